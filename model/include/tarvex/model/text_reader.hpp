@@ -1,0 +1,129 @@
+#pragma once
+// The text path: a scanner over one whole JSON text with the reading rules shared by every reader
+// (token checks, messages, positions, the nesting limit). Record, list and union readers are
+// built on it in record.hpp.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/decimal.hpp"
+#include "tarvex/model/json_error.hpp"
+
+namespace tarvex::model {
+
+class TextReader {
+public:
+    static constexpr int nesting_limit = 128;
+
+    explicit TextReader(std::string_view text) : text_(text) {}
+
+    // --- tokens -----------------------------------------------------------------------------
+    // Skips whitespace and returns the next byte without consuming it; none at the end.
+    std::optional<unsigned char> peek_token();
+    std::optional<unsigned char> peek() const {
+        if (pos_ < text_.size()) return static_cast<unsigned char>(text_[pos_]);
+        return std::nullopt;
+    }
+    void eat() { ++pos_; }
+    size_t offset() const { return pos_; }
+    std::string_view text() const { return text_; }
+
+    // --- positioned errors --------------------------------------------------------------------
+    // The point after the last consumed byte.
+    JsonError error(std::string message) const;
+    // The point after the next byte (the offending byte that was peeked but not consumed).
+    JsonError peek_error(std::string message) const;
+    // Attaches the point after the last consumed byte to an error that has no position yet.
+    JsonError fix(JsonError error) const;
+
+    // --- nesting ---------------------------------------------------------------------------
+    // Called with the opening bracket or brace peeked, before it is consumed.
+    JsonResult<void> enter();
+    void leave() { ++depth_; }
+
+    // --- scalar readers (each positions its own failures) ------------------------------------
+    JsonResult<std::string> read_string(std::string_view expected = "a string");
+    JsonResult<bool> read_bool();
+    JsonResult<uint64_t> read_u64(std::string_view expected = "u64");
+    JsonResult<int64_t> read_i64();
+    JsonResult<uint32_t> read_u32();
+    JsonResult<uint16_t> read_u16();
+    JsonResult<uint64_t> read_usize();
+    JsonResult<double> read_f64();
+    JsonResult<Decimal> read_decimal();
+    // Reads literal null (returns true) when it comes next; otherwise leaves the input alone.
+    JsonResult<bool> read_null_if_present();
+    // Reads the literal null or fails with the invalid-type message and "unit".
+    JsonResult<void> read_unit();
+
+    // Any JSON value held whole (counts against the nesting limit).
+    JsonResult<BufferedValue> read_buffered();
+    // Skips one well-formed value without recursion and without the nesting counter.
+    JsonResult<void> skip_value();
+
+    // After the top-level value: only whitespace may follow.
+    JsonResult<void> finish();
+
+    // --- structure --------------------------------------------------------------------------
+    // The invalid-type failure for the value that comes next (consuming a scalar to describe it).
+    JsonError peek_invalid_type(std::string_view expected);
+
+    // Within a list (after its opening bracket): advances to the next element. Returns false at
+    // the closing bracket (not consumed).
+    JsonResult<bool> next_element(bool& first);
+    // Within an object (after its opening brace): reads the next key. Returns none at the closing
+    // brace (not consumed). The colon is read by object_colon.
+    JsonResult<std::optional<std::string>> next_key(bool& first);
+    JsonResult<void> object_colon();
+    // Closing a list or object that was read completely; also called after a failure inside
+    // it, so that an error without a position takes the point after what this consumed.
+    JsonResult<void> end_list();
+    JsonResult<void> end_object();
+    // Completes a list or object read: leaves the nesting level, closes it, and positions errors.
+    template <class T>
+    JsonResult<T> close_list(JsonResult<T> body) {
+        leave();
+        auto closed = end_list();
+        return finish_close(std::move(body), std::move(closed));
+    }
+    template <class T>
+    JsonResult<T> close_object(JsonResult<T> body) {
+        leave();
+        auto closed = end_object();
+        return finish_close(std::move(body), std::move(closed));
+    }
+
+    // Parses the text that starts after an opening quote (already consumed).
+    JsonResult<void> parse_string_body(std::string& out);
+
+private:
+    template <class T>
+    JsonResult<T> finish_close(JsonResult<T> body, JsonResult<void> closed) {
+        if (!body) return std::unexpected(fix(std::move(body.error())));
+        if (!closed) return std::unexpected(fix(std::move(closed.error())));
+        return body;
+    }
+
+    struct Number {
+        enum class Kind : uint8_t { Unsigned, Negative, Float } kind;
+        uint64_t u = 0;
+        int64_t i = 0;
+        double f = 0;
+    };
+    JsonResult<Number> parse_number(bool positive);  // after the optional minus sign
+    JsonResult<void> parse_ident(std::string_view rest);
+    JsonResult<void> skip_string_body();
+    JsonResult<void> skip_number();
+    JsonResult<uint16_t> hex_escape();
+    template <class T>
+    JsonResult<T> read_integer(std::string_view expected, T min_value, uint64_t max_value);
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int depth_ = nesting_limit;
+};
+
+}  // namespace tarvex::model

@@ -1,0 +1,375 @@
+// Value-level readers of the text path: scalars, buffered values, skipping, and the token steps
+// of lists and objects.
+#include <limits>
+#include <vector>
+
+#include "tarvex/model/text_reader.hpp"
+
+namespace tarvex::model {
+
+JsonError TextReader::peek_invalid_type(std::string_view expected) {
+    const auto c = peek().value_or('\0');
+    std::string described;
+    switch (c) {
+        case 'n':
+            eat();
+            if (auto r = parse_ident("ull"); !r) return std::move(r.error());
+            described = describe::null_value();
+            break;
+        case 't':
+            eat();
+            if (auto r = parse_ident("rue"); !r) return std::move(r.error());
+            described = describe::boolean(true);
+            break;
+        case 'f':
+            eat();
+            if (auto r = parse_ident("alse"); !r) return std::move(r.error());
+            described = describe::boolean(false);
+            break;
+        case '-':
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+            const bool positive = c != '-';
+            if (!positive) eat();
+            auto n = parse_number(positive);
+            if (!n) return std::move(n.error());
+            if (n->kind == Number::Kind::Unsigned) described = describe::integer(n->u);
+            else if (n->kind == Number::Kind::Negative) described = describe::integer(n->i);
+            else described = describe::floating(n->f);
+            break;
+        }
+        case '"': {
+            eat();
+            std::string s;
+            if (auto r = parse_string_body(s); !r) return std::move(r.error());
+            described = describe::text(s);
+            break;
+        }
+        case '[': described = describe::sequence; break;
+        case '{': described = describe::map; break;
+        default: return peek_error("expected value");
+    }
+    return error(msg::invalid_type(described, expected));
+}
+
+JsonResult<std::string> TextReader::read_string(std::string_view expected) {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c != '"') return std::unexpected(peek_invalid_type(expected));
+    eat();
+    std::string out;
+    if (auto r = parse_string_body(out); !r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+JsonResult<bool> TextReader::read_bool() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c == 't' || *c == 'f') {
+        eat();
+        if (auto r = parse_ident(*c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
+        return *c == 't';
+    }
+    return std::unexpected(peek_invalid_type("a boolean"));
+}
+
+template <class T>
+JsonResult<T> TextReader::read_integer(std::string_view expected, T min_value, uint64_t max_value) {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c != '-' && !(*c >= '0' && *c <= '9')) return std::unexpected(peek_invalid_type(expected));
+    const bool positive = *c != '-';
+    if (!positive) eat();
+    auto n = parse_number(positive);
+    if (!n) return std::unexpected(std::move(n.error()));
+    switch (n->kind) {
+        case Number::Kind::Unsigned:
+            if (n->u > max_value) return std::unexpected(error(msg::invalid_value(describe::integer(n->u), expected)));
+            return static_cast<T>(n->u);
+        case Number::Kind::Negative:
+            if (n->i < static_cast<int64_t>(min_value))
+                return std::unexpected(error(msg::invalid_value(describe::integer(n->i), expected)));
+            return static_cast<T>(n->i);
+        case Number::Kind::Float: break;
+    }
+    return std::unexpected(error(msg::invalid_type(describe::floating(n->f), expected)));
+}
+
+JsonResult<uint64_t> TextReader::read_u64(std::string_view expected) {
+    return read_integer<uint64_t>(expected, 0, std::numeric_limits<uint64_t>::max());
+}
+JsonResult<int64_t> TextReader::read_i64() {
+    return read_integer<int64_t>("i64", std::numeric_limits<int64_t>::min(),
+                                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+}
+JsonResult<uint32_t> TextReader::read_u32() { return read_integer<uint32_t>("u32", 0, UINT32_MAX); }
+JsonResult<uint16_t> TextReader::read_u16() { return read_integer<uint16_t>("u16", 0, UINT16_MAX); }
+JsonResult<uint64_t> TextReader::read_usize() { return read_u64("usize"); }
+
+JsonResult<double> TextReader::read_f64() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c != '-' && !(*c >= '0' && *c <= '9')) return std::unexpected(peek_invalid_type("f64"));
+    const bool positive = *c != '-';
+    if (!positive) eat();
+    auto n = parse_number(positive);
+    if (!n) return std::unexpected(std::move(n.error()));
+    if (n->kind == Number::Kind::Unsigned) return static_cast<double>(n->u);
+    if (n->kind == Number::Kind::Negative) return static_cast<double>(n->i);
+    return n->f;
+}
+
+JsonResult<Decimal> TextReader::read_decimal() {
+    static constexpr std::string_view expected = "a Decimal type representing a fixed-point number";
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c == '"') {
+        eat();
+        std::string s;
+        if (auto r = parse_string_body(s); !r) return std::unexpected(std::move(r.error()));
+        if (auto d = Decimal::parse(s)) return *d;
+        return std::unexpected(error(msg::invalid_value(describe::text(s), expected)));
+    }
+    if (*c == '-' || (*c >= '0' && *c <= '9')) {
+        const bool positive = *c != '-';
+        if (!positive) eat();
+        auto n = parse_number(positive);
+        if (!n) return std::unexpected(std::move(n.error()));
+        if (n->kind == Number::Kind::Unsigned) return Decimal::from_u64(n->u);
+        if (n->kind == Number::Kind::Negative) return Decimal::from_i64(n->i);
+        if (auto d = Decimal::from_double(n->f)) return *d;
+        return std::unexpected(error(msg::invalid_value(describe::floating(n->f), expected)));
+    }
+    return std::unexpected(peek_invalid_type(expected));
+}
+
+JsonResult<bool> TextReader::read_null_if_present() {
+    auto c = peek_token();
+    if (c && *c == 'n') {
+        eat();
+        if (auto r = parse_ident("ull"); !r) return std::unexpected(std::move(r.error()));
+        return true;
+    }
+    return false;
+}
+
+JsonResult<void> TextReader::read_unit() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c == 'n') {
+        eat();
+        return parse_ident("ull");
+    }
+    return std::unexpected(peek_invalid_type("unit"));
+}
+
+JsonResult<BufferedValue> TextReader::read_buffered() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    switch (*c) {
+        case 'n':
+            eat();
+            if (auto r = parse_ident("ull"); !r) return std::unexpected(std::move(r.error()));
+            return BufferedValue{};
+        case 't':
+        case 'f':
+            eat();
+            if (auto r = parse_ident(*c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
+            return BufferedValue(*c == 't');
+        case '"': {
+            eat();
+            std::string s;
+            if (auto r = parse_string_body(s); !r) return std::unexpected(std::move(r.error()));
+            return BufferedValue::text(std::move(s));
+        }
+        case '[': {
+            if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+            eat();
+            auto body = [&]() -> JsonResult<BufferedValue> {
+                BufferedList items;
+                bool first = true;
+                for (;;) {
+                    auto more = next_element(first);
+                    if (!more) return std::unexpected(std::move(more.error()));
+                    if (!*more) return BufferedValue::list(std::move(items));
+                    auto item = read_buffered();
+                    if (!item) return std::unexpected(std::move(item.error()));
+                    items.push_back(std::move(*item));
+                }
+            }();
+            return close_list(std::move(body));
+        }
+        case '{': {
+            if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+            eat();
+            auto body = [&]() -> JsonResult<BufferedValue> {
+                BufferedObject members;
+                bool first = true;
+                for (;;) {
+                    auto key = next_key(first);
+                    if (!key) return std::unexpected(std::move(key.error()));
+                    if (!*key) return BufferedValue::object(std::move(members));
+                    if (auto colon = object_colon(); !colon) return std::unexpected(std::move(colon.error()));
+                    auto value = read_buffered();
+                    if (!value) return std::unexpected(std::move(value.error()));
+                    members.emplace_back(std::move(**key), std::move(*value));
+                }
+            }();
+            return close_object(std::move(body));
+        }
+        default: break;
+    }
+    if (*c == '-' || (*c >= '0' && *c <= '9')) {
+        const bool positive = *c != '-';
+        if (!positive) eat();
+        auto n = parse_number(positive);
+        if (!n) return std::unexpected(std::move(n.error()));
+        if (n->kind == Number::Kind::Unsigned) return BufferedValue::unsigned_integer(n->u);
+        if (n->kind == Number::Kind::Negative) return BufferedValue::negative_integer(n->i);
+        return BufferedValue::floating(n->f);
+    }
+    return std::unexpected(peek_error("expected value"));
+}
+
+JsonResult<void> TextReader::skip_value() {
+    // An explicit stack of the open brackets, so that depth costs memory, not call frames.
+    std::vector<char> open;
+    for (;;) {
+        auto c = peek_token();
+        if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+        bool opened = false;
+        switch (*c) {
+            case 'n': eat(); if (auto r = parse_ident("ull"); !r) return r; break;
+            case 't': eat(); if (auto r = parse_ident("rue"); !r) return r; break;
+            case 'f': eat(); if (auto r = parse_ident("alse"); !r) return r; break;
+            case '-': eat(); if (auto r = skip_number(); !r) return r; break;
+            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+                if (auto r = skip_number(); !r) return r;
+                break;
+            case '"': eat(); if (auto r = skip_string_body(); !r) return r; break;
+            case '[':
+            case '{':
+                open.push_back(static_cast<char>(*c));
+                eat();
+                opened = true;
+                break;
+            default: return std::unexpected(peek_error("expected value"));
+        }
+        // After a value (or just inside a new bracket): close what ends here, then find where
+        // the next value starts.
+        bool accept_comma = !opened;
+        if (open.empty()) return {};
+        char frame = open.back();
+        for (;;) {
+            auto t = peek_token();
+            if (!t) return std::unexpected(peek_error(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object"));
+            if (*t == ',' && accept_comma) {
+                eat();
+                break;
+            }
+            if ((*t == ']' && frame == '[') || (*t == '}' && frame == '{')) {
+                eat();
+                open.pop_back();
+                if (open.empty()) return {};
+                frame = open.back();
+                accept_comma = true;
+                continue;
+            }
+            if (accept_comma)
+                return std::unexpected(peek_error(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`"));
+            break;
+        }
+        if (frame == '{') {
+            auto k = peek_token();
+            if (!k) return std::unexpected(peek_error("EOF while parsing an object"));
+            if (*k != '"') return std::unexpected(peek_error("key must be a string"));
+            eat();
+            if (auto r = skip_string_body(); !r) return r;
+            auto colon = peek_token();
+            if (!colon) return std::unexpected(peek_error("EOF while parsing an object"));
+            if (*colon != ':') return std::unexpected(peek_error("expected `:`"));
+            eat();
+        }
+    }
+}
+
+JsonResult<void> TextReader::finish() {
+    if (peek_token()) return std::unexpected(peek_error("trailing characters"));
+    return {};
+}
+
+JsonResult<bool> TextReader::next_element(bool& first) {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a list"));
+    if (*c == ']') return false;
+    if (*c == ',' && !first) {
+        eat();
+        c = peek_token();
+    } else if (first) {
+        first = false;
+    } else {
+        return std::unexpected(peek_error("expected `,` or `]`"));
+    }
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c == ']') return std::unexpected(peek_error("trailing comma"));
+    return true;
+}
+
+JsonResult<std::optional<std::string>> TextReader::next_key(bool& first) {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing an object"));
+    if (*c == '}') return std::optional<std::string>{};
+    if (*c == ',' && !first) {
+        eat();
+        c = peek_token();
+    } else if (first) {
+        first = false;
+    } else {
+        return std::unexpected(peek_error("expected `,` or `}`"));
+    }
+    if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (*c == '"') {
+        eat();
+        std::string key;
+        if (auto r = parse_string_body(key); !r) return std::unexpected(std::move(r.error()));
+        return std::optional<std::string>{std::move(key)};
+    }
+    if (*c == '}') return std::unexpected(peek_error("trailing comma"));
+    return std::unexpected(peek_error("key must be a string"));
+}
+
+JsonResult<void> TextReader::object_colon() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing an object"));
+    if (*c != ':') return std::unexpected(peek_error("expected `:`"));
+    eat();
+    return {};
+}
+
+JsonResult<void> TextReader::end_list() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing a list"));
+    if (*c == ']') {
+        eat();
+        return {};
+    }
+    if (*c == ',') {
+        eat();
+        auto next = peek_token();
+        if (next && *next == ']') return std::unexpected(peek_error("trailing comma"));
+        return std::unexpected(peek_error("trailing characters"));
+    }
+    return std::unexpected(peek_error("trailing characters"));
+}
+
+JsonResult<void> TextReader::end_object() {
+    auto c = peek_token();
+    if (!c) return std::unexpected(peek_error("EOF while parsing an object"));
+    if (*c == '}') {
+        eat();
+        return {};
+    }
+    if (*c == ',') return std::unexpected(peek_error("trailing comma"));
+    return std::unexpected(peek_error("trailing characters"));
+}
+
+}  // namespace tarvex::model

@@ -1,0 +1,73 @@
+#pragma once
+// The records of one REST exchange and the one interface every adapter sends them through. The
+// adapters never see the HTTP client's own types; the retrying layer wraps a transport through
+// the same interface.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/exchange_error.hpp"
+
+namespace tarvex::net {
+
+enum class HttpMethod : uint8_t { Get = 0, Post = 1, Put = 2, Patch = 3, Delete = 4 };
+
+// The verb as sent on the wire ("GET", "POST", ...).
+std::string_view method_name(HttpMethod method);
+
+// Ordered (name, value) pairs; a name may repeat.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    // Absolute URL, query included, already encoded and ordered by the adapter (signatures
+    // depend on that order).
+    std::string url;
+    HeaderList headers;
+    // The exact body text when present, whatever the method.
+    std::optional<std::string> body;
+    HttpMethod method = HttpMethod::Get;
+
+    // Appends a copy of (name, value) after the existing pairs; never replaces or merges, and
+    // checks nothing (invalid pairs fail in `execute`, before anything is sent).
+    HttpRequest& header(std::string_view name, std::string_view value) & {
+        headers.emplace_back(std::string(name), std::string(value));
+        return *this;
+    }
+    HttpRequest header(std::string_view name, std::string_view value) && {
+        headers.emplace_back(std::string(name), std::string(value));
+        return std::move(*this);
+    }
+    // The same, taking over a computed value (a signature, a timestamp, a token).
+    HttpRequest& header_owned(std::string_view name, std::string value) & {
+        headers.emplace_back(std::string(name), std::move(value));
+        return *this;
+    }
+    HttpRequest header_owned(std::string_view name, std::string value) && {
+        headers.emplace_back(std::string(name), std::move(value));
+        return std::move(*this);
+    }
+};
+
+struct HttpResponse {
+    // Names in lower case, grouped by first appearance, repeated values kept together.
+    HeaderList headers;
+    std::string body;
+    uint16_t status = 0;
+};
+
+using HttpResult = std::expected<HttpResponse, exchanges::ExchangeError>;
+
+// Sends one request and returns the complete reply, blocking the calling thread. Every reply
+// that arrives with a status is a success, whatever the status; only a failure to obtain a
+// complete reply is an error. The caller keeps the request, so it can be sent again unchanged.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual HttpResult execute(const HttpRequest& request) const = 0;
+};
+
+}  // namespace tarvex::net

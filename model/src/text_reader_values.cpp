@@ -1,5 +1,6 @@
 // Value-level readers of the text path: scalars, buffered values, skipping, and the token steps
 // of lists and objects.
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -184,36 +185,46 @@ JsonResult<BufferedValue> TextReader::read_buffered() {
         case '[': {
             if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
             eat();
+            // Elements gather on a stack shared by every level, so each list is allocated once
+            // at its final size.
+            const size_t base = scratch_values_.size();
             auto body = [&]() -> JsonResult<BufferedValue> {
-                BufferedList items;
                 bool first = true;
                 for (;;) {
                     auto more = next_element(first);
                     if (!more) return std::unexpected(std::move(more.error()));
-                    if (!*more) return BufferedValue::list(std::move(items));
+                    if (!*more) break;
                     auto item = read_buffered();
                     if (!item) return std::unexpected(std::move(item.error()));
-                    items.push_back(std::move(*item));
+                    scratch_values_.push_back(std::move(*item));
                 }
+                BufferedList items(std::make_move_iterator(scratch_values_.begin() + static_cast<ptrdiff_t>(base)),
+                                   std::make_move_iterator(scratch_values_.end()));
+                return BufferedValue::list(std::move(items));
             }();
+            scratch_values_.resize(base);
             return close_list(std::move(body));
         }
         case '{': {
             if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
             eat();
+            const size_t base = scratch_members_.size();
             auto body = [&]() -> JsonResult<BufferedValue> {
-                BufferedObject members;
                 bool first = true;
                 for (;;) {
                     auto key = next_key(first);
                     if (!key) return std::unexpected(std::move(key.error()));
-                    if (!*key) return BufferedValue::object(std::move(members));
+                    if (!*key) break;
                     if (auto colon = object_colon(); !colon) return std::unexpected(std::move(colon.error()));
                     auto value = read_buffered();
                     if (!value) return std::unexpected(std::move(value.error()));
-                    members.emplace_back(std::move(**key), std::move(*value));
+                    scratch_members_.emplace_back(std::move(**key), std::move(*value));
                 }
+                BufferedObject members(std::make_move_iterator(scratch_members_.begin() + static_cast<ptrdiff_t>(base)),
+                                       std::make_move_iterator(scratch_members_.end()));
+                return BufferedValue::object(std::move(members));
             }();
+            scratch_members_.resize(base);
             return close_object(std::move(body));
         }
         default: break;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/decimal.hpp"
@@ -124,6 +125,9 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     int depth_ = nesting_limit;
+    // Reused while buffering nested values (see read_buffered).
+    std::vector<BufferedValue> scratch_values_;
+    std::vector<BufferedMember> scratch_members_;
 };
 
 }  // namespace tarvex::model

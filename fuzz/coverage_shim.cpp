@@ -29,3 +29,7 @@ extern "C" __attribute__((no_sanitize("address", "undefined"), no_sanitize_cover
     uint8_t& counter = counters[(pc ^ (pc >> 16)) & (counter_count - 1)];
     if (counter != 255) ++counter;
 }
+
+// GCC also traces floating-point comparisons, which libFuzzer has no use for.
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}

@@ -164,67 +164,73 @@ JsonResult<void> TextReader::read_unit() {
 }
 
 JsonResult<BufferedValue> TextReader::read_buffered() {
+    BufferedValue out;
+    if (auto r = read_buffered_into(out, 0); !r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level) {
     auto c = peek_token();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     switch (*c) {
         case 'n':
             eat();
-            if (auto r = parse_ident("ull"); !r) return std::unexpected(std::move(r.error()));
-            return BufferedValue{};
+            out.value.emplace<0>();
+            return parse_ident("ull");
         case 't':
         case 'f':
             eat();
-            if (auto r = parse_ident(*c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
-            return BufferedValue(*c == 't');
-        case '"': {
+            out.value.emplace<1>(*c == 't');
+            return parse_ident(*c == 't' ? "rue" : "alse");
+        case '"':
             eat();
-            std::string s;
-            if (auto r = parse_string_body(s); !r) return std::unexpected(std::move(r.error()));
-            return BufferedValue::text(std::move(s));
-        }
+            return parse_string_body(out.value.emplace<5>());
         case '[': {
-            if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+            if (auto e = enter(); !e) return e;
             eat();
-            // Elements gather on a stack shared by every level, so each list is allocated once
-            // at its final size.
-            const size_t base = scratch_values_.size();
-            auto body = [&]() -> JsonResult<BufferedValue> {
+            if (scratch_.empty()) scratch_.resize(nesting_limit + 1);  // never moves afterwards
+            auto body = [&]() -> JsonResult<void> {
+                auto& items = scratch_[level].values;
+                const size_t base = items.size();
                 bool first = true;
                 for (;;) {
                     auto more = next_element(first);
                     if (!more) return std::unexpected(std::move(more.error()));
                     if (!*more) break;
-                    auto item = read_buffered();
-                    if (!item) return std::unexpected(std::move(item.error()));
-                    scratch_values_.push_back(std::move(*item));
+                    if (auto item = read_buffered_into(items.emplace_back(), level + 1); !item) return item;
                 }
-                BufferedList items(std::make_move_iterator(scratch_values_.begin() + static_cast<ptrdiff_t>(base)),
-                                   std::make_move_iterator(scratch_values_.end()));
-                return BufferedValue::list(std::move(items));
+                auto& list = out.value.emplace<6>();
+                list.reserve(items.size() - base);
+                for (size_t i = base; i < items.size(); ++i) list.push_back(std::move(items[i]));
+                items.resize(base);
+                return {};
             }();
-            scratch_values_.resize(base);
+            if (!body) scratch_[level].values.clear();
             return close_list(std::move(body));
         }
         case '{': {
-            if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+            if (auto e = enter(); !e) return e;
             eat();
-            const size_t base = scratch_members_.size();
-            auto body = [&]() -> JsonResult<BufferedValue> {
+            if (scratch_.empty()) scratch_.resize(nesting_limit + 1);  // never moves afterwards
+            auto body = [&]() -> JsonResult<void> {
+                auto& members = scratch_[level].members;
+                const size_t base = members.size();
                 bool first = true;
                 for (;;) {
                     auto key = next_key(first);
                     if (!key) return std::unexpected(std::move(key.error()));
                     if (!*key) break;
-                    if (auto colon = object_colon(); !colon) return std::unexpected(std::move(colon.error()));
-                    auto value = read_buffered();
-                    if (!value) return std::unexpected(std::move(value.error()));
-                    scratch_members_.emplace_back(std::move(**key), std::move(*value));
+                    if (auto colon = object_colon(); !colon) return colon;
+                    auto& member = members.emplace_back(std::move(**key), BufferedValue{});
+                    if (auto value = read_buffered_into(member.second, level + 1); !value) return value;
                 }
-                BufferedObject members(std::make_move_iterator(scratch_members_.begin() + static_cast<ptrdiff_t>(base)),
-                                       std::make_move_iterator(scratch_members_.end()));
-                return BufferedValue::object(std::move(members));
+                auto& object = out.value.emplace<7>();
+                object.reserve(members.size() - base);
+                for (size_t i = base; i < members.size(); ++i) object.push_back(std::move(members[i]));
+                members.resize(base);
+                return {};
             }();
-            scratch_members_.resize(base);
+            if (!body) scratch_[level].members.clear();
             return close_object(std::move(body));
         }
         default: break;
@@ -234,9 +240,10 @@ JsonResult<BufferedValue> TextReader::read_buffered() {
         if (!positive) eat();
         auto n = parse_number(positive);
         if (!n) return std::unexpected(std::move(n.error()));
-        if (n->kind == Number::Kind::Unsigned) return BufferedValue::unsigned_integer(n->u);
-        if (n->kind == Number::Kind::Negative) return BufferedValue::negative_integer(n->i);
-        return BufferedValue::floating(n->f);
+        if (n->kind == Number::Kind::Unsigned) out.value.emplace<2>(n->u);
+        else if (n->kind == Number::Kind::Negative) out.value.emplace<3>(n->i);
+        else out.value.emplace<4>(n->f);
+        return {};
     }
     return std::unexpected(peek_error("expected value"));
 }

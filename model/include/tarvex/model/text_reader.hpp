@@ -125,9 +125,15 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     int depth_ = nesting_limit;
-    // Reused while buffering nested values (see read_buffered).
-    std::vector<BufferedValue> scratch_values_;
-    std::vector<BufferedMember> scratch_members_;
+    // Buffering writes each value in place. The elements of an open list or object gather in
+    // the scratch of its nesting level, which deeper levels never touch, so each container is
+    // allocated once at its final size.
+    JsonResult<void> read_buffered_into(BufferedValue& out, size_t level);
+    struct LevelScratch {
+        std::vector<BufferedValue> values;
+        std::vector<BufferedMember> members;
+    };
+    std::vector<LevelScratch> scratch_;
 };
 
 }  // namespace tarvex::model

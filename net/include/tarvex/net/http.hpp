@@ -23,6 +23,10 @@ std::string_view method_name(HttpMethod method);
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
+    HttpRequest() = default;
+    HttpRequest(HttpMethod method, std::string url, std::optional<std::string> body = std::nullopt)
+        : url(std::move(url)), body(std::move(body)), method(method) {}
+
     // Absolute URL, query included, already encoded and ordered by the adapter (signatures
     // depend on that order).
     std::string url;

@@ -28,3 +28,24 @@ std::string shown(const JsonResult<T>& result, Show&& show) {
 }
 
 }  // namespace tarvex::model::testing
+
+namespace tarvex::model::testing {
+
+// A record's written fields inside braces: the canonical form in which tests show records.
+template <class R>
+std::string written(const R& record) {
+    std::string out = "{";
+    append_json_fields(out, record);
+    out += '}';
+    return out;
+}
+
+// The record read from a well-formed text on the buffered path, shown in its written form, or
+// the error's display text.
+template <class R>
+std::string read_written(std::string_view text) {
+    auto r = R::from_buffered(buffer(text));
+    return r ? written(*r) : r.error().display();
+}
+
+}  // namespace tarvex::model::testing

@@ -1,4 +1,5 @@
-// Factory arms of the candlestick, chart and DeMark pattern kinds, one row per kind in catalogue order.
+// Factory arms of the candlestick, chart and DeMark pattern kinds,
+// one row per kind in catalogue order.
 // A kind listed in the catalogue without a row here is refused as not available in this build.
 #include <span>
 

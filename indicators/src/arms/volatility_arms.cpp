@@ -1,4 +1,5 @@
-// Factory arms of the volatility, volume, statistics and risk kinds, one row per kind in catalogue order.
+// Factory arms of the volatility, volume, statistics and risk kinds,
+// one row per kind in catalogue order.
 // A kind listed in the catalogue without a row here is refused as not available in this build.
 #include <span>
 

@@ -27,7 +27,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!std::isfinite(input.price)) return std::nullopt;
         const auto value = ema_update(stage, input.price);
-        if (value && std::isfinite(*value)) return value;
+        if (value && std::isfinite(*value)) return *value;
         return std::nullopt;
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

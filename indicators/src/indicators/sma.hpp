@@ -25,7 +25,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         const auto mean = sma_update(state, input.price);
-        if (mean && std::isfinite(*mean)) return mean;
+        if (mean && std::isfinite(*mean)) return *mean;
         return std::nullopt;
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

@@ -1,5 +1,6 @@
 #pragma once
 // Wilder's relative strength step, shared by Rsi and the kinds that embed a relative strength.
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -26,8 +27,32 @@ struct RsiState {
     static std::expected<RsiState, IndicatorError> create(uint64_t n);
 };
 
+// The seed phase: records one gain and loss; true once n of each have formed the averages.
+bool rsi_seed(RsiState& s, double gain, double loss);
+
 // One input: the index (0 to 100) from the (n + 1)-th finite input on. A value that is not
 // finite changes nothing.
-std::optional<double> rsi_update(RsiState& s, double x);
+inline std::optional<double> rsi_update(RsiState& s, double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    if (!s.has_previous) {
+        s.previous = x;
+        s.has_previous = true;
+        return std::nullopt;
+    }
+    const double change = x - s.previous;
+    s.previous = x;
+    const double gain = change > 0.0 ? change : 0.0;
+    const double loss = change < 0.0 ? -change : 0.0;
+    if (s.seeded) {
+        s.average_gain = std::fma(s.average_gain, s.n_minus_one, gain) * s.inverse_n;
+        s.average_loss = std::fma(s.average_loss, s.n_minus_one, loss) * s.inverse_n;
+    } else if (!rsi_seed(s, gain, loss)) {
+        return std::nullopt;
+    }
+    const double total = s.average_gain + s.average_loss;
+    const double result = total == 0.0 ? 50.0 : 100.0 * s.average_gain / total;
+    s.last = result;
+    return result;
+}
 
 }  // namespace tarvex::indicators

@@ -1,0 +1,278 @@
+#include "tarvex/exchanges/retrying_transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/scripted_transport.hpp"
+#include "support/simulated_time.hpp"
+
+namespace tarvex::exchanges {
+namespace {
+
+using net::Duration;
+using net::HttpMethod;
+using net::HttpRequest;
+using testing::ScriptedTransport;
+using testing::SimulatedTime;
+using testing::TransportScript;
+
+Duration ms(uint64_t n) { return Duration::from_millis(n); }
+
+class Retrying : public ::testing::Test {
+protected:
+    Retrying() : script_(std::make_shared<TransportScript>()), transport_(std::make_unique<ScriptedTransport>(script_)) {
+        time_.install(transport_);
+    }
+
+    net::HttpResult call(HttpMethod method = HttpMethod::Get) const {
+        return transport_.execute(HttpRequest(method, "https://api.example.com/v1/x?a=1"));
+    }
+    void with_budget(uint32_t limit, int64_t window_ms) {
+        transport_.rate_limit = RateWindow{.window_start = {}, .blocked_until = {}, .window_ms = window_ms,
+                                           .limit = limit, .used = 0};
+    }
+
+    std::shared_ptr<TransportScript> script_;
+    SimulatedTime time_;
+    RetryingTransport transport_;
+};
+
+TEST_F(Retrying, TransientGetFailuresBackOffWithJitteredExponentialDelays) {
+    script_->repeat(4, std::unexpected(ExchangeError::timeout()));
+    time_.jitters = {0.999, 0.5, 0.1234};
+    auto result = call();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ExchangeError::timeout());
+    EXPECT_EQ(script_->sent.size(), 4u);
+    EXPECT_EQ(time_.sleeps, (std::vector<Duration>{ms(249), ms(250), ms(123)}));
+}
+
+TEST_F(Retrying, EveryTransientKindIsResentAndTheLastErrorReturned) {
+    script_->fail(ExchangeError::network("reset"))
+        .fail(ExchangeError::rate_limited(Duration::from_secs(30)))
+        .fail(ExchangeError::timeout())
+        .fail(ExchangeError::network("last"));
+    time_.jitters = {0.0, 0.0, 0.0};
+    auto result = call();
+    EXPECT_EQ(result.error(), ExchangeError::network("last"));
+    // The delay a RateLimited error carries is not consulted: only the back-off formula is.
+    EXPECT_EQ(time_.sleeps, (std::vector<Duration>{ms(0), ms(0), ms(0)}));
+}
+
+TEST_F(Retrying, JitterIsClampedAndNaNGivesNoDelay) {
+    script_->repeat(4, std::unexpected(ExchangeError::network("down")));
+    time_.jitters = {-3.0, 7.0, std::numeric_limits<double>::quiet_NaN()};
+    call();
+    EXPECT_EQ(time_.sleeps, (std::vector<Duration>{ms(0), ms(500), ms(0)}));
+}
+
+TEST_F(Retrying, BackOffTermIsCappedAndSaturates) {
+    transport_.base_backoff_ms = 3000;
+    transport_.max_retries = 70;
+    script_->repeat(71, std::unexpected(ExchangeError::timeout()));
+    time_.jitters.assign(70, 1.0);
+    call();
+    ASSERT_EQ(time_.sleeps.size(), 70u);
+    EXPECT_EQ(time_.sleeps[0], ms(3000));
+    EXPECT_EQ(time_.sleeps[1], ms(6000));
+    EXPECT_EQ(time_.sleeps[2], ms(8000));
+    EXPECT_EQ(time_.sleeps[69], ms(8000));
+}
+
+TEST_F(Retrying, SucceedsAfterResendsWithZeroJitter) {
+    script_->repeat(3, std::unexpected(ExchangeError::timeout())).reply(200, "ok");
+    time_.jitters = {0.0, 0.0, 0.0};
+    auto result = call();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->body, "ok");
+    EXPECT_EQ(script_->sent.size(), 4u);
+}
+
+TEST_F(Retrying, OnlyGetIsResentAfterATransportError) {
+    for (HttpMethod method : {HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete}) {
+        script_->sent.clear();
+        script_->fail(ExchangeError::network("connection reset")).reply(200);
+        auto result = call(method);
+        EXPECT_EQ(result.error(), ExchangeError::network("connection reset"));
+        EXPECT_EQ(script_->sent.size(), 1u);
+        EXPECT_TRUE(time_.sleeps.empty());
+        script_->results.clear();
+    }
+}
+
+TEST_F(Retrying, FinalErrorsAndOrdinaryStatusesReturnAtOnce) {
+    script_->fail(ExchangeError::deserialization("x"));
+    EXPECT_EQ(call().error(), ExchangeError::deserialization("x"));
+    for (uint16_t status : {uint16_t{503}, uint16_t{500}, uint16_t{404}, uint16_t{200}}) {
+        script_->reply(status, "b");
+        auto result = call();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->status, status);
+    }
+    EXPECT_EQ(script_->sent.size(), 5u);
+    EXPECT_TRUE(time_.sleeps.empty());
+    EXPECT_EQ(time_.clock_reads, 0u);  // without a budget the clock is never read
+}
+
+TEST_F(Retrying, FourRateLimitedRepliesSleepOneSecondAndReturnTheLastReply) {
+    for (int i = 0; i < 4; ++i) script_->reply(429, "limit " + std::to_string(i));
+    auto result = call();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 429);
+    EXPECT_EQ(result->body, "limit 3");
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>(3, Duration::from_secs(1)));
+}
+
+TEST_F(Retrying, RetryAfterIsSleptExactlyAndAppliesToEveryMethod) {
+    script_->reply(418, "", {{"Retry-After", "2.5"}}).reply(429, "", {{"retry-after", "0"}}).reply(200, "done");
+    auto result = call(HttpMethod::Post);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->body, "done");
+    EXPECT_EQ(script_->sent.size(), 3u);
+    EXPECT_EQ(time_.sleeps, (std::vector<Duration>{Duration{2, 500'000'000}, Duration{0, 0}}));
+}
+
+// Sleeping for whatever a server asks would freeze the host thread (an hour for "3600"); past
+// the cap the reply comes back at once.
+TEST_F(Retrying, RetryAfterBeyondTheCapReturnsTheReplyWithoutSleeping) {
+    script_->reply(429, "slow down", {{"Retry-After", "3600"}}).reply(200);
+    auto result = call();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 429);
+    EXPECT_EQ(script_->sent.size(), 1u);
+    EXPECT_TRUE(time_.sleeps.empty());
+
+    script_->results.clear();
+    script_->reply(429, "", {{"Retry-After", "60"}}).reply(200);
+    ASSERT_EQ(call()->status, 200);
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>{Duration::from_secs(60)});
+}
+
+TEST_F(Retrying, BudgetBlockBeyondTheCapIsReportedAsRateLimited) {
+    with_budget(10, 1000);
+    const int64_t start = time_.now_ms;
+    script_->reply(429, "", {{"Retry-After", "3600"}}).reply(200);
+    ASSERT_EQ(call()->status, 429);
+    EXPECT_EQ(transport_.rate_window()->blocked_until, start + 3'600'000);
+    auto held = call();
+    ASSERT_FALSE(held.has_value());
+    EXPECT_EQ(held.error(), ExchangeError::rate_limited(Duration::from_secs(3600)));
+    EXPECT_EQ(script_->sent.size(), 1u);
+    EXPECT_TRUE(time_.sleeps.empty());
+}
+
+TEST_F(Retrying, BudgetMakesTheEleventhRequestWaitForTheNextWindow) {
+    with_budget(10, 1000);
+    const int64_t start = time_.now_ms;
+    script_->repeat(11, net::HttpResponse{{}, "", 200});
+    for (int i = 0; i < 10; ++i) {
+        time_.now_ms = start + 10 * i;
+        ASSERT_TRUE(call().has_value());
+    }
+    EXPECT_TRUE(time_.sleeps.empty());
+    time_.now_ms = start + 400;
+    ASSERT_TRUE(call().has_value());
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>{ms(600)});
+    const auto window = *transport_.rate_window();
+    EXPECT_EQ(window.window_start, start + 1000);
+    EXPECT_EQ(window.used, 1u);
+    EXPECT_EQ(script_->sent.size(), 11u);
+}
+
+TEST_F(Retrying, RequestHeavierThanTheBudgetWaitsAtEveryCheckThenGoesUncounted) {
+    with_budget(10, 1000);
+    transport_.weigh = [](const HttpRequest&) { return 20u; };
+    script_->reply(200);
+    ASSERT_TRUE(call().has_value());
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>(4, ms(1000)));
+    EXPECT_EQ(transport_.rate_window()->used, 0u);
+    EXPECT_EQ(script_->sent.size(), 1u);
+}
+
+TEST_F(Retrying, ServerBlockHoldsBackTheNextCaller) {
+    with_budget(10, 1000);
+    transport_.max_retries = 0;
+    const int64_t start = time_.now_ms;
+    script_->reply(429, "", {{"Retry-After", "2"}}).reply(200, "after");
+    ASSERT_EQ(call()->status, 429);
+    EXPECT_EQ(transport_.rate_window()->blocked_until, start + 2000);
+    EXPECT_TRUE(time_.sleeps.empty());
+    transport_.max_retries = 3;
+    auto next = call();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->body, "after");
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>{ms(2000)});
+    EXPECT_EQ(transport_.rate_window()->blocked_until, std::nullopt);
+}
+
+TEST_F(Retrying, ImmediateSuccessWithABudgetReadsTheClockOnce) {
+    with_budget(10, 1000);
+    script_->reply(200);
+    ASSERT_TRUE(call().has_value());
+    EXPECT_EQ(time_.clock_reads, 1u);
+}
+
+TEST(RetryAfter, ReadsTheFirstUsableHeaderValueInSeconds) {
+    struct Case {
+        net::HeaderList headers;
+        std::optional<Duration> expected;
+    };
+    const std::optional<Duration> none;
+    const std::vector<Case> cases = {
+        {{}, none},
+        {{{"Retry-After", "2.5"}}, Duration{2, 500'000'000}},
+        {{{"retry-after", "0"}}, Duration{0, 0}},
+        {{{"RETRY-AFTER", "-0"}}, Duration{0, 0}},
+        {{{"Retry-After", "  3  "}}, Duration{3, 0}},
+        {{{"Retry-After", "\xE2\x80\x83" "4\xC2\xA0"}}, Duration{4, 0}},  // Unicode spaces trimmed
+        {{{"Retry-After", "3s"}}, none},
+        {{{"Retry-After", "-1"}}, none},
+        {{{"Retry-After", "nan"}}, none},
+        {{{"Retry-After", "inf"}}, none},
+        {{{"Retry-After", "Infinity"}}, none},
+        {{{"Retry-After", "1e30"}}, none},
+        {{{"Retry-After", "1e400"}}, none},
+        {{{"Retry-After", "soon"}}, none},
+        {{{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, none},
+        {{{"Retry-After", "."}}, none},
+        {{{"Retry-After", "1e"}}, none},
+        {{{"Retry-After", "+.5"}}, Duration{0, 500'000'000}},
+        {{{"Retry-After", "7."}}, Duration{7, 0}},
+        {{{"Retry-After", "1.5E1"}}, Duration{15, 0}},
+        {{{"Retry-After", "1e-10"}}, Duration{0, 0}},
+        {{{"Retry-After", "1e-400"}}, Duration{0, 0}},
+        {{{"Retry-After", "0.0000000016"}}, Duration{0, 2}},   // nearest nanosecond
+        {{{"Retry-After", "0.0009765625"}}, Duration{0, 976562}},   // 1/1024 s: a tie, to even
+        {{{"Retry-After", "0.0029296875"}}, Duration{0, 2929688}},  // 3/1024 s: a tie, to even
+        {{{"Retry-After", "18446744073709549568"}}, Duration{18446744073709549568ull, 0}},
+        {{{"Retry-After", "18446744073709551616"}}, none},  // 2^64 seconds
+        {{{"Retry-After", "5"}, {"retry-after", "1"}}, Duration{5, 0}},
+        {{{"Retry-After", "x"}, {"retry-after", "1"}}, none},  // only the first one counts
+        {{{"Retry-After-Extra", "1"}}, none},
+        {{{"X-Other", "1"}, {"retry-after", "9"}}, Duration{9, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.headers.empty() ? "(none)" : c.headers.front().second;
+        EXPECT_EQ(retry_after(c.headers), c.expected) << shown;
+    }
+}
+
+TEST(SystemClosures, BehaveAsDocumented) {
+    EXPECT_EQ(request_weight(HttpRequest(HttpMethod::Post, "https://h/")), 1u);
+    const int64_t now = unix_time_ms();
+    EXPECT_GT(now, int64_t{1'600'000'000'000});
+    for (int i = 0; i < 100; ++i) {
+        const double j = clock_jitter();
+        EXPECT_GE(j, 0.0);
+        EXPECT_LT(j, 1.0);
+    }
+    sleep_for(Duration{0, 0});
+}
+
+}  // namespace
+}  // namespace tarvex::exchanges

@@ -138,4 +138,10 @@ FactoryResult create_indicator(std::string_view kind, std::span<const double> pa
     return built;
 }
 
+FactoryResult create_indicator(const model::IndicatorSpec& spec) {
+    std::optional<std::string_view> reference;
+    if (spec.reference) reference = *spec.reference;
+    return create_indicator(spec.kind, spec.params, reference);
+}
+
 }  // namespace tarvex::indicators

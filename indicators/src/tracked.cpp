@@ -33,9 +33,7 @@ std::string indicator_label(const model::IndicatorSpec& spec) {
 
 std::expected<TrackedIndicator, model::TerminalError> build_tracked_indicator(const model::IndicatorSpec& spec) {
     std::string label = indicator_label(spec);
-    std::optional<std::string_view> reference;
-    if (spec.reference) reference = *spec.reference;
-    auto indicator = create_indicator(spec.kind, spec.params, reference);
+    auto indicator = create_indicator(spec);
     if (!indicator) return std::unexpected(std::move(indicator.error()));
     TrackedIndicator tracked;
     tracked.label = std::move(label);

@@ -11,6 +11,7 @@
 
 #include "tarvex/indicators/indicator.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
+#include "tarvex/model/indicator_spec.hpp"
 #include "tarvex/model/terminal_error.hpp"
 
 namespace tarvex::indicators {
@@ -24,6 +25,8 @@ inline constexpr uint64_t MAX_INT_PARAM = 1'000'000;
 // the canonical kind. Parameters beyond those the kind reads are ignored; none is defaulted.
 FactoryResult create_indicator(std::string_view kind, std::span<const double> params,
                                std::optional<std::string_view> reference);
+// The same for a request as read from a configuration or an AddIndicator command.
+FactoryResult create_indicator(const model::IndicatorSpec& spec);
 
 // The parameter readers; `kind` is the canonical kind name that the messages carry.
 // A whole number from 0 to MAX_INT_PARAM (-0 reads as 0).

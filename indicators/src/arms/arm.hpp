@@ -1,7 +1,9 @@
 #pragma once
 // The factory arms: one row per kind in each family's table, naming the kind and the routine
 // that reads its parameters, builds its state and boxes it. The frame (name lookup, aliases)
-// lives in factory.cpp; the helpers here are the shapes most rows share.
+// lives in factory.cpp; the helpers here are the shapes most rows share. Adding a kind means its
+// own file under indicators/ and one row in its family's table; the slot-rule test then checks
+// its interface answers.
 #include <concepts>
 #include <memory>
 #include <optional>

@@ -1,0 +1,71 @@
+#include "tarvex/exchanges/depth_levels.hpp"
+
+#include "tarvex/exchanges/decimals.hpp"
+
+namespace tarvex::exchanges {
+
+using model::BookLevel;
+using model::BufferedValue;
+using Levels = std::expected<std::vector<BookLevel>, ExchangeError>;
+
+namespace {
+
+ExchangeError fault(const char* text) { return ExchangeError::deserialization(text); }
+
+// Reads every row with `read_row`, which yields one level or the row's error.
+template <class ReadRow>
+Levels read_rows(const BufferedValue* value, ReadRow read_row) {
+    if (value == nullptr || value->kind() != BufferedValue::Kind::List) return std::unexpected(fault("missing depth levels"));
+    std::vector<BookLevel> levels;
+    levels.reserve(value->as_list().size());
+    for (const auto& row : value->as_list()) {
+        if (row.kind() != BufferedValue::Kind::List) return std::unexpected(fault("depth level not an array"));
+        auto level = read_row(row.as_list());
+        if (!level) return std::unexpected(std::move(level.error()));
+        levels.push_back(std::move(*level));
+    }
+    return levels;
+}
+
+}  // namespace
+
+Levels parse_depth_levels(const BufferedValue* value) {
+    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, ExchangeError> {
+        if (row.empty()) return std::unexpected(fault("depth price missing"));
+        auto price = json_decimal(row[0]);
+        if (!price) return std::unexpected(std::move(price.error()));
+        if (row.size() < 2) return std::unexpected(fault("depth quantity missing"));
+        auto quantity = json_decimal(row[1]);
+        if (!quantity) return std::unexpected(std::move(quantity.error()));
+        return BookLevel{*price, *quantity};
+    });
+}
+
+Levels parse_string_depth_levels(const BufferedValue* value) {
+    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, ExchangeError> {
+        if (row.empty() || row[0].kind() != BufferedValue::Kind::Text)
+            return std::unexpected(fault("depth price missing"));
+        auto price = parse_decimal(row[0].as_text());
+        if (!price) return std::unexpected(std::move(price.error()));
+        if (row.size() < 2 || row[1].kind() != BufferedValue::Kind::Text)
+            return std::unexpected(fault("depth quantity missing"));
+        auto quantity = parse_decimal(row[1].as_text());
+        if (!quantity) return std::unexpected(std::move(quantity.error()));
+        return BookLevel{*price, *quantity};
+    });
+}
+
+Levels parse_level_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::vector<BookLevel> levels;
+    levels.reserve(pairs.size());
+    for (const auto& [price_text, quantity_text] : pairs) {
+        auto price = parse_decimal(price_text);
+        if (!price) return std::unexpected(std::move(price.error()));
+        auto quantity = parse_decimal(quantity_text);
+        if (!quantity) return std::unexpected(std::move(quantity.error()));
+        levels.push_back(BookLevel{*price, *quantity});
+    }
+    return levels;
+}
+
+}  // namespace tarvex::exchanges

@@ -1,0 +1,30 @@
+#include "tarvex/exchanges/market_checks.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace tarvex::exchanges {
+
+std::expected<void, ExchangeError> require_market(std::string_view exchange, model::MarketKind market,
+                                                  std::span<const model::MarketKind> supported) {
+    if (std::find(supported.begin(), supported.end(), market) != supported.end()) return {};
+    // The run of blanks is part of the message as users have always seen it.
+    std::string message(exchange);
+    message.append(": ")
+        .append(model::market_kind_description(market))
+        .append(" is not routed by this client; the request would reach                  a different market than "
+                "the one asked for");
+    return std::unexpected(ExchangeError::exchange("unsupported", std::move(message)));
+}
+
+ExchangeError unsupported_feature(std::string_view exchange, std::string_view feature, std::string_view reason) {
+    std::string message(exchange);
+    message.append(": ")
+        .append(feature)
+        .append(" cannot be expressed on this order path (")
+        .append(reason)
+        .append(");                  sending the order without it would place a different order than requested");
+    return ExchangeError::exchange("unsupported", std::move(message));
+}
+
+}  // namespace tarvex::exchanges

@@ -1,0 +1,144 @@
+#include "tarvex/exchanges/decimals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/model/text_reader.hpp"
+
+namespace tarvex::exchanges {
+namespace {
+
+using model::BookLevel;
+using model::BufferedValue;
+using model::Decimal;
+
+Decimal dec(std::string_view text) { return *Decimal::parse(text); }
+
+BufferedValue json(std::string_view text) {
+    model::TextReader reader(text);
+    auto value = reader.read_buffered();
+    EXPECT_TRUE(value.has_value()) << text;
+    return std::move(*value);
+}
+
+auto depth(std::string_view text) {
+    const BufferedValue value = json(text);
+    return parse_depth_levels(&value);
+}
+auto string_depth(std::string_view text) {
+    const BufferedValue value = json(text);
+    return parse_string_depth_levels(&value);
+}
+
+TEST(ParseDecimal, ReadsPlainThenScientificText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {" 1.50 ", "1.50"},     {"1e-3", "0.001"}, {"1.5E-7", "0.00000015"}, {"-25e1", "-250"},
+        {"\t42\n", "42"},       {"0.000", "0.000"}, {"\xC2\xA0" "7", "7"},    {"+3", "3"},
+    };
+    for (const auto& [text, exact] : cases) {
+        auto value = parse_decimal(text);
+        ASSERT_TRUE(value.has_value()) << text << ": " << value.error().to_string();
+        EXPECT_EQ(value->to_string(), exact) << text;
+    }
+}
+
+TEST(ParseDecimal, RefusalNamesTheTextAsGiven) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"abc", "invalid decimal abc: invalid character"},
+        {"", "invalid decimal : empty text"},
+        {"  ", "invalid decimal   : empty text"},
+        {"1.2.3", "invalid decimal 1.2.3: more than one decimal point"},
+        {"-", "invalid decimal -: no digits"},
+        {"1e", "invalid decimal 1e: invalid exponent"},
+        {"1e99", "invalid decimal 1e99: exponent out of range for a decimal"},
+        {"99999999999999999999999999999999", "invalid decimal 99999999999999999999999999999999: number too large for a decimal"},
+    };
+    for (const auto& [text, message] : cases) EXPECT_EQ(parse_decimal(text).error(), ExchangeError::deserialization(message));
+}
+
+TEST(LenientDecimals, NullEmptyAndUnreadableTexts) {
+    for (std::string_view text : {"null", "", "   ", "abc", " null "}) {
+        EXPECT_TRUE(parse_decimal_or_null(text).identical(Decimal{})) << text;
+        EXPECT_EQ(positive_decimal(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(parse_decimal_or_null(" 2.50 ").to_string(), "2.50");
+    for (std::string_view text : {"0", "-1", "0.000", "-0.001"}) EXPECT_EQ(positive_decimal(text), std::nullopt) << text;
+    EXPECT_EQ(positive_decimal("0.001")->to_string(), "0.001");
+}
+
+TEST(JsonDecimal, ReadsNumbersAndStringsOnly) {
+    const std::vector<std::pair<std::string, std::string>> good = {
+        {"0.1", "0.1"}, {"1e-7", "0.0000001"}, {"\"2.5\"", "2.5"}, {"42", "42"}, {"-7", "-7"}, {"3.0", "3.0"},
+        {"1e20", "100000000000000000000"}};
+    for (const auto& [text, exact] : good) {
+        auto value = json_decimal(json(text));
+        ASSERT_TRUE(value.has_value()) << text << ": " << value.error().to_string();
+        EXPECT_EQ(value->to_string(), exact) << text;
+    }
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"true", "not a number: true"},
+        {"null", "not a number: null"},
+        {"[1, \"a\"]", "not a number: [1,\"a\"]"},
+        {"{\"p\": {\"q\": false}}", "not a number: {\"p\":{\"q\":false}}"},
+        {"\"x\"", "invalid decimal x: invalid character"},
+    };
+    for (const auto& [text, message] : bad) EXPECT_EQ(json_decimal(json(text)).error(), ExchangeError::deserialization(message));
+}
+
+TEST(DecimalToPlainText, DropsTrailingFractionZeros) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1.2300", "1.23"}, {"100", "100"},  {"100.0", "100"}, {"-0.50", "-0.5"}, {"0.05", "0.05"},
+        {"0.000", "0"},     {"-0.000", "0"}, {"1e-7", "0.0000001"}, {"79228162514264337593543950335", "79228162514264337593543950335"},
+        {"0.0000000000000000000000000010", "0.000000000000000000000000001"}};
+    for (const auto& [text, plain] : cases) EXPECT_EQ(decimal_to_plain_text(dec(text)), plain) << text;
+}
+
+TEST(DepthLevels, ReadRowsInOrderOrTheFirstFault) {
+    auto levels = depth((R"([["1","2"],[3,4.5],["0","0","extra"]])"));
+    ASSERT_TRUE(levels.has_value()) << levels.error().to_string();
+    const std::vector<BookLevel> expected = {{dec("1"), dec("2")}, {dec("3"), dec("4.5")}, {dec("0"), dec("0")}};
+    EXPECT_EQ(*levels, expected);
+    EXPECT_TRUE(depth(("[]"))->empty());
+
+    const std::vector<std::pair<std::string, std::string>> faults = {
+        {"{}", "missing depth levels"},
+        {"[[\"1\",\"2\"],7]", "depth level not an array"},
+        {"[[]]", "depth price missing"},
+        {"[[\"x\"]]", "invalid decimal x: invalid character"},
+        {"[[\"1\"]]", "depth quantity missing"},
+        {"[[\"1\", true]]", "not a number: true"},
+    };
+    for (const auto& [text, message] : faults)
+        EXPECT_EQ(depth((text)).error(), ExchangeError::deserialization(message)) << text;
+    EXPECT_EQ(parse_depth_levels(nullptr).error(), ExchangeError::deserialization("missing depth levels"));
+}
+
+TEST(DepthLevels, StringRowsRefuseNumbers) {
+    auto levels = string_depth((R"([["1.5","2"],["3"," 4 ","x"]])"));
+    ASSERT_TRUE(levels.has_value()) << levels.error().to_string();
+    EXPECT_EQ(levels->size(), 2u);
+    const std::vector<std::pair<std::string, std::string>> faults = {
+        {"[[1,\"2\"]]", "depth price missing"},
+        {"[[]]", "depth price missing"},
+        {"[[\"1\",2]]", "depth quantity missing"},
+        {"[[\"1\"]]", "depth quantity missing"},
+        {"[[\"a\",\"2\"]]", "invalid decimal a: invalid character"},
+        {"null", "missing depth levels"},
+    };
+    for (const auto& [text, message] : faults)
+        EXPECT_EQ(string_depth((text)).error(), ExchangeError::deserialization(message)) << text;
+}
+
+TEST(DepthLevels, TextPairsReadPriceFirst) {
+    auto levels = parse_level_pairs({{"10.5", "1"}, {"10.4", "0"}});
+    ASSERT_TRUE(levels.has_value());
+    EXPECT_EQ(levels->at(1), (BookLevel{dec("10.4"), dec("0")}));
+    EXPECT_EQ(parse_level_pairs({{"1", "2"}, {"p", "q"}}).error(), ExchangeError::deserialization("invalid decimal p: invalid character"));
+    EXPECT_EQ(parse_level_pairs({{"1", "q"}}).error(), ExchangeError::deserialization("invalid decimal q: invalid character"));
+}
+
+}  // namespace
+}  // namespace tarvex::exchanges

@@ -1,0 +1,137 @@
+#pragma once
+// The terminal: built from its configuration text, driven by command texts, answering each with
+// the frame of its panels or a reply. It owns its sources, one market state per (source,
+// market), its panels, its specification lists, its recording and its own copy of the
+// configuration. Everything runs on the thread that created it.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvex/model/config.hpp"
+#include "tarvex/model/event.hpp"
+#include "tarvex/model/indicator_spec.hpp"
+#include "tarvex/model/symbol.hpp"
+#include "tarvex/model/terminal_error.hpp"
+#include "tarvex/terminal/panel.hpp"
+#include "tarvex/terminal/recording.hpp"
+#include "tarvex/terminal/source.hpp"
+#include "tarvex/terminal/state_map.hpp"
+#include "tarvex/terminal/symbol_state.hpp"
+
+namespace tarvex::terminal {
+
+using TerminalError = tarvex::model::TerminalError;
+using CommandResult = std::expected<std::string, TerminalError>;
+
+// A violated internal invariant: raised, never returned, and turned into an exception derived
+// from BaseException at the module boundary (never ValueError).
+class InvariantViolation : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// The message of the one invariant every state builder relies on.
+inline constexpr std::string_view SPECS_VALIDATED = "indicator specs are validated before they reach the state";
+
+// The market the panels render.
+struct Focus {
+    uint32_t source = 0;
+    model::Symbol symbol;
+    friend bool operator==(const Focus&, const Focus&) = default;
+};
+
+// One tracked market of one source, kept in first-subscription order without duplicates.
+struct Subscription {
+    uint32_t source = 0;
+    model::Symbol symbol;
+    friend bool operator==(const Subscription&, const Subscription&) = default;
+};
+
+// A market text as a Symbol: split at the first '-' or '/', which is neither the first nor the
+// last character, both parts upper-cased in ASCII; none otherwise (the empty text included).
+std::optional<model::Symbol> split_market_text(std::string_view text);
+// "invalid symbol: {}" with the whole market text.
+std::string invalid_symbol_text(std::string_view text);
+// split_market_text for a command: Command "invalid symbol: {}" when the text is refused.
+std::expected<model::Symbol, TerminalError> parse_command_symbol(std::string_view text);
+
+class Terminal {
+public:
+    // Reads the configuration (every key optional), validates the indicator, profile and bar
+    // specifications, builds the panels, then the sources in order, subscribing each live
+    // source's market. On failure everything built so far is released.
+    static std::expected<Terminal, TerminalError> create(std::string_view config_json);
+
+    Terminal(Terminal&&) noexcept;
+    Terminal& operator=(Terminal&&) noexcept;
+    ~Terminal();
+
+    // One command text in; the frame or a reply out. Nothing has changed when the text cannot
+    // be read; a failing handler leaves what it had already changed.
+    CommandResult command(std::string_view cmd_json);
+
+    // --- the record, in release order -----------------------------------------------------
+    std::vector<SourceBox> sources;  // in the order added; ids distinct
+    StateMap states;
+    std::optional<Focus> focus;
+    std::vector<Subscription> subscriptions;
+    // Every entry was accepted by the factory or the builders when it entered; change them
+    // through the indicator commands, or call indicator_specs_changed() afterwards.
+    std::vector<model::IndicatorSpec> indicators;
+    std::vector<model::IndicatorSpec> profiles;
+    std::vector<model::IndicatorSpec> bars;
+    Recording recording;            // with its effective capacity; off without one
+    model::Config config;           // the configuration as read, kept up to date by commands
+    std::vector<PanelBox> panels;   // one per config.layout.panels entry, same order
+    int64_t timeframe_ms = 60000;
+    uint32_t next_source_id = 0;
+
+    // --- operations the command handlers share --------------------------------------------
+    // The first source with the id, or null.
+    Source* find_source(uint32_t id) const;
+    SymbolState* find_state(uint32_t source, const model::Symbol& symbol) { return states.find(source, symbol); }
+    const SymbolState* find_state(uint32_t source, const model::Symbol& symbol) const {
+        return states.find(source, symbol);
+    }
+    // A fresh state from the terminal's lists and timeframe; a refusal is an InvariantViolation.
+    SymbolState new_state() const;
+    // The state of (source, symbol), created fresh when missing.
+    SymbolState& state_for(uint32_t source, const model::Symbol& symbol);
+
+    void set_focus(uint32_t source, const model::Symbol& symbol);
+
+    // One market event of (source, symbol): finds or creates the state and applies the event;
+    // a trade feeds the market's tracked objects. `restrict_source` limits the references to one
+    // source's markets (a seek's re-feed). Never fails.
+    void apply_event(uint32_t source, const model::Symbol& symbol, const model::Event& event,
+                     std::optional<uint32_t> restrict_source = std::nullopt);
+
+    // {"panels":[...]} for the focused market; {"panels":[]} without a focus.
+    std::string write_frame() const;
+
+    // Recomputes what the indicator list asks of every event (references, a cross-section).
+    void indicator_specs_changed();
+    bool needs_references() const { return needs_references_; }
+    bool needs_cross_section() const { return needs_cross_section_; }
+
+    // Defined with the sources: subscribing a market of a source (state, backfill, focus) and
+    // dropping it again.
+    std::expected<void, TerminalError> subscribe(uint32_t source, const model::Symbol& symbol);
+    void unsubscribe(uint32_t source, const model::Symbol& symbol);
+
+private:
+    Terminal();
+
+    indicators::ReferencePrices build_references(std::optional<uint32_t> restrict_source) const;
+    std::optional<indicators::CrossSection> build_cross_section(int64_t timestamp) const;
+
+    bool needs_references_ = false;
+    bool needs_cross_section_ = false;
+};
+
+}  // namespace tarvex::terminal

@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -309,11 +310,50 @@ INSTANTIATE_TEST_SUITE_P(
         Move{"HalfwaySpacingFromAnOddAnchor", 1.5 * U1, {1.0 + U1, 1.0 + 2e-11}},
         Move{"HalfwaySpacingEvenStep", 2.5 * U1, {1.0 + U1, 1.0 + 2e-11, 0.99999999999}},
         Move{"StepThatStopsMovingAtTwo", 0.75 * U1, {1.99999999999, 3, 1.99999999998}},
+        // Past 2 the spacing doubles and the step of three spacings becomes a tie of one and a
+        // half, met first from an anchor of either parity.
+        Move{"TieAfterCrossingUpEven", 3 * U1, {2.0 - 3000 * U1, 2.0 + 6000 * U1}},
+        Move{"TieAfterCrossingUpOdd", 3 * U1, {2.0 - 3001 * U1, 2.0 + 6000 * U1}},
+        Move{"TieAfterCrossingUpThird", 3 * U1, {2.0 - 3002 * U1, 2.0 + 6000 * U1}},
         Move{"Subnormals", TINY, {0, 1e-320, 0, -1e-320, 1e-321}},
         Move{"HugeValuesThroughZero", 1e304, {-1e308, 1e308, 0}},
         Move{"UpToInfinity", 1e307, {1.6e308, INF, 1e308}},
         Move{"ManyBarsThenOne", 0.25, {10, 1000, 999.5, 1000.5, 1001}}),
     [](const auto& info) { return info.param.name; });
+
+// Moves of up to a few thousand boxes from anchors of every magnitude, with boxes at the
+// spacing of the doubles (halfway ties included) and at a fraction of the anchor.
+TEST(CountedRuns, RandomMovesMatchTheStepByStepRule) {
+    std::mt19937_64 rng(20240611);
+    for (int round = 0; round < 2000; ++round) {
+        const int exponent = rng() % 4 == 0 ? static_cast<int>(rng() % 60) - 30 : static_cast<int>(rng() % 2098) - 1074;
+        double anchor = std::ldexp(1.0 + static_cast<double>(rng() % 1000) / 1000.0, exponent);
+        if (rng() % 2 != 0) anchor = -anchor;
+        const double magnitude = std::fabs(anchor);
+        const double spacing = std::max(std::nextafter(magnitude, INF) - magnitude, TINY);
+        double box = 0.0;
+        switch (rng() % 3) {
+            case 0: box = spacing * static_cast<double>(rng() % 8 + 1) * 0.5; break;
+            case 1: box = spacing * static_cast<double>(rng() % 5000 + 1); break;
+            default: box = magnitude * static_cast<double>(rng() % 100 + 1) / 1000.0; break;
+        }
+        if (!(box > 0.0) || !std::isfinite(box)) continue;
+        std::vector<double> closes = {anchor};
+        for (int k = 0; k < 4; ++k) {
+            const double boxes = static_cast<double>(rng() % 3000) * (rng() % 2 != 0 ? 1.0 : -1.0);
+            const double next = closes.back() + box * boxes * (rng() % 3 == 0 ? 0.37 : 1.0);
+            if (!std::isfinite(next)) break;
+            closes.push_back(next);
+        }
+        const Move move{"random", box, closes};
+        expect_same_bars<StepwiseRange>("RangeBars", move);
+        expect_same_bars<StepwiseRenko>("RenkoBars", move);
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << std::hexfloat << "anchor " << anchor << " box " << box;
+            return;
+        }
+    }
+}
 
 // The smallest positive box against a move of 100: the move ends where the box stops moving
 // the anchor (2^-1021, past which the doubles are spaced two boxes apart), after about 2^53

@@ -1,6 +1,8 @@
 // Building a terminal from its configuration text.
-#include "state/tracked_series.hpp"
+#include "tarvex/indicators/bar_builder.hpp"
+#include "tarvex/indicators/profile.hpp"
 #include "tarvex/indicators/tracked.hpp"
+#include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/terminal/terminal.hpp"
 
 namespace tarvex::terminal {
@@ -10,8 +12,8 @@ namespace {
 std::expected<void, TerminalError> validate_specs(const model::Config& config) {
     if (auto built = indicators::build_tracked_indicators(config.indicators); !built)
         return std::unexpected(std::move(built.error()));
-    if (auto built = build_state_profiles(config.profiles); !built) return std::unexpected(std::move(built.error()));
-    if (auto built = build_state_bars(config.bars); !built) return std::unexpected(std::move(built.error()));
+    if (auto built = indicators::build_tracked_profiles(config.profiles); !built) return std::unexpected(std::move(built.error()));
+    if (auto built = indicators::build_tracked_bars(config.bars); !built) return std::unexpected(std::move(built.error()));
     return {};
 }
 
@@ -42,8 +44,8 @@ std::expected<Terminal, TerminalError> Terminal::create(std::string_view config_
         terminal.sources.push_back(std::move(*source));
         // A live source subscribes its own market right away; the other kinds wait for events.
         if (const auto* live = std::get_if<model::SourceSpec::Live>(&spec.value)) {
-            auto symbol = split_market_text(live->symbol);
-            if (!symbol) return std::unexpected(TerminalError::source(invalid_symbol_text(live->symbol)));
+            auto symbol = exchanges::split_symbol(live->symbol);
+            if (!symbol) return std::unexpected(TerminalError::source(symbol.error().to_string()));
             if (auto subscribed = terminal.subscribe(id, *symbol); !subscribed)
                 return std::unexpected(std::move(subscribed.error()));
         }

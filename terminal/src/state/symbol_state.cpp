@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "state/decimal_arith.hpp"
-#include "state/tracked_series.hpp"
 
 namespace tarvex::terminal {
 namespace {
@@ -39,9 +38,9 @@ std::expected<SymbolState, model::TerminalError> SymbolState::create(std::span<c
     SymbolState state;  // the queues are reserved at full capacity as members
     auto tracked = indicators::build_tracked_indicators(indicators);
     if (!tracked) return std::unexpected(std::move(tracked.error()));
-    auto tracked_profiles = build_state_profiles(profiles);
+    auto tracked_profiles = indicators::build_tracked_profiles(profiles);
     if (!tracked_profiles) return std::unexpected(std::move(tracked_profiles.error()));
-    auto streams = build_state_bars(bars);
+    auto streams = indicators::build_tracked_bars(bars);
     if (!streams) return std::unexpected(std::move(streams.error()));
     state.indicators = std::move(*tracked);
     state.profiles = std::move(*tracked_profiles);
@@ -142,15 +141,7 @@ void SymbolState::backfill(std::span<const Candle> backfilled) {
 
 void SymbolState::feed(const indicators::IndicatorInput& input) {
     for (auto& tracked : indicators) tracked.update(input);
-    for (auto& tracked : profiles) {
-        // A new output is written over the kept one; without one the kept output stays.
-        if (tracked.output) {
-            tracked.profile->update(input, *tracked.output);
-        } else {
-            indicators::ProfileOutput output;
-            if (tracked.profile->update(input, output)) tracked.output = std::move(output);
-        }
-    }
+    for (auto& tracked : profiles) tracked.update(input);
     for (auto& stream : bar_streams) stream.update(input);
 }
 

@@ -52,12 +52,8 @@ struct Subscription {
     friend bool operator==(const Subscription&, const Subscription&) = default;
 };
 
-// A market text as a Symbol: split at the first '-' or '/', which is neither the first nor the
-// last character, both parts upper-cased in ASCII; none otherwise (the empty text included).
-std::optional<model::Symbol> split_market_text(std::string_view text);
-// "invalid symbol: {}" with the whole market text.
-std::string invalid_symbol_text(std::string_view text);
-// split_market_text for a command: Command "invalid symbol: {}" when the text is refused.
+// A command's market text as a Symbol: split at the first '-' or '/', both parts upper-cased;
+// Command "invalid symbol: {}" with the whole text when it cannot be split.
 std::expected<model::Symbol, TerminalError> parse_command_symbol(std::string_view text);
 
 class Terminal {

@@ -1,5 +1,6 @@
 #include "tarvex/model/replay_dataset.hpp"
 
+#include "canonical_events.hpp"
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::model {
@@ -31,12 +32,22 @@ JsonResult<std::vector<MarketEvent>> read_event_array(TextReader& in) {
 
 }  // namespace
 
-JsonResult<std::vector<MarketEvent>> read_replay_events(std::string_view text) {
+namespace detail {
+
+JsonResult<std::vector<MarketEvent>> read_events_in_general(std::string_view text) {
     TextReader in(text);
     auto events = read_event_array(in);
     if (!events) return events;
     if (auto f = in.finish(); !f) return std::unexpected(std::move(f.error()));
     return events;
+}
+
+}  // namespace detail
+
+JsonResult<std::vector<MarketEvent>> read_replay_events(std::string_view text) {
+    // Exported recordings take the quick path; everything else, errors included, the general one.
+    if (auto canonical = detail::read_canonical_events(text)) return std::move(*canonical);
+    return detail::read_events_in_general(text);
 }
 
 std::string replay_dataset_error_text(const JsonError& error) {

@@ -8,11 +8,11 @@
 
 namespace tarvex::model {
 
-// Any range of Event (the terminal keeps its recording in a deque).
+// Appends the array to `out`; a caller that keeps its buffer between exports writes into
+// memory that is already in place. Takes any range of Event (the terminal keeps a deque).
 template <class Events>
-std::string write_recording_json(const Events& events) {
-    std::string out;
-    out.reserve(2 + 160 * std::size(events));
+void append_recording_json(std::string& out, const Events& events) {
+    out.reserve(out.size() + 2 + 224 * std::size(events));
     out += '[';
     bool first = true;
     for (const Event& event : events) {
@@ -21,6 +21,12 @@ std::string write_recording_json(const Events& events) {
         append_json(out, event);
     }
     out += ']';
+}
+
+template <class Events>
+std::string write_recording_json(const Events& events) {
+    std::string out;
+    append_recording_json(out, events);
     return out;
 }
 

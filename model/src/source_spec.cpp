@@ -66,8 +66,9 @@ JsonResult<SourceSpec> body_from_json(TextReader& in, const VariantName& name) {
         case 2: return struct_body(in, name.has_body, synth_record);
         default:
             // Manual: the body of the object form must be the literal null.
-            if (name.has_body)
+            if (name.has_body) {
                 if (auto r = in.read_unit(); !r) return std::unexpected(std::move(r.error()));
+            }
             return SourceSpec{SourceSpec::Manual{}};
     }
 }
@@ -79,8 +80,9 @@ JsonResult<SourceSpec> SourceSpec::from_json(TextReader& in) {
     if (!name) return std::unexpected(std::move(name.error()));
     auto spec = body_from_json(in, *name);
     if (!spec) return spec;
-    if (name->has_body)
+    if (name->has_body) {
         if (auto r = finish_external_variant(in); !r) return std::unexpected(std::move(r.error()));
+    }
     return spec;
 }
 
@@ -93,9 +95,10 @@ JsonResult<SourceSpec> SourceSpec::from_buffered(BufferedValue&& value) {
         case 2: return struct_body(std::move(variant->body), synth_record);
         default:
             // Manual: no body, null or an empty object.
-            if (variant->body)
+            if (variant->body) {
                 if (auto r = buffered::read_unit(*variant->body); !r) return std::unexpected(std::move(r.error()));
-            return SourceSpec{Manual{}};
+            }
+            return SourceSpec{SourceSpec::Manual{}};
     }
 }
 

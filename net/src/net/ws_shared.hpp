@@ -1,0 +1,133 @@
+#pragma once
+// What a connection handle and its worker thread share. This is ALL they share: the incoming
+// channel, the outgoing queue and the shutdown flag. The worker owns the socket and everything
+// that serves it; the handle owns its `closed` state; texts move through the queues, never shared.
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tarvex/net/ws_connection.hpp"
+
+namespace tarvex::net::detail {
+
+// Received messages, worker to handle. Unbounded and first-in, first-out. An item is a text,
+// the end marker (no text) or the failure that ended the worker.
+class IncomingChannel {
+public:
+    // Worker side: false when the handle is gone, so the delivery failed. Nothing is taken
+    // after the worker has released its end.
+    bool deliver(WsReceived item) {
+        std::lock_guard lock(mutex_);
+        if (!receiver_open_ || !sender_open_) return false;
+        items_.push_back(std::move(item));
+        return true;
+    }
+    // Worker side: the worker has ended and will deliver nothing more.
+    void release_sender() {
+        std::lock_guard lock(mutex_);
+        sender_open_ = false;
+    }
+
+    // Handle side: moves everything waiting into `out` (which the handle has emptied) in one
+    // step, so the handle takes the lock once per batch rather than once per message. Returns
+    // whether the worker still holds the sending end.
+    bool take_all(std::deque<WsReceived>& out) {
+        std::lock_guard lock(mutex_);
+        out.swap(items_);
+        return sender_open_;
+    }
+    // Handle side: the handle is released; later deliveries fail.
+    void release_receiver() {
+        std::deque<WsReceived> dropped;
+        std::lock_guard lock(mutex_);
+        receiver_open_ = false;
+        dropped.swap(items_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<WsReceived> items_;
+    bool sender_open_ = true;
+    bool receiver_open_ = true;
+};
+
+// Texts to send, handle to worker. Unbounded and first-in, first-out. The worker waits on it
+// through a wake-up it installs: a call that posts to the worker's own io_context, made by
+// whichever side finds the worker waiting.
+class OutgoingQueue {
+public:
+    enum class Next { Text, Empty, Closed };
+
+    // Handle side: false once the worker has let go of the queue (the text is discarded).
+    bool push(std::string text) {
+        std::lock_guard lock(mutex_);
+        if (!receiver_open_) return false;
+        texts_.push_back(std::move(text));
+        wake_locked();
+        return true;
+    }
+    // Handle side: the handle is released; a waiting worker wakes up.
+    void release_sender() {
+        std::lock_guard lock(mutex_);
+        sender_open_ = false;
+        wake_locked();
+    }
+
+    // Worker side: the wake-up to call when it waits. Installed before the first wait.
+    void set_wake(std::function<void()> wake) {
+        std::lock_guard lock(mutex_);
+        wake_ = std::move(wake);
+    }
+    // Worker side: the next text, or `Closed` once the handle is released and every text it
+    // queued has been taken; otherwise `Empty`, and the next push or release wakes the worker.
+    Next take_or_wait(std::string& text) {
+        std::lock_guard lock(mutex_);
+        if (!texts_.empty()) {
+            text = std::move(texts_.front());
+            texts_.pop_front();
+            return Next::Text;
+        }
+        if (!sender_open_) return Next::Closed;
+        waiting_ = true;
+        return Next::Empty;
+    }
+    // Worker side: the worker has ended. Later pushes fail, and the wake-up (which refers to
+    // the worker's io_context) is dropped before that io_context goes away.
+    void release_receiver() {
+        std::deque<std::string> dropped;
+        std::function<void()> wake;
+        std::lock_guard lock(mutex_);
+        receiver_open_ = false;
+        waiting_ = false;
+        dropped.swap(texts_);
+        wake.swap(wake_);
+    }
+
+private:
+    void wake_locked() {
+        if (!waiting_ || !wake_) return;
+        waiting_ = false;
+        wake_();  // only posts; the worker runs the wake-up later on its own thread
+    }
+
+    std::mutex mutex_;
+    std::deque<std::string> texts_;
+    std::function<void()> wake_;
+    bool waiting_ = false;
+    bool sender_open_ = true;
+    bool receiver_open_ = true;
+};
+
+struct WsShared {
+    IncomingChannel incoming;
+    OutgoingQueue outgoing;
+    // Set by the handle's `close`, read by the worker before each of its waits; never cleared.
+    // It carries no other data, so relaxed loads and stores are enough.
+    std::atomic<bool> shutdown{false};
+};
+
+}  // namespace tarvex::net::detail

@@ -1,0 +1,335 @@
+// One WebSocket connection, from the first connection attempt to its end, in the order its
+// events happen: resolve, connect, TLS handshake, WebSocket handshake, serve (one read always
+// outstanding, queued texts written one at a time), close, end. Everything runs on the worker's
+// own single-threaded io_context; the only state shared with the handle is in ws_shared.hpp.
+#include "net/ws_worker.hpp"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "net/ws_payload.hpp"
+#include "tarvex/net/url.hpp"
+
+namespace tarvex::net::detail {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using beast::error_code;
+
+// Where the URL says to connect.
+struct Endpoint {
+    bool tls = false;
+    std::string host;         // for resolving, SNI and the certificate check (no IPv6 brackets)
+    std::string port;
+    std::string host_header;  // host, with the port when it is not the scheme's default
+    std::string target;       // path and query
+};
+
+std::expected<Endpoint, std::string> endpoint_of(std::string_view text) {
+    auto url = parse_url(text);
+    if (!url) return std::unexpected("invalid URL: " + url.error());
+    if (url->scheme != "ws" && url->scheme != "wss") return std::unexpected("unsupported URL scheme: " + url->scheme);
+    Endpoint endpoint;
+    endpoint.tls = url->scheme == "wss";
+    endpoint.port = std::to_string(url->port_or_default());
+    endpoint.host_header = url->host;
+    if (url->port) endpoint.host_header += ":" + endpoint.port;
+    endpoint.host = url->host;
+    if (endpoint.host.size() >= 2 && endpoint.host.front() == '[') endpoint.host = endpoint.host.substr(1, endpoint.host.size() - 2);
+    endpoint.target = url->target();
+    return endpoint;
+}
+
+// A rate policy that limits nothing and reports each completed write. Closing uses it to end
+// the moment its Close frame has gone out, without waiting for the server's answer.
+class WriteWatch {
+public:
+    std::function<void()> after_write;
+
+private:
+    friend class beast::rate_policy_access;
+    std::size_t available_read_bytes() const noexcept { return std::numeric_limits<std::size_t>::max(); }
+    std::size_t available_write_bytes() const noexcept { return std::numeric_limits<std::size_t>::max(); }
+    void transfer_read_bytes(std::size_t) const noexcept {}
+    void transfer_write_bytes(std::size_t n) {
+        if (n > 0 && after_write) after_write();
+    }
+    void on_timer() const noexcept {}
+};
+
+using Socket = beast::basic_stream<tcp, asio::any_io_executor, WriteWatch>;
+
+template <bool Tls>
+using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<Socket>>, websocket::stream<Socket>>;
+
+// Peers are verified against the trusted authorities; the host name is checked per connection.
+ssl::context tls_context(const WsTrust& trust) {
+    ssl::context context(ssl::context::tls_client);
+    context.set_verify_mode(ssl::verify_peer);
+    error_code ignored;  // a machine without a system store simply trusts fewer authorities
+    if (trust.system_roots) context.set_default_verify_paths(ignored);
+    if (!trust.extra_ca_pem.empty()) context.add_certificate_authority(asio::buffer(trust.extra_ca_pem));
+    return context;
+}
+
+template <bool Tls>
+class Session {
+public:
+    Session(asio::io_context& io, Endpoint endpoint, const WsTrust& trust, WsShared& shared)
+        : endpoint_(std::move(endpoint)),
+          shared_(shared),
+          tls_context_(make_context(trust)),
+          resolver_(io),
+          ws_(make_stream(io)) {}
+
+    // Resolve the host; resolution runs on the io_context's own helper thread.
+    void start() {
+        resolver_.async_resolve(endpoint_.host, endpoint_.port,
+                                [this](error_code ec, tcp::resolver::results_type results) { on_resolve(ec, results); });
+    }
+
+private:
+    using Context = std::conditional_t<Tls, ssl::context, std::monostate>;
+    static Context make_context(const WsTrust& trust) {
+        if constexpr (Tls) return tls_context(trust);
+        else return {};
+    }
+    Stream<Tls> make_stream(asio::io_context& io) {
+        if constexpr (Tls) return Stream<Tls>(io, tls_context_);
+        else return Stream<Tls>(io);
+    }
+
+    // Connect to the first address that accepts; no socket option is changed.
+    void on_resolve(error_code ec, const tcp::resolver::results_type& results) {
+        if (ec) return fail(ec);
+        beast::get_lowest_layer(ws_).async_connect(
+            results, [this](error_code ec, const tcp::endpoint&) { on_connect(ec); });
+    }
+
+    void on_connect(error_code ec) {
+        if (ec) return fail(ec);
+        if constexpr (Tls) tls_handshake();
+        else websocket_handshake();
+    }
+
+    // TLS: the URL's host as server name (SNI, for names only) and as the name the
+    // certificate must carry.
+    void tls_handshake() {
+        if constexpr (Tls) {
+            auto& tls = ws_.next_layer();
+            error_code not_an_address;
+            asio::ip::make_address(endpoint_.host, not_an_address);
+            if (not_an_address && !SSL_set_tlsext_host_name(tls.native_handle(), endpoint_.host.c_str())) {
+                return fail(error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
+            }
+            tls.set_verify_callback(ssl::host_name_verification(endpoint_.host));
+            tls.async_handshake(ssl::stream_base::client, [this](error_code ec) { on_tls_handshake(ec); });
+        }
+    }
+
+    void on_tls_handshake(error_code ec) {
+        if (ec) return fail(ec);
+        websocket_handshake();
+    }
+
+    // The opening handshake with the client's standard headers only: no sub-protocol, no
+    // extension, no header of our own.
+    void websocket_handshake() {
+        ws_.async_handshake(endpoint_.host_header, endpoint_.target, [this](error_code ec) { on_handshake(ec); });
+    }
+
+    // Connected. Success is not announced: the first item the handle sees is the first message.
+    // From here the worker waits on two sources at once, the server (one read always
+    // outstanding) and the outgoing queue (which posts a wake-up); the io_context serves ready
+    // completions in the order they became ready, so neither can starve the other.
+    void on_handshake(error_code ec) {
+        if (ec) return fail(ec);
+        shared_.outgoing.set_wake([executor = ws_.get_executor(), this] {
+            asio::post(executor, [this] { on_queue_ready(); });
+        });
+        if (shutdown_requested()) return close();
+        read();
+        take_next_text();
+    }
+
+    void read() {
+        ws_.async_read(buffer_, [this](error_code ec, std::size_t) { on_read(ec); });
+    }
+
+    // One message from the server. Pings are answered with a Pong of the same payload and pongs
+    // are ignored inside the read itself, which then goes on to the next message.
+    void on_read(error_code ec) {
+        if (ended_ || closing_) return;  // once our Close frame is under way nothing more is taken
+        // The server's Close frame (answered inside the read) or the end of the stream.
+        if (ec == websocket::error::closed || ec == asio::error::eof) return end(std::optional<std::string>{});
+        if (ec) return end(std::unexpected(exchanges::ExchangeError::network(ec.message())));
+        if (!deliver_message()) return end();  // the handle is gone
+        if (shutdown_requested()) return close_when_idle();
+        read();
+    }
+
+    // A text message as it came; a binary one inflated when it is gzip data, and dropped
+    // without a trace when it is not valid UTF-8 or cannot be decoded.
+    bool deliver_message() {
+        const auto bytes = buffer_.cdata();
+        const std::string_view payload(static_cast<const char*>(bytes.data()), bytes.size());
+        bool delivered = true;
+        if (ws_.got_text()) {
+            delivered = deliver(std::optional<std::string>(std::in_place, payload));
+        } else if (auto text = binary_message_text(payload)) {
+            delivered = deliver(std::optional<std::string>(std::move(*text)));
+        }
+        buffer_.consume(buffer_.size());
+        return delivered;
+    }
+
+    // The host queued a text or released the handle while the worker waited.
+    void on_queue_ready() {
+        if (ended_ || closing_) return;
+        take_next_text();
+    }
+
+    // Writes go out one at a time, each awaited before the next is taken.
+    void take_next_text() {
+        if (ended_ || closing_ || writing_) return;
+        switch (shared_.outgoing.take_or_wait(text_)) {
+            case OutgoingQueue::Next::Text: return write();
+            case OutgoingQueue::Next::Empty: return;  // the queue wakes the worker
+            case OutgoingQueue::Next::Closed: return close();  // the handle was released
+        }
+    }
+
+    void write() {
+        writing_ = true;
+        ws_.text(true);
+        ws_.async_write(asio::buffer(text_), [this](error_code ec, std::size_t) { on_write(ec); });
+    }
+
+    // A failed write ends the worker without a word: the handle learns of it when the worker
+    // has gone.
+    void on_write(error_code ec) {
+        writing_ = false;
+        if (ended_) return;
+        if (ec) return end();
+        if (shutdown_requested()) return close();
+        take_next_text();
+    }
+
+    bool shutdown_requested() const { return shared_.shutdown.load(std::memory_order_relaxed); }
+
+    // A Close frame waits for a write in flight; that write's completion closes.
+    void close_when_idle() {
+        if (!writing_) close();
+    }
+
+    // A Close frame without a status code. The server's answering Close is not awaited: the
+    // worker ends as soon as its frame has been written, or when writing it fails.
+    void close() {
+        if (closing_ || ended_) return;
+        closing_ = true;
+        beast::get_lowest_layer(ws_).rate_policy().after_write = [this] {
+            asio::post(ws_.get_executor(), [this] { end(); });
+        };
+        ws_.async_close(websocket::close_reason{}, [this](error_code) { end(); });
+    }
+
+    // A failure before the connection was established, reported with the client's own words.
+    void fail(error_code ec) { end(std::unexpected(exchanges::ExchangeError::network(ec.message()))); }
+
+    bool deliver(WsReceived item) { return shared_.incoming.deliver(std::move(item)); }
+
+    // The end, with the end marker or an error as the last item when there is one. The outgoing
+    // queue goes first, so that once `recv` has reported the end every `send` fails; then the
+    // last item, the channel's sending end (from now on `recv` finds the worker gone) and the
+    // socket, whose closing completes whatever is still pending.
+    void end(std::optional<WsReceived> last = std::nullopt) {
+        if (ended_) return;
+        ended_ = true;
+        shared_.outgoing.release_receiver();
+        if (last) deliver(std::move(*last));  // a failed delivery changes nothing now
+        shared_.incoming.release_sender();
+        error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        resolver_.cancel();
+    }
+
+    Endpoint endpoint_;
+    WsShared& shared_;
+    Context tls_context_;  // before the stream, which refers to it
+    tcp::resolver resolver_;
+    Stream<Tls> ws_;
+    beast::flat_buffer buffer_;  // the message being read
+    std::string text_;           // the text being written
+    bool writing_ = false;
+    bool closing_ = false;
+    bool ended_ = false;
+};
+
+template <bool Tls>
+void run_session(asio::io_context& io, Endpoint endpoint, const WsTrust& trust, WsShared& shared) {
+    Session<Tls> session(io, std::move(endpoint), trust, shared);
+    session.start();
+    io.run();
+}
+
+}  // namespace
+
+void ws_worker(std::string url, WsTrust trust, std::shared_ptr<WsShared> shared) noexcept {
+    // A failure outside the session (the io_context, the URL, an exception out of the library),
+    // reported as the last item unless the session has already ended.
+    std::optional<std::string> failure;
+    // The io_context outlives everything that uses it, and the queue's wake-up (which posts to
+    // it) is dropped before it goes.
+    std::optional<asio::io_context> io;
+    try {
+        io.emplace(1);  // single-threaded
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (io) {
+        try {
+            auto endpoint = endpoint_of(url);
+            if (!endpoint) {
+                failure = std::move(endpoint.error());
+            } else if (endpoint->tls) {
+                run_session<true>(*io, std::move(*endpoint), trust, *shared);
+            } else {
+                run_session<false>(*io, std::move(*endpoint), trust, *shared);
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unexpected failure in the connection worker";
+        }
+    }
+    shared->outgoing.release_receiver();
+    if (failure) shared->incoming.deliver(std::unexpected(exchanges::ExchangeError::network(std::move(*failure))));
+    shared->incoming.release_sender();
+}
+
+}  // namespace tarvex::net::detail

@@ -1,0 +1,16 @@
+#pragma once
+// The body of a connection's worker thread.
+#include <memory>
+#include <string>
+
+#include "net/ws_shared.hpp"
+#include "tarvex/net/ws_net_connector.hpp"
+
+namespace tarvex::net::detail {
+
+// Creates the worker's single-threaded io_context, runs the connection on it from the first
+// connection attempt to its end, and returns; everything it has to say goes through the
+// incoming channel. It never reconnects and has no timers.
+void ws_worker(std::string url, WsTrust trust, std::shared_ptr<WsShared> shared) noexcept;
+
+}  // namespace tarvex::net::detail

@@ -152,24 +152,32 @@ std::optional<Decimal> Decimal::from_double(double value) {
 
 void Decimal::append_to(std::string& out) const {
     char digits[32];
-    u128 m = magnitude_of(*this);
     int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
-        m /= 10;
-    } while (m != 0);
+    if (hi_ == 0) {
+        // Most prices and sizes fit 64 bits: one conversion instead of a 128-bit division per digit.
+        const uint64_t m = (uint64_t{mid_} << 32) | lo_;
+        n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+    } else {
+        char reversed[32];
+        u128 m = magnitude_of(*this);
+        do {
+            reversed[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
+            m /= 10;
+        } while (m != 0);
+        for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+    }
     if (negative_) out += '-';
     const int scale = static_cast<int>(scale_);
     if (n <= scale) {
         out += "0.";
         out.append(static_cast<size_t>(scale - n), '0');
-        while (n > 0) out += digits[--n];
+        out.append(digits, static_cast<size_t>(n));
         return;
     }
-    while (n > scale) out += digits[--n];
+    out.append(digits, static_cast<size_t>(n - scale));
     if (scale > 0) {
         out += '.';
-        while (n > 0) out += digits[--n];
+        out.append(digits + (n - scale), static_cast<size_t>(scale));
     }
 }
 

@@ -143,7 +143,7 @@ CommandResult seek(Terminal& terminal, const Command::Seek& command) {
     const uint32_t id = command.source;
     Source* source = terminal.find_source(id);
     if (!source) return std::unexpected(TerminalError::unknown_source(id));
-    std::optional<std::vector<MarketEvent>> before = source->seek(command.index);
+    std::optional<LentItems> before = source->seek(command.index);
     if (!before) return std::unexpected(TerminalError::command(
                      source_text(id, "source ", " is not replayable and cannot be seeked")));
 
@@ -152,7 +152,7 @@ CommandResult seek(Terminal& terminal, const Command::Seek& command) {
     terminal.states.for_each([&](StateEntry& entry) {
         if (entry.source == id) terminal.states.replace(entry, terminal.new_state());
     });
-    for (const auto& [symbol, event] : *before) terminal.apply_event(id, symbol, event, id);
+    for (const MarketEvent* item : *before) terminal.apply_event(id, item->first, item->second, id);
     return terminal.write_frame();
 }
 

@@ -32,6 +32,12 @@ std::vector<int64_t> stamps(const std::vector<MarketEvent>& items) {
     return out;
 }
 
+std::vector<int64_t> stamps(const LentItems& items) {
+    std::vector<int64_t> out;
+    for (const MarketEvent* item : items) out.push_back(trade_timestamp(item->second));
+    return out;
+}
+
 // A, B, A: timestamps 1, 2, 3.
 const std::string ABA = dataset({trade_json("BTC", "USDT", "1", 1), trade_json("ETH", "USDT", "2", 2),
                                  trade_json("BTC", "USDT", "3", 3)});

@@ -23,15 +23,13 @@ void ReplaySource::poll(std::vector<MarketEvent>& items) {
     }
 }
 
-std::optional<std::vector<MarketEvent>> ReplaySource::seek(uint64_t position) {
+std::optional<LentItems> ReplaySource::seek(uint64_t position) {
     cursor_ = std::min<uint64_t>(position, events_.size());
-    std::vector<MarketEvent> before;
+    LentItems before;
     if (tracked_.empty()) return before;
-    // One pass to size the copy exactly: a seek into a large dataset copies many pairs.
-    const auto end = events_.begin() + static_cast<ptrdiff_t>(cursor_);
-    const auto is_tracked = [&](const MarketEvent& item) { return tracked_.contains(item.first); };
-    before.reserve(static_cast<size_t>(std::count_if(events_.begin(), end, is_tracked)));
-    std::copy_if(events_.begin(), end, std::back_inserter(before), is_tracked);
+    before.reserve(static_cast<size_t>(cursor_));
+    for (uint64_t i = 0; i < cursor_; ++i)
+        if (tracked_.contains(events_[i].first)) before.push_back(&events_[i]);
     return before;
 }
 

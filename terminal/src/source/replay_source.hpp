@@ -17,7 +17,7 @@ public:
     std::expected<void, model::TerminalError> subscribe(const model::Symbol& symbol) override;
     void unsubscribe(const model::Symbol& symbol) override;
     void poll(std::vector<MarketEvent>& items) override;
-    std::optional<std::vector<MarketEvent>> seek(uint64_t position) override;
+    std::optional<LentItems> seek(uint64_t position) override;
     uint64_t cursor() const override { return cursor_; }
     uint64_t length() const override { return events_.size(); }
 

@@ -24,6 +24,11 @@ using SourceId = uint32_t;
 // carries; events without a market never become items.
 using model::MarketEvent;
 
+// Items lent by a source: they point into the source's own storage and stay valid until the
+// source is next called or released. A seek lends rather than copies because it may hand back
+// hundreds of thousands of items that the terminal only reads once.
+using LentItems = std::vector<const MarketEvent*>;
+
 // Kind codes, in the order of the specification variants: 0 live, 1 replay, 2 synthetic, 3 manual.
 using model::SourceKind;
 
@@ -53,9 +58,9 @@ public:
 
     // The operations below have a shared refusal that every kind inherits unless it defines them.
 
-    // Repositions a replayable source and returns the tracked items before the new cursor;
-    // none when the source cannot be repositioned.
-    virtual std::optional<std::vector<MarketEvent>> seek(uint64_t /*position*/) { return std::nullopt; }
+    // Repositions a replayable source and lends the tracked items before the new cursor, in
+    // stored order; none when the source cannot be repositioned.
+    virtual std::optional<LentItems> seek(uint64_t /*position*/) { return std::nullopt; }
     virtual uint64_t cursor() const { return 0; }
     virtual uint64_t length() const { return 0; }
     // Past candles of the market, oldest first; empty when the source has none or fails.

@@ -1,0 +1,68 @@
+// The order checks every adapter makes before anything is signed or sent.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tarvex/exchanges/order_request.hpp"
+
+namespace tarvex::exchanges {
+namespace {
+
+using model::Decimal;
+using model::OrderType;
+
+Decimal dec(const char* text) { return *Decimal::parse(text); }
+
+struct Case {
+    const char* name;
+    OrderType type;
+    const char* quantity;
+    std::optional<const char*> price;
+    std::optional<const char*> stop_price;
+    std::optional<std::string_view> refusal;  // with stop orders checked
+};
+
+TEST(OrderChecksTest, RequestsAreRefusedInTheOrderOfTheChecks) {
+    const Case cases[] = {
+        {"market order", OrderType::Market, "0.5", std::nullopt, std::nullopt, std::nullopt},
+        {"market order with a price", OrderType::Market, "1", "100", std::nullopt, std::nullopt},
+        {"zero quantity", OrderType::Market, "0", std::nullopt, std::nullopt, "quantity must be positive"},
+        {"negative quantity before a missing price", OrderType::Limit, "-1", std::nullopt, std::nullopt,
+         "quantity must be positive"},
+        {"limit without price", OrderType::Limit, "1", std::nullopt, std::nullopt, "limit order requires a price"},
+        {"limit at zero", OrderType::Limit, "1", "0.000", std::nullopt, "price must be positive"},
+        {"limit", OrderType::Limit, "1", "25000.5", std::nullopt, std::nullopt},
+        {"stop limit without stop price", OrderType::StopLimit, "1", "100", std::nullopt,
+         "stop order requires a stop price"},
+        {"stop limit without price", OrderType::StopLimit, "1", std::nullopt, "90", "limit order requires a price"},
+        {"stop market without stop price", OrderType::StopMarket, "1", std::nullopt, std::nullopt,
+         "stop order requires a stop price"},
+        {"stop market", OrderType::StopMarket, "1", std::nullopt, "90", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        OrderRequest request;
+        request.symbol = {"BTC", "USDT"};
+        request.order_type = c.type;
+        request.quantity = dec(c.quantity);
+        if (c.price) request.price = dec(*c.price);
+        if (c.stop_price) request.stop_price = dec(*c.stop_price);
+        const auto checked = check_order(request);
+        if (!c.refusal) {
+            EXPECT_TRUE(checked.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(checked.has_value()) << c.name;
+        EXPECT_EQ(checked.error(), ExchangeError::invalid_order(*c.refusal)) << c.name;
+    }
+}
+
+TEST(OrderChecksTest, AVenueWithoutStopOrdersSkipsTheStopPriceCheck) {
+    OrderRequest request;
+    request.order_type = OrderType::StopMarket;
+    request.quantity = dec("1");
+    EXPECT_TRUE(check_order(request, StopOrders::NotPlaced).has_value());
+    EXPECT_FALSE(check_order(request, StopOrders::Placed).has_value());
+}
+
+}  // namespace
+}  // namespace tarvex::exchanges

@@ -1,4 +1,5 @@
 // The frame form of a number, shared by frames and replies.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -7,47 +8,57 @@
 namespace tarvex::terminal {
 
 void append_frame_number(std::string& out, double value) {
-    if (std::signbit(value)) out += '-';
+    // The text is built in a local buffer and appended once.
+    char text[48];
+    char* o = text;
+    if (std::signbit(value)) *o++ = '-';
     const double magnitude = std::fabs(value);
     if (magnitude == 0.0) {
+        out.append(text, o);
         out += "0.0";
         return;
     }
-    // to_chars without a precision gives the shortest digits that read back to the same value.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    // to_chars without a precision gives the shortest digits that read back to the same value:
+    // d[.ddd]e[+-]XX.
+    char sci[32];
+    const char* const sci_end = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific).ptr;
     char digits[20];
     int count = 0;
-    const char* p = text;
-    for (; p < written.ptr && *p != 'e'; ++p)
+    const char* p = sci;
+    for (; p < sci_end && *p != 'e'; ++p)
         if (*p != '.') digits[count++] = *p;
     int exponent = 0;  // of the first digit
-    if (p < written.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, written.ptr, exponent);
+    if (p < sci_end) {
+        const bool negative = p[1] == '-';
+        for (p += 2; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
+        if (negative) exponent = -exponent;
+    }
 
     if (exponent < -5 || exponent > 15) {
-        out += digits[0];
+        *o++ = digits[0];
         if (count > 1) {
-            out += '.';
-            out.append(digits + 1, count - 1);
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + count, o);
         }
-        out += 'e';
-        out += exponent < 0 ? '-' : '+';
-        char e[8];
-        const auto end = std::to_chars(e, e + sizeof e, exponent < 0 ? -exponent : exponent);
-        out.append(e, end.ptr);
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        o = std::to_chars(o, text + sizeof text, exponent < 0 ? -exponent : exponent).ptr;
     } else if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-exponent - 1), '0');
-        out.append(digits, count);
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exponent - 1, '0');
+        o = std::copy(digits, digits + count, o);
     } else if (count <= exponent + 1) {
-        out.append(digits, count);
-        out.append(static_cast<size_t>(exponent + 1 - count), '0');
-        out += ".0";
+        o = std::copy(digits, digits + count, o);
+        o = std::fill_n(o, exponent + 1 - count, '0');
+        *o++ = '.';
+        *o++ = '0';
     } else {
-        out.append(digits, exponent + 1);
-        out += '.';
-        out.append(digits + exponent + 1, count - exponent - 1);
+        o = std::copy(digits, digits + exponent + 1, o);
+        *o++ = '.';
+        o = std::copy(digits + exponent + 1, digits + count, o);
     }
+    out.append(text, o);
 }
 
 void append_number_or_null(std::string& out, double value) {

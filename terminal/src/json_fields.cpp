@@ -1,4 +1,6 @@
 // The field writers that frames, replies and exported events share.
+#include <algorithm>
+
 #include "tarvex/model/json_writer.hpp"
 #include "tarvex/terminal/frame_writer.hpp"
 
@@ -7,8 +9,21 @@ namespace tarvex::terminal {
 using model::append_json_string;
 
 void JsonSink::key(std::string_view key) {
-    next();
-    model::append_json_key(out_, key);  // the writers' own keys need no escaping
+    // The writers' own keys need no escaping: ,"key": goes in with one append.
+    char text[64];
+    char* o = text;
+    if (!first_) *o++ = ',';
+    first_ = false;
+    if (key.size() > sizeof text - 4) {
+        out_.append(text, o);
+        model::append_json_key(out_, key);
+        return;
+    }
+    *o++ = '"';
+    o = std::copy(key.begin(), key.end(), o);
+    *o++ = '"';
+    *o++ = ':';
+    out_.append(text, o);
 }
 
 void write_str_field(JsonSink& object, std::string_view key, std::string_view value) {

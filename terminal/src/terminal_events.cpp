@@ -42,7 +42,8 @@ void Terminal::apply_event(uint32_t source, const model::Symbol& symbol, const m
     std::optional<indicators::CrossSection> cross_section;
     if (trade) cross_section = build_cross_section(trade->timestamp);
 
-    if (trade && trade->quantity < model::Decimal{}) return;  // dropped whole: no state either
+    // A negative quantity drops the trade whole: no state either.
+    if (trade && trade->quantity.is_negative() && !trade->quantity.is_zero()) return;
     SymbolState& state = state_for(source, symbol);
     switch (event.kind()) {
         case model::EventKind::Trade:

@@ -36,8 +36,21 @@ inline constexpr uint64_t BREADTH_MEAN_WINDOW = 50;
 using indicators::Candle;
 using model::Decimal;
 
-// Price to quantity, ordered by price value (1.5 and 1.50 are one level).
-using BookSide = std::map<Decimal, Decimal>;
+// Orders prices by value (1.5 and 1.50 are one level). Prices of one market nearly always share
+// their scale and sign, and then the magnitudes decide directly.
+struct PriceOrder {
+    bool operator()(const Decimal& a, const Decimal& b) const {
+        if (a.scale() == b.scale() && a.is_negative() == b.is_negative() && !a.is_negative()) {
+            if (a.hi() != b.hi()) return a.hi() < b.hi();
+            if (a.mid() != b.mid()) return a.mid() < b.mid();
+            return a.lo() < b.lo();
+        }
+        return a < b;
+    }
+};
+
+// Price to quantity, ordered by price value.
+using BookSide = std::map<Decimal, Decimal, PriceOrder>;
 
 struct FootprintLevel {
     Decimal buy;   // summed quantity of buyer-initiated trades at the price
@@ -49,7 +62,7 @@ struct FootprintLevel {
 // next new level, so a full footprint trades without allocating.
 class Footprint {
 public:
-    using Levels = std::map<Decimal, FootprintLevel>;
+    using Levels = std::map<Decimal, FootprintLevel, PriceOrder>;
 
     void add(const Decimal& price, const Decimal& quantity, model::Side aggressor);
     const Levels& levels() const { return levels_; }

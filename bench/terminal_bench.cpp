@@ -1,0 +1,109 @@
+// The terminal core's hot paths on one core, with the default indicators (Sma 20, Ema 50) and
+// the default five-panel layout. Goals: under 300 ns per applied trade, under 100 microseconds
+// per frame of a full market (256 candles, full indicator series, a 20-level book, a full tape).
+// Read the median rows of --benchmark_repetitions=5. Applying a trade allocates nothing once the
+// market's queues are full: "allocs_per_trade" should read 0.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tarvex/terminal/terminal.hpp"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+// Counts every allocation; the replacements pair malloc with free on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using tarvex::model::Decimal;
+using tarvex::model::Event;
+using tarvex::model::Side;
+using tarvex::model::Symbol;
+using tarvex::model::TradePrint;
+using tarvex::terminal::Terminal;
+
+constexpr int64_t START_MS = 1'700'000'000'000;
+const Symbol BTC{"BTC", "USDT"};
+
+// Trades every 250 ms over a band of 200 cent-priced levels, so candles close every 240 trades
+// and the footprint stays within its level cap.
+std::vector<Event> trades(size_t count) {
+    std::vector<Event> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t cents = 5'000'000 + static_cast<int64_t>((i * 7919) % 200) - 100;
+        const std::string price = std::to_string(cents / 100) + "." + std::to_string(100 + cents % 100).substr(1);
+        const std::string quantity = "0." + std::to_string(10 + i % 90);
+        out.push_back(Event{TradePrint{BTC, *Decimal::parse(price), *Decimal::parse(quantity),
+                                       i % 3 == 0 ? Side::Sell : Side::Buy, START_MS + static_cast<int64_t>(i) * 250}});
+    }
+    return out;
+}
+
+Terminal default_terminal() { return std::move(*Terminal::create("{}")); }
+
+void BM_ApplyTrade(benchmark::State& state) {
+    Terminal terminal = default_terminal();
+    const std::vector<Event> events = trades(1 << 16);
+    // Warm the market first: full queues, a forming candle, indicators with values.
+    for (const Event& event : events) terminal.apply_event(0, BTC, event);
+    size_t i = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        terminal.apply_event(0, BTC, events[i]);
+        i = (i + 1) & (events.size() - 1);
+    }
+    state.counters["allocs_per_trade"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ApplyTrade);
+
+// A market with everything the default panels show at their full depth.
+Terminal full_terminal() {
+    Terminal terminal = default_terminal();
+    tarvex::model::OrderBookSnapshot book{BTC, 1, {}, {}, 0};
+    for (int level = 0; level < 20; ++level) {
+        book.bids.push_back({*Decimal::parse(std::to_string(49'990 - level) + ".5"), *Decimal::parse("1.25")});
+        book.asks.push_back({*Decimal::parse(std::to_string(50'010 + level) + ".5"), *Decimal::parse("0.75")});
+    }
+    terminal.apply_event(0, BTC, Event{book});
+    // 256 closed candles need trades across at least 257 buckets of one minute.
+    for (const Event& event : trades(240 * 300)) terminal.apply_event(0, BTC, event);
+    terminal.subscriptions.push_back({0, BTC});
+    terminal.set_focus(0, BTC);
+    return terminal;
+}
+
+void BM_WriteFrame(benchmark::State& state) {
+    const Terminal terminal = full_terminal();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string frame = terminal.write_frame();
+        bytes = frame.size();
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.counters["frame_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -109,6 +109,28 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(frame["panels"][0]["symbol"], "BTC/USDT")
 
 
+class CommandRoundTripTest(unittest.TestCase):
+    def test_fed_trade_reaches_the_frame_after_tick(self):
+        terminal = tarvex_terminal.Terminal('{"sources":["Manual"],"indicators":[{"kind":"Sma","params":[1]}]}')
+        frame = json.loads(terminal.command('{"type":"Subscribe","source":0,"symbol":"btc-usdt"}'))
+        self.assertEqual(frame["panels"][3], {"panel": "tape", "symbol": "BTC/USDT", "prints": []})
+        trade = (
+            '{"type":"trade","symbol":{"base":"BTC","quote":"USDT"},"price":"100.5","quantity":"2",'
+            '"aggressor":"Sell","timestamp":-1}'
+        )
+        terminal.command('{"type":"Feed","source":0,"event":%s}' % trade)
+        text = terminal.command(TICK)
+        frame = json.loads(text)
+        chart, book, footprint, tape, watchlist = frame["panels"]
+        self.assertEqual(tape["prints"], [{"price": 100.5, "quantity": 2.0, "side": "sell", "timestamp": -1}])
+        self.assertEqual(chart["forming"]["timestamp"], -60000)
+        self.assertEqual(chart["indicators"], [{"name": "Sma(1)", "value": 100.5, "fields": [], "series": [100.5]}])
+        self.assertEqual(footprint["levels"], [{"price": 100.5, "buy": 0.0, "sell": 2.0}])
+        self.assertEqual(watchlist["rows"][0]["last"], 100.5)
+        self.assertIsNone(book["spread"])
+        self.assertIn('"spread":null', text)
+
+
 class ThreadBindingTest(unittest.TestCase):
     def test_other_thread_raises_base_exception(self):
         terminal = tarvex_terminal.Terminal("{}")

@@ -37,10 +37,13 @@ std::optional<indicators::CrossSection> Terminal::build_cross_section(int64_t ti
 void Terminal::apply_event(uint32_t source, const model::Symbol& symbol, const model::Event& event,
                            std::optional<uint32_t> restrict_source) {
     const auto* trade = std::get_if<model::TradePrint>(&event.value);
-    // Both read the markets as they stand before this event.
-    indicators::ReferencePrices references = build_references(restrict_source);
+    // Both read the markets as they stand before this event; only a trade's input uses them.
+    indicators::ReferencePrices references;
     std::optional<indicators::CrossSection> cross_section;
-    if (trade) cross_section = build_cross_section(trade->timestamp);
+    if (trade) {
+        references = build_references(restrict_source);
+        cross_section = build_cross_section(trade->timestamp);
+    }
 
     // A negative quantity drops the trade whole: no state either.
     if (trade && trade->quantity.is_negative() && !trade->quantity.is_zero()) return;

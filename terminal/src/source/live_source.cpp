@@ -1,0 +1,81 @@
+#include "source/live_source.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace tarvex::terminal {
+
+LiveSource::LiveSource(SourceId id, std::unique_ptr<exchanges::Exchange> exchange, Clock clock)
+    : exchange_(std::move(exchange)), clock_(std::move(clock)), id_(id) {}
+
+std::expected<void, model::TerminalError> LiveSource::subscribe(const model::Symbol& symbol) {
+    // Stops at the first refusal; the subscriptions already accepted stay in place at the venue
+    // (and are resent after a reconnection), but the market is not tracked.
+    auto accepted = exchange_->subscribe_trades(symbol);
+    if (accepted) accepted = exchange_->subscribe_order_book(symbol);
+    if (accepted) accepted = exchange_->subscribe_ticker(symbol);
+    if (!accepted) return std::unexpected(model::TerminalError::exchange(accepted.error().to_string()));
+    tracked_.insert(symbol);
+    return {};
+}
+
+void LiveSource::unsubscribe(const model::Symbol& symbol) { tracked_.erase(symbol); }
+
+void LiveSource::poll(std::vector<MarketEvent>& items) {
+    const auto now = clock_();
+    // Held back: what the adapter has received waits, and so does its connection repair.
+    if (reconnect_at_ && now < *reconnect_at_) return;
+    std::vector<model::Event> events = exchange_->poll_events();
+    update_backoff(events, now);
+    for (model::Event& event : events) {
+        const model::Symbol* market = event.symbol_ref();
+        if (market == nullptr || !tracked_.contains(*market)) continue;
+        model::Symbol symbol = *market;
+        items.emplace_back(std::move(symbol), std::move(event));
+    }
+}
+
+// The adapter reports a lost stream as "disconnected" and a replaced live stream as
+// "reconnected"; an attempt that never got through to the venue is replaced without
+// "reconnected". So while the venue stays out of reach every poll that reaches the adapter sees
+// a bare disconnection, and the hold-back doubles; the first market event of a stream that
+// delivers again (or a repaired live stream) brings it back to rest.
+void LiveSource::update_backoff(const std::vector<model::Event>& events, MonotonicClock::time_point now) {
+    bool alive = false;
+    bool dropped = false;
+    for (const model::Event& event : events) {
+        const auto kind = event.kind();
+        alive = alive || kind == model::EventKind::Reconnected || event.symbol_ref() != nullptr;
+        dropped = dropped || kind == model::EventKind::Disconnected;
+    }
+    if (alive) {
+        reconnect_at_.reset();
+        backoff_ = rest_backoff;
+    } else if (dropped) {
+        reconnect_at_ = now + backoff_;
+        backoff_ = std::min(backoff_ * 2, max_backoff);
+    }
+    // Otherwise an elapsed hold-back point stays, holding nothing back until the next change.
+}
+
+std::vector<indicators::Candle> LiveSource::backfill(const model::Symbol& symbol, std::string_view interval,
+                                                     uint64_t count) {
+    const auto limit = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
+    auto candles = exchange_->candles(symbol, interval, limit);
+    // A failed backfill leaves the market without history; nothing else depends on it.
+    if (!candles) return {};
+    std::erase_if(*candles, [](const indicators::Candle& candle) { return !usable_backfill_candle(candle); });
+    return std::move(*candles);
+}
+
+bool usable_backfill_candle(const indicators::Candle& c) {
+    const bool finite_prices =
+        std::isfinite(c.open) && std::isfinite(c.high) && std::isfinite(c.low) && std::isfinite(c.close);
+    const bool finite_volume = std::isfinite(c.volume) && c.volume >= 0.0;
+    return finite_prices && finite_volume && c.high >= c.low && c.high >= c.open && c.high >= c.close &&
+           c.low <= c.open && c.low <= c.close;
+}
+
+}  // namespace tarvex::terminal

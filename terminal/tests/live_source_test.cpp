@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "source/live_source.hpp"
+#include "support/market_events.hpp"
+#include "support/scripted_exchange.hpp"
+#include "support/stream_exchange.hpp"
+
+namespace tarvex::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+using exchanges::ExchangeError;
+using model::Event;
+using model::MarketKind;
+using testing::ScriptedExchange;
+using testing::sym;
+using testing::TestClock;
+using testing::trade_event;
+using testing::trade_timestamp;
+
+const model::Symbol BTC = sym("BTC", "USDT");
+const model::Symbol ETH = sym("ETH", "USDT");
+const model::Symbol SOL = sym("SOL", "USDC");
+
+Event disconnected() { return Event{Event::Disconnected{}}; }
+Event reconnected() { return Event{Event::Reconnected{}}; }
+Event subscribed() { return Event{Event::Subscribed{"trades"}}; }
+Event balance_update() { return Event{std::vector<model::Balance>{}}; }
+
+std::vector<std::pair<model::Symbol, int64_t>> stamps(const std::vector<MarketEvent>& items) {
+    std::vector<std::pair<model::Symbol, int64_t>> out;
+    for (const auto& [symbol, event] : items) {
+        EXPECT_EQ(event.symbol(), symbol);
+        out.emplace_back(symbol, trade_timestamp(event));
+    }
+    return out;
+}
+
+class LiveSourceTest : public ::testing::Test {
+protected:
+    LiveSourceTest() {
+        auto box = std::make_unique<ScriptedExchange>();
+        venue = box.get();
+        source = std::make_unique<LiveSource>(3, std::move(box), clock.function());
+    }
+    std::vector<MarketEvent> poll() {
+        std::vector<MarketEvent> items;
+        source->poll(items);
+        return items;
+    }
+    // Polls once with `batch` waiting at the venue; a held-back poll leaves it waiting.
+    std::vector<MarketEvent> poll_with(std::vector<Event> batch) {
+        venue->polls.push_back(std::move(batch));
+        return poll();
+    }
+
+    TestClock clock;
+    ScriptedExchange* venue = nullptr;
+    std::unique_ptr<LiveSource> source;
+};
+
+TEST_F(LiveSourceTest, StartsAtRestAndRefusesWhatOnlyReplayAndManualSourcesDo) {
+    EXPECT_EQ(source->id(), 3u);
+    EXPECT_EQ(source->kind(), SourceKind::Live);
+    EXPECT_EQ(source->backoff(), 250ms);
+    EXPECT_FALSE(source->reconnect_at());
+    EXPECT_FALSE(source->seek(0).has_value());
+    EXPECT_EQ(source->cursor(), 0u);
+    EXPECT_EQ(source->length(), 0u);
+    EXPECT_EQ(source->feed(BTC, trade_event(BTC, "1", 1)), FeedOutcome::NotAccepted);
+    EXPECT_TRUE(venue->subscriptions.empty());
+    EXPECT_EQ(venue->poll_count, 0u);
+}
+
+// Each bare disconnection holds the next poll back by the current delay and doubles it, up to
+// 30 s; a poll before the hold-back point does not reach the adapter, one at the point does.
+TEST_F(LiveSourceTest, BareDisconnectionsDoubleTheHoldBackUpToThirtySeconds) {
+    const std::vector<std::chrono::milliseconds> holds{250ms, 500ms, 1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
+    for (size_t i = 0; i < holds.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto polled_at = clock.now;
+        EXPECT_TRUE(poll_with({disconnected()}).empty());
+        EXPECT_EQ(venue->poll_count, i + 1);
+        ASSERT_TRUE(source->reconnect_at());
+        EXPECT_EQ(*source->reconnect_at(), polled_at + holds[i]);
+        EXPECT_EQ(source->backoff(), i + 1 < holds.size() ? holds[i + 1] : 30s);
+        if (i == 2) {  // three bare disconnections: 2 s, with the hold-back 1 s after the third
+            EXPECT_EQ(source->backoff(), 2s);
+        }
+        clock.advance(holds[i] - 1ms);
+        EXPECT_TRUE(poll().empty());
+        EXPECT_EQ(venue->poll_count, i + 1);
+        clock.advance(1ms);
+    }
+}
+
+TEST_F(LiveSourceTest, HeldBackEventsWaitAtTheVenueUntilTheHoldBackEnds) {
+    ASSERT_TRUE(source->subscribe(BTC));
+    poll_with({disconnected()});
+    clock.advance(100ms);
+    EXPECT_TRUE(poll_with({trade_event(BTC, "1", 7), trade_event(ETH, "1", 8)}).empty());
+    EXPECT_EQ(venue->poll_count, 1u);
+    clock.advance(150ms);
+    EXPECT_EQ(stamps(poll()), (std::vector<std::pair<model::Symbol, int64_t>>{{BTC, 7}}));
+    EXPECT_EQ(source->backoff(), 250ms);
+    EXPECT_FALSE(source->reconnect_at());
+}
+
+struct LifeCase {
+    const char* name;
+    std::vector<Event> events;
+    bool rests;       // back to 250 ms without a hold-back point
+    bool grows;       // a new hold-back point 1 s from now and 2 s of delay
+    size_t items;     // of the tracked market BTC
+};
+
+class LiveSourceLife : public LiveSourceTest, public ::testing::WithParamInterface<LifeCase> {};
+
+// From a grown delay (1 s, elapsed hold-back point), one poll with the case's events.
+TEST_P(LiveSourceLife, OnlyReconnectionsAndMarketEventsReturnTheDelayToRest) {
+    const LifeCase& c = GetParam();
+    ASSERT_TRUE(source->subscribe(BTC));
+    poll_with({disconnected()});
+    clock.advance(250ms);
+    poll_with({disconnected()});
+    clock.advance(600ms);
+    const auto elapsed_point = *source->reconnect_at();
+    const auto now = clock.now;
+    EXPECT_EQ(poll_with(c.events).size(), c.items);
+    if (c.rests) {
+        EXPECT_EQ(source->backoff(), 250ms);
+        EXPECT_FALSE(source->reconnect_at());
+    } else if (c.grows) {
+        EXPECT_EQ(source->backoff(), 2s);
+        EXPECT_EQ(source->reconnect_at(), now + 1s);
+    } else {
+        EXPECT_EQ(source->backoff(), 1s);
+        EXPECT_EQ(source->reconnect_at(), elapsed_point);
+        clock.advance(1ms);
+        poll();
+        EXPECT_EQ(venue->poll_count, 4u);  // the elapsed point holds nothing back
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, LiveSourceLife,
+    ::testing::Values(LifeCase{"DisconnectedThenReconnected", {disconnected(), reconnected()}, true, false, 0},
+                      LifeCase{"ReconnectedAlone", {reconnected()}, true, false, 0},
+                      LifeCase{"DisconnectedAndUntrackedTrade", {disconnected(), trade_event(SOL, "1", 1)}, true,
+                               false, 0},
+                      LifeCase{"TrackedTrade", {trade_event(BTC, "1", 1)}, true, false, 1},
+                      LifeCase{"Subscribed", {subscribed()}, false, false, 0},
+                      LifeCase{"BalanceUpdate", {balance_update()}, false, false, 0},
+                      LifeCase{"Nothing", {}, false, false, 0},
+                      LifeCase{"DisconnectedWithSubscribedAndBalance",
+                               {subscribed(), balance_update(), disconnected()}, false, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveSourceTest, DeliversOnlyTrackedMarketsInVenueOrder) {
+    ASSERT_TRUE(source->subscribe(BTC));
+    ASSERT_TRUE(source->subscribe(ETH));
+    source->unsubscribe(ETH);
+    source->unsubscribe(SOL);  // never tracked: nothing happens
+    const auto items = poll_with({trade_event(BTC, "1", 1), trade_event(ETH, "1", 2), subscribed(),
+                                  trade_event(SOL, "1", 3), balance_update(), trade_event(BTC, "2", 4),
+                                  disconnected(), reconnected()});
+    EXPECT_EQ(stamps(items), (std::vector<std::pair<model::Symbol, int64_t>>{{BTC, 1}, {BTC, 4}}));
+    // Unsubscribing sends nothing to the venue, which keeps streaming ETH.
+    EXPECT_EQ(venue->subscriptions.size(), 6u);
+}
+
+TEST_F(LiveSourceTest, SubscribesTradesBookAndTickerAndRepeatsThemOnEverySubscribe) {
+    ASSERT_TRUE(source->subscribe(BTC));
+    ASSERT_TRUE(source->subscribe(BTC));
+    const std::vector<std::string> expected{"trades BTC/USDT", "order_book BTC/USDT", "ticker BTC/USDT",
+                                            "trades BTC/USDT", "order_book BTC/USDT", "ticker BTC/USDT"};
+    EXPECT_EQ(venue->subscriptions, expected);
+    EXPECT_TRUE(source->tracks(BTC));
+}
+
+// A refusal stops the sequence: what was accepted before stays at the venue, and the market is
+// not tracked, so its events are dropped.
+TEST_F(LiveSourceTest, ARefusedSubscriptionLeavesTheMarketUntracked) {
+    struct Case {
+        std::optional<ExchangeError> ScriptedExchange::* refusal;
+        ExchangeError error;
+        std::vector<std::string> accepted;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {&ScriptedExchange::refuse_trades, ExchangeError::not_connected(), {}, "exchange error: not connected"},
+        {&ScriptedExchange::refuse_order_book,
+         ExchangeError::network("connection refused"),
+         {"trades BTC/USDT"},
+         "exchange error: network error: connection refused"},
+        {&ScriptedExchange::refuse_ticker,
+         ExchangeError::exchange("unsupported", "no tickers"),
+         {"trades BTC/USDT", "order_book BTC/USDT"},
+         "exchange error: exchange error (code unsupported): no tickers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto box = std::make_unique<ScriptedExchange>();
+        venue = box.get();
+        source = std::make_unique<LiveSource>(0, std::move(box), clock.function());
+        venue->*c.refusal = c.error;
+        auto refused = source->subscribe(BTC);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().index(), 5u);  // Exchange
+        EXPECT_EQ(refused.error().display(), c.text);
+        EXPECT_EQ(venue->subscriptions, c.accepted);
+        EXPECT_FALSE(source->tracks(BTC));
+        EXPECT_TRUE(poll_with({trade_event(BTC, "1", 1)}).empty());
+    }
+}
+
+indicators::Candle candle(double open, double high, double low, double close, double volume, int64_t stamp) {
+    return indicators::Candle{open, high, low, close, volume, stamp};
+}
+
+TEST_F(LiveSourceTest, BackfillKeepsOnlyWellFormedCandlesInVenueOrder) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::vector<indicators::Candle> kept{
+        candle(10, 12, 9, 11, 5, 1),
+        candle(10, 10, 10, 10, 0, 2),   // flat, no volume
+        candle(10, 11, 9, 9, -0.0, 3),  // a negative zero is not below zero
+    };
+    const std::vector<indicators::Candle> dropped{
+        candle(10, 9, 11, 10, 1, 10),    // high below low
+        candle(10, 12, 9, nan, 1, 11),   // NaN close
+        candle(10, 12, 9, 11, -1, 12),   // negative volume
+        candle(10, 12, 9, 11, nan, 13),  // NaN volume
+        candle(10, 12, 9, 11, inf, 14),  // infinite volume
+        candle(-inf, 12, 9, 11, 1, 15),  // infinite open
+        candle(10, inf, 9, 11, 1, 16),   // infinite high
+        candle(13, 12, 9, 11, 1, 17),    // open above high
+        candle(10, 12, 9, 13, 1, 18),    // close above high
+        candle(8, 12, 9, 11, 1, 19),     // open below low
+        candle(10, 12, 9, 8.5, 1, 20),   // close below low
+    };
+    std::vector<indicators::Candle> reply{dropped[0], kept[0]};
+    for (size_t i = 1; i < dropped.size(); ++i) reply.push_back(dropped[i]);
+    reply.push_back(kept[1]);
+    reply.push_back(kept[2]);
+    venue->candle_reply = reply;
+    EXPECT_EQ(source->backfill(BTC, "15m", 300), kept);
+    ASSERT_EQ(venue->candles_calls.size(), 1u);
+    EXPECT_EQ(venue->candles_calls[0].symbol, BTC);
+    EXPECT_EQ(venue->candles_calls[0].interval, "15m");
+    EXPECT_EQ(venue->candles_calls[0].limit, 300u);
+    for (const auto& c : dropped) EXPECT_FALSE(usable_backfill_candle(c)) << c.timestamp;
+}
+
+TEST_F(LiveSourceTest, BackfillAsksForAtMostTheLargestLimitAndAbsorbsVenueErrors) {
+    venue->candle_reply = std::vector<indicators::Candle>{candle(1, 2, 1, 2, 1, 0)};
+    for (uint64_t count : {uint64_t{4294967295}, uint64_t{4294967296}, std::numeric_limits<uint64_t>::max()}) {
+        EXPECT_EQ(source->backfill(BTC, "30s", count).size(), 1u);
+        EXPECT_EQ(venue->candles_calls.back().limit, 4294967295u);
+    }
+    venue->candle_reply = std::unexpected(ExchangeError::timeout());
+    EXPECT_TRUE(source->backfill(BTC, "1d", 10).empty());
+}
+
+// A venue that is unreachable after its live stream dropped: supervision replaces the dropped
+// stream at once, but every later attempt fails without reaching the venue. The attempts must
+// thin out along the doubling delay instead of starting one per Tick.
+TEST(LiveSourceStream, AttemptsBackOffWhileTheVenueIsUnreachableAndRestOnceItDelivers) {
+    TestClock clock;
+    testing::StreamVenue venue;
+    venue.clock = &clock;
+    LiveSource source(0, std::make_unique<testing::StreamExchange>(venue), clock.function());
+    auto tick = [&] {
+        std::vector<MarketEvent> items;
+        source.poll(items);
+        clock.advance(50ms);
+        return items.size();
+    };
+
+    ASSERT_TRUE(source.subscribe(BTC));
+    ASSERT_EQ(venue.lines.size(), 1u);
+    venue.publish("BTC/USDT");
+    EXPECT_EQ(tick(), 1u);
+
+    venue.latest().dropped = true;
+    venue.reachable = false;
+    const auto outage = clock.now;
+    EXPECT_EQ(tick(), 0u);
+    EXPECT_EQ(venue.lines.size(), 2u);  // the live stream was replaced right away
+    EXPECT_EQ(source.backoff(), 250ms);
+    EXPECT_FALSE(source.reconnect_at());
+
+    while (clock.now < outage + 70s) tick();
+    std::vector<std::chrono::milliseconds> gaps;
+    for (size_t i = 2; i < venue.connect_times.size(); ++i)
+        gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(venue.connect_times[i] -
+                                                                             venue.connect_times[i - 1]));
+    const std::vector<std::chrono::milliseconds> expected{50ms, 250ms, 500ms, 1s, 2s, 4s, 8s, 16s, 30s};
+    EXPECT_EQ(gaps, expected);
+    EXPECT_EQ(source.backoff(), 30s);
+
+    // Back in reach: the next attempt gets through and delivers once the hold-back ends.
+    venue.reachable = true;
+    while (venue.lines.size() < 12) tick();
+    EXPECT_EQ(venue.connect_times.back(), outage + 91800ms);
+    venue.publish("BTC/USDT");
+    size_t delivered = 0;
+    while (delivered == 0 && clock.now < outage + 200s) delivered = tick();
+    EXPECT_EQ(delivered, 1u);
+    EXPECT_EQ(clock.now, outage + 121800ms + 50ms);
+    EXPECT_EQ(source.backoff(), 250ms);
+    EXPECT_FALSE(source.reconnect_at());
+    const std::vector<std::string> resent{"trades BTC/USDT", "book BTC/USDT", "ticker BTC/USDT"};
+    EXPECT_EQ(venue.latest().sent, resent);
+    EXPECT_EQ(venue.lines.size(), 12u);
+}
+
+struct AdmissionCase {
+    const char* venue;
+    MarketKind market;
+    std::string text;
+};
+
+std::string not_routed(std::string_view venue, std::string_view market) {
+    return "exchange error: exchange error (code unsupported): " + std::string(venue) + ": " + std::string(market) +
+           " is not routed by this client; it would fall through to a different market's endpoints and trade the "
+           "wrong instrument";
+}
+std::string no_adapter(std::string_view venue) { return "exchange error: " + std::string(venue) + ": no adapter in this build"; }
+std::string unsupported(std::string_view venue) { return "exchange error: unsupported exchange: " + std::string(venue); }
+
+class LiveAdmission : public ::testing::TestWithParam<AdmissionCase> {};
+
+// Until a venue's adapter is in the build, an admitted venue is refused by name; the texts of
+// the admission and name checks are final.
+TEST_P(LiveAdmission, RefusesWithTheVenueText) {
+    const AdmissionCase& c = GetParam();
+    auto built = build_source(2, model::SourceSpec{model::SourceSpec::Live{c.venue, "BTC-USDT", false, c.market}});
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().index(), 5u);  // Exchange
+    EXPECT_EQ(built.error().display(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Venues, LiveAdmission,
+    ::testing::Values(AdmissionCase{"binance", MarketKind::Spot, no_adapter("binance")},
+                      AdmissionCase{"Binance", MarketKind::Spot, no_adapter("binance")},
+                      AdmissionCase{"BINANCE", MarketKind::UsdMFutures, no_adapter("binance")},
+                      AdmissionCase{"gateio", MarketKind::Spot, no_adapter("gateio")},
+                      AdmissionCase{"gate", MarketKind::Spot, unsupported("gate")},
+                      AdmissionCase{"upbit", MarketKind::UsdMFutures, not_routed("upbit", "UsdMFutures")},
+                      AdmissionCase{"Coinbase", MarketKind::UsdMFutures, not_routed("coinbase", "UsdMFutures")},
+                      AdmissionCase{"coinbase", MarketKind::Spot, no_adapter("coinbase")},
+                      AdmissionCase{"okx", MarketKind::CoinMFutures, no_adapter("okx")},
+                      AdmissionCase{"ByBit", MarketKind::CoinMFutures, no_adapter("bybit")},
+                      AdmissionCase{"htx", MarketKind::CoinMFutures, not_routed("htx", "CoinMFutures")},
+                      AdmissionCase{"kraken", MarketKind::Margin, not_routed("kraken", "Margin")},
+                      AdmissionCase{"NoSuchVenue", MarketKind::Margin, not_routed("nosuchvenue", "Margin")},
+                      AdmissionCase{"NoSuchVenue", MarketKind::CoinMFutures, not_routed("nosuchvenue", "CoinMFutures")},
+                      AdmissionCase{"NoSuchVenue", MarketKind::UsdMFutures, unsupported("nosuchvenue")},
+                      AdmissionCase{"NoSuchVenue", MarketKind::Spot, unsupported("nosuchvenue")},
+                      AdmissionCase{"", MarketKind::Spot, unsupported("")},
+                      // Only ASCII letters change case.
+                      AdmissionCase{"\xC3\x9C" "PBIT", MarketKind::Spot, unsupported("\xC3\x9C" "pbit")}));
+
+TEST(LiveAdmissionTable, ServesEachKindAtItsVenues) {
+    const char* venues[] = {"binance", "bybit", "okx", "bitget", "kucoin", "gateio", "htx", "kraken", "coinbase", "upbit"};
+    for (const char* venue : venues) {
+        SCOPED_TRACE(venue);
+        const std::string name = venue;
+        EXPECT_TRUE(admit_market(name, MarketKind::Spot));
+        EXPECT_EQ(admit_market(name, MarketKind::UsdMFutures).has_value(), name != "upbit" && name != "coinbase");
+        EXPECT_EQ(admit_market(name, MarketKind::CoinMFutures).has_value(), name == "okx" || name == "bybit");
+        EXPECT_FALSE(admit_market(name, MarketKind::Margin));
+        auto built = build_source(0, model::SourceSpec{model::SourceSpec::Live{name, "BTC-USDT"}});
+        ASSERT_FALSE(built);
+        EXPECT_EQ(built.error().display(), no_adapter(name));
+    }
+}
+
+}  // namespace
+}  // namespace tarvex::terminal

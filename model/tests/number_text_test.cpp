@@ -38,8 +38,9 @@ TEST(NumberText, FrameForm) {
         double value;
         const char* text;
     };
-    for (auto [value, text] : {Case{3.0, "3.0"}, Case{0.1, "0.1"}, Case{1e-6, "1e-6"}, Case{1e16, "1e16"},
-                               Case{-0.0, "-0.0"}, Case{5e-324, "5e-324"}}) {
+    for (auto [value, text] : {Case{3.0, "3.0"}, Case{0.1, "0.1"}, Case{1e-6, "1e-6"}, Case{1e16, "1e+16"},
+                               Case{-0.0, "-0.0"}, Case{5e-324, "5e-324"}, Case{1.2345678901234567e19, "1.2345678901234567e+19"},
+                               Case{1e15, "1000000000000000.0"}, Case{0.00001, "0.00001"}}) {
         std::string out;
         append_frame_number(out, value);
         EXPECT_EQ(out, text);

@@ -11,7 +11,8 @@ namespace tarvex::model {
 void append_float_description(std::string& out, double value);
 std::string float_description(double value);
 
-// Frame form: shortest round trip, ".0" on whole values, exponent outside 1e-5 <= |x| < 1e16.
+// Frame form: shortest round trip, ".0" on whole values, and outside 1e-5 <= |x| < 1e16 an
+// exponent with its sign (1e-6, 1e+16).
 // Non-finite values have no frame form; the frame writer decides what to write for them.
 void append_frame_number(std::string& out, double value);
 

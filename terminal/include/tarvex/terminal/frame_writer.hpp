@@ -12,16 +12,15 @@
 #include "tarvex/indicators/candle.hpp"
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/order_book.hpp"
+#include "tarvex/model/number_text.hpp"
 #include "tarvex/model/symbol.hpp"
 
 namespace tarvex::terminal {
 
 struct PanelFrame;
 
-// The frame form of a finite number: the shortest digits that read back to the same value,
-// plain notation with ".0" on whole values while the decimal exponent of the first digit lies
-// from -5 to 15, else d[.ddd]e+N / d[.ddd]e-N. A set sign bit writes "-" (-0.0).
-void append_frame_number(std::string& out, double value);
+// The frame form of a finite number (1e-6, 3.0, 1e+16, -0.0).
+using model::append_frame_number;
 // The frame form, or null when the value is not finite.
 void append_number_or_null(std::string& out, double value);
 

@@ -179,7 +179,7 @@ TEST(SynthSource, SameSeedSameStream) {
     EXPECT_EQ((*a)->feed(BTC, testing::trade_event(BTC, "1", 1)), FeedOutcome::NotAccepted);
 }
 
-TEST(BuildSource, ManualStartsEmptyAndLiveIsRefusedForNow) {
+TEST(BuildSource, ManualStartsEmptyAndAnUnknownVenueIsRefused) {
     auto manual = build_source(4, model::SourceSpec{model::SourceSpec::Manual{}});
     ASSERT_TRUE(manual);
     EXPECT_EQ((*manual)->kind(), SourceKind::Manual);
@@ -188,7 +188,7 @@ TEST(BuildSource, ManualStartsEmptyAndLiveIsRefusedForNow) {
     (*manual)->poll(items);
     EXPECT_TRUE(items.empty());
 
-    auto live = build_source(0, model::SourceSpec{model::SourceSpec::Live{"binance", "BTC-USDT"}});
+    auto live = build_source(0, model::SourceSpec{model::SourceSpec::Live{"nosuchvenue", "BTC-USDT"}});
     ASSERT_FALSE(live);
     EXPECT_EQ(live.error().index(), 5u);  // Exchange
 }

@@ -213,6 +213,10 @@ int Decimal::compare(const Decimal& a, const Decimal& b) {
     // Same sign: compare magnitudes at a common scale.
     u128 am = magnitude_of(a);
     u128 bm = magnitude_of(b);
+    if (a.scale_ == b.scale_) {
+        const int order = am < bm ? -1 : am > bm ? 1 : 0;
+        return a_neg ? -order : order;
+    }
     uint32_t as = a.scale_;
     uint32_t bs = b.scale_;
     constexpr u128 big = u128{1} << 100;  // beyond any magnitude: the scaled side is larger

@@ -91,13 +91,6 @@ def main():
     print(f"tarvex_terminal {__version__}: {len(catalogue['indicators'])} indicator kinds, "
           f"{len(catalogue['profiles'])} profiles, {len(catalogue['bar_types'])} bar types")
 
-    # Two more indicators, when this build carries their kinds.
-    for spec in [{"kind": "Rsi", "params": [14]}, {"kind": "BollingerBands", "params": [20, 2]}]:
-        try:
-            cmd(terminal, "AddIndicator", spec=spec)
-        except ValueError as refused:
-            print(f"(skipping {spec['kind']}: {refused})")
-
     # The first subscription takes the focus.
     for source, symbol in [(SYNTH, "BTC-USDT"), (SYNTH, "ETH-USDT"), (REPLAY, "ETH-USDT")]:
         cmd(terminal, "Subscribe", source=source, symbol=symbol)

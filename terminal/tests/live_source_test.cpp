@@ -329,8 +329,12 @@ std::string not_routed(std::string_view venue, std::string_view market) {
            " is not routed by this client; it would fall through to a different market's endpoints and trade the "
            "wrong instrument";
 }
-std::string no_adapter(std::string_view venue) { return "exchange error: " + std::string(venue) + ": no adapter in this build"; }
-std::string unsupported(std::string_view venue) { return "exchange error: unsupported exchange: " + std::string(venue); }
+std::string no_adapter(std::string_view venue) {
+    return "exchange error: " + std::string(venue) + ": no adapter in this build";
+}
+std::string unsupported(std::string_view venue) {
+    return "exchange error: unsupported exchange: " + std::string(venue);
+}
 
 class LiveAdmission : public ::testing::TestWithParam<AdmissionCase> {};
 
@@ -359,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AdmissionCase{"htx", MarketKind::CoinMFutures, not_routed("htx", "CoinMFutures")},
                       AdmissionCase{"kraken", MarketKind::Margin, not_routed("kraken", "Margin")},
                       AdmissionCase{"NoSuchVenue", MarketKind::Margin, not_routed("nosuchvenue", "Margin")},
-                      AdmissionCase{"NoSuchVenue", MarketKind::CoinMFutures, not_routed("nosuchvenue", "CoinMFutures")},
+                      AdmissionCase{"NoSuchVenue", MarketKind::CoinMFutures,
+                                    not_routed("nosuchvenue", "CoinMFutures")},
                       AdmissionCase{"NoSuchVenue", MarketKind::UsdMFutures, unsupported("nosuchvenue")},
                       AdmissionCase{"NoSuchVenue", MarketKind::Spot, unsupported("nosuchvenue")},
                       AdmissionCase{"", MarketKind::Spot, unsupported("")},
@@ -367,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AdmissionCase{"\xC3\x9C" "PBIT", MarketKind::Spot, unsupported("\xC3\x9C" "pbit")}));
 
 TEST(LiveAdmissionTable, ServesEachKindAtItsVenues) {
-    const char* venues[] = {"binance", "bybit", "okx", "bitget", "kucoin", "gateio", "htx", "kraken", "coinbase", "upbit"};
+    const char* venues[] = {"binance", "bybit",  "okx",      "bitget", "kucoin",
+                            "gateio",  "htx",    "kraken",   "coinbase", "upbit"};
     for (const char* venue : venues) {
         SCOPED_TRACE(venue);
         const std::string name = venue;

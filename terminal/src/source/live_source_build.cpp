@@ -48,7 +48,9 @@ const LiveVenue* find_venue(std::string_view name) {
     return found == std::end(live_venues) ? nullptr : found;
 }
 
-model::TerminalError venue_error(const ExchangeError& error) { return model::TerminalError::exchange(error.to_string()); }
+model::TerminalError venue_error(const ExchangeError& error) {
+    return model::TerminalError::exchange(error.to_string());
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, co
     const std::string venue = ascii_lower(spec.venue);
     // The market is judged before the name, so an unknown name with a kind nobody routes reports
     // the kind.
-    if (auto admitted = admit_market(venue, spec.market); !admitted) return std::unexpected(venue_error(admitted.error()));
+    if (auto admitted = admit_market(venue, spec.market); !admitted)
+        return std::unexpected(venue_error(admitted.error()));
 
     exchanges::AdapterConfig config;
     config.testnet = spec.testnet;
@@ -91,7 +94,8 @@ std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, co
 
     const LiveVenue* row = find_venue(venue);
     if (row == nullptr) return std::unexpected(venue_error(ExchangeError::unsupported_exchange(venue)));
-    if (row->make == nullptr) return std::unexpected(model::TerminalError::exchange(venue + ": no adapter in this build"));
+    if (row->make == nullptr)
+        return std::unexpected(model::TerminalError::exchange(venue + ": no adapter in this build"));
 
     // No part of the configuration carries credentials: every adapter gets present, empty ones,
     // wiped with it when it is released.

@@ -36,7 +36,9 @@ public:
     std::vector<CandlesCall> candles_calls;
     size_t poll_count = 0;
 
-    Result<model::Ticker> ticker(const model::Symbol&) override { return std::unexpected(ExchangeError::not_connected()); }
+    Result<model::Ticker> ticker(const model::Symbol&) override {
+        return std::unexpected(ExchangeError::not_connected());
+    }
     Result<std::vector<indicators::Candle>> candles(const model::Symbol& symbol, std::string_view interval,
                                                     uint32_t limit) override {
         candles_calls.push_back({symbol, std::string(interval), limit});
@@ -76,7 +78,8 @@ public:
 
 private:
     // A refused subscription is not counted as sent.
-    Result<void> answer(std::string_view channel, const model::Symbol& symbol, const std::optional<ExchangeError>& refusal) {
+    Result<void> answer(std::string_view channel, const model::Symbol& symbol,
+                        const std::optional<ExchangeError>& refusal) {
         if (refusal) return std::unexpected(*refusal);
         subscriptions.push_back(std::string(channel) + " " + symbol.base + "/" + symbol.quote);
         return {};

@@ -174,14 +174,21 @@ TEST_F(WsConnectionTest, ADroppedStreamEndsWithTheEndMarker) {
     EXPECT_FALSE(drained.error.has_value());
 }
 
-TEST_F(WsConnectionTest, ManyMessagesArriveInOrder) {
+TEST_F(WsConnectionTest, ABurstOfSmallMessagesArrivesWholeAndInOrder) {
+    // Far more messages than the worker reads back to back before it yields to its io_context,
+    // some of them empty.
     auto connection = open_upgraded();
-    server_.push_text_burst("tick", 2000);
-    server_.push_text("done");
-    const Drained drained = drain(*connection, 2001);
-    ASSERT_EQ(drained.texts.size(), 2001u);
-    EXPECT_EQ(drained.texts.back(), "done");
-    EXPECT_EQ(std::count(drained.texts.begin(), drained.texts.end(), "tick"), 2000);
+    std::string frames;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected.push_back(i % 3 == 0 ? "" : std::to_string(i));
+        frames += testing::text_frames(expected.back(), 1);
+    }
+    server_.push_raw(std::move(frames));
+    server_.close_connection();
+    const Drained drained = drain_to_end(*connection);
+    EXPECT_EQ(drained.texts, expected);
+    EXPECT_TRUE(drained.ended);
 }
 
 // Every way a connection attempt fails ends in one Network error and a handle that reads closed,

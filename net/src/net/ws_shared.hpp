@@ -24,20 +24,46 @@ public:
         std::lock_guard lock(mutex_);
         if (!receiver_open_ || !sender_open_) return false;
         items_.push_back(std::move(item));
+        changed_.store(true, std::memory_order_release);
+        return true;
+    }
+    // Worker side: several items at once, in order (a burst of messages read back to back);
+    // `items` is left empty. False when the handle is gone.
+    bool deliver_all(std::deque<WsReceived>& items) {
+        std::lock_guard lock(mutex_);
+        if (!receiver_open_ || !sender_open_) {
+            items.clear();
+            return false;
+        }
+        if (items_.empty()) {
+            items_.swap(items);
+        } else {
+            for (auto& item : items) items_.push_back(std::move(item));
+            items.clear();
+        }
+        changed_.store(true, std::memory_order_release);
         return true;
     }
     // Worker side: the worker has ended and will deliver nothing more.
     void release_sender() {
         std::lock_guard lock(mutex_);
         sender_open_ = false;
+        changed_.store(true, std::memory_order_release);
     }
 
     // Handle side: moves everything waiting into `out` (which the handle has emptied) in one
     // step, so the handle takes the lock once per batch rather than once per message. Returns
-    // whether the worker still holds the sending end.
+    // whether the worker may still deliver: false only once it has released the sending end
+    // and everything it delivered is in `out`.
     bool take_all(std::deque<WsReceived>& out) {
-        std::lock_guard lock(mutex_);
+        // A host that polls an idle connection, or spins on a busy one, does not take the lock
+        // (and so never holds up the worker) until there is something to take.
+        if (!changed_.load(std::memory_order_acquire)) return true;
+        // Never wait for the worker: while it is putting an item in, there is nothing to take yet.
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return true;
         out.swap(items_);
+        changed_.store(false, std::memory_order_relaxed);
         return sender_open_;
     }
     // Handle side: the handle is released; later deliveries fail.
@@ -51,6 +77,9 @@ public:
 private:
     std::mutex mutex_;
     std::deque<WsReceived> items_;
+    // Set with every delivery and the release of the sending end, cleared when the handle takes
+    // everything; only ever changed under the lock.
+    std::atomic<bool> changed_{false};
     bool sender_open_ = true;
     bool receiver_open_ = true;
 };

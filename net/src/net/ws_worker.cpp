@@ -6,6 +6,7 @@
 
 #include <openssl/ssl.h>
 
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -16,6 +17,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <expected>
 #include <functional>
@@ -27,6 +29,7 @@
 #include <utility>
 #include <variant>
 
+#include "net/ws_inline_executor.hpp"
 #include "net/ws_payload.hpp"
 #include "tarvex/net/url.hpp"
 
@@ -82,7 +85,7 @@ private:
     void on_timer() const noexcept {}
 };
 
-using Socket = beast::basic_stream<tcp, asio::any_io_executor, WriteWatch>;
+using Socket = beast::basic_stream<tcp, asio::io_context::executor_type, WriteWatch>;
 
 template <bool Tls>
 using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<Socket>>, websocket::stream<Socket>>;
@@ -177,36 +180,49 @@ private:
         take_next_text();
     }
 
+    // Reads of buffered messages complete on the spot (ws_inline_executor.hpp).
     void read() {
-        ws_.async_read(buffer_, [this](error_code ec, std::size_t) { on_read(ec); });
+        ws_.async_read(buffer_, asio::bind_executor(InlineExecutor(ws_.get_executor(), &inline_depth_),
+                                                    [this](error_code ec, std::size_t) { on_read(ec); }));
     }
 
     // One message from the server. Pings are answered with a Pong of the same payload and pongs
     // are ignored inside the read itself, which then goes on to the next message.
+    // Messages read back to back (nested on the stack) are collected and handed over together
+    // once the outermost read completion is done, so a busy stream takes the channel's lock once
+    // per burst rather than once per message.
     void on_read(error_code ec) {
         if (ended_ || closing_) return;  // once our Close frame is under way nothing more is taken
         // The server's Close frame (answered inside the read) or the end of the stream.
         if (ec == websocket::error::closed || ec == asio::error::eof) return end(std::optional<std::string>{});
         if (ec) return end(std::unexpected(exchanges::ExchangeError::network(ec.message())));
-        if (!deliver_message()) return end();  // the handle is gone
-        if (shutdown_requested()) return close_when_idle();
-        read();
+        const bool outermost = reads_started_here_ == 0;
+        take_message();
+        if (shutdown_requested()) {
+            if (!hand_over()) return end();  // the handle is gone
+            return close_when_idle();
+        }
+        ++reads_started_here_;
+        read();  // may run the next completions right here
+        --reads_started_here_;
+        if (outermost && !hand_over()) return end();
     }
 
     // A text message as it came; a binary one inflated when it is gzip data, and dropped
     // without a trace when it is not valid UTF-8 or cannot be decoded.
-    bool deliver_message() {
+    void take_message() {
         const auto bytes = buffer_.cdata();
         const std::string_view payload(static_cast<const char*>(bytes.data()), bytes.size());
-        bool delivered = true;
         if (ws_.got_text()) {
-            delivered = deliver(std::optional<std::string>(std::in_place, payload));
+            received_.emplace_back(std::optional<std::string>(std::in_place, payload));
         } else if (auto text = binary_message_text(payload)) {
-            delivered = deliver(std::optional<std::string>(std::move(*text)));
+            received_.emplace_back(std::optional<std::string>(std::move(*text)));
         }
         buffer_.consume(buffer_.size());
-        return delivered;
     }
+
+    // Delivers the messages taken so far; false when the handle is gone.
+    bool hand_over() { return ended_ || received_.empty() || shared_.incoming.deliver_all(received_); }
 
     // The host queued a text or released the handle while the worker waited.
     void on_queue_ready() {
@@ -261,7 +277,6 @@ private:
     // A failure before the connection was established, reported with the client's own words.
     void fail(error_code ec) { end(std::unexpected(exchanges::ExchangeError::network(ec.message()))); }
 
-    bool deliver(WsReceived item) { return shared_.incoming.deliver(std::move(item)); }
 
     // The end, with the end marker or an error as the last item when there is one. The outgoing
     // queue goes first, so that once `recv` has reported the end every `send` fails; then the
@@ -271,7 +286,10 @@ private:
         if (ended_) return;
         ended_ = true;
         shared_.outgoing.release_receiver();
-        if (last) deliver(std::move(*last));  // a failed delivery changes nothing now
+        // Every message read before the end comes out before it; a failed delivery changes
+        // nothing now.
+        if (!received_.empty()) shared_.incoming.deliver_all(received_);
+        if (last) shared_.incoming.deliver(std::move(*last));
         shared_.incoming.release_sender();
         error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
@@ -284,10 +302,13 @@ private:
     tcp::resolver resolver_;
     Stream<Tls> ws_;
     beast::flat_buffer buffer_;  // the message being read
+    std::deque<WsReceived> received_;  // messages taken and not yet handed over
     std::string text_;           // the text being written
     bool writing_ = false;
     bool closing_ = false;
     bool ended_ = false;
+    int inline_depth_ = 0;        // completions now running nested on the stack
+    int reads_started_here_ = 0;  // reads started by a read completion that is still running
 };
 
 template <bool Tls>

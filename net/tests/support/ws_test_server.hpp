@@ -315,7 +315,9 @@ public:
     void push_gzip(std::string_view text) { push_binary(gzip(text)); }
     void push_ping(std::string payload) { send({Command::Kind::Ping, std::move(payload)}); }
     // `count` copies of a small text, as one write of ready-made frames.
-    void push_text_burst(std::string_view text, size_t count) { send({Command::Kind::Raw, text_frames(text, count)}); }
+    void push_text_burst(std::string_view text, size_t count) { push_raw(text_frames(text, count)); }
+    // Bytes written as they are, after the frames queued before them (ready-made frames).
+    void push_raw(std::string bytes) { send({Command::Kind::Raw, std::move(bytes)}); }
     // A Close frame with status 1000 (normal); the socket goes when the client answers.
     void close_connection() { send({Command::Kind::Close, {}}); }
     // The TCP connection is shut without a Close frame.

@@ -22,6 +22,11 @@ function(tarvex_library name)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Tests need no more than light optimisation, and compile much faster with it.
+    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)
+    # Every test file parses GoogleTest and the same standard headers; parse them once.
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
+                              <optional> <expected> <memory> <functional>)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS cpp)
   endif()
 endfunction()

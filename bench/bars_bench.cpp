@@ -6,6 +6,8 @@
 // against a move of 100, about 2^53 bricks of which the newest 256 are made.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -17,23 +19,6 @@
 #include "tarvex/indicators/catalogue.hpp"
 #include "tarvex/indicators/profile.hpp"
 
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-// The replacements pair malloc with free on purpose; GCC sees only the operator names.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }  // NOLINT: pairs with the malloc above
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -74,7 +59,7 @@ void BM_BarBuilder(benchmark::State& state, std::string_view kind) {
     Ring<Bar> bars(BAR_STREAM_CAPACITY);
     size_t i = 0;
     uint64_t completed = 0;
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench_support::allocations.load();
     for (auto _ : state) {
         // Emptied well before it fills, so that the growth counts the completed bars.
         if (bars.size() >= BAR_STREAM_CAPACITY / 2)
@@ -86,7 +71,7 @@ void BM_BarBuilder(benchmark::State& state, std::string_view kind) {
         i = (i + 1) & (inputs.size() - 1);
     }
     const double updates = static_cast<double>(state.iterations());
-    state.counters["allocs_per_update"] = static_cast<double>(allocations.load() - before) / updates;
+    state.counters["allocs_per_update"] = static_cast<double>(bench_support::allocations.load() - before) / updates;
     state.counters["bars_per_update"] = static_cast<double>(completed) / updates;
 }
 
@@ -102,13 +87,13 @@ void BM_Profile(benchmark::State& state, std::string_view kind) {
     }
     ProfileOutput out;
     size_t i = 0;
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench_support::allocations.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize((*profile)->update(inputs[i], out));
         i = (i + 1) & (inputs.size() - 1);
     }
     state.counters["allocs_per_update"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench_support::allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_RenkoSmallestBoxAgainstAMoveOf100(benchmark::State& state) {

@@ -3,6 +3,8 @@
 // "allocs_per_update" counter shows the allocations counted inside the timed loop.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.hpp"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -13,19 +15,6 @@
 #include "tarvex/indicators/rsi_kernel.hpp"
 #include "tarvex/indicators/slots.hpp"
 
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }  // NOLINT: pairs with the malloc above
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -71,12 +60,12 @@ void run_updates(benchmark::State& state, Indicator& indicator) {
         input.price = series[at++ & 4095];
         benchmark::DoNotOptimize(indicator.update(input));
     }
-    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    const uint64_t before = bench_support::allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
         input.price = series[at++ & 4095];
         benchmark::DoNotOptimize(indicator.update(input));
     }
-    const uint64_t counted = allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t counted = bench_support::allocations.load(std::memory_order_relaxed) - before;
     state.counters["allocs_per_update"] =
         benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));
 }

@@ -5,6 +5,8 @@
 // market's queues are full: "allocs_per_trade" should read 0.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.hpp"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -13,22 +15,6 @@
 #include <vector>
 
 #include "tarvex/terminal/terminal.hpp"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-// Counts every allocation; the replacements pair malloc with free on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -65,13 +51,13 @@ void BM_ApplyTrade(benchmark::State& state) {
     // Warm the market first: full queues, a forming candle, indicators with values.
     for (const Event& event : events) terminal.apply_event(0, BTC, event);
     size_t i = 0;
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench_support::allocations.load();
     for (auto _ : state) {
         terminal.apply_event(0, BTC, events[i]);
         i = (i + 1) & (events.size() - 1);
     }
     state.counters["allocs_per_trade"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench_support::allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ApplyTrade);

@@ -42,7 +42,7 @@ std::string from_buffered(std::string_view text) {
 struct Case {
     const char* element;
     const char* config;   // the element as the only member of "[...]"; ";" ends a record read
-    const char* command;  // the element alone as the spec of AddIndicator
+    const char* command;  // the element alone as the IndicatorSpec of AddIndicator
 };
 
 class IndicatorSpecForms : public ::testing::TestWithParam<Case> {};

@@ -68,7 +68,7 @@ bool usable_backfill_candle(const indicators::Candle& candle);
 // kind it does not route would send the orders to another market's endpoints.
 std::expected<void, exchanges::ExchangeError> admit_market(std::string_view venue, model::MarketKind market);
 
-// A live source for the specification: venue admission, the REST chain, the venue's adapter
+// A live source for a Live SourceSpec: venue admission, the REST chain, the venue's adapter
 // with its stream connector. Opens no connection and sends no request.
 std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, const model::SourceSpec::Live& spec);
 

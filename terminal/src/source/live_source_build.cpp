@@ -26,7 +26,7 @@ using AdapterMaker = std::unique_ptr<exchanges::Exchange> (*)(std::unique_ptr<ne
                                                              std::unique_ptr<net::WsConnector> connector);
 
 struct LiveVenue {
-    std::string_view name;  // lower case, as the specification's venue is compared
+    std::string_view name;  // lower case, as a configured venue is compared
     // Null while the venue's adapter is not part of the build.
     AdapterMaker make;
 };

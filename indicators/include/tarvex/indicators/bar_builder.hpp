@@ -69,7 +69,7 @@ std::vector<Bar> push_bars(BarBuilder& builder, const IndicatorInput& input);
 
 // One requested bar stream of a market state.
 struct BarStream {
-    std::string label;                     // indicator_label of the spec, e.g. "RenkoBars(2)"
+    std::string label;                     // indicator_label of its IndicatorSpec, e.g. "RenkoBars(2)"
     Ring<Bar> bars{BAR_STREAM_CAPACITY};  // newest completed bars, oldest first
     BarBuilderBox builder;
 
@@ -89,7 +89,7 @@ std::expected<BarBuilderBox, model::TerminalError> create_bar_builder(std::strin
 // reference, when given, shows only in the label.
 std::expected<BarStream, model::TerminalError> build_bar_builder(const model::IndicatorSpec& spec);
 
-// One stream per spec, in order; the first failing spec's error ends the work.
+// One stream per IndicatorSpec, in order; the first failing one ends the work.
 std::expected<std::vector<BarStream>, model::TerminalError> build_tracked_bars(
     std::span<const model::IndicatorSpec> specs);
 

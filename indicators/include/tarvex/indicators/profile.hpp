@@ -64,7 +64,7 @@ std::optional<ProfileOutput> update_profile(Profile& profile, const IndicatorInp
 
 struct TrackedProfile {
     std::optional<ProfileOutput> output;  // the latest output; none until the first
-    std::string label;                    // indicator_label of the spec, e.g. "VolumeProfile(20,50)"
+    std::string label;                    // indicator_label of its IndicatorSpec, e.g. "VolumeProfile(20,50)"
     ProfileBox profile;
 
     // One input: a new output replaces the kept one, otherwise the kept one stays.
@@ -93,7 +93,7 @@ std::expected<ProfileBox, model::TerminalError> create_profile(std::string_view 
 // reference, when given, shows only in the label.
 std::expected<TrackedProfile, model::TerminalError> build_profile(const model::IndicatorSpec& spec);
 
-// One tracked profile per spec, in order; the first failing spec's error ends the work.
+// One tracked profile per IndicatorSpec, in order; the first failing one ends the work.
 std::expected<std::vector<TrackedProfile>, model::TerminalError> build_tracked_profiles(
     std::span<const model::IndicatorSpec> specs);
 

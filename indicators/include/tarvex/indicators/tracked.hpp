@@ -36,7 +36,7 @@ std::string indicator_label(const model::IndicatorSpec& spec);
 // The label, then the factory; the factory's error is returned unchanged.
 std::expected<TrackedIndicator, model::TerminalError> build_tracked_indicator(const model::IndicatorSpec& spec);
 
-// One record per spec, in order; the first failing spec's error ends the work.
+// One record per IndicatorSpec, in order; the first failing one ends the work.
 std::expected<std::vector<TrackedIndicator>, model::TerminalError> build_tracked_indicators(
     std::span<const model::IndicatorSpec> specs);
 

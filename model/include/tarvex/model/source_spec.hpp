@@ -1,5 +1,5 @@
 #pragma once
-// The specification of one feed source: a live venue connection, a replay of a dataset, a
+// One feed source as configured: a live venue connection, a replay of a dataset, a
 // synthetic market or a source fed by hand. Carries no credentials.
 #include <cstdint>
 #include <string>

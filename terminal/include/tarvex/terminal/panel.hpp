@@ -132,7 +132,7 @@ public:
 
 using PanelBox = std::unique_ptr<Panel>;
 
-// The kind's implementation with its depth: the kind's default when the spec gives none, then
+// The kind's implementation with its depth: the kind's default when the PanelSpec gives none, then
 // bounded to 1..MAX_PANEL_DEPTH. Never fails.
 PanelBox build_panel(const model::PanelSpec& spec);
 

@@ -29,7 +29,7 @@ using model::MarketEvent;
 // hundreds of thousands of items that the terminal only reads once.
 using LentItems = std::vector<const MarketEvent*>;
 
-// Kind codes, in the order of the specification variants: 0 live, 1 replay, 2 synthetic, 3 manual.
+// Kind codes, in the order of the SourceSpec variants: 0 live, 1 replay, 2 synthetic, 3 manual.
 using model::SourceKind;
 
 // What `feed` did with a handed-over event.
@@ -75,7 +75,7 @@ public:
 using SourceBox = std::unique_ptr<Source>;
 
 // Builds the source of one specification in its initial state. On failure nothing of the source
-// remains. The specification is read, not consumed.
+// remains. The SourceSpec is read, not consumed.
 std::expected<SourceBox, model::TerminalError> build_source(SourceId id, const model::SourceSpec& spec);
 
 }  // namespace tarvex::terminal

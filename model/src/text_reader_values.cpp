@@ -282,6 +282,9 @@ JsonResult<void> TextReader::skip_value() {
             if (!t) return std::unexpected(peek_error(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object"));
             if (*t == ',' && accept_comma) {
                 eat();
+                // A comma must be followed by another element or pair, as on the read paths.
+                auto after = peek_token();
+                if (after && *after == (frame == '[' ? ']' : '}')) return std::unexpected(peek_error("trailing comma"));
                 break;
             }
             if ((*t == ']' && frame == '[') || (*t == '}' && frame == '{')) {

@@ -103,6 +103,10 @@ TEST(Config, PositionedErrors) {
              Case{R"({"sources":null})", "invalid type: null, expected a sequence at line 1 column 15"},
              Case{R"({"layout":null})", "invalid type: null, expected struct Layout at line 1 column 14"},
              Case{R"({"unknown":[1,})", "expected value at line 1 column 15"},
+             // A skipped value follows the comma rules of the read paths.
+             Case{R"({"x":[0,]})", "trailing comma at line 1 column 9"},
+             Case{R"({"x":{"a":1,}})", "trailing comma at line 1 column 13"},
+             Case{R"({"x":[[],{"a":[{},]}]})", "trailing comma at line 1 column 19"},
              Case{R"([[],null])", "invalid type: null, expected struct Layout at line 1 column 8"},
              Case{R"([[],{"panels":[]},[],"1m",[],[],null,200,1])", "trailing characters at line 1 column 42"},
              Case{R"([[],{"panels":[]},[],"1m",[],[],null,200,])", "trailing comma at line 1 column 42"},

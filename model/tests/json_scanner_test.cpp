@@ -103,8 +103,10 @@ TEST(Scanner, SkippedValueHasNoDepthLimitAndNoRecursion) {
 }
 
 TEST(Scanner, SkipChecksWellFormedness) {
-    for (auto [text, error] : {std::pair{"[1,]", "expected value at line 1 column 4"},
-                               std::pair{"{\"a\":1,}", "key must be a string at line 1 column 8"},
+    for (auto [text, error] : {std::pair{"[1,]", "trailing comma at line 1 column 4"},
+                               std::pair{"{\"a\":1,}", "trailing comma at line 1 column 8"},
+                               std::pair{"[1,,]", "expected value at line 1 column 4"},
+                               std::pair{"{\"a\":1,2}", "key must be a string at line 1 column 8"},
                                std::pair{"[1 2]", "expected `,` or `]` at line 1 column 4"},
                                std::pair{"{\"a\" 1}", "expected `:` at line 1 column 6"},
                                std::pair{"[\"\\q\"]", "invalid escape at line 1 column 4"},

@@ -55,6 +55,8 @@ TEST_F(ConstructionTest, GivenKeysReplaceTheirDefaults) {
 TEST_F(ConstructionTest, RefusalsNameTheirCause) {
     EXPECT_EQ(display_of_create(""), "invalid config: EOF while parsing a value at line 1 column 0");
     EXPECT_EQ(display_of_create("{} x"), "invalid config: trailing characters at line 1 column 4");
+    EXPECT_EQ(display_of_create(R"({"x":[0,]})"), "invalid config: trailing comma at line 1 column 9");
+    EXPECT_EQ(display_of_create(R"({"x":{"a":1,}})"), "invalid config: trailing comma at line 1 column 13");
     EXPECT_EQ(display_of_create(R"({"sources":[],"sources":[]})"),
               "invalid config: duplicate field `sources` at line 1 column 23");
     EXPECT_EQ(display_of_create(R"({"indicators":[{"kind":"Sma","params":[20]},{"kind":"Nope"}]})"),

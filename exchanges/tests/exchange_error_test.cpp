@@ -11,7 +11,7 @@ namespace tarvex::exchanges {
 namespace {
 
 using E = ExchangeError;
-using net::Duration;
+using model::Duration;
 
 struct DisplayCase {
     ExchangeError error;

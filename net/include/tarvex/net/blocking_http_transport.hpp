@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/exchange_error.hpp"
 #include "tarvex/net/duration.hpp"
 #include "tarvex/net/http.hpp"
 

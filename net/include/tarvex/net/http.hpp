@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/exchange_error.hpp"
 
 namespace tarvex::net {
 

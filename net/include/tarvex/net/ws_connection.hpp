@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/exchange_error.hpp"
 
 namespace tarvex::net {
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvex/indicators/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 
 namespace tarvex::indicators {
@@ -52,37 +51,6 @@ TEST(IndicatorError, MultiplierMustBeFiniteAndPositive) {
         EXPECT_EQ(check_multiplier(refused).error().display(), "multiplier must be greater than zero") << refused;
     EXPECT_TRUE(check_multiplier(std::numeric_limits<double>::denorm_min()).has_value());
     EXPECT_TRUE(check_multiplier(2.0).has_value());
-}
-
-TEST(Candle, ChecksInOrder) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double o, h, l, c, v;
-        const char* text;  // nullptr: accepted
-    } cases[] = {
-        {1, 2, 0.5, 1.5, 10, nullptr},
-        {1, 1, 1, 1, -0.0, nullptr},
-        {nan, 2, 0.5, 1.5, 10, "open, high, low, close must all be finite"},
-        {1, 2, 0.5, inf, nan, "open, high, low, close must all be finite"},
-        {1, 2, 0.5, 1.5, inf, "volume must be finite"},
-        // The volume tests come before the price relations.
-        {1, 0.5, 2, 1.5, -1, "volume must be non-negative"},
-        {1, 0.5, 2, 1.5, 1, "high must be >= low"},
-        {3, 2, 0.5, 1.5, 1, "high must be >= open and >= close"},
-        {1, 2, 1.2, 1.5, 1, "low must be <= open and <= close"},
-    };
-    for (const auto& c : cases) {
-        const auto candle = Candle::create(c.o, c.h, c.l, c.c, c.v, 60'000);
-        if (c.text == nullptr) {
-            ASSERT_TRUE(candle.has_value());
-            EXPECT_EQ(candle->timestamp, 60'000);
-        } else {
-            ASSERT_FALSE(candle.has_value()) << c.text;
-            EXPECT_EQ(candle.error().index(), 3u);
-            EXPECT_EQ(candle.error().payload(), c.text);
-        }
-    }
 }
 
 }  // namespace

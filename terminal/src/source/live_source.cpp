@@ -1,7 +1,6 @@
 #include "source/live_source.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -71,11 +70,7 @@ std::vector<indicators::Candle> LiveSource::backfill(const model::Symbol& symbol
 }
 
 bool usable_backfill_candle(const indicators::Candle& c) {
-    const bool finite_prices =
-        std::isfinite(c.open) && std::isfinite(c.high) && std::isfinite(c.low) && std::isfinite(c.close);
-    const bool finite_volume = std::isfinite(c.volume) && c.volume >= 0.0;
-    return finite_prices && finite_volume && c.high >= c.low && c.high >= c.open && c.high >= c.close &&
-           c.low <= c.open && c.low <= c.close;
+    return model::Candle::create(c.open, c.high, c.low, c.close, c.volume, c.timestamp).has_value();
 }
 
 }  // namespace tarvex::terminal

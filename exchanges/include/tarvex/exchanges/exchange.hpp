@@ -10,8 +10,8 @@
 
 #include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/exchanges/order_request.hpp"
-#include "tarvex/indicators/candle.hpp"
 #include "tarvex/model/balance.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/model/event.hpp"
 #include "tarvex/model/order.hpp"
 #include "tarvex/model/order_book.hpp"
@@ -27,9 +27,9 @@ public:
     virtual std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) = 0;
     // `interval` is a whole number and one unit letter ("15m", "4h", "1d", "30s"); `limit` is the
     // largest number of candles wanted.
-    virtual std::expected<std::vector<indicators::Candle>, ExchangeError> candles(const model::Symbol& symbol,
-                                                                               std::string_view interval,
-                                                                               uint32_t limit) = 0;
+    virtual std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                          std::string_view interval,
+                                                                          uint32_t limit) = 0;
     // `depth` price levels on each side.
     virtual std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
                                                                              uint32_t depth) = 0;

@@ -1,12 +1,20 @@
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 
 #include <cmath>
 
-namespace tarvex::indicators {
+namespace tarvex::model {
 
-std::expected<Candle, IndicatorError> Candle::create(double open, double high, double low, double close,
-                                                     double volume, int64_t timestamp) {
-    const auto refuse = [](std::string_view text) { return std::unexpected(IndicatorError::invalid_candle(text)); };
+void InvalidCandle::append_display(std::string& out) const { out.append("invalid candle: ").append(text); }
+
+std::string InvalidCandle::display() const {
+    std::string out;
+    append_display(out);
+    return out;
+}
+
+std::expected<Candle, InvalidCandle> Candle::create(double open, double high, double low, double close,
+                                                    double volume, int64_t timestamp) {
+    const auto refuse = [](std::string_view text) { return std::unexpected(InvalidCandle{text}); };
     if (!(std::isfinite(open) && std::isfinite(high) && std::isfinite(low) && std::isfinite(close)))
         return refuse("open, high, low, close must all be finite");
     if (!std::isfinite(volume)) return refuse("volume must be finite");
@@ -17,4 +25,4 @@ std::expected<Candle, IndicatorError> Candle::create(double open, double high, d
     return Candle{open, high, low, close, volume, timestamp};
 }
 
-}  // namespace tarvex::indicators
+}  // namespace tarvex::model

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../model/src/canonical_events.hpp"
+#include "tarvex/model/canonical_events.hpp"
 #include "tarvex/model/command.hpp"
 #include "tarvex/model/config.hpp"
 #include "tarvex/model/decimal.hpp"

@@ -1,4 +1,4 @@
-#include "canonical_events.hpp"
+#include "tarvex/model/canonical_events.hpp"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "tarvex/model/replay_dataset.hpp"
 
-#include "canonical_events.hpp"
+#include "tarvex/model/canonical_events.hpp"
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::model {

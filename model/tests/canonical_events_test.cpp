@@ -2,7 +2,7 @@
 // exported recordings.
 #include <gtest/gtest.h>
 
-#include "canonical_events.hpp"
+#include "tarvex/model/canonical_events.hpp"
 #include "tarvex/model/recording.hpp"
 
 namespace tarvex::model {

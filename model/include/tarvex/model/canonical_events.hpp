@@ -1,6 +1,7 @@
 #pragma once
 // The two readers of replay datasets: a quick one for the form that recordings are exported in,
-// and the general one behind it.
+// and the general one behind it. Callers read datasets with read_replay_dataset; the two are
+// public for the tests and the fuzz target, which hold them to each other.
 #include <optional>
 #include <string_view>
 #include <vector>

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "../net/tests/support/loopback_http_server.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/net/blocking_http_transport.hpp"
+#include "tarvex/net/testing/loopback_http_server.hpp"
 
 namespace {
 

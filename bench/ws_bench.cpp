@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../net/tests/support/ws_test_server.hpp"
+#include "tarvex/net/testing/ws_test_server.hpp"
 #include "tarvex/net/ws_net_connector.hpp"
 
 namespace {

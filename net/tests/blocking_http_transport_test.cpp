@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio.hpp>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "support/loopback_http_server.hpp"
+#include "tarvex/net/testing/loopback_http_server.hpp"
+#include "tarvex/net/testing/loopback_port.hpp"
 
 namespace tarvex::net {
 namespace {
@@ -218,12 +217,7 @@ TEST_F(BlockingTransport, UserAgentIsTheDefaultHeaderUnlessTheRequestSetsOne) {
 }
 
 TEST_F(BlockingTransport, RefusedConnectionIsANetworkErrorWithoutTheQuery) {
-    uint16_t closed_port;
-    {
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        closed_port = probe.local_endpoint().port();
-    }
+    const uint16_t closed_port = testing::closed_loopback_port();
     const std::string base = "http://user:pw@127.0.0.1:" + std::to_string(closed_port);
     auto reply = transport_.execute(HttpRequest(HttpMethod::Get, base + "/api?signature=s3cr3t"));
     ASSERT_FALSE(reply.has_value());

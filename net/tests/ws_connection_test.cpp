@@ -1,15 +1,14 @@
 // The real connector and its worker against a WebSocket server of our own on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <boost/asio/ip/tcp.hpp>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/ws_test_server.hpp"
-#include "support/ws_wait.hpp"
+#include "tarvex/net/testing/loopback_port.hpp"
+#include "tarvex/net/testing/ws_test_server.hpp"
+#include "tarvex/net/testing/ws_wait.hpp"
 #include "tarvex/net/ws_net_connector.hpp"
 
 namespace tarvex::net {
@@ -216,12 +215,7 @@ TEST_F(WsConnectionTest, ATextThatIsNotAUrlGivesAnOpenHandleThenANetworkError) {
 
 TEST_F(WsConnectionTest, AnUnreachablePortGivesOneNetworkError) {
     // A port that was free a moment ago: nothing listens there.
-    uint16_t port = 0;
-    {
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        port = probe.local_endpoint().port();
-    }
+    const uint16_t port = testing::closed_loopback_port();
     auto connection = open("ws://127.0.0.1:" + std::to_string(port) + "/");
     expect_failed_attempt(*connection);
 }

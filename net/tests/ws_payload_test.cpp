@@ -5,7 +5,7 @@
 #include <string>
 
 #include "net/ws_payload.hpp"
-#include "support/ws_test_server.hpp"
+#include "tarvex/net/testing/frames.hpp"
 
 namespace tarvex::net::detail {
 namespace {

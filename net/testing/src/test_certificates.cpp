@@ -1,7 +1,5 @@
-#pragma once
-// A certificate authority and a server certificate made fresh when a test starts, so that TLS
-// tests run against a server whose trust the test controls. Header-only, for reuse by any
-// folder's tests and the benchmarks.
+#include "tarvex/net/testing/test_certificates.hpp"
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -10,19 +8,11 @@
 
 #include <memory>
 #include <stdexcept>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarvex::net::testing {
 
-struct TestCertificates {
-    std::string ca_pem;           // the authority a client must trust
-    std::string server_cert_pem;  // issued by that authority
-    std::string server_key_pem;
-};
-
-namespace certificate_detail {
+namespace {
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -33,17 +23,17 @@ struct CertFree {
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
 
-inline void check(bool ok, const char* what) {
+void check(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("test certificates: ") + what);
 }
 
-inline Key p256_key() {
+Key p256_key() {
     Key key(EVP_EC_gen("P-256"));
     check(key != nullptr, "key generation");
     return key;
 }
 
-inline void add_extension(X509* cert, X509* issuer, int nid, const std::string& value) {
+void add_extension(X509* cert, X509* issuer, int nid, const std::string& value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
@@ -56,7 +46,7 @@ inline void add_extension(X509* cert, X509* issuer, int nid, const std::string& 
 
 // An unsigned certificate for `subject_key` named `common_name`, issued by `issuer` (none makes
 // it self-issued).
-inline Cert make_cert(EVP_PKEY* subject_key, X509* issuer, const std::string& common_name, long serial) {
+Cert make_cert(EVP_PKEY* subject_key, X509* issuer, const std::string& common_name, long serial) {
     Cert cert(X509_new());
     check(cert != nullptr, "allocation");
     X509_set_version(cert.get(), 2);
@@ -71,9 +61,9 @@ inline Cert make_cert(EVP_PKEY* subject_key, X509* issuer, const std::string& co
     return cert;
 }
 
-inline void sign(X509* cert, EVP_PKEY* key) { check(X509_sign(cert, key, EVP_sha256()) > 0, "signing"); }
+void sign(X509* cert, EVP_PKEY* key) { check(X509_sign(cert, key, EVP_sha256()) > 0, "signing"); }
 
-inline std::string pem_of(X509* cert) {
+std::string pem_of(X509* cert) {
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_X509(bio, cert);
     char* data = nullptr;
@@ -83,7 +73,7 @@ inline std::string pem_of(X509* cert) {
     return pem;
 }
 
-inline std::string pem_of(EVP_PKEY* key) {
+std::string pem_of(EVP_PKEY* key) {
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
     char* data = nullptr;
@@ -93,13 +83,10 @@ inline std::string pem_of(EVP_PKEY* key) {
     return pem;
 }
 
-}  // namespace certificate_detail
+}  // namespace
 
-// A new authority and a server certificate carrying the given DNS names and IP addresses in its
-// subject alternative names.
-inline TestCertificates make_test_certificates(const std::vector<std::string>& dns_names,
-                                               const std::vector<std::string>& ip_addresses) {
-    using namespace certificate_detail;
+TestCertificates make_test_certificates(const std::vector<std::string>& dns_names,
+                                        const std::vector<std::string>& ip_addresses) {
     Key ca_key = p256_key();
     Cert ca = make_cert(ca_key.get(), nullptr, "tarvex test authority", 1);
     add_extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");

@@ -1,138 +1,36 @@
-#pragma once
-// An HTTP/1.1 server of the tests' own on 127.0.0.1 at an ephemeral port. It answers each request
-// with the next scripted reply (status, raw header bytes, body, stalls before the head and inside
-// the body), records what it received and on which connection, and stops when it is destroyed.
-// Header-only, so any folder's tests can use it with this folder's tests/ on their include path.
+#include "tarvex/net/testing/loopback_http_server.hpp"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <thread>
-#include <utility>
-#include <vector>
 
 namespace tarvex::net::testing {
 
-struct ScriptedReply {
-    uint16_t status = 200;
-    std::string reason = "OK";
-    // Written byte for byte, in order, after the status line.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    // Adds "Content-Length" for the whole body unless the script frames the body itself.
-    bool content_length = true;
-    // Waits this long after the request before writing the head.
-    std::chrono::milliseconds delay_before_head{0};
-    // With a stall: writes this many body bytes, then waits before writing the rest.
-    size_t body_bytes_before_stall = 0;
-    std::chrono::milliseconds stall_in_body{0};
-    // Closes the connection after the reply instead of keeping it alive.
-    bool close_connection = false;
+std::vector<std::string> ReceivedRequest::values_of(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : headers)
+        if (boost::beast::iequals(n, name)) out.push_back(v);
+    return out;
+}
 
-    ScriptedReply& with_status(uint16_t code, std::string text = "OK") {
-        status = code;
-        reason = std::move(text);
-        return *this;
-    }
-    ScriptedReply& with_header(std::string name, std::string value) {
-        headers.emplace_back(std::move(name), std::move(value));
-        return *this;
-    }
-    ScriptedReply& with_body(std::string text) {
-        body = std::move(text);
-        return *this;
-    }
-    ScriptedReply& without_content_length() {
-        content_length = false;
-        return *this;
-    }
-    ScriptedReply& with_delay_before_head(std::chrono::milliseconds delay) {
-        delay_before_head = delay;
-        return *this;
-    }
-    ScriptedReply& with_stall_in_body(size_t bytes_first, std::chrono::milliseconds stall) {
-        body_bytes_before_stall = bytes_first;
-        stall_in_body = stall;
-        return *this;
-    }
-    ScriptedReply& closing() {
-        close_connection = true;
-        return *this;
-    }
-};
-
-struct ReceivedRequest {
-    std::string method;
-    std::string target;
-    // Names as they arrived on the wire (case kept), in arrival order.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    size_t connection = 0;  // 1 for the first accepted connection, 2 for the next, ...
-
-    // The values of every header of this name (compared without regard to case), in order.
-    std::vector<std::string> values_of(std::string_view name) const {
-        std::vector<std::string> out;
-        for (const auto& [n, v] : headers)
-            if (boost::beast::iequals(n, name)) out.push_back(v);
-        return out;
-    }
-};
-
-class LoopbackHttpServer {
-public:
-    LoopbackHttpServer() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+struct LoopbackHttpServer::Impl {
+    Impl() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
         port_ = acceptor_.local_endpoint().port();
         accept();
         thread_ = std::thread([this] { io_.run(); });
     }
-    ~LoopbackHttpServer() {
+    ~Impl() {
         io_.stop();
         thread_.join();
     }
-    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    uint16_t port() const { return port_; }
-    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::string url(std::string_view path_and_query) const { return base_url() + std::string(path_and_query); }
-
-    // Replies are used in the order pushed; with none left, the responder answers (by default
-    // 200 with an empty body).
-    void push_reply(ScriptedReply reply) {
-        std::lock_guard lock(mutex_);
-        script_.push_back(std::move(reply));
-    }
-    void set_responder(std::function<ScriptedReply(const ReceivedRequest&)> responder) {
-        std::lock_guard lock(mutex_);
-        responder_ = std::move(responder);
-    }
-
-    std::vector<ReceivedRequest> requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    size_t connections() const {
-        std::lock_guard lock(mutex_);
-        return connections_;
-    }
-    // Waits until at least `count` requests have arrived; false when the wait ran out.
-    bool wait_for_requests(size_t count, std::chrono::milliseconds limit) const {
-        std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
-    }
-
-private:
     using tcp = boost::asio::ip::tcp;
 
     // Records the request as it stands on the wire: header names with their case, in arrival
@@ -168,7 +66,7 @@ private:
     };
 
     struct Session : std::enable_shared_from_this<Session> {
-        Session(LoopbackHttpServer& server, tcp::socket socket, size_t id)
+        Session(Impl& server, tcp::socket socket, size_t id)
             : server(server), socket(std::move(socket)), timer(this->socket.get_executor()), id(id) {}
 
         void read() {
@@ -231,7 +129,7 @@ private:
             });
         }
 
-        LoopbackHttpServer& server;
+        Impl& server;
         tcp::socket socket;
         boost::asio::steady_timer timer;
         size_t id;
@@ -281,5 +179,35 @@ private:
     size_t connections_ = 0;
     std::thread thread_;
 };
+
+LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>()) {}
+LoopbackHttpServer::~LoopbackHttpServer() = default;
+
+uint16_t LoopbackHttpServer::port() const { return impl_->port_; }
+
+void LoopbackHttpServer::push_reply(ScriptedReply reply) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->script_.push_back(std::move(reply));
+}
+
+void LoopbackHttpServer::set_responder(std::function<ScriptedReply(const ReceivedRequest&)> responder) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->responder_ = std::move(responder);
+}
+
+std::vector<ReceivedRequest> LoopbackHttpServer::requests() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->requests_;
+}
+
+size_t LoopbackHttpServer::connections() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->connections_;
+}
+
+bool LoopbackHttpServer::wait_for_requests(size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex_);
+    return impl_->arrived_.wait_for(lock, limit, [&] { return impl_->requests_.size() >= count; });
+}
 
 }  // namespace tarvex::net::testing

@@ -11,11 +11,8 @@ namespace tarvex::indicators {
 namespace {
 
 using tables::BAR_TYPES;
-using tables::BREADTH_KINDS;
 using tables::KIND_ALIASES;
-using tables::KIND_DEFAULT_PARAMS;
-using tables::KIND_NAMES;
-using tables::PAIR_KINDS;
+using tables::KIND_ROWS;
 using tables::PROFILE_KINDS;
 
 constexpr bool ascending(std::span<const std::string_view> names) {
@@ -24,19 +21,63 @@ constexpr bool ascending(std::span<const std::string_view> names) {
     return true;
 }
 
-constexpr bool ascending_rows(std::span<const ExampleParams> rows) {
+template <class Row, class Name>
+constexpr bool ascending_by(std::span<const Row> rows, Name Row::*name) {
     for (size_t i = 1; i < rows.size(); ++i)
-        if (!(rows[i - 1].name < rows[i].name)) return false;
+        if (!(rows[i - 1].*name < rows[i].*name)) return false;
     return true;
 }
+
+static_assert(ascending_by<KindRow>(KIND_ROWS, &KindRow::name), "kind rows must be ascending by byte value");
+static_assert(ascending_by<KindAlias>(KIND_ALIASES, &KindAlias::alias));
+static_assert(ascending_by<ExampleParams>(BAR_TYPES, &ExampleParams::name));
+static_assert(ascending_by<ExampleParams>(PROFILE_KINDS, &ExampleParams::name));
+
+// The kind names with the aliases merged in at their sorted places.
+constexpr std::array<std::string_view, KIND_NAME_COUNT> KIND_NAMES = [] {
+    static_assert(KIND_ROWS.size() + KIND_ALIASES.size() == KIND_NAME_COUNT);
+    std::array<std::string_view, KIND_NAME_COUNT> out{};
+    size_t row = 0;
+    size_t alias = 0;
+    for (std::string_view& name : out) {
+        const bool take_alias = alias < KIND_ALIASES.size() &&
+                                (row == KIND_ROWS.size() || KIND_ALIASES[alias].alias < KIND_ROWS[row].name);
+        name = take_alias ? KIND_ALIASES[alias++].alias : KIND_ROWS[row++].name;
+    }
+    return out;
+}();
+static_assert(ascending(KIND_NAMES), "an alias must not repeat a kind name");
+
+constexpr std::array<ExampleParams, KIND_ROWS.size()> KIND_DEFAULT_PARAMS = [] {
+    std::array<ExampleParams, KIND_ROWS.size()> out{};
+    for (size_t i = 0; i < out.size(); ++i) out[i] = ExampleParams{KIND_ROWS[i].name, KIND_ROWS[i].params};
+    return out;
+}();
+
+constexpr size_t count_reading(uint8_t part) {
+    size_t n = 0;
+    for (const KindRow& row : KIND_ROWS) n += (row.reads & part) != 0;
+    return n;
+}
+
+// The names of the kinds whose rows carry `Part`, in row order (and so ascending).
+template <uint8_t Part>
+constexpr auto kinds_reading() {
+    std::array<std::string_view, count_reading(Part)> out{};
+    size_t at = 0;
+    for (const KindRow& row : KIND_ROWS)
+        if (row.reads & Part) out[at++] = row.name;
+    return out;
+}
+
+constexpr auto PAIR_KINDS = kinds_reading<KindRow::Pair>();
+constexpr auto BREADTH_KINDS = kinds_reading<KindRow::Breadth>();
+constexpr auto BOOK_KINDS = kinds_reading<KindRow::Book>();
+static_assert(PAIR_KINDS.size() == 25 && BREADTH_KINDS.size() == 15 && BOOK_KINDS.size() == 7);
 
 constexpr size_t MIN_NAME_LENGTH = 2;
 constexpr size_t MAX_NAME_LENGTH = 26;
 
-static_assert(ascending(KIND_NAMES) && ascending(PAIR_KINDS) && ascending(BREADTH_KINDS));
-static_assert(ascending_rows(KIND_DEFAULT_PARAMS) && ascending_rows(BAR_TYPES) && ascending_rows(PROFILE_KINDS));
-static_assert(KIND_NAMES.size() == KIND_NAME_COUNT);
-static_assert(KIND_DEFAULT_PARAMS.size() + KIND_ALIASES.size() == KIND_NAMES.size());
 static_assert(std::ranges::all_of(KIND_NAMES, [](std::string_view n) {
     return n.size() >= MIN_NAME_LENGTH && n.size() <= MAX_NAME_LENGTH;
 }));
@@ -59,6 +100,7 @@ constexpr LengthIndex BY_LENGTH = [] {
 
 }  // namespace
 
+std::span<const KindRow> kind_rows() { return KIND_ROWS; }
 std::span<const std::string_view> kind_names() { return KIND_NAMES; }
 std::span<const KindAlias> kind_aliases() { return KIND_ALIASES; }
 std::span<const ExampleParams> kind_default_params() { return KIND_DEFAULT_PARAMS; }
@@ -87,6 +129,8 @@ std::optional<std::string_view> canonical_kind(std::string_view name) {
 bool is_pair_kind(std::string_view kind) { return std::ranges::binary_search(PAIR_KINDS, kind); }
 
 bool is_breadth_kind(std::string_view kind) { return std::ranges::binary_search(BREADTH_KINDS, kind); }
+
+bool is_book_kind(std::string_view kind) { return std::ranges::binary_search(BOOK_KINDS, kind); }
 
 std::span<const double> example_params(std::string_view kind) {
     const auto it = std::ranges::lower_bound(KIND_DEFAULT_PARAMS, kind, {}, &ExampleParams::name);

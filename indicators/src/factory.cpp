@@ -1,5 +1,5 @@
 // The factory frame: name lookup with the aliases, the parameter readers, the reference rule,
-// and the dispatch to the family arms.
+// and the dispatch to the kinds' arms.
 #include "tarvex/indicators/factory.hpp"
 
 #include <array>
@@ -7,9 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "arms/arm.hpp"
 #include "tarvex/model/number_text.hpp"
-#include "slot_rules.hpp"
+#include "kind_table.hpp"
 #include "tarvex/indicators/catalogue.hpp"
 
 namespace tarvex::indicators {
@@ -40,23 +39,6 @@ TerminalError parameter_message(std::string_view kind, size_t index, std::string
     model::append_plain_number(text, value);
     text += tail;
     return TerminalError::config(std::move(text));
-}
-
-// Arms by position in kind_names(), gathered once from the family tables; aliases have none.
-const std::array<arms::FactoryArm, KIND_NAME_COUNT>& arms_by_kind() {
-    static const auto table = [] {
-        std::array<arms::FactoryArm, KIND_NAME_COUNT> out{};
-        for (auto family : {arms::trend_arms(), arms::volatility_arms(), arms::pattern_arms(),
-                            arms::cross_market_arms()}) {
-            for (const arms::ArmRow& row : family) {
-                const auto at = find_kind_name(row.kind);
-                assert(at && canonical_kind(row.kind) == row.kind && out[*at] == nullptr);
-                if (at) out[*at] = row.build;
-            }
-        }
-        return out;
-    }();
-    return table;
 }
 
 }  // namespace
@@ -122,8 +104,7 @@ FactoryResult create_indicator(std::string_view kind, std::span<const double> pa
     const auto at = find_kind_name(kind);
     if (!at) return std::unexpected(TerminalError::config(with_kind("unknown indicator: ", kind)));
     const std::string_view canonical = *canonical_kind(kind);
-    const auto canonical_at = find_kind_name(canonical);
-    const arms::FactoryArm arm = arms_by_kind()[*canonical_at];
+    const arms::FactoryArm arm = arms::find_arm(canonical);
     // Listed in the catalogue but its kind is not part of this build: refuse rather than
     // stand in some other computation.
     if (arm == nullptr) return std::unexpected(TerminalError::config(with_kind(canonical, ": not available in this build")));
@@ -132,7 +113,7 @@ FactoryResult create_indicator(std::string_view kind, std::span<const double> pa
     if (built) {
         const Indicator& box = **built;
         assert(box.needs_reference() == is_pair_kind(canonical));
-        assert(box.needs_book() == slot_rules::reads_book(canonical));
+        assert(box.needs_book() == is_book_kind(canonical));
         (void)box;
     }
     return built;

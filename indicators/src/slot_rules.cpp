@@ -42,6 +42,4 @@ std::optional<size_t> expected_warmup(std::string_view kind, std::span<const dou
 
 bool has_named_outputs(std::string_view kind) { return listed(lists::NAMED_OUTPUT_KINDS, kind); }
 
-bool reads_book(std::string_view kind) { return listed(lists::BOOK_KINDS, kind); }
-
 }  // namespace tarvex::indicators::slot_rules

@@ -1,6 +1,6 @@
 #pragma once
-// Which kinds share which answer to outputs, warmup and needs_book. The factory checks every
-// box it builds against these lists in debug builds, and the tests check every built kind.
+// Which kinds share which answer to outputs and warmup (the book kinds are flagged in the
+// catalogue's rows). The tests check every built kind against these lists.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -27,8 +27,6 @@ Warmup warmup_rule(std::string_view kind);
 std::optional<size_t> expected_warmup(std::string_view kind, std::span<const double> params);
 // The 92 kinds whose outputs name their components; every other kind answers the empty list.
 bool has_named_outputs(std::string_view kind);
-// The seven order-book kinds.
-bool reads_book(std::string_view kind);
 
 namespace lists {
 using namespace std::string_view_literals;
@@ -141,11 +139,6 @@ inline constexpr std::array<std::string_view, 1> WARMUP_W7{
 
 inline constexpr std::array<std::string_view, 2> WARMUP_W8{
     "LongLine"sv, "ShortLine"sv,
-};
-
-inline constexpr std::array<std::string_view, 7> BOOK_KINDS{
-    "DepthSlope"sv, "Microprice"sv, "OrderBookImbalanceFull"sv, "OrderBookImbalanceTop1"sv,
-    "OrderBookImbalanceTopN"sv, "OrderFlowImbalance"sv, "QuotedSpread"sv,
 };
 
 }  // namespace lists

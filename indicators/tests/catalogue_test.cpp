@@ -75,6 +75,17 @@ TEST(Catalogue, PairAndBreadthKinds) {
     EXPECT_FALSE(is_breadth_kind("Trinx"));
 }
 
+TEST(Catalogue, BookKinds) {
+    std::vector<std::string_view> book;
+    for (const KindRow& row : kind_rows())
+        if (is_book_kind(row.name)) book.push_back(row.name);
+    EXPECT_EQ(book, (std::vector<std::string_view>{"DepthSlope", "Microprice", "OrderBookImbalanceFull",
+                                                   "OrderBookImbalanceTop1", "OrderBookImbalanceTopN",
+                                                   "OrderFlowImbalance", "QuotedSpread"}));
+    EXPECT_FALSE(is_book_kind("EffectiveSpread"));
+    EXPECT_FALSE(is_book_kind("Vpin"));
+}
+
 TEST(Catalogue, RowsForListIndicators) {
     const auto rows = catalogue_rows();
     ASSERT_EQ(rows.size(), 499u);

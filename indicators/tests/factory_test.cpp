@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "arms/arm.hpp"
+#include "kind.hpp"
+#include "kind_table.hpp"
+#include "tarvex/indicators/catalogue.hpp"
 #include "support/config_text.hpp"
 #include "tarvex/indicators/factory.hpp"
 
@@ -30,13 +32,17 @@ TEST(FactoryLookup, NamesMatchByteForByte) {
 }
 
 TEST(FactoryLookup, AliasesReportUnderTheirKind) {
-    EXPECT_EQ(failure("Macd", {12, 26, 9}), "MacdIndicator: not available in this build");
-    EXPECT_EQ(failure("Bollinger", {20, 2}), "BollingerBands: not available in this build");
+    // Without parameters every kind fails, built or not, and the text names the canonical kind.
+    EXPECT_TRUE(failure("Macd", {}).starts_with("MacdIndicator: "));
+    EXPECT_TRUE(failure("Bollinger", {}).starts_with("BollingerBands: "));
 }
 
 TEST(FactoryLookup, ListedKindsNotYetBuiltAreRefusedPlainly) {
-    EXPECT_EQ(failure("Rsi", {14}), "Rsi: not available in this build");
-    EXPECT_EQ(failure("Beta", {14}), "Beta: not available in this build");
+    for (const KindRow& row : kind_rows()) {
+        if (arms::find_arm(row.name) != nullptr) continue;
+        EXPECT_EQ(failure(row.name, {14, 2, 3, 4, 5, 6, 7, 8, 9}, "ETH/USDT"),
+                  std::string(row.name) + ": not available in this build");
+    }
 }
 
 struct ReaderCase {
@@ -138,8 +144,9 @@ TEST(FactoryFrame, RequireReference) {
     EXPECT_EQ(*require_reference("Beta", "ETH/USDT"), "ETH/USDT");
 }
 
-// A stand-in for a two-market kind, to show how the pair rows box their states.
+// A stand-in for a two-market kind, built by the generic arm as every pair kind is.
 struct FakePair final : Indicator {
+    using Params = ParamList<Whole>;
     uint64_t n = 0;
     std::string reference;
     static std::expected<FakePair, IndicatorError> create(uint64_t n) {
@@ -149,9 +156,9 @@ struct FakePair final : Indicator {
         return p;
     }
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto it = input.references.find(reference);
-        if (it == input.references.end()) return std::nullopt;
-        return input.price / it->second;
+        const auto price = input.references.find(reference);
+        if (!price) return std::nullopt;
+        return input.price / *price;
     }
     IndicatorOutputs outputs() const override { return {}; }
     size_t warmup() const override { return n; }
@@ -159,15 +166,9 @@ struct FakePair final : Indicator {
     bool needs_book() const override { return false; }
 };
 
-FactoryResult fake_pair_arm(const arms::ArmRequest& request) {
-    const auto n = param_usize(request.params, 0, request.kind);
-    if (!n) return std::unexpected(n.error());
-    return arms::box_pair(request, FakePair::create(*n));
-}
-
 TEST(FactoryFrame, PairKindsCheckTheReferenceAfterParametersAndConstruction) {
     const auto run = [](std::vector<double> params, std::optional<std::string_view> reference) {
-        return fake_pair_arm(arms::ArmRequest{"Beta", params, reference});
+        return arms::kind_arm<FakePair>(arms::ArmRequest{"Beta", params, reference});
     };
     EXPECT_EQ(config_text(run({}, std::nullopt).error()), "Beta: missing parameter 0");
     EXPECT_EQ(config_text(run({0}, std::nullopt).error()), "Beta: period must be greater than zero");
@@ -180,8 +181,53 @@ TEST(FactoryFrame, PairKindsCheckTheReferenceAfterParametersAndConstruction) {
     ASSERT_TRUE(built.has_value());
     IndicatorInput input;
     input.price = 6.0;
-    input.references = {{"ETH/USDT", 2.0}, {"ETHUSDT", 3.0}};
+    const ReferencePrice prices[] = {{"ETH/USDT", 2.0}, {"ETHUSDT", 3.0}};
+    input.references = ReferencePrices(prices);
     EXPECT_EQ((*built)->update(input), 3.0);
+}
+
+// A kind that reads every reader type: the generic arm reads in index order and stops at the
+// first failure, before anything is built.
+struct FakeMixed final : Indicator {
+    using Params = ParamList<Whole, Real, Whole32, Signed32>;
+    static inline int built = 0;
+    static std::expected<FakeMixed, IndicatorError> create(uint64_t, double real, uint32_t, int32_t) {
+        ++built;
+        if (!(real > 0)) return std::unexpected(IndicatorError::invalid_parameter("real must be positive"));
+        return FakeMixed{};
+    }
+    std::optional<double> update(const IndicatorInput&) override { return std::nullopt; }
+    IndicatorOutputs outputs() const override { return {}; }
+    size_t warmup() const override { return 1; }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+TEST(FactoryFrame, GenericArmReadsInIndexOrderThenBuilds) {
+    const auto run = [](std::vector<double> params) {
+        auto built = arms::kind_arm<FakeMixed>(arms::ArmRequest{"Mixed", params, std::nullopt});
+        return built ? std::string("<built>") : config_text(built.error());
+    };
+    EXPECT_EQ(run({1.5, NaN}), "Mixed: parameter 0 must be a non-negative whole number, got 1.5");
+    EXPECT_EQ(run({1, NaN}), "Mixed: missing parameter 2");
+    EXPECT_EQ(run({1, NaN, -1, 2.5}), "Mixed: parameter 2 must be a non-negative whole number, got -1");
+    EXPECT_EQ(run({1, NaN, 3, 2.5}), "Mixed: parameter 3 must be a whole number, got 2.5");
+    EXPECT_EQ(FakeMixed::built, 0);
+    EXPECT_EQ(run({1, NaN, 3, -4}), "Mixed: invalid parameter: real must be positive");
+    EXPECT_EQ(run({1, 0.5, 3, -4, 99}), "<built>");
+    EXPECT_EQ(FakeMixed::built, 2);
+}
+
+TEST(FactoryTable, EveryGroupedKindIsBuiltAndNamesItsKind) {
+    size_t grouped = 0;
+    for (const arms::KindGroup& group : arms::kind_groups()) {
+        for (const arms::ArmRow& row : group.kinds) {
+            EXPECT_EQ(arms::find_arm(row.kind), row.build) << row.kind;
+            ++grouped;
+        }
+    }
+    EXPECT_EQ(arms::find_arm("Bollinger"), nullptr);  // aliases have no arm of their own
+    EXPECT_GE(grouped, 2u);
 }
 
 }  // namespace

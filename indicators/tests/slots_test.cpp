@@ -2,7 +2,7 @@
 // shared rules say, checked with the catalogue's example parameters.
 #include <gtest/gtest.h>
 
-#include "arms/arm.hpp"
+#include "kind_table.hpp"
 #include "slot_rules.hpp"
 #include "tarvex/indicators/catalogue.hpp"
 #include "tarvex/indicators/factory.hpp"
@@ -13,7 +13,6 @@ namespace {
 TEST(SlotRules, RuleListsHaveTheirSizesAndDoNotOverlap) {
     using namespace slot_rules::lists;
     EXPECT_EQ(NAMED_OUTPUT_KINDS.size(), 92u);
-    EXPECT_EQ(BOOK_KINDS.size(), 7u);
     EXPECT_EQ(WARMUP_W1.size() + WARMUP_W2.size() + WARMUP_W3.size() + WARMUP_W4.size() + WARMUP_W5.size(),
               104u + 44 + 29 + 87 + 21);
     size_t listed = 0;
@@ -41,8 +40,8 @@ TEST(SlotRules, ExpectedWarmups) {
 
 TEST(SlotRules, EveryBuiltKindFollowsItsRules) {
     size_t built_kinds = 0;
-    for (auto family : {arms::trend_arms(), arms::volatility_arms(), arms::pattern_arms(), arms::cross_market_arms()}) {
-        for (const arms::ArmRow& row : family) {
+    for (const arms::KindGroup& group : arms::kind_groups()) {
+        for (const arms::ArmRow& row : group.kinds) {
             SCOPED_TRACE(row.kind);
             ASSERT_EQ(canonical_kind(row.kind), row.kind);
             const auto params = example_params(row.kind);
@@ -53,7 +52,7 @@ TEST(SlotRules, EveryBuiltKindFollowsItsRules) {
                 EXPECT_EQ(indicator.warmup(), *warmup);
             }
             EXPECT_EQ(indicator.needs_reference(), is_pair_kind(row.kind));
-            EXPECT_EQ(indicator.needs_book(), slot_rules::reads_book(row.kind));
+            EXPECT_EQ(indicator.needs_book(), is_book_kind(row.kind));
             if (!slot_rules::has_named_outputs(row.kind)) {
                 EXPECT_TRUE(indicator.outputs().empty());
             }

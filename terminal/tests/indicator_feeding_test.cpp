@@ -11,14 +11,14 @@
 namespace tarvex::terminal {
 namespace {
 
-using indicators::IndicatorInput;
+using testing::SeenInput;
 using testing::trade;
 
 const model::Symbol BTC{"BTC", "USDT"};
 const model::Symbol ETH{"ETH", "USDT"};
 const model::Symbol SOL{"SOL", "USDT"};
 
-using Seen = std::shared_ptr<std::vector<IndicatorInput>>;
+using Seen = testing::SeenInputs;
 
 // Markets whose states carry a spy in place of the configured indicators. The terminal's
 // indicator list only decides what every input needs (references, a cross-section).
@@ -27,7 +27,7 @@ protected:
     void SetUp() override { build(R"({"indicators":[]})"); }
 
     Seen track(uint32_t source, const model::Symbol& symbol, bool book = false) {
-        auto seen = std::make_shared<std::vector<IndicatorInput>>();
+        auto seen = std::make_shared<std::vector<SeenInput>>();
         SymbolState& state = terminal->state_for(source, symbol);
         state.indicators.push_back(testing::spy(seen, book));
         return seen;
@@ -47,7 +47,7 @@ TEST_F(FeedingTest, PlainIndicatorsGetNoReferencesCrossSectionOrBook) {
     trade_on(0, ETH, "2000", 0);
     trade_on(0, BTC, "100", 0);
     ASSERT_EQ(seen->size(), 1u);
-    const IndicatorInput& input = seen->front();
+    const SeenInput& input = seen->front();
     EXPECT_TRUE(input.references.empty());
     EXPECT_FALSE(input.cross_section);
     EXPECT_FALSE(input.book);
@@ -66,14 +66,14 @@ TEST_F(FeedingTest, ReferencesHoldOtherMarketsPricesBeforeTheEvent) {
     EXPECT_TRUE(seen->back().references.empty());  // ETH/USDT has no price yet
     trade_on(1, ETH, "2000", 1);
     trade_on(0, BTC, "101", 2);
-    EXPECT_EQ(seen->back().references, (indicators::ReferencePrices{{"BTC/USDT", 100.0}, {"ETH/USDT", 2000.0}}));
+    EXPECT_EQ(seen->back().references, (SeenInput::References{{"BTC/USDT", 100.0}, {"ETH/USDT", 2000.0}}));
     // The same market on two sources: the state made first gives the price.
     trade_on(2, BTC, "999", 3);
     trade_on(0, BTC, "102", 4);
     EXPECT_EQ(seen->back().references.at("BTC/USDT"), 101.0);
     // Restricted to one source's markets, as a seek's re-feed does.
     terminal->apply_event(0, BTC, model::Event{trade("103", "1", 5)}, 1);
-    EXPECT_EQ(seen->back().references, (indicators::ReferencePrices{{"ETH/USDT", 2000.0}}));
+    EXPECT_EQ(seen->back().references, (SeenInput::References{{"ETH/USDT", 2000.0}}));
 }
 
 TEST_F(FeedingTest, CrossSectionHasOneRowPerMarketWithCompletedCandles) {
@@ -162,7 +162,7 @@ TEST_F(FeedingTest, BackfilledCandlesFeedTheCandleAndCloseAlone) {
     for (int i = 0; i < 300; ++i) candles.push_back(Candle{10.0 + i, 11.0 + i, 9.0 + i, 10.5 + i, 1, i * 60000});
     state.backfill(candles);
     ASSERT_EQ(seen->size(), 300u);
-    const IndicatorInput& input = seen->back();
+    const SeenInput& input = seen->back();
     ASSERT_TRUE(input.candle);
     EXPECT_EQ(input.price, 309.5);
     EXPECT_FALSE(input.trade || input.tick || input.book || input.derivatives || input.cross_section);

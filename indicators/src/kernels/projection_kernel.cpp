@@ -1,5 +1,7 @@
 #include "tarvex/indicators/projection_kernel.hpp"
 
+#include "tarvex/indicators/arithmetic.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -20,9 +22,7 @@ std::expected<ProjectionBandsState, IndicatorError> ProjectionBandsState::create
 
 double projection_slope(const ProjectionBandsState& s, const Ring<double>& window) {
     const double n = static_cast<double>(s.n);
-    double sum = -0.0;
-    window.for_each([&](double v) { sum += v; });
-    const double mean = sum / n;
+    const double mean = sum_from_negative_zero(window) / n;
     double d_sum = 0.0;
     double id_sum = 0.0;
     double i = 0.0;
@@ -55,11 +55,7 @@ std::optional<ProjectionBand> projection_band_core(ProjectionBandsState& s, doub
         if (projected_high > upper) upper = projected_high;
         if (projected_low < lower) lower = projected_low;
     }
-    constexpr double half_max = 8.988465674311579e307;
-    const double middle = (std::fabs(upper) <= half_max && std::fabs(lower) <= half_max)
-                              ? (upper + lower) * 0.5
-                              : upper * 0.5 + lower * 0.5;
-    return ProjectionBand{upper, middle, lower};
+    return ProjectionBand{upper, midpoint(upper, lower), lower};
 }
 
 }  // namespace tarvex::indicators

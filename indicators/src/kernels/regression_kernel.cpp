@@ -1,5 +1,7 @@
 #include "tarvex/indicators/regression_kernel.hpp"
 
+#include "tarvex/indicators/arithmetic.hpp"
+
 #include <cmath>
 
 namespace tarvex::indicators {
@@ -11,9 +13,7 @@ struct Line {
 };
 
 void recentre(RegressionWindow& w) {
-    double sum = 0.0;
-    w.window.for_each([&](double v) { sum += v; });
-    w.shift = sum / static_cast<double>(w.window.size());
+    w.shift = sum_from_positive_zero(w.window) / static_cast<double>(w.window.size());
     double d_sum = 0.0;
     double id_sum = 0.0;
     double i = 0.0;

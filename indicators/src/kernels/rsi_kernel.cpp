@@ -1,16 +1,8 @@
 #include "tarvex/indicators/rsi_kernel.hpp"
 
+#include "tarvex/indicators/arithmetic.hpp"
 
 namespace tarvex::indicators {
-namespace {
-
-double sum_from_negative_zero(const std::vector<double>& values) {
-    double sum = -0.0;
-    for (double v : values) sum += v;
-    return sum;
-}
-
-}  // namespace
 
 std::expected<RsiState, IndicatorError> RsiState::create(uint64_t n) {
     if (auto ok = check_period(n); !ok) return std::unexpected(ok.error());

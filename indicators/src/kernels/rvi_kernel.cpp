@@ -1,21 +1,15 @@
 #include "tarvex/indicators/rvi_kernel.hpp"
 
+#include "tarvex/indicators/arithmetic.hpp"
+
 #include <cassert>
 #include <cmath>
 
 namespace tarvex::indicators {
 namespace {
 
-double sum_from_negative_zero(const std::vector<double>& values) {
-    double sum = -0.0;
-    for (double v : values) sum += v;
-    return sum;
-}
-
 void recentre(RviVolatilityState& s) {
-    double sum = 0.0;
-    s.window.for_each([&](double v) { sum += v; });
-    s.shift = sum / static_cast<double>(s.window.size());
+    s.shift = sum_from_positive_zero(s.window) / static_cast<double>(s.window.size());
     double d_sum = 0.0;
     double d2_sum = 0.0;
     s.window.for_each([&](double v) {

@@ -2,7 +2,8 @@
 #include <array>
 #include <optional>
 
-#include "profiles/calendar.hpp"
+#include "profiles/candle_return.hpp"
+#include "tarvex/indicators/calendar.hpp"
 #include "tarvex/indicators/profile.hpp"
 
 namespace tarvex::indicators {
@@ -18,7 +19,7 @@ public:
         const std::optional<double> previous = previous_close_;
         previous_close_ = c.close;
         if (!previous) return false;
-        const size_t day = profiles::weekday(profiles::local_seconds(c.timestamp, utc_offset_minutes_));
+        const size_t day = weekday(local_seconds(c.timestamp, utc_offset_minutes_));
         return_sums_[day] += profiles::candle_return(*previous, c.close);
         ++counts_[day];
         out.price_low.reset();

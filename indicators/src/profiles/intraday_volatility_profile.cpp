@@ -4,7 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "profiles/calendar.hpp"
+#include "profiles/candle_return.hpp"
+#include "tarvex/indicators/calendar.hpp"
 #include "tarvex/indicators/profile.hpp"
 
 namespace tarvex::indicators {
@@ -22,7 +23,7 @@ public:
         const std::optional<double> previous = previous_close_;
         previous_close_ = c.close;
         if (!previous) return false;
-        const size_t b = profiles::time_of_day_bucket(profiles::local_seconds(c.timestamp, utc_offset_minutes_), buckets_);
+        const size_t b = time_of_day_bucket(local_seconds(c.timestamp, utc_offset_minutes_), buckets_);
         const double r = profiles::candle_return(*previous, c.close);
         ++counts_[b];
         const double d = r - means_[b];

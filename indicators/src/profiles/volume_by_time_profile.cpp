@@ -1,7 +1,7 @@
 // Average candle volume by time of day, over the life of the state.
 #include <vector>
 
-#include "profiles/calendar.hpp"
+#include "tarvex/indicators/calendar.hpp"
 #include "tarvex/indicators/profile.hpp"
 
 namespace tarvex::indicators {
@@ -15,7 +15,7 @@ public:
     bool update(const IndicatorInput& input, ProfileOutput& out) override {
         if (!input.candle) return false;
         const Candle& c = *input.candle;
-        const size_t b = profiles::time_of_day_bucket(profiles::local_seconds(c.timestamp, utc_offset_minutes_), buckets_);
+        const size_t b = time_of_day_bucket(local_seconds(c.timestamp, utc_offset_minutes_), buckets_);
         volume_sums_[b] += c.volume;
         ++counts_[b];
         out.price_low.reset();

@@ -1,19 +1,12 @@
 // Candles of the market's timeframe, formed from its trades.
 #include <cmath>
 
+#include "tarvex/indicators/calendar.hpp"
 #include "tarvex/terminal/symbol_state.hpp"
 
 namespace tarvex::terminal {
-namespace {
 
-// The largest whole number not above t / divisor, for divisor > 0.
-int64_t floor_div(int64_t t, int64_t divisor) {
-    int64_t q = t / divisor;
-    if (t % divisor != 0 && t < 0) --q;
-    return q;
-}
-
-}  // namespace
+using indicators::floor_div;
 
 std::optional<Candle> fold_trade_into_candle(std::optional<Candle>& forming, int64_t timeframe_ms, double price,
                                              double quantity, int64_t time) {

@@ -1,5 +1,7 @@
 #include "tarvex/terminal/state_map.hpp"
 
+#include "tarvex/terminal/panel.hpp"
+
 #include <algorithm>
 #include <random>
 
@@ -26,7 +28,8 @@ const SymbolState* StateMap::find(uint32_t source, const model::Symbol& symbol) 
 }
 
 SymbolState& StateMap::insert(uint32_t source, const model::Symbol& symbol, SymbolState&& state) {
-    auto entry = std::make_unique<StateEntry>(StateEntry{source, symbol, std::move(state)});
+    auto entry = std::make_unique<StateEntry>(StateEntry{source, symbol, std::move(state), symbol_text(symbol)});
+    ++generation_;
     StateEntry* stored = entry.get();
     entries_.push_back(std::move(entry));
     index_.emplace(view_of(*stored), stored);
@@ -39,17 +42,20 @@ bool StateMap::erase(uint32_t source, const model::Symbol& symbol) {
     const StateEntry* target = it->second;
     index_.erase(it);
     std::erase_if(entries_, [&](const auto& entry) { return entry.get() == target; });
+    ++generation_;
     return true;
 }
 
 void StateMap::erase_source(uint32_t source) {
     std::erase_if(index_, [&](const auto& item) { return item.first.source == source; });
     std::erase_if(entries_, [&](const auto& entry) { return entry->source == source; });
+    ++generation_;
 }
 
 void StateMap::clear() {
     index_.clear();
     entries_.clear();
+    ++generation_;
 }
 
 }  // namespace tarvex::terminal

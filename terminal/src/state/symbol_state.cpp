@@ -75,8 +75,8 @@ void SymbolState::apply_book_delta(const model::BookDelta& delta) {
     for (const auto& level : delta.asks) apply(asks, level);
 }
 
-void SymbolState::apply_trade(const model::TradePrint& trade, indicators::ReferencePrices&& references,
-                              std::optional<indicators::CrossSection>&& cross_section) {
+void SymbolState::apply_trade(const model::TradePrint& trade, indicators::ReferencePrices references,
+                              std::optional<indicators::CrossSection> cross_section) {
     const Decimal& p = trade.price;
     const double pf = p.to_double();
     const double qf = trade.quantity.to_double();
@@ -100,7 +100,7 @@ void SymbolState::apply_trade(const model::TradePrint& trade, indicators::Refere
 
     input.candle = completed;
     input.derivatives = derivatives_tick();
-    input.cross_section = std::move(cross_section);
+    input.cross_section = cross_section;
     const indicators::Side side = indicator_side(trade.aggressor);
     if (finite_positive(pf) && finite_not_negative(qf)) {
         input.trade = indicators::SignedTrade{pf, qf, trade.timestamp, side};
@@ -113,7 +113,7 @@ void SymbolState::apply_trade(const model::TradePrint& trade, indicators::Refere
         }
     }
     input.price = pf;
-    input.references = std::move(references);
+    input.references = references;
     feed(input);
 
     prices.push(p);
@@ -145,7 +145,7 @@ void SymbolState::feed(const indicators::IndicatorInput& input) {
     for (auto& stream : bar_streams) stream.update(input);
 }
 
-std::optional<indicators::BookDepth> SymbolState::book_depth() const {
+std::optional<indicators::BookDepth> SymbolState::book_depth() {
     bool needed = false;
     for (const auto& tracked : indicators) {
         if (tracked.indicator->needs_book()) {
@@ -154,11 +154,12 @@ std::optional<indicators::BookDepth> SymbolState::book_depth() const {
         }
     }
     if (!needed) return std::nullopt;
-    indicators::BookDepth depth;
-    if (!convert_side(bids.rbegin(), bids.rend(), depth.bids, /*descending=*/true)) return std::nullopt;
-    if (!convert_side(asks.begin(), asks.end(), depth.asks, /*descending=*/false)) return std::nullopt;
-    if (!(depth.bids.front().price < depth.asks.front().price)) return std::nullopt;
-    return depth;
+    depth_bids.clear();
+    depth_asks.clear();
+    if (!convert_side(bids.rbegin(), bids.rend(), depth_bids, /*descending=*/true)) return std::nullopt;
+    if (!convert_side(asks.begin(), asks.end(), depth_asks, /*descending=*/false)) return std::nullopt;
+    if (!(depth_bids.front().price < depth_asks.front().price)) return std::nullopt;
+    return indicators::BookDepth{depth_bids, depth_asks};
 }
 
 std::optional<indicators::DerivativesTick> SymbolState::derivatives_tick() const {

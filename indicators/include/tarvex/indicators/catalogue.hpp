@@ -1,9 +1,11 @@
 #pragma once
 // What the indicator library offers: every kind name the factory accepts, the two aliases, one
 // list of example parameters per kind (shown to clients, never filled in as defaults), the kinds
-// that compare two markets, the kinds that read the breadth cross-section, and the names of the
-// alternative bar types and market profiles. Constant data, compiled in.
+// that compare two markets, the kinds that read the breadth cross-section or the order book, and
+// the names of the alternative bar types and market profiles. Constant data, compiled in: one row
+// per kind, from which every other list is derived.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +16,18 @@ namespace tarvex::indicators {
 struct KindAlias {
     std::string_view alias;
     std::string_view kind;
+};
+
+// One kind of the catalogue: its name, its example parameters, and what it reads besides its own
+// series.
+struct KindRow {
+    static constexpr uint8_t Pair = 1;     // a reference market's price
+    static constexpr uint8_t Breadth = 2;  // the breadth cross-section
+    static constexpr uint8_t Book = 4;     // the order book
+
+    std::string_view name;
+    std::span<const double> params;
+    uint8_t reads = 0;
 };
 
 struct ExampleParams {
@@ -33,6 +47,8 @@ struct CatalogueRow {
 // Entries of kind_names(): the 497 kinds and the two aliases.
 inline constexpr size_t KIND_NAME_COUNT = 499;
 
+// The 497 kinds, one row each, ascending by byte value.
+std::span<const KindRow> kind_rows();
 // The 497 kind names and the aliases at their sorted places, ascending by byte value (499).
 std::span<const std::string_view> kind_names();
 // Bollinger -> BollingerBands, Macd -> MacdIndicator.
@@ -53,6 +69,8 @@ std::optional<size_t> find_kind_name(std::string_view name);
 std::optional<std::string_view> canonical_kind(std::string_view name);
 
 bool is_pair_kind(std::string_view kind);
+// The seven kinds that read the order book.
+bool is_book_kind(std::string_view kind);
 // Searched by halving, as the market state does for each of its tracked indicators.
 bool is_breadth_kind(std::string_view kind);
 // The example parameters of a kind (not an alias); empty for a name that is not a kind.

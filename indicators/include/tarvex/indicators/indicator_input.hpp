@@ -1,13 +1,14 @@
 #pragma once
 // The one record that every indicator, bar builder and profile reads. The feeding code builds
 // it per input and lends it read-only; no consumer keeps any part of it past its call. Every
-// part but `price` may be absent, and a kind reads only the parts it needs.
+// part but `price` may be absent, and a kind reads only the parts it needs. The book, the
+// cross-section and the references are views of buffers that the feeding code reuses, so that
+// building a record allocates nothing.
+#include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
 #include "tarvex/indicators/candle.hpp"
 #include "tarvex/model/symbol.hpp"
@@ -42,8 +43,8 @@ struct DepthLevel {
 // The order book as floating-point levels, best level first on each side. When present both
 // sides are non-empty, prices positive and strictly ordered, and the best bid is below the best ask.
 struct BookDepth {
-    std::vector<DepthLevel> bids;  // highest price first
-    std::vector<DepthLevel> asks;  // lowest price first
+    std::span<const DepthLevel> bids;  // highest price first
+    std::span<const DepthLevel> asks;  // lowest price first
 };
 
 // One tracked market's breadth data, from its last completed candle.
@@ -57,7 +58,7 @@ struct CrossSectionRow {
 };
 
 struct CrossSection {
-    std::vector<CrossSectionRow> rows;  // non-empty, in no particular order
+    std::span<const CrossSectionRow> rows;  // non-empty, in no particular order
     int64_t timestamp = 0;
 };
 
@@ -77,8 +78,35 @@ struct QuotedTrade {
     Side side = Side::Buy;
 };
 
-// Latest prices of other markets keyed by market text ("ETH/USDT"), ordered byte-wise.
-using ReferencePrices = std::map<std::string, double, std::less<>>;
+// The latest price of one tracked market, keyed by its market text ("ETH/USDT").
+struct ReferencePrice {
+    std::string_view market;
+    double price = 0.0;
+    friend bool operator==(const ReferencePrice&, const ReferencePrice&) = default;
+};
+
+// Latest prices of other markets, ordered byte-wise by market text with no text twice; looked up
+// by halving.
+class ReferencePrices {
+public:
+    ReferencePrices() = default;
+    // `sorted` must be ascending by market text without repeats; it is lent, not copied.
+    explicit ReferencePrices(std::span<const ReferencePrice> sorted) : entries_(sorted) {}
+
+    // The price of the market written exactly as `market`, byte for byte.
+    std::optional<double> find(std::string_view market) const {
+        const auto it = std::ranges::lower_bound(entries_, market, {}, &ReferencePrice::market);
+        if (it == entries_.end() || it->market != market) return std::nullopt;
+        return it->price;
+    }
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+private:
+    std::span<const ReferencePrice> entries_;
+};
 
 struct IndicatorInput {
     std::optional<Candle> candle;  // a candle that has just been completed

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@ struct StateEntry {
     uint32_t source = 0;
     model::Symbol symbol;
     SymbolState state;
+    std::string market_text;  // "BASE/QUOTE", the key of the market's price in other markets' references
 };
 
 class StateMap {
@@ -40,6 +42,8 @@ public:
     void clear();
 
     size_t size() const { return entries_.size(); }
+    // Changes whenever a state is inserted or removed, so that views over the set can be cached.
+    uint64_t generation() const { return generation_; }
     bool empty() const { return entries_.empty(); }
 
     // Insertion order.
@@ -70,6 +74,7 @@ private:
     // Entries live on the heap so that the index's views into their texts stay valid.
     std::vector<std::unique_ptr<StateEntry>> entries_;
     std::unordered_map<KeyView, StateEntry*, KeyHash> index_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace tarvex::terminal

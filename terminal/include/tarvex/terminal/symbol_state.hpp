@@ -148,6 +148,10 @@ struct SymbolState {
     std::vector<indicators::TrackedProfile> profiles;
     std::vector<indicators::BarStream> bar_streams;
 
+    // The book as floating-point levels, rewritten for every input that needs it.
+    std::vector<indicators::DepthLevel> depth_bids;
+    std::vector<indicators::DepthLevel> depth_asks;
+
     // A fresh state with tracked objects built from the three lists; the first builder's
     // refusal is returned unchanged.
     static std::expected<SymbolState, model::TerminalError> create(std::span<const model::IndicatorSpec> indicators,
@@ -160,8 +164,8 @@ struct SymbolState {
     void apply_book_delta(const model::BookDelta& delta);
     // The trade steps (the negative-quantity check is the caller's). `references` and
     // `cross_section` were built from every market before this trade.
-    void apply_trade(const model::TradePrint& trade, indicators::ReferencePrices&& references,
-                     std::optional<indicators::CrossSection>&& cross_section);
+    void apply_trade(const model::TradePrint& trade, indicators::ReferencePrices references,
+                     std::optional<indicators::CrossSection> cross_section);
 
     // Backfilled candles, oldest first, taken as completed candles: the reference price from the
     // first open when none is set, then per candle the history, the price, breadth and one input
@@ -172,8 +176,8 @@ struct SymbolState {
     void feed(const indicators::IndicatorInput& input);
 
     // The book as the order-book kinds read it, when one of the tracked indicators needs it
-    // and the book is sound.
-    std::optional<indicators::BookDepth> book_depth() const;
+    // and the book is sound: views of the two level buffers below, valid until the next call.
+    std::optional<indicators::BookDepth> book_depth();
     // The derivatives snapshot as indicators read it, when received and sound.
     std::optional<indicators::DerivativesTick> derivatives_tick() const;
 };

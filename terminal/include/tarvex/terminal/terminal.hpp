@@ -123,11 +123,22 @@ public:
 private:
     Terminal();
 
-    indicators::ReferencePrices build_references(std::optional<uint32_t> restrict_source) const;
-    std::optional<indicators::CrossSection> build_cross_section(int64_t timestamp) const;
+    // Both are views of the scratch buffers below, valid until the next call.
+    indicators::ReferencePrices build_references(std::optional<uint32_t> restrict_source);
+    std::optional<indicators::CrossSection> build_cross_section(int64_t timestamp);
 
     bool needs_references_ = false;
     bool needs_cross_section_ = false;
+    // The states ordered by market text, then by insertion, rebuilt when the set of states changes.
+    struct OrderedEntry {
+        const StateEntry* entry;
+        size_t order;  // place in insertion order
+    };
+    std::vector<OrderedEntry> by_market_text_;
+    uint64_t by_market_text_generation_ = ~uint64_t{0};
+    // Reused by every trade's input record, so that feeding allocates nothing.
+    std::vector<indicators::ReferencePrice> reference_scratch_;
+    std::vector<indicators::CrossSectionRow> cross_section_scratch_;
 };
 
 }  // namespace tarvex::terminal

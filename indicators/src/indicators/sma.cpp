@@ -1,18 +1,12 @@
-#pragma once
 // Sma: the arithmetic mean of the last n prices.
-#include <cmath>
-#include <cstdint>
-#include <expected>
-#include <optional>
-
-#include "tarvex/indicators/indicator.hpp"
-#include "tarvex/indicators/slots.hpp"
+#include "kind.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
 
 namespace tarvex::indicators {
 
 class Sma final : public Indicator {
 public:
+    using Params = ParamList<Whole>;  // period
     SmaState state;
 
     static std::expected<Sma, IndicatorError> create(uint64_t n) {
@@ -35,3 +29,5 @@ public:
 };
 
 }  // namespace tarvex::indicators
+
+TARVEX_KIND(Sma)

@@ -1,18 +1,12 @@
-#pragma once
 // Ema: the exponential average of the prices, seeded with the mean of the first n.
-#include <cmath>
-#include <cstdint>
-#include <expected>
-#include <optional>
-
+#include "kind.hpp"
 #include "tarvex/indicators/ema_stage.hpp"
-#include "tarvex/indicators/indicator.hpp"
-#include "tarvex/indicators/slots.hpp"
 
 namespace tarvex::indicators {
 
 class Ema final : public Indicator {
 public:
+    using Params = ParamList<Whole>;  // period
     EmaStage stage;
 
     static std::expected<Ema, IndicatorError> create(uint64_t n) {
@@ -37,3 +31,5 @@ public:
 };
 
 }  // namespace tarvex::indicators
+
+TARVEX_KIND(Ema)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/constants.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,9 +16,10 @@
 #include "tarvex/indicators/catalogue.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace bars_test {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using testing::NaN;
+
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double TINY = std::numeric_limits<double>::denorm_min();
 
@@ -100,7 +103,7 @@ std::vector<Example> examples() {
 
 void PrintTo(const Example& ex, std::ostream* os) { *os << ex.name; }
 
-class BarExamples : public testing::TestWithParam<Example> {};
+class BarExamples : public ::testing::TestWithParam<Example> {};
 
 TEST_P(BarExamples, CompleteTheWorkedBars) {
     const Example& ex = GetParam();
@@ -114,7 +117,7 @@ TEST_P(BarExamples, CompleteTheWorkedBars) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BarExamples, testing::ValuesIn(examples()),
+INSTANTIATE_TEST_SUITE_P(Kinds, BarExamples, ::testing::ValuesIn(examples()),
                          [](const auto& info) { return info.param.name; });
 
 struct Refusal {
@@ -125,7 +128,7 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.kind << " " << r.text; }
 
-class BarRefusals : public testing::TestWithParam<Refusal> {};
+class BarRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(BarRefusals, NameTheKindAndTheRule) {
     const Refusal& r = GetParam();
@@ -136,7 +139,7 @@ TEST_P(BarRefusals, NameTheKindAndTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, BarRefusals,
-    testing::Values(Refusal{"Renko", {2}, "unknown bar type: Renko"},
+    ::testing::Values(Refusal{"Renko", {2}, "unknown bar type: Renko"},
                     Refusal{"renkobars", {2}, "unknown bar type: renkobars"},
                     Refusal{"RenkoBars", {}, "RenkoBars: missing parameter 0"},
                     Refusal{"RenkoBars", {0}, "RenkoBars: invalid period: box_size must be finite and positive"},
@@ -276,7 +279,7 @@ struct Move {
 
 void PrintTo(const Move& m, std::ostream* os) { *os << m.name; }
 
-class CountedRuns : public testing::TestWithParam<Move> {};
+class CountedRuns : public ::testing::TestWithParam<Move> {};
 
 template <class Stepwise>
 void expect_same_bars(std::string_view kind, const Move& move) {
@@ -303,7 +306,7 @@ const double U1 = std::ldexp(1.0, -52);  // the spacing of the doubles in [1, 2)
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, CountedRuns,
-    testing::Values(
+    ::testing::Values(
         Move{"AcrossManyPowersOfTwo", 0.1, {0.7, 5000, 4999.75, 4000}},
         Move{"ThroughZeroBothWays", 0.01, {3, -3, 4, -0.005, 0.02}},
         Move{"HalfwaySpacingOddStep", 1.5 * U1, {1.0, 1.0 + 1e-11, 1.0 - 1e-11}},
@@ -391,5 +394,5 @@ TEST(PointAndFigure, BoxTooSmallToCountLeavesTheClose) {
     EXPECT_EQ(bars[0], (Bar{std::nullopt, 100.0, 101.0, 100.0, 101.0, 1}));
 }
 
-}  // namespace
+}  // namespace bars_test
 }  // namespace tarvex::indicators

@@ -10,7 +10,7 @@
 #include "tarvex/indicators/factory.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace catalogue_test {
 
 std::vector<double> to_vector(std::span<const double> s) { return {s.begin(), s.end()}; }
 
@@ -133,5 +133,5 @@ TEST(Catalogue, EveryListedNameIsKnownToTheFactory) {
     }
 }
 
-}  // namespace
+}  // namespace catalogue_test
 }  // namespace tarvex::indicators

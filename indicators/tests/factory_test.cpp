@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/constants.hpp"
+
 #include "kind.hpp"
 #include "kind_table.hpp"
 #include "tarvex/indicators/catalogue.hpp"
@@ -12,11 +14,12 @@
 #include "tarvex/indicators/factory.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace factory_test {
+
+using testing::NaN;
+using testing::Inf;
 
 using testing::config_text;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 std::string failure(std::string_view kind, std::vector<double> params,
                     std::optional<std::string_view> reference = std::nullopt) {
@@ -230,5 +233,5 @@ TEST(FactoryTable, EveryGroupedKindIsBuiltAndNamesItsKind) {
     EXPECT_GE(grouped, 2u);
 }
 
-}  // namespace
+}  // namespace factory_test
 }  // namespace tarvex::indicators

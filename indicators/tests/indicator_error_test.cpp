@@ -6,7 +6,7 @@
 #include "tarvex/indicators/indicator_error.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace indicator_error_test {
 
 using E = IndicatorError;
 
@@ -53,5 +53,5 @@ TEST(IndicatorError, MultiplierMustBeFiniteAndPositive) {
     EXPECT_TRUE(check_multiplier(2.0).has_value());
 }
 
-}  // namespace
+}  // namespace indicator_error_test
 }  // namespace tarvex::indicators

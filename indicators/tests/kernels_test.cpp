@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/constants.hpp"
+
 #include "tarvex/indicators/ema_stage.hpp"
 #include "tarvex/indicators/projection_kernel.hpp"
 #include "tarvex/indicators/regression_kernel.hpp"
@@ -13,10 +15,12 @@
 #include "tarvex/indicators/sma_kernel.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace kernels_test {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
+using testing::NaN;
+using testing::Inf;
+using testing::none;
+
 const std::string_view MAX_TEXT = MAX_PERIOD_TEXT;
 
 template <class State, class Step>
@@ -27,7 +31,6 @@ std::vector<std::optional<double>> feed(State& s, Step step, std::initializer_li
 }
 
 using Results = std::vector<std::optional<double>>;
-constexpr std::nullopt_t none = std::nullopt;
 
 TEST(SmaKernel, PeriodRule) {
     EXPECT_EQ(SmaState::create(0).error(), IndicatorError::zero_period());
@@ -186,5 +189,5 @@ TEST(ProjectionKernel, WideBandsHalveEachSideBeforeAdding) {
     EXPECT_EQ(band->middle, big);
 }
 
-}  // namespace
+}  // namespace kernels_test
 }  // namespace tarvex::indicators

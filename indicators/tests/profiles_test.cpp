@@ -9,7 +9,7 @@
 #include "tarvex/indicators/profile.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace profiles_test {
 
 constexpr int64_t MINUTE = 60'000;
 constexpr int64_t DAY = 1'440 * MINUTE;
@@ -91,7 +91,7 @@ std::vector<Example> examples() {
     };
 }
 
-class ProfileExamples : public testing::TestWithParam<Example> {};
+class ProfileExamples : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ProfileExamples, YieldTheWorkedOutputs) {
     const Example& ex = GetParam();
@@ -102,7 +102,7 @@ TEST_P(ProfileExamples, YieldTheWorkedOutputs) {
         EXPECT_EQ(update_profile(*profile, ex.inputs[i]), ex.outputs[i]) << "input " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ProfileExamples, testing::ValuesIn(examples()),
+INSTANTIATE_TEST_SUITE_P(Kinds, ProfileExamples, ::testing::ValuesIn(examples()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(IntradayVolatility, IsTheSampleDeviationPerSlot) {
@@ -165,7 +165,7 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.kind << " " << r.text; }
 
-class ProfileRefusals : public testing::TestWithParam<Refusal> {};
+class ProfileRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(ProfileRefusals, NameTheKindAndTheRule) {
     const Refusal& r = GetParam();
@@ -176,7 +176,7 @@ TEST_P(ProfileRefusals, NameTheKindAndTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, ProfileRefusals,
-    testing::Values(Refusal{"MarketProfile", {20, 50}, "unknown profile: MarketProfile"},
+    ::testing::Values(Refusal{"MarketProfile", {20, 50}, "unknown profile: MarketProfile"},
                     Refusal{"VolumeProfile", {0, 10}, "VolumeProfile: period must be greater than zero"},
                     Refusal{"VolumeProfile", {10, 0}, "VolumeProfile: period must be greater than zero"},
                     Refusal{"TpoProfile", {10}, "TpoProfile: missing parameter 1"},
@@ -198,5 +198,5 @@ TEST(ProfileConstructors, BoundTheBucketCountButNotTheWindow) {
     EXPECT_TRUE(make_volume_profile(3, MAX_PERIOD + 1).has_value());
 }
 
-}  // namespace
+}  // namespace profiles_test
 }  // namespace tarvex::indicators

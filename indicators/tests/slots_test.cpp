@@ -1,14 +1,17 @@
 // Every kind the factory builds answers outputs, warmup, needs_reference and needs_book as the
 // shared rules say, checked with the catalogue's example parameters.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "kind_table.hpp"
 #include "slot_rules.hpp"
+#include "support/examples.hpp"
 #include "tarvex/indicators/catalogue.hpp"
 #include "tarvex/indicators/factory.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace slots_test {
 
 TEST(SlotRules, RuleListsHaveTheirSizesAndDoNotOverlap) {
     using namespace slot_rules::lists;
@@ -56,6 +59,18 @@ TEST(SlotRules, EveryBuiltKindFollowsItsRules) {
             if (!slot_rules::has_named_outputs(row.kind)) {
                 EXPECT_TRUE(indicator.outputs().empty());
             }
+            // The answers are fixed when the kind is built, whatever it has seen since.
+            const size_t warmup = indicator.warmup();
+            for (int i = 0; i < 40; ++i) {
+                const double close = 100.0 + 7.0 * std::sin(i * 0.7);
+                const auto value = (*built)->update(
+                    testing::candle(close - 1, close + 2, close - 3, close, 10.0 + i, 60'000 * i).record());
+                if (value) EXPECT_TRUE(std::isfinite(*value));
+            }
+            EXPECT_EQ(indicator.warmup(), warmup);
+            if (!slot_rules::has_named_outputs(row.kind)) {
+                EXPECT_TRUE(indicator.outputs().empty());
+            }
             if (is_pair_kind(row.kind)) {
                 EXPECT_FALSE(create_indicator(row.kind, params, std::nullopt).has_value());
             }
@@ -65,5 +80,5 @@ TEST(SlotRules, EveryBuiltKindFollowsItsRules) {
     EXPECT_GE(built_kinds, 2u);
 }
 
-}  // namespace
+}  // namespace slots_test
 }  // namespace tarvex::indicators

@@ -8,7 +8,7 @@
 #include "tarvex/indicators/tracked.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace tracked_test {
 
 model::IndicatorSpec spec(std::string kind, std::vector<double> params, std::optional<std::string> reference = {}) {
     return model::IndicatorSpec{std::move(kind), std::move(params), std::move(reference)};
@@ -123,5 +123,5 @@ TEST(BuildTracked, FirstFailingSpecEndsTheList) {
     EXPECT_EQ((*defaults)[1].label, "Ema(50)");
 }
 
-}  // namespace
+}  // namespace tracked_test
 }  // namespace tarvex::indicators

@@ -4,7 +4,7 @@
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
-namespace {
+namespace windows_test {
 
 TEST(Ring, KeepsTheNewestOldestFirst) {
     Ring<int> ring(3);
@@ -33,5 +33,5 @@ TEST(Windows, PeriodRuleThenFullCapacity) {
     EXPECT_EQ(pairs->first_sum, 0.0);
 }
 
-}  // namespace
+}  // namespace windows_test
 }  // namespace tarvex::indicators

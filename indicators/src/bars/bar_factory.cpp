@@ -12,16 +12,16 @@ namespace tarvex::indicators {
 namespace {
 
 using model::TerminalError;
-using Result = std::expected<BarBuilderBox, TerminalError>;
-using Params = std::span<const double>;
+using BarResult = std::expected<BarBuilderBox, TerminalError>;
+using BarParams = std::span<const double>;
 
-Result prefixed(std::string_view kind, bars::BuilderResult&& built) {
+BarResult prefixed(std::string_view kind, bars::BuilderResult&& built) {
     return prefix_kind_error(kind, std::move(built));
 }
 
 // One real parameter at position 0, checked by the kind.
 template <bars::BuilderResult (*Make)(double)>
-Result real_arm(std::string_view kind, Params params) {
+BarResult real_arm(std::string_view kind, BarParams params) {
     const auto value = param_f64(params, 0, kind);
     if (!value) return std::unexpected(value.error());
     return prefixed(kind, Make(*value));
@@ -29,14 +29,14 @@ Result real_arm(std::string_view kind, Params params) {
 
 // One whole-number parameter at position 0, a window length.
 template <bars::BuilderResult (*Make)(uint64_t)>
-Result whole_arm(std::string_view kind, Params params) {
+BarResult whole_arm(std::string_view kind, BarParams params) {
     const auto value = param_usize(params, 0, kind);
     if (!value) return std::unexpected(value.error());
     return prefixed(kind, Make(*value));
 }
 
 // Both parameters are read before either is checked.
-Result point_and_figure_arm(std::string_view kind, Params params) {
+BarResult point_and_figure_arm(std::string_view kind, BarParams params) {
     const auto box_size = param_f64(params, 0, kind);
     if (!box_size) return std::unexpected(box_size.error());
     const auto reversal_boxes = param_usize(params, 1, kind);
@@ -46,7 +46,7 @@ Result point_and_figure_arm(std::string_view kind, Params params) {
 
 struct BarArm {
     std::string_view kind;
-    Result (*build)(std::string_view kind, Params params);
+    BarResult (*build)(std::string_view kind, BarParams params);
 };
 
 // One row per bar type, in the order of BAR_TYPE_NAMES.
@@ -63,12 +63,12 @@ constexpr std::array<BarArm, BAR_TYPE_NAMES.size()> BAR_ARMS = {{
     {"VolumeBars", real_arm<bars::make_volume_bars>},
 }};
 
-constexpr bool arms_follow_names() {
+constexpr bool bar_arms_follow_names() {
     for (size_t i = 0; i < BAR_ARMS.size(); ++i)
         if (BAR_ARMS[i].kind != BAR_TYPE_NAMES[i]) return false;
     return true;
 }
-static_assert(arms_follow_names());
+static_assert(bar_arms_follow_names());
 
 }  // namespace
 
@@ -81,7 +81,7 @@ std::vector<Bar> push_bars(BarBuilder& builder, const IndicatorInput& input) {
     return out;
 }
 
-std::expected<BarBuilderBox, TerminalError> create_bar_builder(std::string_view kind, Params params) {
+std::expected<BarBuilderBox, TerminalError> create_bar_builder(std::string_view kind, BarParams params) {
     for (const BarArm& arm : BAR_ARMS)
         if (arm.kind == kind) return arm.build(arm.kind, params);
     std::string text = "unknown bar type: ";

@@ -11,12 +11,12 @@ namespace tarvex::indicators {
 namespace {
 
 using model::TerminalError;
-using Result = std::expected<ProfileBox, TerminalError>;
-using Params = std::span<const double>;
+using ProfileResult = std::expected<ProfileBox, TerminalError>;
+using ProfileParams = std::span<const double>;
 
 // A window length and a bin count.
 template <std::expected<ProfileBox, IndicatorError> (*Make)(uint64_t, uint64_t)>
-Result price_arm(std::string_view kind, Params params) {
+ProfileResult price_arm(std::string_view kind, ProfileParams params) {
     const auto window = param_usize(params, 0, kind);
     if (!window) return std::unexpected(window.error());
     const auto bins = param_usize(params, 1, kind);
@@ -26,7 +26,7 @@ Result price_arm(std::string_view kind, Params params) {
 
 // A bucket count of the day and an offset from UTC in minutes.
 template <std::expected<ProfileBox, IndicatorError> (*Make)(uint64_t, int32_t)>
-Result time_of_day_arm(std::string_view kind, Params params) {
+ProfileResult time_of_day_arm(std::string_view kind, ProfileParams params) {
     const auto buckets = param_usize(params, 0, kind);
     if (!buckets) return std::unexpected(buckets.error());
     const auto offset = param_i32(params, 1, kind);
@@ -34,7 +34,7 @@ Result time_of_day_arm(std::string_view kind, Params params) {
     return prefix_kind_error(kind, Make(*buckets, *offset));
 }
 
-Result day_of_week_arm(std::string_view kind, Params params) {
+ProfileResult day_of_week_arm(std::string_view kind, ProfileParams params) {
     const auto offset = param_i32(params, 0, kind);
     if (!offset) return std::unexpected(offset.error());
     return make_day_of_week_profile(*offset);
@@ -42,7 +42,7 @@ Result day_of_week_arm(std::string_view kind, Params params) {
 
 struct ProfileArm {
     std::string_view kind;
-    Result (*build)(std::string_view kind, Params params);
+    ProfileResult (*build)(std::string_view kind, ProfileParams params);
 };
 
 // One row per profile kind, in the order of PROFILE_KIND_NAMES.
@@ -55,12 +55,12 @@ constexpr std::array<ProfileArm, PROFILE_KIND_NAMES.size()> PROFILE_ARMS = {{
     {"VolumeProfile", price_arm<make_volume_profile>},
 }};
 
-constexpr bool arms_follow_names() {
+constexpr bool profile_arms_follow_names() {
     for (size_t i = 0; i < PROFILE_ARMS.size(); ++i)
         if (PROFILE_ARMS[i].kind != PROFILE_KIND_NAMES[i]) return false;
     return true;
 }
-static_assert(arms_follow_names());
+static_assert(profile_arms_follow_names());
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void TrackedProfile::update(const IndicatorInput& input) {
     if (profile->update(input, first)) output = std::move(first);
 }
 
-std::expected<ProfileBox, TerminalError> create_profile(std::string_view kind, Params params) {
+std::expected<ProfileBox, TerminalError> create_profile(std::string_view kind, ProfileParams params) {
     for (const ProfileArm& arm : PROFILE_ARMS)
         if (arm.kind == kind) return arm.build(arm.kind, params);
     std::string text = "unknown profile: ";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvex/indicators/catalogue.hpp"
 #include "tarvex/terminal/terminal.hpp"
 
 namespace {
@@ -61,6 +62,78 @@ void BM_ApplyTrade(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ApplyTrade);
+
+// Stand-ins for an order-book kind and a two-market kind, so that every trade's input carries the
+// book and the references (none of those kinds is needed to make the terminal build them).
+class BookReader final : public tarvex::indicators::Indicator {
+public:
+    std::optional<double> update(const tarvex::indicators::IndicatorInput& input) override {
+        if (!input.book) return std::nullopt;
+        return input.book->bids.front().price + input.book->asks.front().price;
+    }
+    tarvex::indicators::IndicatorOutputs outputs() const override { return {}; }
+    size_t warmup() const override { return 1; }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return true; }
+};
+
+class PairReader final : public tarvex::indicators::Indicator {
+public:
+    std::optional<double> update(const tarvex::indicators::IndicatorInput& input) override {
+        const auto reference = input.references.find("ETH/USDT");
+        if (!reference) return std::nullopt;
+        return input.price / *reference;
+    }
+    tarvex::indicators::IndicatorOutputs outputs() const override { return {}; }
+    size_t warmup() const override { return 1; }
+    bool needs_reference() const override { return true; }
+    bool needs_book() const override { return false; }
+};
+
+tarvex::indicators::TrackedIndicator tracked(std::unique_ptr<tarvex::indicators::Indicator> indicator) {
+    tarvex::indicators::TrackedIndicator out;
+    out.label = "StandIn";
+    out.indicator = std::move(indicator);
+    return out;
+}
+
+// Trades on BTC/USDT with a 20-level book, while the indicator list names a reference market and
+// a breadth kind, so that every input is built with the book, the references and the
+// cross-section of three markets. Goal: 0 allocations per applied trade.
+void BM_ApplyTradeWithBookReferencesAndBreadth(benchmark::State& state) {
+    Terminal terminal = default_terminal();
+    const Symbol eth{"ETH", "USDT"};
+    const Symbol sol{"SOL", "USDT"};
+    tarvex::model::OrderBookSnapshot book{BTC, 1, {}, {}, 0};
+    for (int level = 0; level < 20; ++level) {
+        book.bids.push_back({*Decimal::parse(std::to_string(49'990 - level) + ".5"), *Decimal::parse("1.25")});
+        book.asks.push_back({*Decimal::parse(std::to_string(50'010 + level) + ".5"), *Decimal::parse("0.75")});
+    }
+    terminal.apply_event(0, BTC, Event{book});
+    for (const Symbol& other : {eth, sol}) {
+        terminal.apply_event(0, other, Event{TradePrint{other, *Decimal::parse("2000"), *Decimal::parse("1"), Side::Buy, START_MS}});
+        terminal.apply_event(0, other, Event{TradePrint{other, *Decimal::parse("2001"), *Decimal::parse("1"), Side::Buy, START_MS + 120'000}});
+    }
+    terminal.indicators.push_back({"Sma", {20}, "ETH/USDT"});
+    terminal.indicators.push_back({std::string(tarvex::indicators::breadth_kinds().front()), {}, std::nullopt});
+    terminal.indicator_specs_changed();
+    tarvex::terminal::SymbolState& btc = terminal.state_for(0, BTC);
+    btc.indicators.push_back(tracked(std::make_unique<BookReader>()));
+    btc.indicators.push_back(tracked(std::make_unique<PairReader>()));
+
+    const std::vector<Event> events = trades(1 << 16);
+    for (const Event& event : events) terminal.apply_event(0, BTC, event);
+    size_t i = 0;
+    const uint64_t before = bench_support::allocations.load();
+    for (auto _ : state) {
+        terminal.apply_event(0, BTC, events[i]);
+        i = (i + 1) & (events.size() - 1);
+    }
+    state.counters["allocs_per_trade"] =
+        static_cast<double>(bench_support::allocations.load() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ApplyTradeWithBookReferencesAndBreadth);
 
 // A market with everything the default panels show at their full depth.
 Terminal full_terminal() {

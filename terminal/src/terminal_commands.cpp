@@ -39,14 +39,28 @@ CommandResult add_indicator(Terminal& terminal, const Command::AddIndicator& com
     if (auto checked = indicators::create_indicator(spec.kind, spec.params, reference); !checked)
         return std::unexpected(std::move(checked.error()));
 
-    // Every market gains a fresh instance at the end of its list; no past input is replayed.
+    // Every market gains a fresh instance at the end of its list; no past input is replayed. All
+    // instances and all room for them are made before any list changes, so that running out of
+    // memory on a later market (a long window on many markets) leaves no instance behind on the
+    // earlier ones: the command then fails with nothing added.
+    std::vector<indicators::TrackedIndicator> instances;
+    instances.reserve(terminal.states.size());
     terminal.states.for_each([&](StateEntry& entry) {
         auto tracked = indicators::build_tracked_indicator(spec);
         if (!tracked) throw InvariantViolation(std::string(SPECS_VALIDATED));
-        entry.state.indicators.push_back(std::move(*tracked));
+        instances.push_back(std::move(*tracked));
+        entry.state.indicators.reserve(entry.state.indicators.size() + 1);
     });
-    terminal.indicators.push_back(spec);
-    terminal.config.indicators.push_back(spec);
+    terminal.indicators.reserve(terminal.indicators.size() + 1);
+    terminal.config.indicators.reserve(terminal.config.indicators.size() + 1);
+    model::IndicatorSpec kept = spec;
+    model::IndicatorSpec configured = spec;
+
+    // From here nothing allocates.
+    auto next = instances.begin();
+    terminal.states.for_each([&](StateEntry& entry) { entry.state.indicators.push_back(std::move(*next++)); });
+    terminal.indicators.push_back(std::move(kept));
+    terminal.config.indicators.push_back(std::move(configured));
     terminal.indicator_specs_changed();
     return terminal.write_frame();
 }

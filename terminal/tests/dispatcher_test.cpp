@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "support/state_events.hpp"
 #include "support/terminal_fixture.hpp"
@@ -122,6 +129,38 @@ TEST_F(DispatcherTest, AddIndicatorReachesEveryMarketWithoutHistory) {
     trade_on(model::Symbol{"SOL", "USDT"}, "5", 0);  // a later market carries it too
     EXPECT_EQ(state(0, model::Symbol{"SOL", "USDT"})->indicators.size(), 3u);
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Caps the address space a little above what the process uses now, then adds Sma(1000000), whose
+// 8 MB window fits a few markets but not all: 0 when the command ran out of memory and no market
+// kept an instance.
+int add_indicator_beyond_memory(Terminal& terminal) {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+    const rlimit limit{cap, cap};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    bool ran_out = false;
+    try {
+        (void)terminal.command(R"({"type":"AddIndicator","spec":{"kind":"Sma","params":[1000000]}})");
+    } catch (const std::bad_alloc&) {
+        ran_out = true;
+    }
+    bool untouched = terminal.indicators.size() == 2 && terminal.config.indicators.size() == 2;
+    terminal.states.for_each([&](const StateEntry& entry) { untouched = untouched && entry.state.indicators.size() == 2; });
+    return ran_out && untouched ? 0 : 1;
+}
+
+// Building the instance for a later market runs out of memory: the command fails and no market
+// keeps an instance. Run in a child process, whose address space can be capped.
+TEST_F(DispatcherTest, AddIndicatorThatRunsOutOfMemoryAddsNothing) {
+    for (int i = 0; i < 40; ++i) trade_on(model::Symbol{"M" + std::to_string(i), "USDT"}, "1", 0);
+    EXPECT_EXIT(std::_Exit(add_indicator_beyond_memory(*terminal)), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(DispatcherTest, RemoveIndicatorDropsTheLabelEverywhere) {
     trade_on(BTC, "100", 0);

@@ -151,7 +151,9 @@ int add_indicator_beyond_memory(Terminal& terminal) {
     }
     bool untouched = terminal.indicators.size() == 2 && terminal.config.indicators.size() == 2;
     terminal.states.for_each([&](const StateEntry& entry) { untouched = untouched && entry.state.indicators.size() == 2; });
-    return ran_out && untouched ? 0 : 1;
+    if (ran_out && untouched) return 0;
+    std::fprintf(stderr, "ran out of memory: %d; nothing added: %d\n", ran_out, untouched);
+    return 1;
 }
 
 // Building the instance for a later market runs out of memory: the command fails and no market

@@ -1,6 +1,6 @@
 #include "tarvex/model/command.hpp"
 
-#include "field_readers.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/record.hpp"
 #include "tarvex/model/timeframe.hpp"
 

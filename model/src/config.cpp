@@ -1,6 +1,6 @@
 #include "tarvex/model/config.hpp"
 
-#include "field_readers.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/record.hpp"
 #include "tarvex/model/timeframe.hpp"
 

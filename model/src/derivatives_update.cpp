@@ -1,6 +1,6 @@
 #include "tarvex/model/derivatives_update.hpp"
 
-#include "field_readers.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/record.hpp"
 
 namespace tarvex::model {

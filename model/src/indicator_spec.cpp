@@ -1,6 +1,6 @@
 #include "tarvex/model/indicator_spec.hpp"
 
-#include "field_readers.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/record.hpp"
 
 namespace tarvex::model {

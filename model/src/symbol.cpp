@@ -1,6 +1,6 @@
 #include "tarvex/model/symbol.hpp"
 
-#include "field_readers.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/json_writer.hpp"
 #include "tarvex/model/record.hpp"
 

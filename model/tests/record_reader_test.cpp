@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/record.hpp"
 
 namespace tarvex::model {
@@ -50,6 +51,43 @@ std::string buffered_result(std::string_view text, const RecordSpec<Counted>& sp
     if (!v) return "scan: " + v.error().display();
     auto r = read_record(std::move(*v), spec);
     return r ? r->name + "/" + std::to_string(r->count) : r.error().display();
+}
+
+// A record of the shape venue error replies have, read through the public field binders.
+struct Refusal {
+    int64_t code = 0;
+    std::string msg;
+    std::optional<Decimal> price;
+};
+const FieldSpec<Refusal> refusal_fields[] = {
+    {"code", Presence::Required, fields::text_i64<&Refusal::code>, fields::i64<&Refusal::code>},
+    {"msg", Presence::Defaulted, fields::text_text<&Refusal::msg>, fields::text<&Refusal::msg>},
+    {"price", Presence::Optional, fields::text_optional_decimal<&Refusal::price>,
+     fields::optional_decimal<&Refusal::price>},
+};
+const RecordSpec<Refusal> refusal_spec{"struct Refusal", "struct Refusal with 3 elements", refusal_fields};
+
+TEST(FieldBinders, ReadARecordOfAnotherFolderWithTheModelsTexts) {
+    const auto on_both = [](std::string_view text) {
+        TextReader in(text);
+        auto from_text = read_record(in, refusal_spec);
+        TextReader scan(text);
+        auto from_buffer = read_record(std::move(*scan.read_buffered()), refusal_spec);
+        const auto show = [](const JsonResult<Refusal>& r) {
+            if (!r) return r.error().display();
+            return std::to_string(r->code) + "/" + r->msg + "/" + (r->price ? r->price->to_string() : "none");
+        };
+        return std::pair{show(from_text), show(from_buffer)};
+    };
+    using Shown = std::pair<std::string, std::string>;
+    EXPECT_EQ(on_both(R"({"code":-1121,"msg":"Invalid symbol.","x":1})"),
+              (Shown{"-1121/Invalid symbol./none", "-1121/Invalid symbol./none"}));
+    EXPECT_EQ(on_both(R"({"code":7,"price":"1.50"})"), (Shown{"7//1.50", "7//1.50"}));
+    EXPECT_EQ(on_both(R"({"msg":"m"})"), (Shown{"missing field `code` at line 1 column 11", "missing field `code`"}));
+    EXPECT_EQ(on_both(R"({"code":1,"code":2})"),
+              (Shown{"duplicate field `code` at line 1 column 16", "duplicate field `code`"}));
+    EXPECT_EQ(on_both(R"({"code":1,"msg":5})"), (Shown{"invalid type: integer `5`, expected a string at line 1 column 17",
+                                                     "invalid type: integer `5`, expected a string"}));
 }
 
 TEST(RecordReader, ObjectAndArrayFormsOnBothPaths) {

@@ -1,6 +1,8 @@
 #pragma once
 // Field readers for record tables: one function per scalar kind, bound to a record member at
-// compile time, so that a record's FieldSpec table names only keys, presence and readers.
+// compile time, so that a record's FieldSpec table names only keys, presence and readers. The
+// model's records and the venues' reply records are read with the same ones, so both report a
+// missing, repeated or mistyped field in the same words.
 #include <optional>
 #include <string>
 
@@ -87,11 +89,19 @@ JsonResult<void> text_text(TextReader& in, record_of<M>& r) { return assign(r.*M
 template <auto M>
 JsonResult<void> text_boolean(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_bool()); }
 template <auto M>
+JsonResult<void> text_i64(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_i64()); }
+template <auto M>
 JsonResult<void> text_u64(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_u64()); }
+template <auto M>
+JsonResult<void> text_u32(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_u32()); }
 template <auto M>
 JsonResult<void> text_u16(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_u16()); }
 template <auto M>
 JsonResult<void> text_usize(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_usize()); }
+template <auto M>
+JsonResult<void> text_f64(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_f64()); }
+template <auto M>
+JsonResult<void> text_decimal(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_decimal()); }
 template <auto M>
 JsonResult<void> text_optional_text(TextReader& in, record_of<M>& r) {
     auto null = in.read_null_if_present();
@@ -101,6 +111,16 @@ JsonResult<void> text_optional_text(TextReader& in, record_of<M>& r) {
         return {};
     }
     return assign(r.*M, in.read_string());
+}
+template <auto M>
+JsonResult<void> text_optional_decimal(TextReader& in, record_of<M>& r) {
+    auto null = in.read_null_if_present();
+    if (!null) return std::unexpected(std::move(null.error()));
+    if (*null) {
+        (r.*M).reset();
+        return {};
+    }
+    return assign(r.*M, in.read_decimal());
 }
 template <auto M>
 JsonResult<void> text_optional_usize(TextReader& in, record_of<M>& r) {

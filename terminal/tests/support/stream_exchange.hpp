@@ -1,7 +1,7 @@
 #pragma once
 // A venue whose stream can be reachable or not, and an adapter that talks to it the way every
-// venue adapter does: subscriptions through send_subscription, and each poll draining its
-// connection and ending with supervise_connection. A message is the text "BASE/QUOTE" and
+// venue adapter does, through its public stream slot: subscriptions through the slot, and each
+// poll draining it and ending with its supervision. A message is the text "BASE/QUOTE" and
 // decodes to one trade of that market. Time comes from a clock the test moves.
 #include <chrono>
 #include <deque>
@@ -11,7 +11,7 @@
 
 #include "support/market_events.hpp"
 #include "support/scripted_exchange.hpp"
-#include "tarvex/exchanges/supervision.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/net/ws_connection.hpp"
 
 namespace tarvex::terminal::testing {
@@ -120,14 +120,11 @@ public:
     Result<void> subscribe_ticker(const model::Symbol& s) override { return subscribe("ticker", s); }
     std::vector<model::Event> poll_events() override {
         std::vector<model::Event> events;
-        while (connection_) {
-            net::WsReceived item = connection_->recv();
-            if (!item || !item->has_value()) break;
-            const std::string& text = **item;
+        stream_.drain([&](const std::string& text) {
             const size_t slash = text.find('/');
             events.push_back(trade_event(sym(text.substr(0, slash), text.substr(slash + 1)), "1", 0));
-        }
-        exchanges::supervise_connection(&connector_, url, connection_, subscriptions_, events);
+        });
+        stream_.supervise(&connector_, events);
         return events;
     }
 
@@ -148,13 +145,11 @@ public:
 
 private:
     Result<void> subscribe(std::string_view channel, const model::Symbol& s) {
-        return exchanges::send_subscription(&connector_, url, connection_, subscriptions_,
-                                            std::string(channel) + " " + s.base + "/" + s.quote);
+        return stream_.subscribe(&connector_, std::string(channel) + " " + s.base + "/" + s.quote);
     }
 
     StreamConnector connector_;
-    std::unique_ptr<net::WsConnection> connection_;
-    std::vector<std::string> subscriptions_;
+    exchanges::PublicStream stream_{std::string(url)};
     ScriptedExchange refusals_;  // REST and trading are not part of this venue's script
 };
 

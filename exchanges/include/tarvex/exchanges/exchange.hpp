@@ -34,13 +34,13 @@ public:
     virtual std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
                                                                              uint32_t depth) = 0;
     // Each checks the adapter's market, opens the public stream when none is open, sends the
-    // venue's subscription message and remembers it for reconnections (send_subscription).
+    // venue's subscription message and remembers it for reconnections (PublicStream::subscribe).
     // `NotConnected` without a connector.
     virtual std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) = 0;
     virtual std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) = 0;
     virtual std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) = 0;
     // The events decoded since the previous call, followed by those of connection supervision
-    // (supervise_connection, its last step). Never blocks and never fails.
+    // (PublicStream::supervise, its last step). Never blocks and never fails.
     virtual std::vector<model::Event> poll_events() = 0;
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+// The public stream connection every venue adapter keeps: the slot for the connection, the
+// subscription messages sent on it (resent in order after a reconnection), the draining of what
+// it received, and its supervision. Each adapter holds one per public stream and calls, in its
+// subscribe operations, `subscribe`; in `poll_events`, `drain` first and `supervise` last, with
+// its private stream (where it has one) handled in between.
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/event.hpp"
+#include "tarvex/net/ws_connection.hpp"
+
+namespace tarvex::exchanges {
+
+class PublicStream {
+public:
+    PublicStream() = default;
+    // `url` is the stream the adapter's venue, market and test mode choose, fixed from then on.
+    explicit PublicStream(std::string url) : url_(std::move(url)) {}
+
+    const std::string& url() const { return url_; }
+
+    // Sends `message` and remembers it. Opens a connection through `connector` first when none is
+    // open (queuing every message remembered so far on it); `NotConnected` without a connector.
+    // A failed connect or send returns its error, and the message is not remembered.
+    std::expected<void, ExchangeError> subscribe(net::WsConnector* connector, std::string message);
+
+    // Hands every text received since the last drain to `decode`, in arrival order, until nothing
+    // is waiting or the connection has reported its end or failure. The end and the failure are
+    // not reported: the connection then reads closed, and `supervise` replaces it.
+    template <class Decode>
+    void drain(Decode&& decode) {
+        while (connection_) {
+            net::WsReceived item = connection_->recv();
+            if (!item || !item->has_value()) return;
+            decode(std::as_const(**item));
+        }
+    }
+
+    // The last step of a poll: replaces a connection that has ended and resends every remembered
+    // message on the new one, appending `Disconnected` (and `Reconnected` for a live stream that
+    // dropped) to `events` (supervise_connection).
+    void supervise(net::WsConnector* connector, std::vector<model::Event>& events);
+
+    // The messages sent so far, in the order in which they were first sent.
+    std::span<const std::string> subscriptions() const { return subscriptions_; }
+    bool connected() const { return connection_ != nullptr; }
+
+private:
+    std::string url_;
+    std::unique_ptr<net::WsConnection> connection_;
+    std::vector<std::string> subscriptions_;
+};
+
+}  // namespace tarvex::exchanges

@@ -7,6 +7,7 @@
 #include "support/market_events.hpp"
 #include "support/scripted_exchange.hpp"
 #include "support/stream_exchange.hpp"
+#include "tarvex/exchanges/venues.hpp"
 
 namespace tarvex::terminal {
 namespace {
@@ -338,8 +339,8 @@ std::string unsupported(std::string_view venue) {
 
 class LiveAdmission : public ::testing::TestWithParam<AdmissionCase> {};
 
-// Until a venue's adapter is in the build, an admitted venue is refused by name; the texts of
-// the admission and name checks are final.
+// Refusals that hold whatever the build holds: a kind not routed to the venue, and a name outside
+// the venue list. The texts are final.
 TEST_P(LiveAdmission, RefusesWithTheVenueText) {
     const AdmissionCase& c = GetParam();
     auto built = build_source(2, model::SourceSpec{model::SourceSpec::Live{c.venue, "BTC-USDT", false, c.market}});
@@ -350,16 +351,9 @@ TEST_P(LiveAdmission, RefusesWithTheVenueText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Venues, LiveAdmission,
-    ::testing::Values(AdmissionCase{"binance", MarketKind::Spot, no_adapter("binance")},
-                      AdmissionCase{"Binance", MarketKind::Spot, no_adapter("binance")},
-                      AdmissionCase{"BINANCE", MarketKind::UsdMFutures, no_adapter("binance")},
-                      AdmissionCase{"gateio", MarketKind::Spot, no_adapter("gateio")},
-                      AdmissionCase{"gate", MarketKind::Spot, unsupported("gate")},
+    ::testing::Values(AdmissionCase{"gate", MarketKind::Spot, unsupported("gate")},
                       AdmissionCase{"upbit", MarketKind::UsdMFutures, not_routed("upbit", "UsdMFutures")},
                       AdmissionCase{"Coinbase", MarketKind::UsdMFutures, not_routed("coinbase", "UsdMFutures")},
-                      AdmissionCase{"coinbase", MarketKind::Spot, no_adapter("coinbase")},
-                      AdmissionCase{"okx", MarketKind::CoinMFutures, no_adapter("okx")},
-                      AdmissionCase{"ByBit", MarketKind::CoinMFutures, no_adapter("bybit")},
                       AdmissionCase{"htx", MarketKind::CoinMFutures, not_routed("htx", "CoinMFutures")},
                       AdmissionCase{"kraken", MarketKind::Margin, not_routed("kraken", "Margin")},
                       AdmissionCase{"NoSuchVenue", MarketKind::Margin, not_routed("nosuchvenue", "Margin")},
@@ -371,19 +365,59 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only ASCII letters change case.
                       AdmissionCase{"\xC3\x9C" "PBIT", MarketKind::Spot, unsupported("\xC3\x9C" "pbit")}));
 
-TEST(LiveAdmissionTable, ServesEachKindAtItsVenues) {
-    const char* venues[] = {"binance", "bybit",  "okx",      "bitget", "kucoin",
-                            "gateio",  "htx",    "kraken",   "coinbase", "upbit"};
-    for (const char* venue : venues) {
-        SCOPED_TRACE(venue);
-        const std::string name = venue;
-        EXPECT_TRUE(admit_market(name, MarketKind::Spot));
-        EXPECT_EQ(admit_market(name, MarketKind::UsdMFutures).has_value(), name != "upbit" && name != "coinbase");
-        EXPECT_EQ(admit_market(name, MarketKind::CoinMFutures).has_value(), name == "okx" || name == "bybit");
-        EXPECT_FALSE(admit_market(name, MarketKind::Margin));
-        auto built = build_source(0, model::SourceSpec{model::SourceSpec::Live{name, "BTC-USDT"}});
-        ASSERT_FALSE(built);
-        EXPECT_EQ(built.error().display(), no_adapter(name));
+constexpr MarketKind all_kinds[] = {MarketKind::Spot, MarketKind::UsdMFutures, MarketKind::CoinMFutures,
+                                    MarketKind::Margin};
+
+// The venues and the kinds routed to them: spot everywhere, USD-margined futures everywhere but
+// upbit and coinbase, coin-margined futures on okx and bybit, margin nowhere.
+TEST(LiveAdmissionTable, ListsTheTenVenuesWithTheirRoutes) {
+    std::vector<std::string_view> names;
+    for (const exchanges::Venue& venue : exchanges::venues()) {
+        SCOPED_TRACE(venue.name);
+        names.push_back(venue.name);
+        const std::string_view name = venue.name;
+        EXPECT_TRUE(venue.admits(MarketKind::Spot));
+        EXPECT_EQ(venue.admits(MarketKind::UsdMFutures), name != "upbit" && name != "coinbase");
+        EXPECT_EQ(venue.admits(MarketKind::CoinMFutures), name == "okx" || name == "bybit");
+        EXPECT_FALSE(venue.admits(MarketKind::Margin));
+    }
+    const std::vector<std::string_view> ten{"binance", "bybit",  "okx",      "bitget", "kucoin",
+                                            "gateio",  "htx",    "kraken",   "coinbase", "upbit"};
+    EXPECT_EQ(names, ten);
+}
+
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Each listed venue, named in any mix of case, is admitted for its kinds only; an admitted venue
+// builds a live source once its adapter is part of the build, and is refused by name until then.
+TEST(LiveAdmissionTable, EachListedVenueBuildsWhereItIsAdmittedAndBuilt) {
+    for (const exchanges::Venue& venue : exchanges::venues()) {
+        const std::string name(venue.name);
+        std::string mixed = name;
+        mixed[0] = static_cast<char>(mixed[0] - 'a' + 'A');
+        for (const MarketKind kind : all_kinds) {
+            SCOPED_TRACE(name + " " + std::string(model::market_kind_name(kind)));
+            EXPECT_EQ(admit_market(name, kind).has_value(), venue.admits(kind));
+            for (const std::string& configured : {name, upper_case(name), mixed}) {
+                auto built =
+                    build_source(0, model::SourceSpec{model::SourceSpec::Live{configured, "BTC-USDT", false, kind}});
+                if (!venue.admits(kind)) {
+                    ASSERT_FALSE(built);
+                    EXPECT_EQ(built.error().display(), not_routed(name, model::market_kind_name(kind)));
+                } else if (venue.built()) {
+                    ASSERT_TRUE(built) << built.error().display();
+                    EXPECT_EQ((*built)->kind(), SourceKind::Live);
+                } else {
+                    ASSERT_FALSE(built);
+                    EXPECT_EQ(built.error().display(), no_adapter(name));
+                }
+            }
+        }
     }
 }
 

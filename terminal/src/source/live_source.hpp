@@ -62,9 +62,9 @@ private:
 // not below zero, and a high and low that enclose the open and the close.
 bool usable_backfill_candle(const indicators::Candle& candle);
 
-// The market kinds this client routes for a venue (lower-cased name): Spot everywhere, USD-margined
-// futures everywhere but upbit and coinbase, coin-margined futures on okx and bybit, margin
-// nowhere. Any other pair is refused before the name is looked up, because an adapter handed a
+// The market kinds this client routes for a venue (lower-cased name), as the venue list admits
+// them; a name outside the list is admitted for spot and USD-margined futures, and then fails as
+// unknown. Any other pair is refused before the name is looked up, because an adapter handed a
 // kind it does not route would send the orders to another market's endpoints.
 std::expected<void, exchanges::ExchangeError> admit_market(std::string_view venue, model::MarketKind market);
 

@@ -1,5 +1,5 @@
 // The construction of a live source: which venue serves which market, the REST chain every
-// adapter talks through, and the table of venues with the way each one's adapter is made.
+// adapter talks through, and the adapter of the venue, all as the venue list says.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -9,6 +9,7 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/exchanges/venues.hpp"
 #include "tarvex/net/blocking_http_transport.hpp"
 #include "tarvex/net/ws_net_connector.hpp"
 
@@ -18,34 +19,14 @@ namespace {
 using exchanges::ExchangeError;
 using model::MarketKind;
 
-// Builds a venue's adapter over the REST chain with the source's settings and credentials, and
-// hands it the stream connector.
-using AdapterMaker = std::unique_ptr<exchanges::Exchange> (*)(std::unique_ptr<net::HttpTransport> transport,
-                                                             const exchanges::AdapterConfig& config,
-                                                             std::optional<exchanges::Credentials> credentials,
-                                                             std::unique_ptr<net::WsConnector> connector);
-
-struct LiveVenue {
-    std::string_view name;  // lower case, as a configured venue is compared
-    // Null while the venue's adapter is not part of the build.
-    AdapterMaker make;
-};
-
-// Gate is named "gateio" here, although its adapter calls itself "gate".
-constexpr LiveVenue live_venues[] = {
-    {"binance", nullptr}, {"bybit", nullptr},  {"okx", nullptr},    {"bitget", nullptr},   {"kucoin", nullptr},
-    {"gateio", nullptr},  {"htx", nullptr},    {"kraken", nullptr}, {"coinbase", nullptr}, {"upbit", nullptr},
-};
+// A name outside the venue list is admitted where every name is (spot and USD-margined futures),
+// and then fails as an unknown venue.
+constexpr MarketKind unlisted_admitted[] = {MarketKind::Spot, MarketKind::UsdMFutures};
 
 std::string ascii_lower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-const LiveVenue* find_venue(std::string_view name) {
-    const auto* found = std::ranges::find(live_venues, name, &LiveVenue::name);
-    return found == std::end(live_venues) ? nullptr : found;
 }
 
 model::TerminalError venue_error(const ExchangeError& error) {
@@ -55,14 +36,9 @@ model::TerminalError venue_error(const ExchangeError& error) {
 }  // namespace
 
 std::expected<void, ExchangeError> admit_market(std::string_view venue, MarketKind market) {
-    bool admitted = false;
-    switch (market) {
-        case MarketKind::Spot: admitted = true; break;
-        case MarketKind::UsdMFutures: admitted = venue != "upbit" && venue != "coinbase"; break;
-        case MarketKind::CoinMFutures: admitted = venue == "okx" || venue == "bybit"; break;
-        case MarketKind::Margin: admitted = false; break;
-    }
-    if (admitted) return {};
+    const exchanges::Venue* listed = exchanges::find_venue(venue);
+    if (listed ? listed->admits(market) : std::ranges::find(unlisted_admitted, market) != std::end(unlisted_admitted))
+        return {};
     std::string message(venue);
     message.append(": ").append(model::market_kind_name(market));
     message.append(
@@ -92,15 +68,14 @@ std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, co
     auto transport = std::make_unique<exchanges::RetryingTransport>(
         std::make_unique<net::BlockingHttpTransport>(std::move(*client)));
 
-    const LiveVenue* row = find_venue(venue);
+    const exchanges::Venue* row = exchanges::find_venue(venue);
     if (row == nullptr) return std::unexpected(venue_error(ExchangeError::unsupported_exchange(venue)));
-    if (row->make == nullptr)
-        return std::unexpected(model::TerminalError::exchange(venue + ": no adapter in this build"));
+    if (!row->built()) return std::unexpected(model::TerminalError::exchange(venue + ": no adapter in this build"));
 
     // No part of the configuration carries credentials: every adapter gets present, empty ones,
     // wiped with it when it is released.
-    auto adapter = row->make(std::move(transport), config, exchanges::Credentials{},
-                             std::make_unique<net::NetConnector>());
+    auto adapter = row->make(std::move(transport), std::make_unique<net::NetConnector>(), config,
+                             exchanges::Credentials{});
     return std::make_unique<LiveSource>(id, std::move(adapter));
 }
 

@@ -1,0 +1,52 @@
+#include "tarvex/exchanges/venues.hpp"
+
+#include <utility>
+
+#include "tarvex/exchanges/adapter_setup.hpp"
+
+namespace tarvex::exchanges {
+namespace {
+
+using enum model::MarketKind;
+
+constexpr model::MarketKind spot[] = {Spot};
+constexpr model::MarketKind spot_and_linear[] = {Spot, UsdMFutures};
+constexpr model::MarketKind spot_linear_and_inverse[] = {Spot, UsdMFutures, CoinMFutures};
+
+// An adapter class built from its setup (its `Endpoints` at their production values), the
+// settings and the credentials; the venue's line names make_adapter<ItsAdapter>.
+template <class Adapter>
+std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> transport,
+                                       std::unique_ptr<net::WsConnector> connector, const AdapterConfig& config,
+                                       std::optional<Credentials> credentials) {
+    AdapterSetup<typename Adapter::Endpoints> setup;
+    setup.transport = std::move(transport);
+    setup.connector = std::move(connector);
+    return std::make_unique<Adapter>(std::move(setup), config, std::move(credentials));
+}
+
+// Margin is admitted nowhere. Gate's configuration name is "gateio", while its adapter names
+// itself "gate".
+constexpr Venue venue_list[] = {
+    {"binance", "Binance", spot_and_linear, spot_and_linear, nullptr},
+    {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, nullptr},
+    {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, nullptr},
+    {"bitget", "Bitget", spot_and_linear, spot_and_linear, nullptr},
+    {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, nullptr},
+    {"gateio", "Gate", spot_and_linear, spot_and_linear, nullptr},
+    {"htx", "HTX", spot_and_linear, spot_and_linear, nullptr},
+    {"kraken", "Kraken", spot_and_linear, spot_and_linear, nullptr},
+    {"coinbase", "Coinbase", spot, spot, nullptr},
+    {"upbit", "Upbit", spot, spot, nullptr},
+};
+
+}  // namespace
+
+std::span<const Venue> venues() { return venue_list; }
+
+const Venue* find_venue(std::string_view name) {
+    const auto* found = std::ranges::find(venue_list, name, &Venue::name);
+    return found == std::end(venue_list) ? nullptr : found;
+}
+
+}  // namespace tarvex::exchanges

@@ -44,7 +44,7 @@
 #include <utility>
 
 #include "tarvex/indicators/arithmetic.hpp"
-#include "tarvex/indicators/factory.hpp"
+#include "tarvex/indicators/params.hpp"
 #include "tarvex/indicators/indicator.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/slots.hpp"

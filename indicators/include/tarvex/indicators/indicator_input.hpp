@@ -4,14 +4,14 @@
 // part but `price` may be absent, and a kind reads only the parts it needs. The book, the
 // cross-section and the references are views of buffers that the feeding code reuses, so that
 // building a record allocates nothing.
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "tarvex/indicators/candle.hpp"
-#include "tarvex/model/symbol.hpp"
+#include "tarvex/model/side.hpp"
 
 namespace tarvex::indicators {
 
@@ -95,9 +95,15 @@ public:
 
     // The price of the market written exactly as `market`, byte for byte.
     std::optional<double> find(std::string_view market) const {
-        const auto it = std::ranges::lower_bound(entries_, market, {}, &ReferencePrice::market);
-        if (it == entries_.end() || it->market != market) return std::nullopt;
-        return it->price;
+        size_t low = 0;
+        size_t high = entries_.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (entries_[mid].market < market) low = mid + 1;
+            else high = mid;
+        }
+        if (low == entries_.size() || entries_[low].market != market) return std::nullopt;
+        return entries_[low].price;
     }
     bool empty() const { return entries_.empty(); }
     size_t size() const { return entries_.size(); }

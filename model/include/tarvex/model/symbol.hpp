@@ -7,6 +7,7 @@
 
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/json_error.hpp"
+#include "tarvex/model/side.hpp"
 
 namespace tarvex::model {
 
@@ -23,11 +24,6 @@ struct Symbol {
 // Written form: {"base":...,"quote":...}.
 void append_json(std::string& out, const Symbol& symbol);
 
-// Variants in declaration order; the value is the variant number.
-enum class Side : uint8_t { Buy, Sell };
-
-inline constexpr std::string_view side_names[] = {"Buy", "Sell"};
-inline std::string_view side_name(Side side) { return side_names[static_cast<size_t>(side)]; }
 JsonResult<Side> side_from_buffered(BufferedValue&& value);
 // Written form: "Buy" or "Sell".
 void append_json(std::string& out, Side side);

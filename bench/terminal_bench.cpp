@@ -46,10 +46,20 @@ std::vector<Event> trades(size_t count) {
 
 Terminal default_terminal() { return std::move(*Terminal::create("{}")); }
 
-void BM_ApplyTrade(benchmark::State& state) {
-    Terminal terminal = default_terminal();
+// A BTC/USDT book of 20 levels a side.
+tarvex::model::OrderBookSnapshot book_of_20_levels() {
+    tarvex::model::OrderBookSnapshot book{BTC, 1, {}, {}, 0};
+    for (int level = 0; level < 20; ++level) {
+        book.bids.push_back({*Decimal::parse(std::to_string(49'990 - level) + ".5"), *Decimal::parse("1.25")});
+        book.asks.push_back({*Decimal::parse(std::to_string(50'010 + level) + ".5"), *Decimal::parse("0.75")});
+    }
+    return book;
+}
+
+// Times one applied BTC/USDT trade, after warming the market: full queues, a forming candle,
+// indicators with values.
+void time_applied_trades(benchmark::State& state, Terminal& terminal) {
     const std::vector<Event> events = trades(1 << 16);
-    // Warm the market first: full queues, a forming candle, indicators with values.
     for (const Event& event : events) terminal.apply_event(0, BTC, event);
     size_t i = 0;
     const uint64_t before = bench_support::allocations.load();
@@ -60,6 +70,11 @@ void BM_ApplyTrade(benchmark::State& state) {
     state.counters["allocs_per_trade"] =
         static_cast<double>(bench_support::allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ApplyTrade(benchmark::State& state) {
+    Terminal terminal = default_terminal();
+    time_applied_trades(state, terminal);
 }
 BENCHMARK(BM_ApplyTrade);
 
@@ -104,12 +119,7 @@ void BM_ApplyTradeWithBookReferencesAndBreadth(benchmark::State& state) {
     Terminal terminal = default_terminal();
     const Symbol eth{"ETH", "USDT"};
     const Symbol sol{"SOL", "USDT"};
-    tarvex::model::OrderBookSnapshot book{BTC, 1, {}, {}, 0};
-    for (int level = 0; level < 20; ++level) {
-        book.bids.push_back({*Decimal::parse(std::to_string(49'990 - level) + ".5"), *Decimal::parse("1.25")});
-        book.asks.push_back({*Decimal::parse(std::to_string(50'010 + level) + ".5"), *Decimal::parse("0.75")});
-    }
-    terminal.apply_event(0, BTC, Event{book});
+    terminal.apply_event(0, BTC, Event{book_of_20_levels()});
     for (const Symbol& other : {eth, sol}) {
         terminal.apply_event(0, other, Event{TradePrint{other, *Decimal::parse("2000"), *Decimal::parse("1"), Side::Buy, START_MS}});
         terminal.apply_event(0, other, Event{TradePrint{other, *Decimal::parse("2001"), *Decimal::parse("1"), Side::Buy, START_MS + 120'000}});
@@ -120,30 +130,14 @@ void BM_ApplyTradeWithBookReferencesAndBreadth(benchmark::State& state) {
     tarvex::terminal::SymbolState& btc = terminal.state_for(0, BTC);
     btc.indicators.push_back(tracked(std::make_unique<BookReader>()));
     btc.indicators.push_back(tracked(std::make_unique<PairReader>()));
-
-    const std::vector<Event> events = trades(1 << 16);
-    for (const Event& event : events) terminal.apply_event(0, BTC, event);
-    size_t i = 0;
-    const uint64_t before = bench_support::allocations.load();
-    for (auto _ : state) {
-        terminal.apply_event(0, BTC, events[i]);
-        i = (i + 1) & (events.size() - 1);
-    }
-    state.counters["allocs_per_trade"] =
-        static_cast<double>(bench_support::allocations.load() - before) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations());
+    time_applied_trades(state, terminal);
 }
 BENCHMARK(BM_ApplyTradeWithBookReferencesAndBreadth);
 
 // A market with everything the default panels show at their full depth.
 Terminal full_terminal() {
     Terminal terminal = default_terminal();
-    tarvex::model::OrderBookSnapshot book{BTC, 1, {}, {}, 0};
-    for (int level = 0; level < 20; ++level) {
-        book.bids.push_back({*Decimal::parse(std::to_string(49'990 - level) + ".5"), *Decimal::parse("1.25")});
-        book.asks.push_back({*Decimal::parse(std::to_string(50'010 + level) + ".5"), *Decimal::parse("0.75")});
-    }
-    terminal.apply_event(0, BTC, Event{book});
+    terminal.apply_event(0, BTC, Event{book_of_20_levels()});
     // 256 closed candles need trades across at least 257 buckets of one minute.
     for (const Event& event : trades(240 * 300)) terminal.apply_event(0, BTC, event);
     terminal.subscriptions.push_back({0, BTC});

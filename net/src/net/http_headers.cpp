@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tarvex::net::detail {
 
@@ -29,18 +33,24 @@ bool is_visible_ascii(std::string_view value) {
 }
 
 HeaderList group_by_first_appearance(HeaderList received) {
-    HeaderList grouped;
-    grouped.reserve(received.size());
-    std::vector<bool> taken(received.size(), false);
+    // One pass numbers the names in order of first appearance and counts each name's values; a
+    // second moves every pair to the next free place of its group. Linear in the number of
+    // headers, however many there are and however they interleave.
+    std::unordered_map<std::string_view, size_t> group_of;
+    group_of.reserve(received.size());
+    std::vector<size_t> group(received.size());
+    std::vector<size_t> next;  // per group: its size, then the place of its next pair
     for (size_t i = 0; i < received.size(); ++i) {
-        if (taken[i]) continue;
-        const std::string name = received[i].first;
-        for (size_t j = i; j < received.size(); ++j) {
-            if (taken[j] || received[j].first != name) continue;
-            taken[j] = true;
-            grouped.push_back(std::move(received[j]));
-        }
+        const auto [it, fresh] = group_of.try_emplace(received[i].first, next.size());
+        if (fresh) next.push_back(0);
+        group[i] = it->second;
+        ++next[it->second];
     }
+    if (next.size() == received.size()) return received;  // every name once: already grouped
+    size_t start = 0;
+    for (size_t& place : next) start += std::exchange(place, start);
+    HeaderList grouped(received.size());
+    for (size_t i = 0; i < received.size(); ++i) grouped[next[group[i]]++] = std::move(received[i]);
     return grouped;
 }
 

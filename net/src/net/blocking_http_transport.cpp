@@ -2,12 +2,18 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "http_headers.hpp"
+#include "net/chunked_body.hpp"
 #include "tarvex/net/url.hpp"
 #include "tarvex/net/utf8.hpp"
 
@@ -21,19 +27,79 @@ namespace {
 std::once_flag curl_global_once;
 CURLcode curl_global_status = CURLE_OK;
 
-// What one transfer collects from libcurl's callbacks.
+// What one transfer collects from libcurl's callbacks, and what they found wrong. A callback
+// never lets an exception out into libcurl (unwinding through it leaves the client unusable);
+// it records the failure here and returns the value that makes libcurl abort the transfer.
 struct Transfer {
     HeaderList raw_headers;  // of the latest response head
     std::string body;
     bool head_complete = false;
     Clock::time_point head_done_at;
     int head_status = 0;
+    size_t max_body_bytes = 0;
+    Clock::duration limit{};
+    Clock::time_point handed_over;
+    // Why a callback aborted the transfer: the detail of the error text, or that the
+    // deadline passed.
+    std::optional<std::string> failure;
+    bool timed_out = false;
+    // Set when the final head says the body is chunked: libcurl hands the framing over too.
+    std::optional<detail::ChunkedBody> chunked;
+
+    Clock::time_point deadline() const {
+        const Clock::time_point from = head_complete ? head_done_at : handed_over;
+        return from > Clock::time_point::max() - limit ? Clock::time_point::max() : from + limit;
+    }
+    // Checked inside the transfer too, so a deadline holds however long libcurl keeps going
+    // between two returns to the wait loop.
+    bool past_deadline() {
+        if (Clock::now() < deadline()) return false;
+        timed_out = true;
+        return true;
+    }
+    void fail(std::string detail) {
+        if (!failure && !timed_out) failure = std::move(detail);
+    }
+    std::string too_large() const { return "the response body exceeds " + std::to_string(max_body_bytes) + " bytes"; }
 };
+
+// Runs one callback body; an exception becomes the transfer's failure and the abort value.
+template <class Body>
+size_t guarded(Transfer& transfer, size_t abort, Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        transfer.fail("out of memory");
+    } catch (...) {
+        transfer.fail("unexpected failure while reading the reply");
+    }
+    return abort;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
-    return size * count;
+    const std::string_view bytes(data, size * count);
+    // Any return other than the size handed in aborts the transfer.
+    const size_t abort = bytes.empty() ? 1 : 0;
+    return guarded(*transfer, abort, [&]() -> size_t {
+        if (transfer->past_deadline()) return abort;
+        const auto take = [&](std::string_view piece) {
+            if (piece.size() > transfer->max_body_bytes - transfer->body.size()) {
+                transfer->fail(transfer->too_large());
+                return false;
+            }
+            transfer->body.append(piece);
+            return true;
+        };
+        if (!transfer->chunked) return take(bytes) ? bytes.size() : abort;
+        if (transfer->chunked->feed(bytes, take)) return bytes.size();
+        transfer->fail("invalid chunked framing");
+        return abort;
+    });
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->past_deadline() ? 1 : 0;
 }
 
 std::string_view trim_ows(std::string_view s) {
@@ -43,51 +109,93 @@ std::string_view trim_ows(std::string_view s) {
     return s;
 }
 
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+// Whether the final head frames the body in chunks: its last transfer coding is "chunked".
+bool is_chunked(const HeaderList& headers) {
+    std::string_view last_coding;
+    for (const auto& [name, value] : headers) {
+        if (name != "transfer-encoding") continue;
+        const std::string_view codings = value;
+        const size_t comma = codings.rfind(',');
+        last_coding = trim_ows(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
+    }
+    return equals_ignoring_case(last_coding, "chunked");
+}
+
+// The body length the final head declares, when it declares a valid one.
+std::optional<uint64_t> declared_length(const HeaderList& headers) {
+    for (const auto& [name, value] : headers) {
+        if (name != "content-length") continue;
+        uint64_t length = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (error != std::errc{} || end != value.data() + value.size() || value.empty()) return std::nullopt;
+        return length;
+    }
+    return std::nullopt;
+}
+
+// The final head is complete: a body declared larger than the limit is refused before any of it
+// is read, and a smaller one gets its room at once (the body is then held in one buffer).
+bool accept_head(Transfer& transfer) {
+    transfer.head_complete = true;
+    transfer.head_done_at = Clock::now();
+    if (is_chunked(transfer.raw_headers)) transfer.chunked.emplace();
+    if (const auto length = declared_length(transfer.raw_headers)) {
+        if (*length > transfer.max_body_bytes) {
+            transfer.fail(transfer.too_large());
+            return false;
+        }
+        transfer.body.reserve(static_cast<size_t>(*length));
+    }
+    return true;
+}
+
 // One line of a response head. A status line starts a new head (interim 1xx replies and proxy
 // answers come before the final one); the blank line ends it.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        transfer->raw_headers.clear();
-        transfer->head_complete = false;
-        const size_t space = line.find(' ');
-        int status = 0;
-        for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i)
-            if (line[i] >= '0' && line[i] <= '9') status = status * 10 + (line[i] - '0');
-        transfer->head_status = status;
-        return line.size();
-    }
-    if (line == "\r\n" || line == "\n") {
-        if (transfer->head_status >= 200 && !transfer->head_complete) {
-            transfer->head_complete = true;
-            transfer->head_done_at = Clock::now();
+    return guarded(*transfer, 0, [&]() -> size_t {
+        if (transfer->past_deadline()) return 0;
+        if (line.starts_with("HTTP/")) {
+            transfer->raw_headers.clear();
+            transfer->head_complete = false;
+            const size_t space = line.find(' ');
+            int status = 0;
+            for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i)
+                if (line[i] >= '0' && line[i] <= '9') status = status * 10 + (line[i] - '0');
+            transfer->head_status = status;
+            return line.size();
         }
+        if (line == "\r\n" || line == "\n") {
+            if (transfer->head_status >= 200 && !transfer->head_complete && !accept_head(*transfer)) return 0;
+            return line.size();
+        }
+        // Trailers after the body, and folded continuation lines, are not kept.
+        if (transfer->head_complete || line.front() == ' ' || line.front() == '\t') return line.size();
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return line.size();
+        std::string name(line.substr(0, colon));
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string_view value = trim_ows(line.substr(colon + 1));
+        if (detail::is_visible_ascii(value)) transfer->raw_headers.emplace_back(std::move(name), std::string(value));
         return line.size();
-    }
-    // Trailers after the body, and folded continuation lines, are not kept.
-    if (transfer->head_complete || line.front() == ' ' || line.front() == '\t') return line.size();
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return line.size();
-    std::string name(line.substr(0, colon));
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const std::string_view value = trim_ows(line.substr(colon + 1));
-    if (detail::is_visible_ascii(value)) transfer->raw_headers.emplace_back(std::move(name), std::string(value));
-    return line.size();
+    });
 }
 
 bool has_header(const HttpRequest& request, std::string_view lower_name) {
-    for (const auto& [name, value] : request.headers) {
-        if (name.size() != lower_name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) {
-            char c = name[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == lower_name[i];
-        }
-        if (same) return true;
-    }
+    for (const auto& pair : request.headers)
+        if (equals_ignoring_case(pair.first, lower_name)) return true;
     return false;
 }
 
@@ -171,6 +279,8 @@ HttpResult HttpClient::execute(const HttpRequest& request) {
     curl_easy_reset(easy_);
     error_text_[0] = '\0';
     Transfer transfer;
+    transfer.max_body_bytes = settings_.max_body_bytes;
+    transfer.limit = std::chrono::duration_cast<Clock::duration>(settings_.timeout.as_chrono_saturating());
     const std::string target = url->request_url();
     curl_easy_setopt(easy_, CURLOPT_URL, target.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -192,6 +302,14 @@ HttpResult HttpClient::execute(const HttpRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
+    // Bodies are handed over as they came: libcurl undoes no coding (it would inflate a gzip
+    // transfer coding by itself, so that a small reply turns into a huge body), and only the
+    // chunked framing is removed here.
+    curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_TRANSFER_DECODING, 0L);
 
     const std::string method(method_name(request.method));
     if (request.body) {
@@ -206,14 +324,20 @@ HttpResult HttpClient::execute(const HttpRequest& request) {
 }
 
 HttpResult HttpClient::perform(const Url& url, Transfer& transfer) {
-    const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(settings_.timeout.as_chrono_saturating());
-    const Clock::time_point handed_over = Clock::now();
-    const auto deadline_of = [&](Clock::time_point from) {
-        return from > Clock::time_point::max() - limit ? Clock::time_point::max() : from + limit;
-    };
+    transfer.handed_over = Clock::now();
     const std::string shown = url.redacted();
     const auto failure = [&](std::string_view stage, std::string_view detail) {
         return ExchangeError::network(std::string(stage) + " for url (" + shown + "): " + std::string(detail));
+    };
+    // A failure before the final head is complete belongs to sending the request, one after it
+    // to reading the body; only a head that does not come in time is a time-out.
+    const auto failed = [&](std::string_view detail) -> HttpResult {
+        if (!transfer.head_complete) return std::unexpected(failure("error sending request", detail));
+        return std::unexpected(failure("error reading response body", detail));
+    };
+    const auto expired = [&]() -> HttpResult {
+        if (!transfer.head_complete) return std::unexpected(ExchangeError::timeout());
+        return std::unexpected(failure("error reading response body", "operation timed out"));
     };
 
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK)
@@ -228,32 +352,28 @@ HttpResult HttpClient::perform(const Url& url, Transfer& transfer) {
     for (;;) {
         int running = 0;
         if (const CURLMcode mc = curl_multi_perform(multi_, &running); mc != CURLM_OK)
-            return std::unexpected(failure("error sending request", curl_multi_strerror(mc)));
+            return failed(curl_multi_strerror(mc));
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) result = message->data.result;
         if (result) break;
 
+        if (transfer.failure) return failed(*transfer.failure);
         const Clock::time_point now = Clock::now();
-        const Clock::time_point deadline =
-            transfer.head_complete ? deadline_of(transfer.head_done_at) : deadline_of(handed_over);
-        if (now >= deadline) {
-            if (!transfer.head_complete) return std::unexpected(ExchangeError::timeout());
-            return std::unexpected(failure("error reading response body", "operation timed out"));
-        }
+        const Clock::time_point deadline = transfer.deadline();
+        if (transfer.timed_out || now >= deadline) return expired();
         const auto wait = std::min(to_millis_ceil(deadline - now), std::chrono::milliseconds(1000));
         if (const CURLMcode mc = curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
             mc != CURLM_OK)
-            return std::unexpected(failure("error sending request", curl_multi_strerror(mc)));
+            return failed(curl_multi_strerror(mc));
     }
 
+    // What a callback found outranks the code libcurl reports for the abort it caused.
+    if (transfer.failure) return failed(*transfer.failure);
+    if (transfer.timed_out) return expired();
     if (*result != CURLE_OK) {
-        const std::string detail = error_text_[0] != '\0' ? std::string(error_text_) : curl_easy_strerror(*result);
-        if (!transfer.head_complete) {
-            if (*result == CURLE_OPERATION_TIMEDOUT) return std::unexpected(ExchangeError::timeout());
-            return std::unexpected(failure("error sending request", detail));
-        }
-        return std::unexpected(failure("error reading response body", detail));
+        if (!transfer.head_complete && *result == CURLE_OPERATION_TIMEDOUT) return expired();
+        return failed(error_text_[0] != '\0' ? std::string(error_text_) : curl_easy_strerror(*result));
     }
 
     long status = 0;
@@ -261,7 +381,8 @@ HttpResult HttpClient::perform(const Url& url, Transfer& transfer) {
     HttpResponse response;
     response.status = static_cast<uint16_t>(status);
     response.headers = detail::group_by_first_appearance(std::move(transfer.raw_headers));
-    response.body = decode_utf8_lossy(transfer.body);
+    response.body = std::move(transfer.body);
+    make_utf8_lossy(response.body);
     return response;
 }
 

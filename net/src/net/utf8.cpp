@@ -64,6 +64,10 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+void make_utf8_lossy(std::string& bytes) {
+    if (!is_valid_utf8(bytes)) bytes = decode_utf8_lossy(bytes);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         const int n = sequence_at(bytes, i);

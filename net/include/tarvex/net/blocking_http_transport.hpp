@@ -2,6 +2,7 @@
 // The one transport that talks to the network: a blocking HTTP/1.1 client over libcurl. One
 // client handle (one connection cache, so connections are kept alive and reused) serves every
 // request of a live source; the calling thread is blocked until the reply is complete.
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ struct HttpClientSettings {
     // Both deadlines of a request: for the reply head, counted from the hand-over, and for the
     // body, counted from the start of its read.
     Duration timeout = Duration::from_secs(10);
+    // The largest reply body accepted: far above any venue reply, low enough that a broken or
+    // hostile server cannot exhaust memory. Tests lower it.
+    size_t max_body_bytes = size_t{64} << 20;
     // Replaces the built-in root certificates (PEM), so tests can trust an authority of their own.
     std::optional<std::string> root_certificates_pem;
 };

@@ -9,14 +9,15 @@
 
 namespace tarvex::net {
 
-NetConnector::NetConnector(WsTrust trust) : trust_(std::move(trust)) {}
+NetConnector::NetConnector(WsTrust trust, WsDeadlines deadlines)
+    : trust_(std::move(trust)), deadlines_(deadlines) {}
 
 std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> NetConnector::connect(std::string_view url) {
     auto shared = std::make_shared<detail::WsShared>();
     auto handle = std::make_unique<detail::WsHandle>(shared);
     // The URL is copied as it is; the worker reads it and reports a URL it cannot use.
     try {
-        std::thread(detail::ws_worker, std::string(url), trust_, std::move(shared)).detach();
+        std::thread(detail::ws_worker, std::string(url), trust_, deadlines_, std::move(shared)).detach();
     } catch (const std::system_error& e) {
         // Not an exchange failure: the process cannot start threads at all.
         throw std::system_error(e.code(), "failed to spawn thread");

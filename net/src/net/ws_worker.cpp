@@ -2,6 +2,8 @@
 // events happen: resolve, connect, TLS handshake, WebSocket handshake, serve (one read always
 // outstanding, queued texts written one at a time), close, end. Everything runs on the worker's
 // own single-threaded io_context; the only state shared with the handle is in ws_shared.hpp.
+// Every step that waits on the peer has a deadline except reading: a peer that stops answering
+// while connecting, or stops taking what is written, ends the worker with an error item.
 #include "net/ws_worker.hpp"
 
 #include <openssl/ssl.h>
@@ -11,12 +13,15 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <expected>
@@ -68,24 +73,46 @@ std::expected<Endpoint, std::string> endpoint_of(std::string_view text) {
     return endpoint;
 }
 
-// A rate policy that limits nothing and reports each completed write. Closing uses it to end
-// the moment its Close frame has gone out, without waiting for the server's answer.
+// A rate policy that limits nothing and tells the session when a write to the socket starts and
+// ends. Every byte written goes through it: queued texts, the Pongs and Close frames that reads
+// answer with, and the TLS records under them.
 class WriteWatch {
 public:
-    std::function<void()> after_write;
+    std::function<void()> write_started;
+    std::function<void(std::size_t)> write_ended;  // with the bytes written
 
 private:
     friend class beast::rate_policy_access;
     std::size_t available_read_bytes() const noexcept { return std::numeric_limits<std::size_t>::max(); }
-    std::size_t available_write_bytes() const noexcept { return std::numeric_limits<std::size_t>::max(); }
+    std::size_t available_write_bytes() {
+        if (write_started) write_started();
+        return std::numeric_limits<std::size_t>::max();
+    }
     void transfer_read_bytes(std::size_t) const noexcept {}
     void transfer_write_bytes(std::size_t n) {
-        if (n > 0 && after_write) after_write();
+        if (write_ended) write_ended(n);
     }
     void on_timer() const noexcept {}
 };
 
 using Socket = beast::basic_stream<tcp, asio::io_context::executor_type, WriteWatch>;
+
+// The end of a closing handshake, whoever began it: our side of the TCP connection is shut down
+// and the handshake is over, without waiting for the server to close its side (or, over TLS, to
+// answer with close_notify). A server that keeps the connection open after the Close frames
+// cannot keep the worker. Found by argument-dependent lookup, and preferred to the library's own
+// teardown for these stream types.
+template <class Handler>
+void async_teardown(beast::role_type, Socket& socket, Handler&& handler) {
+    error_code ignored;
+    socket.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    asio::post(socket.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), error_code{}));
+}
+
+template <class Handler>
+void async_teardown(beast::role_type role, beast::ssl_stream<Socket>& stream, Handler&& handler) {
+    async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
 
 template <bool Tls>
 using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<Socket>>, websocket::stream<Socket>>;
@@ -100,18 +127,28 @@ ssl::context tls_context(const WsTrust& trust) {
     return context;
 }
 
+// The steps that wait on the peer, each under its own deadline.
+enum class Step { None, Connect, Tls, Upgrade, Write, Close };
+
 template <bool Tls>
 class Session {
 public:
-    Session(asio::io_context& io, Endpoint endpoint, const WsTrust& trust, WsShared& shared)
+    Session(asio::io_context& io, Endpoint endpoint, const WsTrust& trust, const WsDeadlines& deadlines,
+            WsShared& shared)
         : endpoint_(std::move(endpoint)),
+          deadlines_(deadlines),
           shared_(shared),
           tls_context_(make_context(trust)),
           resolver_(io),
-          ws_(make_stream(io)) {}
+          ws_(make_stream(io)),
+          deadline_(io) {}
 
     // Resolve the host; resolution runs on the io_context's own helper thread.
     void start() {
+        auto& watch = beast::get_lowest_layer(ws_).rate_policy();
+        watch.write_started = [this] { on_socket_write_started(); };
+        watch.write_ended = [this](std::size_t n) { on_socket_write_ended(n); };
+        arm(Step::Connect);
         resolver_.async_resolve(endpoint_.host, endpoint_.port,
                                 [this](error_code ec, tcp::resolver::results_type results) { on_resolve(ec, results); });
     }
@@ -129,12 +166,14 @@ private:
 
     // Connect to the first address that accepts; no socket option is changed.
     void on_resolve(error_code ec, const tcp::resolver::results_type& results) {
+        if (ended_) return;
         if (ec) return fail(ec);
         beast::get_lowest_layer(ws_).async_connect(
             results, [this](error_code ec, const tcp::endpoint&) { on_connect(ec); });
     }
 
     void on_connect(error_code ec) {
+        if (ended_) return;
         if (ec) return fail(ec);
         if constexpr (Tls) tls_handshake();
         else websocket_handshake();
@@ -151,11 +190,13 @@ private:
                 return fail(error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
             }
             tls.set_verify_callback(ssl::host_name_verification(endpoint_.host));
+            arm(Step::Tls);
             tls.async_handshake(ssl::stream_base::client, [this](error_code ec) { on_tls_handshake(ec); });
         }
     }
 
     void on_tls_handshake(error_code ec) {
+        if (ended_) return;
         if (ec) return fail(ec);
         websocket_handshake();
     }
@@ -163,6 +204,7 @@ private:
     // The opening handshake with the client's standard headers only: no sub-protocol, no
     // extension, no header of our own.
     void websocket_handshake() {
+        arm(Step::Upgrade);
         ws_.async_handshake(endpoint_.host_header, endpoint_.target, [this](error_code ec) { on_handshake(ec); });
     }
 
@@ -171,7 +213,15 @@ private:
     // outstanding) and the outgoing queue (which posts a wake-up); the io_context serves ready
     // completions in the order they became ready, so neither can starve the other.
     void on_handshake(error_code ec) {
+        if (ended_) return;
         if (ec) return fail(ec);
+        disarm();
+        serving_ = true;
+        // The server's Close frame is answered inside a read; from here on the connection is
+        // the server's to end, even if the answer cannot be written.
+        ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::close) peer_closed_ = true;
+        });
         shared_.outgoing.set_wake([executor = ws_.get_executor(), this] {
             asio::post(executor, [this] { on_queue_ready(); });
         });
@@ -242,15 +292,17 @@ private:
 
     void write() {
         writing_ = true;
+        arm(Step::Write);
         ws_.text(true);
         ws_.async_write(asio::buffer(text_), [this](error_code ec, std::size_t) { on_write(ec); });
     }
 
     // A failed write ends the worker without a word: the handle learns of it when the worker
-    // has gone.
+    // has gone. (A write past its deadline has ended the worker with an error item already.)
     void on_write(error_code ec) {
         writing_ = false;
         if (ended_) return;
+        disarm();
         if (ec) return end();
         if (shutdown_requested()) return close();
         take_next_text();
@@ -268,14 +320,76 @@ private:
     void close() {
         if (closing_ || ended_) return;
         closing_ = true;
-        beast::get_lowest_layer(ws_).rate_policy().after_write = [this] {
-            asio::post(ws_.get_executor(), [this] { end(); });
-        };
+        arm(Step::Close);
         ws_.async_close(websocket::close_reason{}, [this](error_code) { end(); });
     }
 
     // A failure before the connection was established, reported with the client's own words.
     void fail(error_code ec) { end(std::unexpected(exchanges::ExchangeError::network(ec.message()))); }
+
+    // Writes that a read makes on its own (a Pong, the answer to the server's Close frame, TLS
+    // records) are bounded like queued texts; those, and the Close frame, are already under a
+    // deadline of their own while they are written.
+    void on_socket_write_started() {
+        if (!serving_ || ended_ || writing_ || closing_ || step_ != Step::None) return;
+        arm(Step::Write);
+    }
+    void on_socket_write_ended(std::size_t n) {
+        if (ended_) return;
+        // Our Close frame has gone out: the server's answer is not awaited.
+        if (closing_) {
+            if (n > 0) asio::post(ws_.get_executor(), [this] { end(); });
+            return;
+        }
+        if (!writing_ && step_ == Step::Write) disarm();
+    }
+
+    std::chrono::milliseconds limit_of(Step step) const {
+        switch (step) {
+            case Step::Connect: return deadlines_.connect;
+            case Step::Tls: return deadlines_.tls;
+            case Step::Upgrade: return deadlines_.upgrade;
+            case Step::Write: return deadlines_.write;
+            case Step::Close: return deadlines_.close;
+            case Step::None: break;
+        }
+        return std::chrono::milliseconds::max();
+    }
+
+    // One deadline at a time: the steps never overlap. A deadline left behind by a step that
+    // finished in time is told apart by its generation.
+    void arm(Step step) {
+        step_ = step;
+        const uint64_t generation = ++generation_;
+        deadline_.expires_after(limit_of(step));
+        deadline_.async_wait([this, generation](error_code ec) {
+            if (!ec && generation == generation_) expire();
+        });
+    }
+    void disarm() {
+        ++generation_;
+        step_ = Step::None;
+        deadline_.cancel();
+    }
+
+    // The step took too long: the worker ends, and says why. Once the server has sent its Close
+    // frame the stream has ended as far as the handle is concerned, whatever became of the answer.
+    void expire() {
+        if (ended_) return;
+        const auto expired = [this](std::string_view what) {
+            end(std::unexpected(exchanges::ExchangeError::network(std::string(what) + " timed out")));
+        };
+        switch (step_) {
+            case Step::Connect: return expired("connect");
+            case Step::Tls: return expired("TLS handshake");
+            case Step::Upgrade: return expired("WebSocket upgrade");
+            case Step::Write:
+                if (peer_closed_) return end(std::optional<std::string>{});
+                return expired("write");
+            case Step::Close: return expired("closing handshake");
+            case Step::None: return;
+        }
+    }
 
 
     // The end, with the end marker or an error as the last item when there is one. The outgoing
@@ -294,13 +408,20 @@ private:
         error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
         resolver_.cancel();
+        disarm();
     }
 
     Endpoint endpoint_;
+    const WsDeadlines deadlines_;
     WsShared& shared_;
     Context tls_context_;  // before the stream, which refers to it
     tcp::resolver resolver_;
     Stream<Tls> ws_;
+    asio::steady_timer deadline_;
+    Step step_ = Step::None;  // the step under `deadline_`
+    uint64_t generation_ = 0;
+    bool serving_ = false;      // connected: the handshakes are over
+    bool peer_closed_ = false;  // the server's Close frame was read
     beast::flat_buffer buffer_;  // the message being read
     std::deque<WsReceived> received_;  // messages taken and not yet handed over
     std::string text_;           // the text being written
@@ -312,15 +433,16 @@ private:
 };
 
 template <bool Tls>
-void run_session(asio::io_context& io, Endpoint endpoint, const WsTrust& trust, WsShared& shared) {
-    Session<Tls> session(io, std::move(endpoint), trust, shared);
+void run_session(asio::io_context& io, Endpoint endpoint, const WsTrust& trust, const WsDeadlines& deadlines,
+                 WsShared& shared) {
+    Session<Tls> session(io, std::move(endpoint), trust, deadlines, shared);
     session.start();
     io.run();
 }
 
 }  // namespace
 
-void ws_worker(std::string url, WsTrust trust, std::shared_ptr<WsShared> shared) noexcept {
+void ws_worker(std::string url, WsTrust trust, WsDeadlines deadlines, std::shared_ptr<WsShared> shared) noexcept {
     // A failure outside the session (the io_context, the URL, an exception out of the library),
     // reported as the last item unless the session has already ended.
     std::optional<std::string> failure;
@@ -338,9 +460,9 @@ void ws_worker(std::string url, WsTrust trust, std::shared_ptr<WsShared> shared)
             if (!endpoint) {
                 failure = std::move(endpoint.error());
             } else if (endpoint->tls) {
-                run_session<true>(*io, std::move(*endpoint), trust, *shared);
+                run_session<true>(*io, std::move(*endpoint), trust, deadlines, *shared);
             } else {
-                run_session<false>(*io, std::move(*endpoint), trust, *shared);
+                run_session<false>(*io, std::move(*endpoint), trust, deadlines, *shared);
             }
         } catch (const std::exception& e) {
             failure = e.what();

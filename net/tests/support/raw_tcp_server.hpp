@@ -49,6 +49,16 @@ public:
         return got;
     }
 
+    // Reads whatever has arrived (waiting for at least one byte); none when the peer closed or
+    // the server stops.
+    std::optional<std::string> read_some() {
+        char chunk[4096];
+        if (!wait_for(POLLIN)) return std::nullopt;
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return std::nullopt;
+        return std::string(chunk, static_cast<size_t>(n));
+    }
+
     // Writes every byte, waiting while the client does not read.
     bool write(std::string_view bytes) {
         while (!bytes.empty()) {
@@ -98,14 +108,8 @@ public:
         }
     }
 
-private:
-#ifdef MSG_NOSIGNAL
-    static constexpr int send_flags = MSG_NOSIGNAL;
-#else
-    static constexpr int send_flags = 0;  // SO_NOSIGPIPE is set on the socket instead
-#endif
-
-    // Waits in short slices until the socket is ready for `events`; false on stop or error.
+    // Waits in short slices until the socket is ready for `events` (POLLIN, POLLOUT); false
+    // on stop or error.
     bool wait_for(short events) {
         for (;;) {
             if (stopping_.load()) return false;
@@ -115,6 +119,15 @@ private:
             if (ready > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
         }
     }
+
+    int fd() const { return fd_; }
+
+private:
+#ifdef MSG_NOSIGNAL
+    static constexpr int send_flags = MSG_NOSIGNAL;
+#else
+    static constexpr int send_flags = 0;  // SO_NOSIGPIPE is set on the socket instead
+#endif
 
     int fd_;
     const std::atomic<bool>& stopping_;

@@ -1,6 +1,7 @@
 #pragma once
 // The connector of the running system: every connection it opens is served by a worker thread
 // of its own, which owns the socket, the TLS state and a single-threaded io_context.
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -17,19 +18,32 @@ struct WsTrust {
     std::string extra_ca_pem;  // further authorities in PEM form (a test's own CA)
 };
 
+// How long each step of a connection may take before the worker gives up on it and reports
+// the expiry as its error item. Reads have no limit: a quiet stream is not a broken one, and
+// keeping a stream alive is the venue protocol's business.
+struct WsDeadlines {
+    std::chrono::milliseconds connect{10'000};  // name resolution and the TCP connection
+    std::chrono::milliseconds tls{10'000};      // the TLS handshake
+    std::chrono::milliseconds upgrade{10'000};  // the WebSocket opening handshake
+    std::chrono::milliseconds write{10'000};    // writing out one message, Pong or Close reply
+    std::chrono::milliseconds close{10'000};    // writing out the worker's own Close frame
+};
+
 class NetConnector final : public WsConnector {
 public:
     NetConnector() = default;
-    explicit NetConnector(WsTrust trust);
+    explicit NetConnector(WsTrust trust, WsDeadlines deadlines = {});
 
     // Starts the connection's worker thread and returns its handle before any network
-    // activity; never fails. A URL that cannot be used, an unreachable host and a refused TLS
-    // or WebSocket handshake all arrive later as an error from the handle's `recv`.
+    // activity. A URL that cannot be used, an unreachable host, a refused TLS or WebSocket
+    // handshake and a step past its deadline all arrive later as an error from the handle's
+    // `recv`.
     std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> connect(std::string_view url) override;
 
 private:
     // Each worker gets a copy, so that nothing but its queues and flag is shared with it.
     WsTrust trust_;
+    WsDeadlines deadlines_;
 };
 
 }  // namespace tarvex::net

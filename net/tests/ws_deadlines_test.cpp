@@ -1,13 +1,17 @@
 // The real connector and its worker against peers that misbehave: ones that never answer the
 // upgrade, speak TLS a byte at a time, stop reading, send Close and keep the connection open, or
 // break the protocol and go silent. Every step but reading has a deadline, and each expiry arrives as
-// an error item.
+// an error item; a worker thread that cannot start is an internal fault.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -17,6 +21,7 @@
 #include "support/raw_tcp_server.hpp"
 #include "support/raw_tls_peer.hpp"
 #include "support/raw_ws_peer.hpp"
+#include "tarvex/model/invariant_violation.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 #include "tarvex/net/ws_net_connector.hpp"
 
@@ -161,6 +166,29 @@ TEST(WsDeadlines, APeerThatBreaksTheProtocolAndGoesSilentEndsWithAnError) {
     EXPECT_TRUE(drained.error->is<ExchangeError::Network>()) << drained.error->to_string();
     EXPECT_TRUE(eventually([&] { return !connection->send("x").has_value(); }, generous));
 }
+
+#if defined(__GLIBC__)
+// With a default stack far larger than any address space, no thread can start.
+TEST(WsThreads, AWorkerThatCannotStartIsAnInternalFault) {
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t{1} << 46);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    NetConnector connector;
+    std::string what;
+    try {
+        (void)connector.connect("ws://127.0.0.1:9/");
+    } catch (const model::InvariantViolation& fault) {
+        what = fault.what();
+    }
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&saved);
+    EXPECT_TRUE(what.starts_with("failed to spawn thread: ")) << what;
+}
+#endif
 
 }  // namespace
 }  // namespace tarvex::net

@@ -6,6 +6,7 @@
 #include "net/ws_handle.hpp"
 #include "net/ws_shared.hpp"
 #include "net/ws_worker.hpp"
+#include "tarvex/model/invariant_violation.hpp"
 
 namespace tarvex::net {
 
@@ -20,7 +21,7 @@ std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> NetConnec
         std::thread(detail::ws_worker, std::string(url), trust_, deadlines_, std::move(shared)).detach();
     } catch (const std::system_error& e) {
         // Not an exchange failure: the process cannot start threads at all.
-        throw std::system_error(e.code(), "failed to spawn thread");
+        throw model::InvariantViolation(std::string("failed to spawn thread: ") + e.what());
     }
     return handle;
 }

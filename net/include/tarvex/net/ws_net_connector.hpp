@@ -37,7 +37,8 @@ public:
     // Starts the connection's worker thread and returns its handle before any network
     // activity. A URL that cannot be used, an unreachable host, a refused TLS or WebSocket
     // handshake and a step past its deadline all arrive later as an error from the handle's
-    // `recv`.
+    // `recv`. A thread that cannot start is not an exchange failure: it raises
+    // `model::InvariantViolation` ("failed to spawn thread: ...").
     std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> connect(std::string_view url) override;
 
 private:

@@ -7,7 +7,6 @@
 #include <expected>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "tarvex/model/config.hpp"
 #include "tarvex/model/event.hpp"
 #include "tarvex/model/indicator_spec.hpp"
+#include "tarvex/model/invariant_violation.hpp"
 #include "tarvex/model/symbol.hpp"
 #include "tarvex/model/terminal_error.hpp"
 #include "tarvex/terminal/panel.hpp"
@@ -28,12 +28,7 @@ namespace tarvex::terminal {
 using TerminalError = tarvex::model::TerminalError;
 using CommandResult = std::expected<std::string, TerminalError>;
 
-// A violated internal invariant: raised, never returned, and turned into an exception derived
-// from BaseException at the module boundary (never ValueError).
-class InvariantViolation : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
+using InvariantViolation = tarvex::model::InvariantViolation;
 
 // The message of the one invariant every state builder relies on.
 inline constexpr std::string_view SPECS_VALIDATED = "indicator specs are validated before they reach the state";

@@ -1,7 +1,7 @@
 // The real connector and its worker against peers that misbehave: ones that never answer the
 // upgrade, speak TLS a byte at a time, stop reading, send Close and keep the connection open, or
-// break the protocol and go silent. Every step but reading has a deadline, and each expiry arrives as
-// an error item; a worker thread that cannot start is an internal fault.
+// break the protocol and go silent. Every step but reading has a deadline, each expiry arrives as
+// an error item, and a released handle's worker ends in bounded time.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -14,6 +14,7 @@
 #endif
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,46 @@ TEST(WsDeadlines, APeerThatBreaksTheProtocolAndGoesSilentEndsWithAnError) {
     ASSERT_TRUE(drained.error.has_value());
     EXPECT_TRUE(drained.error->is<ExchangeError::Network>()) << drained.error->to_string();
     EXPECT_TRUE(eventually([&] { return !connection->send("x").has_value(); }, generous));
+}
+
+#if defined(__linux__)
+size_t threads_of_this_process() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+#endif
+
+// Released while connecting to a peer that never answers, and while writing to one that never
+// reads: every worker ends at its deadline, with its name-resolution thread.
+TEST(WsDeadlines, ReleasedHandlesEndTheirWorkersInBoundedTime) {
+    ASSERT_EQ(join_released_ws_workers(generous), 0u);
+    RawTcpServer silent([](RawPeer& peer) {
+        if (peer.read_until("\r\n\r\n")) peer.hold_reading();
+    });
+    RawTcpServer deaf([](RawPeer& peer) {
+        if (accept_upgrade(peer)) peer.hold_without_reading();
+    });
+#if defined(__linux__)
+    const size_t before = threads_of_this_process();
+#endif
+    constexpr size_t each = 10;
+    std::vector<std::unique_ptr<WsConnection>> connections;
+    for (size_t i = 0; i < each; ++i) {
+        connections.push_back(open(silent.url("ws")));
+        connections.push_back(open(deaf.url("ws")));
+        ASSERT_TRUE(connections.back()->send(std::string(size_t{16} << 20, 'w')).has_value());
+    }
+    ASSERT_TRUE(eventually([&] { return silent.accepted() == each && deaf.accepted() == each; }, generous));
+    connections.clear();
+    EXPECT_EQ(join_released_ws_workers(generous), 0u);
+#if defined(__linux__)
+    // The silent peers' scripts end as the workers' sockets close; the deaf ones, which never
+    // read, hold on until their server stops. No worker or resolution thread is left.
+    EXPECT_TRUE(silent.wait_for_finished(each, generous));
+    EXPECT_TRUE(eventually([&] { return threads_of_this_process() == before + each; }, generous))
+        << threads_of_this_process() << " threads, " << before << " before";
+#endif
 }
 
 #if defined(__GLIBC__)

@@ -73,6 +73,11 @@ public:
         receiver_open_ = false;
         dropped.swap(items_);
     }
+    // Whether the handle has been released (its worker is finishing).
+    bool receiver_released() {
+        std::lock_guard lock(mutex_);
+        return !receiver_open_;
+    }
 
 private:
     std::mutex mutex_;

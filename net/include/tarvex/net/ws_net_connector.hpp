@@ -2,6 +2,7 @@
 // The connector of the running system: every connection it opens is served by a worker thread
 // of its own, which owns the socket, the TLS state and a single-threaded io_context.
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
@@ -46,5 +47,10 @@ private:
     WsTrust trust_;
     WsDeadlines deadlines_;
 };
+
+// Joins every connection worker that has ended, and waits up to `timeout` for the workers whose
+// handles have been released (they are closing, or giving up a step at its deadline) to end as
+// well; returns how many workers are still running. The process does this by itself as it exits.
+size_t join_released_ws_workers(std::chrono::milliseconds timeout);
 
 }  // namespace tarvex::net

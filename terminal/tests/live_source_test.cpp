@@ -18,6 +18,7 @@ using model::Event;
 using model::MarketKind;
 using testing::ScriptedExchange;
 using testing::sym;
+using testing::SteadyTime;
 using testing::TestClock;
 using testing::trade_event;
 using testing::trade_timestamp;
@@ -106,22 +107,24 @@ TEST_F(LiveSourceTest, HeldBackEventsWaitAtTheVenueUntilTheHoldBackEnds) {
     EXPECT_EQ(venue->poll_count, 1u);
     clock.advance(150ms);
     EXPECT_EQ(stamps(poll()), (std::vector<std::pair<model::Symbol, int64_t>>{{BTC, 7}}));
-    EXPECT_EQ(source->backoff(), 250ms);
-    EXPECT_FALSE(source->reconnect_at());
+    EXPECT_EQ(source->alive_since(), clock.now);  // delivering again, not living yet
+    EXPECT_EQ(source->backoff(), 500ms);
 }
 
 struct LifeCase {
     const char* name;
     std::vector<Event> events;
-    bool rests;       // back to 250 ms without a hold-back point
     bool grows;       // a new hold-back point 1 s from now and 2 s of delay
+    bool delivering;  // the stream now counts as delivering since this poll
     size_t items;     // of the tracked market BTC
 };
 
 class LiveSourceLife : public LiveSourceTest, public ::testing::WithParamInterface<LifeCase> {};
 
-// From a grown delay (1 s, elapsed hold-back point), one poll with the case's events.
-TEST_P(LiveSourceLife, OnlyReconnectionsAndMarketEventsReturnTheDelayToRest) {
+// From a grown delay (1 s, elapsed hold-back point), one poll with the case's events. No single
+// poll returns the delay to rest: a "reconnected" event or a market event shows a stream that
+// got through, not one that lives; a disconnection of a stream that never lived grows the delay.
+TEST_P(LiveSourceLife, NoSinglePollReturnsTheDelayToRest) {
     const LifeCase& c = GetParam();
     ASSERT_TRUE(source->subscribe(BTC));
     poll_with({disconnected()});
@@ -131,10 +134,8 @@ TEST_P(LiveSourceLife, OnlyReconnectionsAndMarketEventsReturnTheDelayToRest) {
     const auto elapsed_point = *source->reconnect_at();
     const auto now = clock.now;
     EXPECT_EQ(poll_with(c.events).size(), c.items);
-    if (c.rests) {
-        EXPECT_EQ(source->backoff(), 250ms);
-        EXPECT_FALSE(source->reconnect_at());
-    } else if (c.grows) {
+    EXPECT_EQ(source->alive_since().has_value(), c.delivering);
+    if (c.grows) {
         EXPECT_EQ(source->backoff(), 2s);
         EXPECT_EQ(source->reconnect_at(), now + 1s);
     } else {
@@ -149,16 +150,53 @@ TEST_P(LiveSourceLife, OnlyReconnectionsAndMarketEventsReturnTheDelayToRest) {
 INSTANTIATE_TEST_SUITE_P(
     Events, LiveSourceLife,
     ::testing::Values(LifeCase{"DisconnectedThenReconnected", {disconnected(), reconnected()}, true, false, 0},
-                      LifeCase{"ReconnectedAlone", {reconnected()}, true, false, 0},
-                      LifeCase{"DisconnectedAndUntrackedTrade", {disconnected(), trade_event(SOL, "1", 1)}, true,
-                               false, 0},
-                      LifeCase{"TrackedTrade", {trade_event(BTC, "1", 1)}, true, false, 1},
+                      LifeCase{"ReconnectedAlone", {reconnected()}, false, false, 0},
+                      LifeCase{"TradeThenDisconnected", {trade_event(SOL, "1", 1), disconnected()}, true, false, 0},
+                      LifeCase{"TrackedTrade", {trade_event(BTC, "1", 1)}, false, true, 1},
+                      LifeCase{"UntrackedTrade", {trade_event(SOL, "1", 1)}, false, true, 0},
                       LifeCase{"Subscribed", {subscribed()}, false, false, 0},
                       LifeCase{"BalanceUpdate", {balance_update()}, false, false, 0},
                       LifeCase{"Nothing", {}, false, false, 0},
                       LifeCase{"DisconnectedWithSubscribedAndBalance",
-                               {subscribed(), balance_update(), disconnected()}, false, true, 0}),
+                               {subscribed(), balance_update(), disconnected()}, true, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stream lives once it has gone on for ten seconds since the poll that first saw it deliver:
+// then the delay is back at rest, and its drop is repaired without a hold-back. One that drops
+// sooner counts as a failed attempt.
+TEST_F(LiveSourceTest, AStreamThatLivesReturnsTheDelayToRest) {
+    ASSERT_TRUE(source->subscribe(BTC));
+    poll_with({disconnected()});
+    clock.advance(250ms);
+    poll_with({disconnected()});  // 1 s of delay, hold-back 500 ms
+    clock.advance(500ms);
+    const auto first_delivery = clock.now;
+    poll_with({trade_event(BTC, "1", 1)});
+    clock.advance(9999ms);
+    poll_with({});  // not quite ten seconds
+    EXPECT_EQ(source->backoff(), 1s);
+    clock.advance(1ms);
+    poll_with({});  // silent, but the stream is still up
+    EXPECT_EQ(source->backoff(), 250ms);
+    EXPECT_FALSE(source->reconnect_at());
+    EXPECT_EQ(source->alive_since(), first_delivery);
+
+    // It drops after living: repaired at once, no hold-back.
+    clock.advance(1h);
+    poll_with({disconnected(), reconnected()});
+    EXPECT_EQ(source->backoff(), 250ms);
+    EXPECT_FALSE(source->reconnect_at());
+    EXPECT_FALSE(source->alive_since());
+
+    // Its replacement delivers and drops within ten seconds: held back like a failed attempt.
+    clock.advance(50ms);
+    poll_with({trade_event(BTC, "1", 2)});
+    clock.advance(9s);
+    const auto dropped_at = clock.now;
+    poll_with({trade_event(BTC, "1", 3), disconnected(), reconnected()});
+    EXPECT_EQ(source->reconnect_at(), dropped_at + 250ms);
+    EXPECT_EQ(source->backoff(), 500ms);
+}
 
 TEST_F(LiveSourceTest, DeliversOnlyTrackedMarketsInVenueOrder) {
     ASSERT_TRUE(source->subscribe(BTC));
@@ -266,57 +304,106 @@ TEST_F(LiveSourceTest, BackfillAsksForAtMostTheLargestLimitAndAbsorbsVenueErrors
     EXPECT_TRUE(source->backfill(BTC, "1d", 10).empty());
 }
 
-// A venue that is unreachable after its live stream dropped: supervision replaces the dropped
-// stream at once, but every later attempt fails without reaching the venue. The attempts must
-// thin out along the doubling delay instead of starting one per Tick.
-TEST(LiveSourceStream, AttemptsBackOffWhileTheVenueIsUnreachableAndRestOnceItDelivers) {
-    TestClock clock;
-    testing::StreamVenue venue;
-    venue.clock = &clock;
-    LiveSource source(0, std::make_unique<testing::StreamExchange>(venue), clock.function());
-    auto tick = [&] {
+// A live source over the scripted stream venue, ticked every 50 ms.
+struct StreamRig {
+    StreamRig() { venue.clock = &clock; }
+
+    // One Tick; the number of items it gave.
+    size_t tick() {
         std::vector<MarketEvent> items;
         source.poll(items);
         clock.advance(50ms);
         return items.size();
-    };
+    }
+    // Ticks for `span`, the venue publishing one trade on its latest connection before each.
+    void live_for(std::chrono::milliseconds span) {
+        const auto until = clock.now + span;
+        while (clock.now < until) {
+            venue.publish("BTC/USDT");
+            tick();
+        }
+    }
+    // The waits between connection attempts, from the attempt numbered `from` on.
+    std::vector<std::chrono::milliseconds> gaps(size_t from) const {
+        std::vector<std::chrono::milliseconds> out;
+        for (size_t i = from + 1; i < venue.connect_times.size(); ++i)
+            out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(venue.connect_times[i] -
+                                                                                venue.connect_times[i - 1]));
+        return out;
+    }
 
-    ASSERT_TRUE(source.subscribe(BTC));
-    ASSERT_EQ(venue.lines.size(), 1u);
-    venue.publish("BTC/USDT");
-    EXPECT_EQ(tick(), 1u);
+    TestClock clock;
+    testing::StreamVenue venue;
+    LiveSource source{0, std::make_unique<testing::StreamExchange>(venue), clock.function()};
+};
 
-    venue.latest().dropped = true;
-    venue.reachable = false;
-    const auto outage = clock.now;
-    EXPECT_EQ(tick(), 0u);
-    EXPECT_EQ(venue.lines.size(), 2u);  // the live stream was replaced right away
-    EXPECT_EQ(source.backoff(), 250ms);
-    EXPECT_FALSE(source.reconnect_at());
+// A venue that is unreachable after its live stream dropped: supervision replaces the dropped
+// stream at once, but every later attempt fails without reaching the venue. The attempts must
+// thin out along the doubling delay instead of starting one per Tick.
+TEST(LiveSourceStream, AttemptsBackOffWhileTheVenueIsUnreachableAndRestOnceAStreamLives) {
+    StreamRig rig;
+    ASSERT_TRUE(rig.source.subscribe(BTC));
+    ASSERT_EQ(rig.venue.lines.size(), 1u);
+    rig.live_for(15s);
 
-    while (clock.now < outage + 70s) tick();
-    std::vector<std::chrono::milliseconds> gaps;
-    for (size_t i = 2; i < venue.connect_times.size(); ++i)
-        gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(venue.connect_times[i] -
-                                                                             venue.connect_times[i - 1]));
+    rig.venue.latest().dropped = true;
+    rig.venue.reachable = false;
+    const auto outage = rig.clock.now;
+    rig.tick();
+    EXPECT_EQ(rig.venue.lines.size(), 2u);  // the live stream was replaced right away
+    EXPECT_EQ(rig.source.backoff(), 250ms);
+    EXPECT_FALSE(rig.source.reconnect_at());
+
+    while (rig.clock.now < outage + 70s) rig.tick();
     const std::vector<std::chrono::milliseconds> expected{50ms, 250ms, 500ms, 1s, 2s, 4s, 8s, 16s, 30s};
-    EXPECT_EQ(gaps, expected);
-    EXPECT_EQ(source.backoff(), 30s);
+    EXPECT_EQ(rig.gaps(1), expected);
+    EXPECT_EQ(rig.source.backoff(), 30s);
 
-    // Back in reach: the next attempt gets through and delivers once the hold-back ends.
-    venue.reachable = true;
-    while (venue.lines.size() < 12) tick();
-    EXPECT_EQ(venue.connect_times.back(), outage + 91800ms);
-    venue.publish("BTC/USDT");
+    // Back in reach: the next attempt gets through and delivers once the hold-back ends, and the
+    // delay is back at rest once that stream has lived for ten seconds.
+    rig.venue.reachable = true;
+    while (rig.venue.lines.size() < 12 && rig.clock.now < outage + 200s) rig.tick();
+    EXPECT_EQ(rig.venue.connect_times.back(), outage + 91800ms);
+    rig.venue.publish("BTC/USDT");
     size_t delivered = 0;
-    while (delivered == 0 && clock.now < outage + 200s) delivered = tick();
+    while (delivered == 0 && rig.clock.now < outage + 200s) delivered = rig.tick();
     EXPECT_EQ(delivered, 1u);
-    EXPECT_EQ(clock.now, outage + 121800ms + 50ms);
-    EXPECT_EQ(source.backoff(), 250ms);
-    EXPECT_FALSE(source.reconnect_at());
+    EXPECT_EQ(rig.clock.now, outage + 121800ms + 50ms);
+    EXPECT_EQ(rig.source.backoff(), 30s);
+    rig.live_for(9950ms);
+    EXPECT_EQ(rig.source.backoff(), 30s);
+    rig.live_for(50ms);
+    EXPECT_EQ(rig.source.backoff(), 250ms);
+    EXPECT_FALSE(rig.source.reconnect_at());
     const std::vector<std::string> resent{"trades BTC/USDT", "book BTC/USDT", "ticker BTC/USDT"};
-    EXPECT_EQ(venue.latest().sent, resent);
-    EXPECT_EQ(venue.lines.size(), 12u);
+    EXPECT_EQ(rig.venue.latest().sent, resent);
+    EXPECT_EQ(rig.venue.lines.size(), 12u);
+}
+
+// A venue that accepts every connection, delivers one message on it and closes it: each drop is
+// reported with "reconnected" (the stream had delivered), yet the attempts thin out as for an
+// unreachable venue, and return to rest once a connection lives.
+TEST(LiveSourceStream, AVenueThatClosesEveryConnectionAtOnceBacksOffAsIfUnreachable) {
+    StreamRig rig;
+    rig.venue.flap_with = "BTC/USDT";
+    ASSERT_TRUE(rig.source.subscribe(BTC));
+    size_t delivered = 0;
+    while (rig.clock.now < SteadyTime{} + 70s) delivered += rig.tick();
+    // The first poll finds the subscriptions' connection gone and replaces it at once; from
+    // then on the attempts thin out.
+    const std::vector<std::chrono::milliseconds> expected{250ms, 500ms, 1s, 2s, 4s, 8s, 16s, 30s};
+    EXPECT_EQ(rig.gaps(1), expected);
+    EXPECT_EQ(delivered, rig.venue.lines.size() - 1);  // every message but the latest one's got through
+    EXPECT_EQ(rig.source.backoff(), 30s);
+
+    rig.venue.flap_with.reset();
+    const size_t attempts = rig.venue.lines.size();
+    const auto calm = rig.clock.now;
+    while (rig.venue.lines.size() == attempts && rig.clock.now < calm + 60s) rig.tick();
+    rig.live_for(10s + 30s);  // the new stream first waits out the hold-back, then lives
+    EXPECT_EQ(rig.source.backoff(), 250ms);
+    EXPECT_FALSE(rig.source.reconnect_at());
+    EXPECT_EQ(rig.venue.lines.size(), attempts + 1);
 }
 
 struct AdmissionCase {

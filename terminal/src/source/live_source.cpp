@@ -36,20 +36,27 @@ void LiveSource::poll(std::vector<MarketEvent>& items) {
     }
 }
 
-// The adapter reports a lost stream as "disconnected" and a replaced live stream as
-// "reconnected"; an attempt that never got through to the venue is replaced without
-// "reconnected". So while the venue stays out of reach every poll that reaches the adapter sees
-// a bare disconnection, and the hold-back doubles; the first market event of a stream that
-// delivers again (or a repaired live stream) brings it back to rest.
+// The adapter reports a lost stream as "disconnected" (followed by "reconnected" when the lost
+// stream had delivered and its replacement is started). Neither says how long the lost stream
+// lasted, and a venue that accepts, delivers one message and closes every connection reports
+// both on every poll; so the back-off judges by time. A stream lives once it has gone on for
+// `lives_after` since the first poll that saw it deliver. Only then does the delay return to
+// rest, and only the drop of a stream that lived is repaired without a hold-back; every other
+// disconnection (an attempt that never got through, or a stream that died young) holds the
+// next poll back and doubles the delay.
 void LiveSource::update_backoff(const std::vector<model::Event>& events, MonotonicClock::time_point now) {
-    bool alive = false;
+    bool delivered = false;
     bool dropped = false;
     for (const model::Event& event : events) {
-        const auto kind = event.kind();
-        alive = alive || kind == model::EventKind::Reconnected || event.symbol_ref() != nullptr;
-        dropped = dropped || kind == model::EventKind::Disconnected;
+        delivered = delivered || event.symbol_ref() != nullptr;
+        dropped = dropped || event.kind() == model::EventKind::Disconnected;
     }
-    if (alive) {
+    // The market events of a poll come before the disconnection that supervision appends, so
+    // they belong to the stream that may just have ended.
+    if (delivered && !alive_since_) alive_since_ = now;
+    const bool lived = alive_since_ && now - *alive_since_ >= lives_after;
+    if (dropped) alive_since_.reset();  // whatever comes next is a new stream
+    if (lived) {
         reconnect_at_.reset();
         backoff_ = rest_backoff;
     } else if (dropped) {

@@ -25,6 +25,11 @@ public:
     // The delay at rest, and the most it grows to.
     static constexpr MonotonicClock::duration rest_backoff = std::chrono::milliseconds(250);
     static constexpr MonotonicClock::duration max_backoff = std::chrono::seconds(30);
+    // How long a stream must have lived since it first delivered before it counts as a stream
+    // that lives: only then does the delay return to rest, and only the drop of such a stream
+    // is repaired without a hold-back. A venue that accepts, delivers and closes at once backs
+    // off as if it were out of reach.
+    static constexpr MonotonicClock::duration lives_after = std::chrono::seconds(10);
 
     // The adapter is owned from here on; `clock` is read once per poll.
     LiveSource(SourceId id, std::unique_ptr<exchanges::Exchange> exchange,
@@ -44,6 +49,7 @@ public:
     // For inspection.
     MonotonicClock::duration backoff() const { return backoff_; }
     std::optional<MonotonicClock::time_point> reconnect_at() const { return reconnect_at_; }
+    std::optional<MonotonicClock::time_point> alive_since() const { return alive_since_; }
     bool tracks(const model::Symbol& symbol) const { return tracked_.contains(symbol); }
 
 private:
@@ -54,6 +60,9 @@ private:
     // Polls before this point leave the adapter alone; none in the resting state.
     std::optional<MonotonicClock::time_point> reconnect_at_;
     MonotonicClock::duration backoff_ = rest_backoff;
+    // The poll that first saw a market event since the latest disconnection (or since the
+    // start): how long the current stream has been delivering.
+    std::optional<MonotonicClock::time_point> alive_since_;
     Clock clock_;
     SourceId id_;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct StreamVenue {
 
     const TestClock* clock = nullptr;
     bool reachable = true;
+    // When set, every new connection delivers this one message and is then dropped.
+    std::optional<std::string> flap_with;
     std::vector<SteadyTime> connect_times;
     std::vector<std::shared_ptr<Line>> lines;
 
@@ -93,6 +96,10 @@ public:
         venue_.connect_times.push_back(venue_.clock->now);
         auto line = std::make_shared<StreamVenue::Line>();
         line->reached = venue_.reachable;
+        if (venue_.flap_with) {
+            line->waiting.push_back(*venue_.flap_with);
+            line->dropped = true;
+        }
         venue_.lines.push_back(line);
         return std::make_unique<StreamConnection>(line);
     }

@@ -65,6 +65,15 @@ std::string body_error(const RawTcpServer& server, std::string_view detail) {
     return "error reading response body for url (" + server.url("http", "/r") + "): " + std::string(detail);
 }
 
+// The request fails with `error`, and well within a bound far above every deadline.
+void expect_failure(const std::string& url, const HttpClientSettings& settings, const ExchangeError& error) {
+    const auto started = std::chrono::steady_clock::now();
+    auto reply = get(url, settings);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), error);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, generous);
+}
+
 // Answers every request on the connection with `reply`, then keeps the connection.
 RawTcpServer::Script replying(std::string reply) {
     return [reply](RawPeer& peer) {
@@ -82,11 +91,8 @@ TEST(HttpReplyBounds, ADeclaredBodyAboveTheLimitIsRefusedBeforeItIsRead) {
     });
     HttpClientSettings settings;
     settings.timeout = Duration::from_secs(60);  // the refusal must not wait for a deadline
-    const auto started = std::chrono::steady_clock::now();
-    auto reply = get(server.url("http", "/r"), settings);
-    ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), ExchangeError::network(body_error(server, "the response body exceeds 67108864 bytes")));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, generous);
+    expect_failure(server.url("http", "/r"), settings,
+                   ExchangeError::network(body_error(server, "the response body exceeds 67108864 bytes")));
 }
 
 TEST(HttpReplyBounds, AnUndeclaredBodyIsCutOffAtTheLimit) {
@@ -164,11 +170,8 @@ TEST(HttpReplyBounds, ABodyThatKeepsTricklingFailsAtItsDeadline) {
     });
     HttpClientSettings settings;
     settings.timeout = short_deadline;
-    const auto started = std::chrono::steady_clock::now();
-    auto reply = get(server.url("http", "/r"), settings);
-    ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), ExchangeError::network(body_error(server, "operation timed out")));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, generous);
+    expect_failure(server.url("http", "/r"), settings,
+                   ExchangeError::network(body_error(server, "operation timed out")));
 }
 
 TEST(HttpReplyBounds, AHeadThatKeepsTricklingIsATimeout) {
@@ -180,11 +183,7 @@ TEST(HttpReplyBounds, AHeadThatKeepsTricklingIsATimeout) {
     });
     HttpClientSettings settings;
     settings.timeout = short_deadline;
-    const auto started = std::chrono::steady_clock::now();
-    auto reply = get(server.url("http", "/r"), settings);
-    ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), ExchangeError::timeout());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, generous);
+    expect_failure(server.url("http", "/r"), settings, ExchangeError::timeout());
 }
 
 // As many short headers as the client takes in one head (libcurl refuses heads above 300 KiB),

@@ -391,7 +391,6 @@ private:
         }
     }
 
-
     // The end, with the end marker or an error as the last item when there is one. The outgoing
     // queue goes first, so that once `recv` has reported the end every `send` fails; then the
     // last item, the channel's sending end (from now on `recv` finds the worker gone) and the

@@ -22,8 +22,11 @@ public:
     RawTlsPeer(RawPeer& peer, const TestCertificates& certificates) : peer_(peer) {
         context_ = SSL_CTX_new(TLS_server_method());
         if (context_ == nullptr) return;
-        BIO* cert_bio = BIO_new_mem_buf(certificates.server_cert_pem.data(), static_cast<int>(certificates.server_cert_pem.size()));
-        BIO* key_bio = BIO_new_mem_buf(certificates.server_key_pem.data(), static_cast<int>(certificates.server_key_pem.size()));
+        const auto memory = [](const std::string& pem) {
+            return BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        };
+        BIO* cert_bio = memory(certificates.server_cert_pem);
+        BIO* key_bio = memory(certificates.server_key_pem);
         X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
         EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
         const bool loaded = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(context_, cert) == 1 &&

@@ -50,7 +50,8 @@ private:
 
 // Joins every connection worker that has ended, and waits up to `timeout` for the workers whose
 // handles have been released (they are closing, or giving up a step at its deadline) to end as
-// well; returns how many workers are still running. The process does this by itself as it exits.
+// well; returns how many workers are still running. The process does this by itself as it exits,
+// waiting at most two seconds.
 size_t join_released_ws_workers(std::chrono::milliseconds timeout);
 
 }  // namespace tarvex::net

@@ -51,6 +51,8 @@ public:
         returns.push(r);
         if (!returns.full()) return clear();
         const double vol = std::sqrt(returns.sample_variance());
+        // The sorted window holds finite values only.
+        if (!std::isfinite(vol)) return clear();
         vols.push(vol);
         if (!vols.is_full()) return clear();
         const auto ascending = vols.sorted();

@@ -68,15 +68,18 @@ public:
         const double m1 = s1_ / n;
         return clamp_at_zero(s2_ / n - m1 * m1);
     }
-    // (s2 - n * d^2) / (n - 1) with d = s1 / n, the product fused into the difference, clamped
-    // below at +0.0; a period of at least 2.
+    // (s2 - n * d^2) / (n - 1) with d = s1 / n, the product fused into the difference; a negative
+    // difference reads 0, a NaN stays NaN so that a window holding a non-finite value answers
+    // nothing. A period of at least 2.
     double sample_variance() const {
         if (flat()) return 0.0;
         const double n = static_cast<double>(period_);
         const double d = s1_ / n;
-        return clamp_at_zero(std::fma(-n, d * d, s2_) / (n - 1.0));
+        const double v = std::fma(-n, d * d, s2_) / (n - 1.0);
+        return v < 0.0 ? 0.0 : v;
     }
 
+    // Below +0.0 or NaN reads +0.0.
     static double clamp_at_zero(double v) { return v > 0.0 ? v : 0.0; }
 
 private:

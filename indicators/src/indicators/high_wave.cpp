@@ -1,0 +1,26 @@
+// HighWave: shadows of at least 40% of the range on both sides, whatever the body.
+#include "kind.hpp"
+#include "tarvex/indicators/candle_anatomy.hpp"
+
+namespace tarvex::indicators {
+
+class HighWave final : public Indicator {
+public:
+    using Params = ParamList<>;
+
+    static std::expected<HighWave, IndicatorError> create() { return HighWave{}; }
+
+    static double pattern(const CandleAnatomy& k) {
+        return k.upper_shadow >= 0.4 * k.range && k.lower_shadow >= 0.4 * k.range ? 1.0 : 0.0;
+    }
+
+    std::optional<double> update(const IndicatorInput& input) override { return single_candle_step(input, &pattern); }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<1>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(HighWave)

@@ -1,0 +1,27 @@
+// InvertedHammer: a body under an upper shadow of at least twice its size; bullish.
+#include "kind.hpp"
+#include "tarvex/indicators/candle_shapes.hpp"
+#include "tarvex/indicators/candle_anatomy.hpp"
+
+namespace tarvex::indicators {
+
+class InvertedHammer final : public Indicator {
+public:
+    using Params = ParamList<>;
+
+    static std::expected<InvertedHammer, IndicatorError> create() { return InvertedHammer{}; }
+
+    static double pattern(const CandleAnatomy& k) {
+        return candle_shapes::inverted_hammer(k) ? 1.0 : 0.0;
+    }
+
+    std::optional<double> update(const IndicatorInput& input) override { return single_candle_step(input, &pattern); }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<1>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(InvertedHammer)

@@ -1,0 +1,29 @@
+// TwoCrows: two bearish candles above a bullish one, the second closing into its body.
+#include "kind.hpp"
+#include "tarvex/indicators/recent_candles.hpp"
+
+namespace tarvex::indicators {
+
+class TwoCrows final : public Indicator {
+public:
+    using Params = ParamList<>;
+    RecentCandles<3> recent;
+
+    static std::expected<TwoCrows, IndicatorError> create() { return TwoCrows{}; }
+
+    static double pattern(const CandleAnatomy& k1, const CandleAnatomy& k2, const CandleAnatomy& k3) {
+        const bool pattern = k1.bullish() && k2.bearish() && k2.close > k1.close && k3.bearish() &&
+                             k2.close < k3.open && k3.open < k2.open && k1.open < k3.close && k3.close < k1.close;
+        return pattern ? -1.0 : 0.0;
+    }
+
+    std::optional<double> update(const IndicatorInput& input) override { return recent.step(input, &pattern); }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<3>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(TwoCrows)

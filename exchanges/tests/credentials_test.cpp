@@ -8,7 +8,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace credentials_test {
 
 struct Released {
     size_t capacity;
@@ -82,5 +82,5 @@ TEST_F(CredentialsTest, AdaptersWithoutCredentialsOrPassphraseAreRefused) {
     EXPECT_EQ(passphrase.error().to_string(), "invalid credentials: OKX requires a passphrase");
 }
 
-}  // namespace
+}  // namespace credentials_test
 }  // namespace tarvex::exchanges

@@ -9,7 +9,7 @@
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace decimals_test {
 
 using model::BookLevel;
 using model::BufferedValue;
@@ -140,5 +140,5 @@ TEST(DepthLevels, TextPairsReadPriceFirst) {
     EXPECT_EQ(parse_level_pairs({{"1", "q"}}).error(), ExchangeError::deserialization("invalid decimal q: invalid character"));
 }
 
-}  // namespace
+}  // namespace decimals_test
 }  // namespace tarvex::exchanges

@@ -8,7 +8,7 @@
 #include "tarvex/exchanges/encodings.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace digests_test {
 
 std::string repeat(char byte, size_t n) { return std::string(n, byte); }
 
@@ -94,5 +94,5 @@ TEST(Encodings, HexIsLowerCaseAndPercentKeepsOnlyUnreserved) {
     EXPECT_EQ(percent_encode(""), "");
 }
 
-}  // namespace
+}  // namespace digests_test
 }  // namespace tarvex::exchanges

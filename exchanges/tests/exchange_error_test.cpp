@@ -8,7 +8,7 @@
 #include "tarvex/net/http.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace exchange_error_test {
 
 using E = ExchangeError;
 using model::Duration;
@@ -105,5 +105,5 @@ TEST(AnnotateDecodeError, OtherKindsPassUnchanged) {
     }
 }
 
-}  // namespace
+}  // namespace exchange_error_test
 }  // namespace tarvex::exchanges

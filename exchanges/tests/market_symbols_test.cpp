@@ -7,7 +7,7 @@
 #include "tarvex/exchanges/symbols.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace market_symbols_test {
 
 using model::MarketKind;
 using model::Symbol;
@@ -80,5 +80,5 @@ TEST(SymbolMap, FindsVenueTextsAndTheLaterPairWins) {
     EXPECT_EQ(SymbolMap().find("BTCUSDT"), nullptr);
 }
 
-}  // namespace
+}  // namespace market_symbols_test
 }  // namespace tarvex::exchanges

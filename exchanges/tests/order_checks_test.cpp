@@ -6,7 +6,7 @@
 #include "tarvex/exchanges/order_request.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace order_checks_test {
 
 using model::Decimal;
 using model::OrderType;
@@ -64,5 +64,5 @@ TEST(OrderChecksTest, AVenueWithoutStopOrdersSkipsTheStopPriceCheck) {
     EXPECT_FALSE(check_order(request, StopOrders::Placed).has_value());
 }
 
-}  // namespace
+}  // namespace order_checks_test
 }  // namespace tarvex::exchanges

@@ -11,7 +11,7 @@
 #include "tarvex/exchanges/public_stream.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace public_stream_test {
 
 using model::Event;
 using testing::ConnectorScript;
@@ -79,5 +79,5 @@ TEST_F(PublicStreamTest, AFailureEndsTheDrainAndIsNotDecoded) {
     EXPECT_EQ(script_->connections.size(), 2u);
 }
 
-}  // namespace
+}  // namespace public_stream_test
 }  // namespace tarvex::exchanges

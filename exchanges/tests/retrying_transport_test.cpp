@@ -12,7 +12,7 @@
 #include "support/simulated_time.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace retrying_transport_test {
 
 using net::Duration;
 using net::HttpMethod;
@@ -274,5 +274,5 @@ TEST(SystemClosures, BehaveAsDocumented) {
     sleep_for(Duration{0, 0});
 }
 
-}  // namespace
+}  // namespace retrying_transport_test
 }  // namespace tarvex::exchanges

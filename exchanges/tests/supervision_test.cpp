@@ -11,7 +11,7 @@
 #include "tarvex/exchanges/supervision.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace supervision_test {
 
 using model::Event;
 using testing::ConnectionScript;
@@ -221,5 +221,5 @@ TEST_F(SupervisionTest, SendSubscriptionFailuresAreReturnedAndNotRemembered) {
     EXPECT_TRUE(subscriptions_.empty());
 }
 
-}  // namespace
+}  // namespace supervision_test
 }  // namespace tarvex::exchanges

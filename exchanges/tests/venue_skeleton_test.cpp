@@ -20,7 +20,7 @@
 #include "tarvex/net/ws_net_connector.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace venue_skeleton_test {
 
 using model::Event;
 using namespace std::chrono_literals;
@@ -139,5 +139,5 @@ TEST_F(VenueSkeleton, TheStreamSlotSubscribesDrainsAndRepairsOverTls) {
     EXPECT_EQ(ws_.frames(1), sent);
 }
 
-}  // namespace
+}  // namespace venue_skeleton_test
 }  // namespace tarvex::exchanges

@@ -9,7 +9,7 @@
 #include "tarvex/exchanges/venues.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace venues_test {
 
 using model::MarketKind;
 
@@ -45,5 +45,5 @@ TEST(VenueList, AServedListRefusesTheOtherKindsInTheVenuesWords) {
     EXPECT_TRUE(refused.error().to_string().starts_with("exchange error (code unsupported): HTX: the margin market"));
 }
 
-}  // namespace
+}  // namespace venues_test
 }  // namespace tarvex::exchanges

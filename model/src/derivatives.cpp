@@ -52,12 +52,6 @@ constexpr FieldSpec<MarkIndex> mark_index_fields[] = {
 constexpr RecordSpec<MarkIndex> mark_index_record{"struct MarkIndex", "struct MarkIndex with 4 elements",
                                                   mark_index_fields};
 
-template <class R>
-JsonResult<DerivativesEvent> wrap(JsonResult<R>&& record) {
-    if (!record) return std::unexpected(std::move(record.error()));
-    return DerivativesEvent{std::move(*record)};
-}
-
 void append_symbol_field(std::string& out, const Symbol& symbol) {
     out += "\"symbol\":";
     append_json(out, symbol);
@@ -139,11 +133,11 @@ JsonResult<DerivativesEvent> DerivativesEvent::from_buffered(BufferedValue&& val
         return std::unexpected(JsonError::custom(msg::invalid_type(describe::unit_variant, "newtype variant")));
     BufferedValue body = std::move(*variant->body);
     switch (variant->index) {
-        case 0: return wrap(FundingRate::from_buffered(std::move(body)));
-        case 1: return wrap(OpenInterest::from_buffered(std::move(body)));
-        case 2: return wrap(Liquidation::from_buffered(std::move(body)));
-        case 3: return wrap(LongShortRatio::from_buffered(std::move(body)));
-        default: return wrap(MarkIndex::from_buffered(std::move(body)));
+        case 0: return wrapped<DerivativesEvent>(FundingRate::from_buffered(std::move(body)));
+        case 1: return wrapped<DerivativesEvent>(OpenInterest::from_buffered(std::move(body)));
+        case 2: return wrapped<DerivativesEvent>(Liquidation::from_buffered(std::move(body)));
+        case 3: return wrapped<DerivativesEvent>(LongShortRatio::from_buffered(std::move(body)));
+        default: return wrapped<DerivativesEvent>(MarkIndex::from_buffered(std::move(body)));
     }
 }
 

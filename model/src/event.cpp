@@ -15,12 +15,6 @@ constexpr FieldSpec<Event::Subscribed> subscribed_fields[] = {
 constexpr RecordSpec<Event::Subscribed> subscribed_record{
     "struct variant Event::Subscribed", "struct variant Event::Subscribed with 1 element", subscribed_fields};
 
-template <class R>
-JsonResult<Event> wrap(JsonResult<R>&& record) {
-    if (!record) return std::unexpected(std::move(record.error()));
-    return Event{std::move(*record)};
-}
-
 template <class Unit>
 JsonResult<Event> unit_event(const BufferedValue& rest) {
     if (auto r = read_tagged_unit(rest); !r) return std::unexpected(std::move(r.error()));
@@ -31,16 +25,16 @@ JsonResult<Event> unit_event(const BufferedValue& rest) {
 JsonResult<Event> event_from_content(TaggedContent&& content) {
     BufferedValue& rest = content.rest;
     switch (static_cast<EventKind>(content.index)) {
-        case EventKind::Trade: return wrap(TradePrint::from_buffered(std::move(rest)));
-        case EventKind::Ticker: return wrap(Ticker::from_buffered(std::move(rest)));
-        case EventKind::BookSnapshot: return wrap(OrderBookSnapshot::from_buffered(std::move(rest)));
-        case EventKind::BookDelta: return wrap(BookDelta::from_buffered(std::move(rest)));
-        case EventKind::OrderUpdate: return wrap(Order::from_buffered(std::move(rest)));
-        case EventKind::BalanceUpdate: return wrap(balances_from_buffered(std::move(rest)));
-        case EventKind::Subscribed: return wrap(subscribed_from_buffered(std::move(rest)));
+        case EventKind::Trade: return wrapped<Event>(TradePrint::from_buffered(std::move(rest)));
+        case EventKind::Ticker: return wrapped<Event>(Ticker::from_buffered(std::move(rest)));
+        case EventKind::BookSnapshot: return wrapped<Event>(OrderBookSnapshot::from_buffered(std::move(rest)));
+        case EventKind::BookDelta: return wrapped<Event>(BookDelta::from_buffered(std::move(rest)));
+        case EventKind::OrderUpdate: return wrapped<Event>(Order::from_buffered(std::move(rest)));
+        case EventKind::BalanceUpdate: return wrapped<Event>(balances_from_buffered(std::move(rest)));
+        case EventKind::Subscribed: return wrapped<Event>(subscribed_from_buffered(std::move(rest)));
         case EventKind::Disconnected: return unit_event<Event::Disconnected>(rest);
         case EventKind::Reconnected: return unit_event<Event::Reconnected>(rest);
-        case EventKind::Derivatives: return wrap(DerivativesEvent::from_buffered(std::move(rest)));
+        case EventKind::Derivatives: return wrapped<Event>(DerivativesEvent::from_buffered(std::move(rest)));
     }
     return std::unexpected(JsonError::custom("event variant out of range"));
 }

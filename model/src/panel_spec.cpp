@@ -6,11 +6,6 @@
 namespace tarvex::model {
 namespace {
 
-JsonResult<PanelKind> to_kind(JsonResult<int>&& index) {
-    if (!index) return std::unexpected(std::move(index.error()));
-    return static_cast<PanelKind>(*index);
-}
-
 constexpr FieldSpec<RectSpec> rect_fields[] = {
     {"x", Presence::Required, fields::text_u16<&RectSpec::x>, fields::u16<&RectSpec::x>},
     {"y", Presence::Required, fields::text_u16<&RectSpec::y>, fields::u16<&RectSpec::y>},
@@ -44,10 +39,12 @@ JsonResult<PanelKind> panel_kind_from_name(std::string_view name) {
     return std::unexpected(JsonError::custom(msg::unknown_variant(name, panel_kind_names)));
 }
 
-JsonResult<PanelKind> panel_kind_from_json(TextReader& in) { return to_kind(read_unit_enum(in, panel_kind_names)); }
+JsonResult<PanelKind> panel_kind_from_json(TextReader& in) {
+    return enum_at<PanelKind>(read_unit_enum(in, panel_kind_names));
+}
 
 JsonResult<PanelKind> panel_kind_from_buffered(BufferedValue&& value) {
-    return to_kind(read_unit_enum(std::move(value), panel_kind_names));
+    return enum_at<PanelKind>(read_unit_enum(std::move(value), panel_kind_names));
 }
 
 JsonResult<RectSpec> RectSpec::from_json(TextReader& in) { return read_record(in, rect_record); }

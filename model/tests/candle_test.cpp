@@ -6,7 +6,7 @@
 #include "tarvex/model/candle.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace candle_test {
 
 TEST(Candle, ChecksInOrder) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -41,5 +41,5 @@ TEST(Candle, ChecksInOrder) {
     }
 }
 
-}  // namespace
+}  // namespace candle_test
 }  // namespace tarvex::model

@@ -6,7 +6,7 @@
 #include "tarvex/model/recording.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace canonical_events_test {
 
 std::string written(const std::vector<MarketEvent>& events) {
     std::string out;
@@ -84,5 +84,5 @@ TEST(CanonicalEvents, ExportedRecordingsTakeTheQuickPath) {
     for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ((*canonical)[i].second, events[i]);
 }
 
-}  // namespace
+}  // namespace canonical_events_test
 }  // namespace tarvex::model

@@ -7,7 +7,7 @@
 #include "tarvex/model/terminal_error.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace command_test {
 
 template <class... F>
 struct Overloaded : F... {
@@ -233,5 +233,5 @@ TEST(Command, ParseStopsAfterTheValue) {
     EXPECT_FALSE(command_tag_index("feed").has_value());
 }
 
-}  // namespace
+}  // namespace command_test
 }  // namespace tarvex::model

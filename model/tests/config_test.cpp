@@ -6,7 +6,7 @@
 #include "tarvex/model/terminal_error.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace config_test {
 
 // A summary of the fields that differ between the cases.
 std::string summary(const Config& c) {
@@ -132,5 +132,5 @@ TEST(Config, UnknownKeysAreSkippedAtAnyDepth) {
     EXPECT_EQ(read(R"({"deep":)" + std::string(300, '[') + "}"), "expected value at line 1 column 309");
 }
 
-}  // namespace
+}  // namespace config_test
 }  // namespace tarvex::model

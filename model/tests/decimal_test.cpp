@@ -4,7 +4,7 @@
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace decimal_test {
 
 std::string read_text(std::string_view json) {
     TextReader in(json);
@@ -81,5 +81,5 @@ TEST(Decimal, ConvertsToTheNearestFloat) {
     EXPECT_EQ(Decimal::parse("9007199254740993")->to_double(), 9007199254740992.0);
 }
 
-}  // namespace
+}  // namespace decimal_test
 }  // namespace tarvex::model

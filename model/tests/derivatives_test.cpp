@@ -5,7 +5,7 @@
 #include "tarvex/model/derivatives.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace derivatives_test {
 
 using testing::read_written;
 
@@ -57,5 +57,5 @@ TEST(DerivativesEvent, VariantsAndRecords) {
     }
 }
 
-}  // namespace
+}  // namespace derivatives_test
 }  // namespace tarvex::model

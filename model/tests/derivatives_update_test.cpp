@@ -6,7 +6,7 @@
 #include "tarvex/model/number_text.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace derivatives_update_test {
 
 std::string show(const DerivativesUpdate& u) {
     std::string out;
@@ -52,5 +52,5 @@ TEST(DerivativesUpdate, FormsAndErrors) {
     }
 }
 
-}  // namespace
+}  // namespace derivatives_update_test
 }  // namespace tarvex::model

@@ -9,7 +9,7 @@
 #include "tarvex/model/replay_dataset.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace event_test {
 
 using testing::buffer;
 
@@ -209,5 +209,5 @@ TEST(Recording, WrittenFormIsCompactAndReadsBack) {
               std::string::npos);
 }
 
-}  // namespace
+}  // namespace event_test
 }  // namespace tarvex::model

@@ -7,7 +7,7 @@
 #include "tarvex/model/number_text.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace indicator_spec_test {
 
 std::string show(const IndicatorSpec& spec) {
     std::string out = spec.kind + "[";
@@ -111,5 +111,5 @@ TEST(IndicatorSpecList, ListsAndDefaults) {
     EXPECT_EQ(show_list(default_indicators()), "Sma[20]-;Ema[50]-;");
 }
 
-}  // namespace
+}  // namespace indicator_spec_test
 }  // namespace tarvex::model

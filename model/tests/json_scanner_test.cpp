@@ -8,7 +8,7 @@
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace json_scanner_test {
 
 JsonResult<BufferedValue> read_whole(std::string_view text) {
     TextReader in(text);
@@ -152,5 +152,5 @@ TEST(Scanner, ObjectsKeepRepeatedKeysInOrder) {
     EXPECT_EQ(o[2].second.as_unsigned(), 3u);
 }
 
-}  // namespace
+}  // namespace json_scanner_test
 }  // namespace tarvex::model

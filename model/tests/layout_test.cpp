@@ -8,7 +8,7 @@
 #include "tarvex/model/layout.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace layout_test {
 
 std::string show(const RectSpec& r) {
     std::string out = "(";
@@ -200,5 +200,5 @@ TEST(LayoutDefaults, FivePanelsAndTwentyTwoBindings) {
     EXPECT_EQ(static_cast<int>(PanelKind::Bars), 6);
 }
 
-}  // namespace
+}  // namespace layout_test
 }  // namespace tarvex::model

@@ -7,7 +7,7 @@
 #include "tarvex/model/trade_print.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace market_records_test {
 
 using testing::buffer;
 using testing::read_written;
@@ -126,5 +126,5 @@ TEST(JsonWriter, StringEscapes) {
     EXPECT_EQ(out, "\"a\\\"b\\\\c/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\\u0000z\"\"\xc3\xa9\xe2\x82\xac'\"");
 }
 
-}  // namespace
+}  // namespace market_records_test
 }  // namespace tarvex::model

@@ -7,7 +7,7 @@
 #include "tarvex/model/terminal_error.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace messages_test {
 
 TEST(Messages, NameListForms) {
     const std::array<std::string_view, 1> one{"Spot"};
@@ -64,5 +64,5 @@ TEST(TerminalErrorText, DisplayAndDebugForms) {
     EXPECT_EQ(TerminalError::command("a\"b").debug(), "Command(\"a\\\"b\")");
 }
 
-}  // namespace
+}  // namespace messages_test
 }  // namespace tarvex::model

@@ -6,7 +6,7 @@
 #include "tarvex/model/number_text.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace number_text_test {
 
 TEST(NumberText, FloatDescription) {
     struct Case {
@@ -47,5 +47,5 @@ TEST(NumberText, FrameForm) {
     }
 }
 
-}  // namespace
+}  // namespace number_text_test
 }  // namespace tarvex::model

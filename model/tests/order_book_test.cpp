@@ -5,7 +5,7 @@
 #include "tarvex/model/order_book.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace order_book_test {
 
 using testing::read_written;
 
@@ -77,5 +77,5 @@ TEST(BookLevel, NumberAndTextReadTheSameDecimal) {
     EXPECT_TRUE(from_number->quantity.identical(from_text->quantity));
 }
 
-}  // namespace
+}  // namespace order_book_test
 }  // namespace tarvex::model

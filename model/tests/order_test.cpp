@@ -6,7 +6,7 @@
 #include "tarvex/model/order.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace order_test {
 
 using testing::buffer;
 using testing::read_written;
@@ -115,5 +115,5 @@ TEST(Balance, ListsOnly) {
     }
 }
 
-}  // namespace
+}  // namespace order_test
 }  // namespace tarvex::model

@@ -7,7 +7,7 @@
 #include "tarvex/model/record.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace record_reader_test {
 
 struct Pair {
     std::string base;
@@ -241,5 +241,5 @@ TEST(UnionReader, InternallyTaggedFromBufferedTakesAPositionTag) {
     EXPECT_EQ(unit.error().display(), "invalid length 2, expected 0 elements in sequence");
 }
 
-}  // namespace
+}  // namespace record_reader_test
 }  // namespace tarvex::model

@@ -7,7 +7,7 @@
 #include "tarvex/model/source_spec.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace source_spec_test {
 
 using testing::shown;
 
@@ -189,5 +189,5 @@ TEST(MarketKind, NamesDescriptionsAndKindCodes) {
     EXPECT_EQ(source_kind_code(source_kind_of(SourceSpec{SourceSpec::Manual{}})), 3u);
 }
 
-}  // namespace
+}  // namespace source_spec_test
 }  // namespace tarvex::model

@@ -3,7 +3,7 @@
 #include "tarvex/model/timeframe.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace timeframe_test {
 
 TEST(Timeframe, ReadsCountsAndUnits) {
     struct Case {
@@ -55,5 +55,5 @@ TEST(Timeframe, FailureTexts) {
     }
 }
 
-}  // namespace
+}  // namespace timeframe_test
 }  // namespace tarvex::model

@@ -10,7 +10,7 @@
 #include "tarvex/net/testing/loopback_port.hpp"
 
 namespace tarvex::net {
-namespace {
+namespace blocking_http_transport_test {
 
 using exchanges::ExchangeError;
 using testing::LoopbackHttpServer;
@@ -244,5 +244,5 @@ TEST(HttpClientBuild, RefusesUnusableSettings) {
     EXPECT_TRUE(build_http_client(good).has_value());
 }
 
-}  // namespace
+}  // namespace blocking_http_transport_test
 }  // namespace tarvex::net

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tarvex::net {
-namespace {
+namespace url_test {
 
 TEST(ParseUrl, SerialisesTheWayBrowsersDo) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -67,5 +67,5 @@ TEST(ParseUrl, RedactedFormDropsUserInfoQueryAndFragment) {
     EXPECT_EQ(parse_url("https://h/")->port_or_default(), 443);
 }
 
-}  // namespace
+}  // namespace url_test
 }  // namespace tarvex::net

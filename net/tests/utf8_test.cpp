@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tarvex::net {
-namespace {
+namespace utf8_test {
 
 constexpr const char* fffd = "\xEF\xBF\xBD";
 
@@ -30,5 +30,5 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
     }
 }
 
-}  // namespace
+}  // namespace utf8_test
 }  // namespace tarvex::net

@@ -12,7 +12,7 @@
 #include "tarvex/net/ws_net_connector.hpp"
 
 namespace tarvex::net {
-namespace {
+namespace ws_connection_test {
 
 using exchanges::ExchangeError;
 using testing::Drained;
@@ -268,5 +268,5 @@ TEST(WsTlsHostTest, ACertificateForAnotherHostIsRefused) {
     EXPECT_EQ(server.connections(), 0u);
 }
 
-}  // namespace
+}  // namespace ws_connection_test
 }  // namespace tarvex::net

@@ -8,7 +8,7 @@
 #include "tarvex/net/testing/frames.hpp"
 
 namespace tarvex::net::detail {
-namespace {
+namespace ws_payload_test {
 
 using testing::gzip;
 
@@ -57,5 +57,5 @@ TEST(WsPayloadTest, InflationStopsAtTheBound) {
     EXPECT_EQ(binary_message_text(std::string(1001, 'z'), 1000), std::string(1001, 'z'));
 }
 
-}  // namespace
+}  // namespace ws_payload_test
 }  // namespace tarvex::net::detail

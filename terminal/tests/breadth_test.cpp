@@ -5,7 +5,7 @@
 #include "tarvex/terminal/symbol_state.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace breadth_test {
 
 Candle close_at(double close, double volume = 1.0) { return Candle{close, close, close, close, volume, 0}; }
 
@@ -78,5 +78,5 @@ TEST(BreadthTest, FallingColumnBelowThePreviousLowClearsTheSignal) {
     EXPECT_FALSE(breadth.pnf_buy);
 }
 
-}  // namespace
+}  // namespace breadth_test
 }  // namespace tarvex::terminal

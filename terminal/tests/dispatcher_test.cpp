@@ -13,7 +13,7 @@
 #include "support/terminal_fixture.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace dispatcher_test {
 
 using testing::trade;
 
@@ -258,5 +258,5 @@ TEST_F(DispatcherTest, SameCommandsGiveTheSameFramesInEveryRun) {
     EXPECT_EQ(run_all(), first);
 }
 
-}  // namespace
+}  // namespace dispatcher_test
 }  // namespace tarvex::terminal

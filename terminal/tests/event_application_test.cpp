@@ -8,7 +8,7 @@
 #include "tarvex/terminal/symbol_state.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace event_application_test {
 
 using model::Side;
 using testing::dec;
@@ -225,5 +225,5 @@ TEST_F(ApplyEventTest, TheSourcesSymbolSelectsTheState) {
     ASSERT_NE(state(0, model::Symbol{"ETH", "USDT"}), nullptr);
 }
 
-}  // namespace
+}  // namespace event_application_test
 }  // namespace tarvex::terminal

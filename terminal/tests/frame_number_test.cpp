@@ -7,7 +7,7 @@
 #include "tarvex/terminal/frame_writer.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace frame_number_test {
 
 struct NumberCase {
     double value;
@@ -47,5 +47,5 @@ TEST(FrameNumberTest, ReadsBackToTheSameValue) {
     }
 }
 
-}  // namespace
+}  // namespace frame_number_test
 }  // namespace tarvex::terminal

@@ -8,7 +8,7 @@
 #include "tarvex/terminal/panel.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace frame_writer_test {
 
 std::string one_panel(PanelFrame::Variant frame) {
     std::vector<PanelFrame> frames;
@@ -120,5 +120,5 @@ TEST(FieldWritersTest, ReplyAndEventFields) {
                    R"x("bids":[{"price":"1.0","quantity":"2"}]})x");
 }
 
-}  // namespace
+}  // namespace frame_writer_test
 }  // namespace tarvex::terminal

@@ -9,7 +9,7 @@
 #include "tarvex/indicators/catalogue.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace indicator_feeding_test {
 
 using testing::SeenInput;
 using testing::trade;
@@ -185,5 +185,5 @@ TEST_F(FeedingTest, TrackedSeriesRepeatsTheLastValue) {
     EXPECT_FALSE(terminal->find_state(0, BTC)->indicators[1].last);
 }
 
-}  // namespace
+}  // namespace indicator_feeding_test
 }  // namespace tarvex::terminal

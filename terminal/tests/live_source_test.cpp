@@ -10,7 +10,7 @@
 #include "tarvex/exchanges/venues.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace live_source_test {
 
 using namespace std::chrono_literals;
 using exchanges::ExchangeError;
@@ -508,5 +508,5 @@ TEST(LiveAdmissionTable, EachListedVenueBuildsWhereItIsAdmittedAndBuilt) {
     }
 }
 
-}  // namespace
+}  // namespace live_source_test
 }  // namespace tarvex::terminal

@@ -4,7 +4,7 @@
 #include "support/market_events.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace manual_source_test {
 
 using testing::sym;
 using testing::trade_event;
@@ -79,5 +79,5 @@ TEST_F(ManualSourceTest, RefusesSeekAndReportsNoPosition) {
     EXPECT_EQ(source.id(), 5u);
 }
 
-}  // namespace
+}  // namespace manual_source_test
 }  // namespace tarvex::terminal

@@ -8,7 +8,7 @@
 #include "tarvex/terminal/frame_writer.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace panels_test {
 
 using model::PanelKind;
 using model::Side;
@@ -146,5 +146,5 @@ TEST_F(PanelsTest, FrameIsEmptyWithoutFocusAndFollowsTheLayout) {
               R"x("bid":0.0,"ask":0.0,"volume":0.0,"change":0.0}]}]})x");
 }
 
-}  // namespace
+}  // namespace panels_test
 }  // namespace tarvex::terminal

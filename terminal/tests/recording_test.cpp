@@ -5,7 +5,7 @@
 #include "tarvex/terminal/recording.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace recording_test {
 
 using testing::sym;
 using testing::trade_event;
@@ -53,5 +53,5 @@ TEST(Recording, ResetStartsAnEmptyRecordingAndNoneSwitchesItOff) {
     EXPECT_FALSE(recording.is_on());
 }
 
-}  // namespace
+}  // namespace recording_test
 }  // namespace tarvex::terminal

@@ -4,7 +4,7 @@
 #include "tarvex/terminal/source.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace replay_source_test {
 
 using testing::dataset;
 using testing::sym;
@@ -139,5 +139,5 @@ TEST(ReplaySource, RefusesFeedAndBackfill) {
     EXPECT_EQ(source->id(), 3u);
 }
 
-}  // namespace
+}  // namespace replay_source_test
 }  // namespace tarvex::terminal

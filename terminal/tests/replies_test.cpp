@@ -6,7 +6,7 @@
 #include "replies.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace replies_test {
 
 size_t occurrences(std::string_view text, std::string_view needle) {
     size_t count = 0;
@@ -56,5 +56,5 @@ TEST(ReplayPositionReply, WritesCursorThenLength) {
     EXPECT_EQ(write_replay_position_reply(5, 18446744073709551615ULL), R"({"cursor":5,"length":18446744073709551615})");
 }
 
-}  // namespace
+}  // namespace replies_test
 }  // namespace tarvex::terminal

@@ -5,7 +5,7 @@
 #include "tarvex/model/replay_dataset.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace source_commands_test {
 
 using testing::dataset;
 using testing::sym;
@@ -206,5 +206,5 @@ TEST_F(SourceCommandsTest, ListIndicatorsAnswersTheCatalogue) {
     EXPECT_TRUE(reply.ends_with(R"({"kind":"VolumeBars","params":[500.0]}]})"));
 }
 
-}  // namespace
+}  // namespace source_commands_test
 }  // namespace tarvex::terminal

@@ -4,7 +4,7 @@
 #include "support/terminal_fixture.hpp"
 
 namespace tarvex::terminal {
-namespace {
+namespace subscription_commands_test {
 
 using testing::sym;
 
@@ -142,5 +142,5 @@ TEST_F(BackfillTest, ZeroCountAsksForNothingAndAnEmptyAnswerLeavesTheMarketEmpty
     EXPECT_TRUE(state(0, BTC)->reference_price.is_zero());
 }
 
-}  // namespace
+}  // namespace subscription_commands_test
 }  // namespace tarvex::terminal

@@ -12,7 +12,7 @@ struct SynthSourceProbe {
     }
 };
 
-namespace {
+namespace synth_source_test {
 
 using testing::sym;
 
@@ -193,5 +193,5 @@ TEST(BuildSource, ManualStartsEmptyAndAnUnknownVenueIsRefused) {
     EXPECT_EQ(live.error().index(), 5u);  // Exchange
 }
 
-}  // namespace
+}  // namespace synth_source_test
 }  // namespace tarvex::terminal

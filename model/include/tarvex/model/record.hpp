@@ -49,6 +49,20 @@ inline JsonResult<void> assign(T& field, JsonResult<U>&& result) {
     return {};
 }
 
+// A reader's result held by an enclosing value: a union built from one of its alternatives.
+template <class T, class U>
+inline JsonResult<T> wrapped(JsonResult<U>&& result) {
+    if (!result) return std::unexpected(std::move(result.error()));
+    return T{std::move(*result)};
+}
+
+// An enumeration read as the index of its variant name (read_unit_enum).
+template <class E>
+inline JsonResult<E> enum_at(JsonResult<int>&& index) {
+    if (!index) return std::unexpected(std::move(index.error()));
+    return static_cast<E>(*index);
+}
+
 namespace detail {
 std::vector<std::string_view> field_keys_of(std::span<const std::string_view> keys);
 inline bool defaulted_in_array(Presence p) { return p == Presence::Defaulted || p == Presence::OptionalDefaulted; }

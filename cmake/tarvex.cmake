@@ -1,9 +1,33 @@
+# A unit that includes Boost (Asio, Beast), itself or through a header of its folder, takes
+# gigabytes of compiler memory and minutes of CPU on its own; a unity build keeps each such unit
+# apart instead of joining it to others.
+function(tarvex_keep_boost_units_apart)
+  foreach(source ${ARGN})
+    get_filename_component(directory ${source} DIRECTORY)
+    file(STRINGS ${source} boost_includes REGEX "^#include <boost/")
+    file(STRINGS ${source} local_includes REGEX "^#include \"[^\"]+\"")
+    foreach(line ${local_includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      foreach(candidate ${directory}/${header} ${CMAKE_CURRENT_SOURCE_DIR}/src/${header})
+        if(EXISTS ${candidate})
+          file(STRINGS ${candidate} header_boost REGEX "^#include <boost/")
+          list(APPEND boost_includes ${header_boost})
+        endif()
+      endforeach()
+    endforeach()
+    if(boost_includes)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per folder: sources under src/, public headers under include/,
 # GoogleTest cases under tests/ (with scripted fakes under tests/support/).
 function(tarvex_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
+    tarvex_keep_boost_units_apart(${sources})
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -18,6 +42,7 @@ function(tarvex_library name)
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests AND TARVEX_TESTS)
+    tarvex_keep_boost_units_apart(${tests})
     add_executable(${name}_tests ${tests})
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests)

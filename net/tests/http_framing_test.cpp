@@ -10,7 +10,7 @@
 #include "net/http_headers.hpp"
 
 namespace tarvex::net::detail {
-namespace {
+namespace http_framing_test {
 
 // Feeds `wire` in pieces of `step` bytes; none when the framing was refused.
 std::optional<std::string> unchunk(std::string_view wire, size_t step) {
@@ -62,5 +62,5 @@ TEST(ReplyHeaders, GroupByFirstAppearanceKeepingArrivalOrder) {
     EXPECT_EQ(group_by_first_appearance(many), grouped);
 }
 
-}  // namespace
+}  // namespace http_framing_test
 }  // namespace tarvex::net::detail

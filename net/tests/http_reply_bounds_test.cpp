@@ -34,7 +34,7 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace tarvex::net {
-namespace {
+namespace http_reply_bounds_test {
 
 using exchanges::ExchangeError;
 using testing::RawPeer;
@@ -232,5 +232,5 @@ TEST(HttpReplyBounds, AnAllocationFailureInsideTheTransferLeavesTheClientUsable)
     }
 }
 
-}  // namespace
+}  // namespace http_reply_bounds_test
 }  // namespace tarvex::net

@@ -27,7 +27,7 @@
 #include "tarvex/net/ws_net_connector.hpp"
 
 namespace tarvex::net {
-namespace {
+namespace ws_deadlines_test {
 
 using exchanges::ExchangeError;
 using testing::accept_upgrade;
@@ -231,5 +231,5 @@ TEST(WsThreads, AWorkerThatCannotStartIsAnInternalFault) {
 }
 #endif
 
-}  // namespace
+}  // namespace ws_deadlines_test
 }  // namespace tarvex::net

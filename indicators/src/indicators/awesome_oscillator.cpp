@@ -1,7 +1,7 @@
 // AwesomeOscillator: a fast minus a slow simple mean of the candle's median price.
 #include "kind.hpp"
 #include "tarvex/indicators/awesome_oscillator_state.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -21,7 +21,7 @@ public:
     // An input without a candle changes nothing.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        return finite_value(awesome_update(state, *input.candle));
+        return only_finite(awesome_update(state, *input.candle));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::slow_length_warmup(state.slow.n); }

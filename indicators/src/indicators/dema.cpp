@@ -1,7 +1,7 @@
 // Dema: the double exponential average, (e1 + e1) - e2 over two chained stages of period n.
 #include "kind.hpp"
 #include "tarvex/indicators/ema_chain.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -19,7 +19,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return finite_value(dema_update(state, input.price));
+        return only_finite(dema_update(state, input.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(2 * state.n - 1); }

@@ -1,6 +1,6 @@
 // Smma: the smoothed (Wilder) average of the prices, seeded with the mean of the first n.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/smma_state.hpp"
 
 namespace tarvex::indicators {
@@ -20,7 +20,7 @@ public:
 
     // A value that overflows stays in the state but is not reported.
     std::optional<double> update(const IndicatorInput& input) override {
-        return finite_value(smma_update(state, input.price));
+        return only_finite(smma_update(state, input.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(state.n); }

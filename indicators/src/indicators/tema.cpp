@@ -1,7 +1,7 @@
 // Tema: the triple exponential average, (e1 * 3 - e2 * 3) + e3 over three chained stages.
 #include "kind.hpp"
 #include "tarvex/indicators/ema_chain.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -19,7 +19,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return finite_value(tema_update(state, input.price));
+        return only_finite(tema_update(state, input.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(3 * state.n - 2); }

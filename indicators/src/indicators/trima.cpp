@@ -1,6 +1,6 @@
 // Trima: the triangular average, a mean of length ceil(n / 2) averaged again over floor(n / 2) + 1.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/trima_kernel.hpp"
 
 namespace tarvex::indicators {
@@ -19,7 +19,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return finite_value(trima_update(state, input.price));
+        return only_finite(trima_update(state, input.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(state.n); }

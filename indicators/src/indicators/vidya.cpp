@@ -2,7 +2,7 @@
 // the magnitude of the Chande momentum of the prices.
 #include "kind.hpp"
 #include "tarvex/indicators/cmo_kernel.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -34,7 +34,7 @@ public:
         const double k = (std::fabs(*m) / 100.0) * alpha;
         const double previous = value.value_or(x);
         value = x * k + (1 - k) * previous;
-        return finite_value(*value);
+        return only_finite(*value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(c) + 1; }

@@ -1,6 +1,6 @@
 // Vwma: the volume-weighted mean of the closes of the last n candles.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/vwma_kernel.hpp"
 
 namespace tarvex::indicators {
@@ -21,7 +21,7 @@ public:
     // An input without a candle changes nothing.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        return finite_value(vwma_update(state, input.candle->close, input.candle->volume));
+        return only_finite(vwma_update(state, input.candle->close, input.candle->volume));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(state.n); }

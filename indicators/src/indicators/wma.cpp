@@ -1,6 +1,6 @@
 // Wma: the linearly weighted mean of the last n prices, weight 1 for the oldest and n for the newest.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/wma_kernel.hpp"
 
 namespace tarvex::indicators {
@@ -19,7 +19,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return finite_value(wma_update(state, input.price));
+        return only_finite(wma_update(state, input.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(state.n); }

@@ -1,6 +1,6 @@
 // Zlema: the exponential average of the de-lagged price 2x - p_lag, lag = floor((n - 1) / 2).
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/zlema_kernel.hpp"
 
 namespace tarvex::indicators {
@@ -19,7 +19,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return finite_value(zlema_update(state, input.price));
+        return only_finite(zlema_update(state, input.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(state.warmup()); }

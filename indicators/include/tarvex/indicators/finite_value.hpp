@@ -1,19 +1,13 @@
 #pragma once
-// A kind reports a value only when it is finite; a value that overflowed is kept where the
-// kind keeps it, but the update gives none.
-#include <cmath>
+// The earlier name of only_finite (finite.hpp), kept for the kinds that still call it; new code
+// calls only_finite.
 #include <optional>
+
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
-inline std::optional<double> finite_value(double v) {
-    if (std::isfinite(v)) return v;
-    return std::nullopt;
-}
-
-inline std::optional<double> finite_value(std::optional<double> v) {
-    if (v && std::isfinite(*v)) return v;
-    return std::nullopt;
-}
+inline std::optional<double> finite_value(double v) { return only_finite(v); }
+inline std::optional<double> finite_value(std::optional<double> v) { return only_finite(v); }
 
 }  // namespace tarvex::indicators

@@ -1,0 +1,29 @@
+// BalanceOfPower: the candle's body over its range, 0 for a candle without range.
+#include "kind.hpp"
+#include "tarvex/indicators/finite.hpp"
+
+namespace tarvex::indicators {
+
+class BalanceOfPower final : public Indicator {
+public:
+    using Params = ParamList<>;  // none; any given are ignored
+    bool seen_candle = false;
+
+    static std::expected<BalanceOfPower, IndicatorError> create() { return BalanceOfPower{}; }
+
+    // An input without a candle changes nothing.
+    std::optional<double> update(const IndicatorInput& input) override {
+        if (!input.candle) return std::nullopt;
+        seen_candle = true;
+        const Candle& c = *input.candle;
+        return only_finite(c.high - c.low == 0.0 ? 0.0 : (c.close - c.open) / (c.high - c.low));
+    }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<1>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(BalanceOfPower)

@@ -1,0 +1,29 @@
+// TypicalPrice: the mean of the candle's close, low and high.
+#include "kind.hpp"
+#include "tarvex/indicators/finite.hpp"
+
+namespace tarvex::indicators {
+
+class TypicalPrice final : public Indicator {
+public:
+    using Params = ParamList<>;  // none; any given are ignored
+    bool seen_candle = false;
+
+    static std::expected<TypicalPrice, IndicatorError> create() { return TypicalPrice{}; }
+
+    // An input without a candle changes nothing.
+    std::optional<double> update(const IndicatorInput& input) override {
+        if (!input.candle) return std::nullopt;
+        seen_candle = true;
+        const Candle& c = *input.candle;
+        return only_finite((c.close + (c.low + c.high)) / 3.0);
+    }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<1>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(TypicalPrice)

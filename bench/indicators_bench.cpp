@@ -23,6 +23,7 @@
 #include "tarvex/indicators/factory.hpp"
 #include "tarvex/indicators/rsi_kernel.hpp"
 #include "tarvex/indicators/slots.hpp"
+#include "tarvex/indicators/sorted_window.hpp"
 #include "tarvex/indicators/tracked.hpp"
 #include "tarvex/model/indicator_spec.hpp"
 
@@ -169,6 +170,34 @@ void BM_RsiKernelUpdate(benchmark::State& state) {
     run_updates(state, probe);
 }
 
+// One push into a full sorted window of the given capacity: two halving searches and two block
+// moves, so linear in the capacity. The window is filled in ascending order (no moves while it
+// fills), then pushed random values.
+void BM_SortedWindowPush(benchmark::State& state) {
+    const auto capacity = static_cast<size_t>(state.range(0));
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    const auto uniform = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    std::vector<double> fill(capacity);
+    for (double& v : fill) v = uniform();
+    std::ranges::sort(fill);
+    std::vector<double> pushes(SERIES);
+    for (double& v : pushes) v = uniform();
+    SortedWindow window(capacity);
+    for (const double v : fill) window.push(v);
+    size_t at = 0;
+    const uint64_t before = bench_support::allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        window.push(pushes[at++ & (SERIES - 1)]);
+        benchmark::DoNotOptimize(window.sorted().data());
+    }
+    const uint64_t counted = bench_support::allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs_per_update"] =
+        benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));
+}
+
 // Every built kind once with its example parameters, then the extra runs.
 std::vector<tarvex::model::IndicatorSpec> kind_runs() {
     std::vector<tarvex::model::IndicatorSpec> runs;
@@ -241,6 +270,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("InterfaceCallOnly", BM_InterfaceCallOnly);
     benchmark::RegisterBenchmark("RsiKernelUpdate", BM_RsiKernelUpdate);
+    benchmark::RegisterBenchmark("SortedWindowPush", BM_SortedWindowPush)->Arg(14)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
     static const std::vector<tarvex::model::IndicatorSpec> runs = kind_runs();
     for (const auto& spec : runs)
         benchmark::RegisterBenchmark(("Kind/" + indicator_label(spec)).c_str(), run_spec, spec)->MinTime(0.05);

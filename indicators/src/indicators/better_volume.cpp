@@ -3,6 +3,7 @@
 #include "kind.hpp"
 #include "tarvex/indicators/ring.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarvex::indicators {
@@ -40,9 +41,11 @@ public:
         double min_volume = INF;
         for (size_t i = 0; i + 1 < bars.size(); ++i) {
             const Bar& older = bars[i];
-            max_volume_range = std::fmax(max_volume_range, older.volume_range);
-            if (older.has_range) max_volume_per_range = std::fmax(max_volume_per_range, older.volume_per_range);
-            min_volume = std::fmin(min_volume, older.volume);
+            // The extremes start infinite and never become NaN, so std::max and std::min (which keep
+            // their first operand against a NaN) ignore a NaN as fmax and fmin do, without branches.
+            max_volume_range = std::max(max_volume_range, older.volume_range);
+            max_volume_per_range = std::max(max_volume_per_range, older.has_range ? older.volume_per_range : -INF);
+            min_volume = std::min(min_volume, older.volume);
         }
         const bool climax = bar.volume_range > max_volume_range;
         const bool churn = bar.has_range && bar.volume_per_range > max_volume_per_range;

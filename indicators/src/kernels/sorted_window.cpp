@@ -1,5 +1,6 @@
 #include "tarvex/indicators/sorted_window.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <iterator>
@@ -20,7 +21,7 @@ size_t halving_search(std::span<const double> ascending, Less less) {
     while (size > 1) {
         const size_t half = size / 2;
         const size_t mid = base + half;
-        if (less(ascending[mid])) base = mid;
+        base = less(ascending[mid]) ? mid : base;  // a select, not a branch to mispredict
         size -= half;
     }
     return less(ascending[base]) ? base + 1 : base;
@@ -73,16 +74,31 @@ void median_abs_deviation(std::span<const double> s, double centre, std::vector<
 SortedWindow::SortedWindow(size_t capacity) : arrival_(capacity) { sorted_.reserve(capacity); }
 
 void SortedWindow::push(double x) {
-    if (arrival_.full()) {
-        assert(!arrival_.empty() && "window is full");
-        const double oldest = arrival_.pop();
-        const size_t at = lower_bound_by_key(sorted_, total_order_key(oldest));
-        assert(at < sorted_.size() && total_order_key(sorted_[at]) == total_order_key(oldest));
-        sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(at));
+    const int64_t key = total_order_key(x);
+    if (!arrival_.full()) {
+        arrival_.push(x);
+        const size_t at = lower_bound_by_key(sorted_, key);
+        sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), x);
+        return;
     }
+    assert(!arrival_.empty() && "window is full");
+    const double oldest = arrival_.pop();
     arrival_.push(x);
-    const size_t at = lower_bound_by_key(sorted_, total_order_key(x));
-    sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), x);
+    // Removing the oldest and inserting x is one move of the values between their two places: x
+    // lands where its lower bound falls once the oldest has left.
+    const size_t gone = lower_bound_by_key(sorted_, total_order_key(oldest));
+    assert(gone < sorted_.size() && total_order_key(sorted_[gone]) == total_order_key(oldest));
+    const size_t at = lower_bound_by_key(sorted_, key);
+    const auto first = sorted_.begin();
+    if (at > gone) {
+        std::copy(first + static_cast<std::ptrdiff_t>(gone) + 1, first + static_cast<std::ptrdiff_t>(at),
+                  first + static_cast<std::ptrdiff_t>(gone));
+        sorted_[at - 1] = x;
+    } else {
+        std::copy_backward(first + static_cast<std::ptrdiff_t>(at), first + static_cast<std::ptrdiff_t>(gone),
+                           first + static_cast<std::ptrdiff_t>(gone) + 1);
+        sorted_[at] = x;
+    }
 }
 
 }  // namespace tarvex::indicators

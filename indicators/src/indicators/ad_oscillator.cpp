@@ -24,11 +24,9 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
-        const double previous = *prev_close;
+        const auto before = std::exchange(prev_close, c.close);
+        if (!before) return std::nullopt;
+        const double previous = *before;
         double ad = 0.0;
         if (c.close > previous) {
             ad = c.close - std::fmin(c.low, previous);
@@ -36,7 +34,6 @@ public:
             ad = c.close - std::fmax(c.high, previous);
         }
         wad += ad;
-        prev_close = c.close;
         const auto m = sma_update(mean, wad);
         if (!m) return std::nullopt;
         return only_finite(wad - *m);

@@ -1,6 +1,5 @@
 // GarmanKlassVolatility: annualised volatility in percent from the range and the body of each candle.
 #include "kind.hpp"
-#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/range_volatility.hpp"
 
 namespace tarvex::indicators {
@@ -19,18 +18,15 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
         // 0.5 ln(h/l)^2 - (2 ln 2 - 1) ln(c/o)^2
-        const double range = std::log(c.high / c.low);
-        const double body = std::log(c.close / c.open);
-        const double term = range * (range * 0.5) + body * (body * (-0.3862943611198906));
-        const auto sum = window.push(term);
-        if (!sum) return std::nullopt;
-        return only_finite(annualised_percent(*sum / window.n(), window.annualisation));
+        return window.update(input, [](const Candle& c) {
+            const double range = std::log(c.high / c.low);
+            const double body = std::log(c.close / c.open);
+            return range * (range * 0.5) + body * (body * (-0.3862943611198906));
+        });
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
-    size_t warmup() const override { return slots::window_warmup(window.terms.capacity()); }
+    size_t warmup() const override { return window.warmup(); }
     bool needs_reference() const override { return false; }
     bool needs_book() const override { return false; }
 };

@@ -1,6 +1,5 @@
 // ParkinsonVolatility: annualised volatility in percent from the high-low range of each candle.
 #include "kind.hpp"
-#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/range_volatility.hpp"
 
 namespace tarvex::indicators {
@@ -22,16 +21,14 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
-        const double range = std::log(c.high / c.low);
-        const double term = range * range;
-        const auto sum = window.push(term);
-        if (!sum) return std::nullopt;
-        return only_finite(annualised_percent(*sum * PARKINSON_SCALE / window.n(), window.annualisation));
+        const auto squared_log_range = [](const Candle& c) {
+            const double range = std::log(c.high / c.low);
+            return range * range;
+        };
+        return window.update(input, squared_log_range, PARKINSON_SCALE);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
-    size_t warmup() const override { return slots::window_warmup(window.terms.capacity()); }
+    size_t warmup() const override { return window.warmup(); }
     bool needs_reference() const override { return false; }
     bool needs_book() const override { return false; }
 };

@@ -1,6 +1,5 @@
 // RogersSatchellVolatility: annualised volatility in percent from the high and low measured against the open and the close, free of drift.
 #include "kind.hpp"
-#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/range_volatility.hpp"
 
 namespace tarvex::indicators {
@@ -19,15 +18,10 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
-        const double term = rogers_satchell_term(c.open, c.high, c.low, c.close);
-        const auto sum = window.push(term);
-        if (!sum) return std::nullopt;
-        return only_finite(annualised_percent(*sum / window.n(), window.annualisation));
+        return window.update(input, [](const Candle& c) { return rogers_satchell_term(c.open, c.high, c.low, c.close); });
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
-    size_t warmup() const override { return slots::window_warmup(window.terms.capacity()); }
+    size_t warmup() const override { return window.warmup(); }
     bool needs_reference() const override { return false; }
     bool needs_book() const override { return false; }
 };

@@ -25,18 +25,15 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
-        const double change = c.close - *prev_close;
+        const auto previous = std::exchange(prev_close, c.close);
+        if (!previous) return std::nullopt;
+        const double change = c.close - *previous;
         if (change > min_tick) {
             direction = 1.0;
         } else if (change < -min_tick) {
             direction = -1.0;
         }
         tvi = tvi + c.volume * direction;
-        prev_close = c.close;
         return only_finite(tvi);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

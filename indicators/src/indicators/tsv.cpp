@@ -21,12 +21,9 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
-        values.push(c.volume * (c.close - *prev_close));
-        prev_close = c.close;
+        const auto previous = std::exchange(prev_close, c.close);
+        if (!previous) return std::nullopt;
+        values.push(c.volume * (c.close - *previous));
         if (!values.full()) return std::nullopt;
         return only_finite(values.sum());
     }

@@ -25,15 +25,12 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
-        const double true_high = std::fmax(c.high, *prev_close);
-        const double true_low = std::fmin(c.low, *prev_close);
+        const auto previous = std::exchange(prev_close, c.close);
+        if (!previous) return std::nullopt;
+        const double true_high = std::fmax(c.high, *previous);
+        const double true_low = std::fmin(c.low, *previous);
         const double range = true_high - true_low;
         const double ad = range <= 0.0 ? 0.0 : (c.volume * ((c.close + c.close - true_high) - true_low)) / range;
-        prev_close = c.close;
         const double nf = static_cast<double>(n);
         if (smoothed_ad && smoothed_volume) {
             smoothed_ad = *smoothed_ad + (ad - *smoothed_ad) / nf;

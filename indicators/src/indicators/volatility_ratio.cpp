@@ -26,12 +26,9 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
-        const double tr = true_range(prev_close, c.high, c.low);
-        prev_close = c.close;
+        const auto previous = std::exchange(prev_close, c.close);
+        if (!previous) return std::nullopt;
+        const double tr = true_range(previous, c.high, c.low);
         if (!smoothed) {
             seed_sum += tr;
             if (++seed_count == n) smoothed = seed_sum / static_cast<double>(n);

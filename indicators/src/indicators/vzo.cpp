@@ -24,13 +24,10 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
+        const auto previous = std::exchange(prev_close, c.close);
+        if (!previous) return std::nullopt;
         const double v = c.volume;
-        const double signed_v = c.close > *prev_close ? v : c.close < *prev_close ? -v : 0.0;
-        prev_close = c.close;
+        const double signed_v = c.close > *previous ? v : c.close < *previous ? -v : 0.0;
         const bool signed_finite = std::isfinite(signed_v);
         const bool volume_finite = std::isfinite(v);
         if (signed_finite) ema_update(signed_volume, signed_v);

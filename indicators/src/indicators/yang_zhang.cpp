@@ -36,12 +36,9 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        if (!prev_close) {
-            prev_close = c.close;
-            return std::nullopt;
-        }
-        const double previous = *prev_close;
-        prev_close = c.close;
+        const auto before = std::exchange(prev_close, c.close);
+        if (!before) return std::nullopt;
+        const double previous = *before;
         const double rs = rogers_satchell_term(c.open, c.high, c.low, c.close);
         // The two return series are pushed in step, so they are re-anchored together.
         overnight.push(std::log(c.open / previous));

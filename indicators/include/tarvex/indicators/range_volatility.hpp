@@ -6,7 +6,9 @@
 #include <expected>
 #include <optional>
 
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
+#include "tarvex/indicators/indicator_input.hpp"
 #include "tarvex/indicators/window_sum.hpp"
 
 namespace tarvex::indicators {
@@ -33,13 +35,16 @@ struct RangeTermWindow {
         return RangeTermWindow{WindowSum(n, n), annualisation};
     }
 
-    // The sum of the last n terms, once n are held.
-    std::optional<double> push(double term) {
-        terms.push(term);
+    // One candle: `term(candle)` enters the window; once n terms are held, the annualised percent
+    // of (sum * scale) / n, the scale applied before the division.
+    template <class Term>
+    std::optional<double> update(const IndicatorInput& input, Term term, double scale = 1.0) {
+        if (!input.candle) return std::nullopt;
+        terms.push(term(*input.candle));
         if (!terms.full()) return std::nullopt;
-        return terms.sum();
+        return only_finite(annualised_percent(terms.sum() * scale / static_cast<double>(terms.capacity()), annualisation));
     }
-    double n() const { return static_cast<double>(terms.capacity()); }
+    size_t warmup() const { return static_cast<size_t>(terms.capacity()); }
 };
 
 }  // namespace tarvex::indicators

@@ -100,7 +100,10 @@ private:
             anchor_ = x;
             anchor_set_ = true;
         }
-        const double d = x - anchor_;
+        add_terms(x - anchor_);
+        ++pushes_since_reanchor_;
+    }
+    void add_terms(double d) {
         const double d2 = d * d;
         s1_ += d;
         s2_ += d2;
@@ -108,7 +111,6 @@ private:
             s3_ += d * d2;
             s4_ += d2 * d2;
         }
-        ++pushes_since_reanchor_;
     }
     // The anchor moves to the window mean and the sums are formed anew, oldest value first.
     void reanchor();

@@ -1,5 +1,6 @@
 // Worked examples of the multi-stage and lag-reduced moving averages, one row per kind and case.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "support/examples.hpp"
@@ -88,8 +89,8 @@ TEST(MultiStageAverages, T3WithoutVolumeReadsItsThirdStage) {
     ASSERT_TRUE(chain.has_value());
     Results third;
     for (const Input& p : series) {
-        const auto e = chain->step(p.price);
-        third.push_back(e ? std::optional<double>((*e)[2]) : none);
+        std::array<double, 3> e;
+        third.push_back(chain->step(p.price, e) ? std::optional<double>(e[2]) : none);
     }
     // The six-stage chain has its third stage's value from the 4th price, and its first value at the 7th.
     const Results got = run_inputs(*build_example({.kind = "T3", .params = {2, 0}}), series);

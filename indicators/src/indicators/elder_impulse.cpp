@@ -44,8 +44,9 @@ public:
         if (!before) return std::nullopt;
         const bool rose = triple->histogram > before->histogram && *t > before->trend;
         const bool fell = triple->histogram < before->histogram && *t < before->trend;
-        last = rose ? 1.0 : fell ? -1.0 : 0.0;
-        return last;
+        const double impulse = rose ? 1.0 : fell ? -1.0 : 0.0;
+        last = impulse;
+        return impulse;
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(std::max(lines.warmup(), trend.n) + 1); }

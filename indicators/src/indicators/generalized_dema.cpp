@@ -1,4 +1,6 @@
 // GeneralizedDema: e1 * (v + 1) - e2 * v over two chained exponential stages; v = 1 is Dema.
+#include <array>
+
 #include "kind.hpp"
 #include "tarvex/indicators/ema_chain.hpp"
 #include "tarvex/indicators/finite.hpp"
@@ -25,10 +27,9 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        if (!std::isfinite(input.price)) return std::nullopt;
-        const auto e = chain.step(input.price);
-        if (!e) return std::nullopt;
-        return only_finite((*e)[0] * (v + 1) - (*e)[1] * v);
+        std::array<double, 2> e;
+        if (!std::isfinite(input.price) || !chain.step(input.price, e)) return std::nullopt;
+        return only_finite(e[0] * (v + 1) - e[1] * v);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(2 * n - 1); }

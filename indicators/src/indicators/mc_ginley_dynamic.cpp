@@ -26,12 +26,13 @@ public:
             smma_seed(state, x);
             return only_finite(state.value);
         }
-        const double value = *state.value;
+        double value = *state.value;
         if (x > 0.0 && value > 0.0) {
             const double r = x / value;
-            state.value = value + (x - value) / (((r * r) * (r * r)) * (static_cast<double>(state.n) * 0.6));
+            value = value + (x - value) / (((r * r) * (r * r)) * (static_cast<double>(state.n) * 0.6));
+            state.value = value;
         }
-        return only_finite(state.value);
+        return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(state.n); }

@@ -1,4 +1,6 @@
 // T3: Tillson's average, a weighted blend of the last four of six chained exponential stages.
+#include <array>
+
 #include "kind.hpp"
 #include "tarvex/indicators/ema_chain.hpp"
 #include "tarvex/indicators/finite.hpp"
@@ -32,10 +34,9 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        if (!std::isfinite(input.price)) return std::nullopt;
-        const auto e = chain.step(input.price);
-        if (!e) return std::nullopt;
-        last = (((*e)[5] * c1 + (*e)[4] * c2) + (*e)[3] * c3) + (*e)[2] * c4;
+        std::array<double, 6> e;
+        if (!std::isfinite(input.price) || !chain.step(input.price, e)) return std::nullopt;
+        last = ((e[5] * c1 + e[4] * c2) + e[3] * c3) + e[2] * c4;
         return only_finite(*last);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

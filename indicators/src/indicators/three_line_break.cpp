@@ -26,15 +26,20 @@ public:
         return tlb;
     }
 
-    // Over every kept line, the newest included, ignoring NaN.
+    // Over every kept line, the newest included, ignoring NaN as fmin and fmax do (written out,
+    // as the library calls are not inlined).
     double lowest() const {
         double low = lines.front();
-        lines.for_each([&](double line) { low = std::fmin(low, line); });
+        lines.for_each([&](double line) {
+            if (std::isnan(low) || line < low) low = line;
+        });
         return low;
     }
     double highest() const {
         double high = lines.front();
-        lines.for_each([&](double line) { high = std::fmax(high, line); });
+        lines.for_each([&](double line) {
+            if (std::isnan(high) || line > high) high = line;
+        });
         return high;
     }
 
@@ -60,8 +65,9 @@ public:
             lines.push_evicting(c);  // more than n lines drop the oldest
         }
         if (direction == 0) return std::nullopt;
-        last = static_cast<double>(direction);
-        return last;
+        const double value = static_cast<double>(direction);
+        last = value;
+        return value;
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<2>(); }

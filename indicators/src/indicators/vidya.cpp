@@ -33,8 +33,9 @@ public:
         if (!m) return std::nullopt;
         const double k = (std::fabs(*m) / 100.0) * alpha;
         const double previous = value.value_or(x);
-        value = x * k + (1 - k) * previous;
-        return only_finite(*value);
+        const double next = x * k + (1 - k) * previous;
+        value = next;
+        return only_finite(next);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(c) + 1; }

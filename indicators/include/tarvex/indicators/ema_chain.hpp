@@ -15,11 +15,13 @@
 
 namespace tarvex::indicators {
 
-// One link of a chain: the stage's value when it has one and it is finite.
-inline std::optional<double> chain_step(EmaStage& stage, double x) {
-    const auto value = ema_update(stage, x);
-    if (value && std::isfinite(*value)) return value;
-    return std::nullopt;
+// One link of a chain: true, with the stage's value in `value`, when the stage has one and it
+// is finite. (A flag and a plain double keep the chain in registers.)
+inline bool chain_step(EmaStage& stage, double x, double& value) {
+    const auto stepped = ema_update(stage, x);
+    if (!stepped || !std::isfinite(*stepped)) return false;
+    value = *stepped;
+    return true;
 }
 
 // K stages of period n, the first fed the input.
@@ -37,16 +39,15 @@ struct EmaChain {
         return chain;
     }
 
-    // Steps the chain with x; the value of every stage, or none when a stage ends the chain.
-    std::optional<std::array<double, K>> step(double x) {
-        std::array<double, K> values{};
+    // Steps the chain with x; true with the value of every stage in `values`, false when a
+    // stage ends the chain.
+    bool step(double x, std::array<double, K>& values) {
         double feed = x;
         for (size_t i = 0; i < K; ++i) {
-            const auto value = chain_step(stages[i], feed);
-            if (!value) return std::nullopt;
-            values[i] = feed = *value;
+            if (!chain_step(stages[i], feed, values[i])) return false;
+            feed = values[i];
         }
-        return values;
+        return true;
     }
 };
 
@@ -56,19 +57,17 @@ using TemaState = EmaChain<3>;
 // The double exponential average, (e1 + e1) - e2, finite or not. A value that is not finite
 // changes nothing.
 inline std::optional<double> dema_update(DemaState& s, double x) {
-    if (!std::isfinite(x)) return std::nullopt;
-    const auto e = s.step(x);
-    if (!e) return std::nullopt;
-    return ((*e)[0] + (*e)[0]) - (*e)[1];
+    std::array<double, 2> e;
+    if (!std::isfinite(x) || !s.step(x, e)) return std::nullopt;
+    return (e[0] + e[0]) - e[1];
 }
 
 // The triple exponential average, (e1 * 3 - e2 * 3) + e3, finite or not (callers apply their
 // own test). A value that is not finite changes nothing.
 inline std::optional<double> tema_update(TemaState& s, double x) {
-    if (!std::isfinite(x)) return std::nullopt;
-    const auto e = s.step(x);
-    if (!e) return std::nullopt;
-    return ((*e)[0] * 3 - (*e)[1] * 3) + (*e)[2];
+    std::array<double, 3> e;
+    if (!std::isfinite(x) || !s.step(x, e)) return std::nullopt;
+    return (e[0] * 3 - e[1] * 3) + e[2];
 }
 
 }  // namespace tarvex::indicators

@@ -12,7 +12,7 @@ inline std::optional<double> only_finite(double value) {
 }
 
 inline std::optional<double> only_finite(std::optional<double> value) {
-    if (value && std::isfinite(*value)) return value;
+    if (value && std::isfinite(*value)) return *value;  // a fresh optional keeps the value in registers
     return std::nullopt;
 }
 

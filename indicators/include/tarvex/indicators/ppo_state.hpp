@@ -30,8 +30,9 @@ inline std::optional<double> ppo_update(PpoState& s, double x) {
     const auto fast = ema_update(s.fast, x);
     const auto slow = ema_update(s.slow, x);
     if (!fast || !slow) return std::nullopt;
-    s.last = *slow == 0.0 ? 0.0 : ((*fast - *slow) * 100) / *slow;
-    return s.last;
+    const double ppo = *slow == 0.0 ? 0.0 : ((*fast - *slow) * 100) / *slow;
+    s.last = ppo;
+    return ppo;
 }
 
 }  // namespace tarvex::indicators

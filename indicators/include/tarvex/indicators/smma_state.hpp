@@ -48,8 +48,9 @@ inline std::optional<double> smma_update(SmmaState& s, double x) {
         return s.value;
     }
     const double n = static_cast<double>(s.n);
-    s.value = (x + *s.value * (n + (-1.0))) / n;
-    return s.value;
+    const double value = (x + *s.value * (n + (-1.0))) / n;
+    s.value = value;  // returned from the local, not re-read from the state
+    return value;
 }
 
 }  // namespace tarvex::indicators

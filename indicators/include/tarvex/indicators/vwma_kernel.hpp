@@ -47,8 +47,9 @@ inline std::optional<double> vwma_update(VwmaState& s, double price, double volu
     if (++s.pushes == s.n) vwma_resum(s);
     if (!s.window.full()) return std::nullopt;
     const bool has_volume = !s.volumes.all_zero() && s.sum_v > 0.0;
-    s.value = has_volume ? s.sum_pv / s.sum_v : s.sum_p / static_cast<double>(s.n);
-    return s.value;
+    const double value = has_volume ? s.sum_pv / s.sum_v : s.sum_p / static_cast<double>(s.n);
+    s.value = value;
+    return value;
 }
 
 }  // namespace tarvex::indicators

@@ -1,7 +1,6 @@
 // HeikinAshi: the Heikin-Ashi candle of every candle; the value is its open.
 #include "kind.hpp"
 #include "tarvex/indicators/heikin_ashi_bar.hpp"
-#include "tarvex/indicators/named_outputs.hpp"
 
 namespace tarvex::indicators {
 
@@ -9,7 +8,7 @@ class HeikinAshi final : public Indicator {
 public:
     using Params = ParamList<>;
     std::optional<HeikinAshiBar> previous;
-    NamedOutputs<4> published{{"open", "high", "low", "close"}};
+    HeikinAshiOutputs published = heikin_ashi_outputs();
 
     static std::expected<HeikinAshi, IndicatorError> create() { return HeikinAshi{}; }
 
@@ -20,10 +19,7 @@ public:
         const Candle& c = *input.candle;
         const HeikinAshiBar bar = heikin_ashi_bar(c.open, c.high, c.low, c.close, previous);
         previous = bar;
-        if (!std::isfinite(bar.open) || !std::isfinite(bar.high) || !std::isfinite(bar.low) || !std::isfinite(bar.close))
-            return std::nullopt;
-        published.publish({bar.open, bar.high, bar.low, bar.close});
-        return bar.open;
+        return publish_heikin_ashi(published, bar);
     }
     IndicatorOutputs outputs() const override { return published.view(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

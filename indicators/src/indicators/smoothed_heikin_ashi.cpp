@@ -4,7 +4,6 @@
 #include "kind.hpp"
 #include "tarvex/indicators/ema_stage.hpp"
 #include "tarvex/indicators/heikin_ashi_bar.hpp"
-#include "tarvex/indicators/named_outputs.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +12,7 @@ public:
     using Params = ParamList<Whole>;  // period n
     std::optional<HeikinAshiBar> previous;
     std::array<EmaStage, 4> averages{};  // open, high, low, close
-    NamedOutputs<4> published{{"open", "high", "low", "close"}};
+    HeikinAshiOutputs published = heikin_ashi_outputs();
     uint64_t n = 0;
 
     static std::expected<SmoothedHeikinAshi, IndicatorError> create(uint64_t n) {
@@ -40,10 +39,7 @@ public:
         if (!all) return std::nullopt;
         const HeikinAshiBar bar = heikin_ashi_bar(smoothed[0], smoothed[1], smoothed[2], smoothed[3], previous);
         previous = bar;
-        if (!std::isfinite(bar.open) || !std::isfinite(bar.high) || !std::isfinite(bar.low) || !std::isfinite(bar.close))
-            return std::nullopt;
-        published.publish({bar.open, bar.high, bar.low, bar.close});
-        return bar.open;
+        return publish_heikin_ashi(published, bar);
     }
     IndicatorOutputs outputs() const override { return published.view(); }
     size_t warmup() const override { return slots::window_warmup(n); }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tarvex/indicators/arithmetic.hpp"
+#include "tarvex/indicators/named_outputs.hpp"
 
 namespace tarvex::indicators {
 
@@ -26,6 +27,19 @@ inline HeikinAshiBar heikin_ashi_bar(double open, double high, double low, doubl
     bar.high = std::fmax(std::fmax(high, bar.open), bar.close);
     bar.low = std::fmin(std::fmin(low, bar.open), bar.close);
     return bar;
+}
+
+// The components "open", "high", "low", "close" of the Heikin-Ashi kinds.
+using HeikinAshiOutputs = NamedOutputs<4>;
+inline HeikinAshiOutputs heikin_ashi_outputs() { return HeikinAshiOutputs({"open", "high", "low", "close"}); }
+
+// Publishes a bar whose four values are finite and gives its open, the kinds' value; otherwise
+// none (the caller has emptied the outputs).
+inline std::optional<double> publish_heikin_ashi(HeikinAshiOutputs& outputs, const HeikinAshiBar& bar) {
+    if (!std::isfinite(bar.open) || !std::isfinite(bar.high) || !std::isfinite(bar.low) || !std::isfinite(bar.close))
+        return std::nullopt;
+    outputs.publish({bar.open, bar.high, bar.low, bar.close});
+    return bar.open;
 }
 
 }  // namespace tarvex::indicators

@@ -1,5 +1,7 @@
 // ElderImpulse: +1 when both an exponential trend and the MACD histogram rose, -1 when both fell,
 // 0 otherwise.
+#include <algorithm>
+
 #include "kind.hpp"
 #include "tarvex/indicators/ema_stage.hpp"
 #include "tarvex/indicators/macd_frame.hpp"

@@ -1,4 +1,5 @@
 // MacdExt: the MACD frame with each of its three lines chosen by a moving-average type code.
+#include <algorithm>
 #include <variant>
 
 #include "kind.hpp"

@@ -25,7 +25,7 @@ void BookPanel::render(PanelFrame& out, const Terminal& terminal, uint32_t sourc
             const Decimal& best_ask = state->asks.begin()->first;
             // Exact in the decimal type; only near its range limit is the difference taken in
             // floating point instead.
-            if (const auto spread = decimal_sub(best_ask, best_bid)) book.spread = spread->to_double();
+            if (const auto spread = model::checked_sub(best_ask, best_bid)) book.spread = spread->to_double();
             else book.spread = best_ask.to_double() - best_bid.to_double();
         }
     }

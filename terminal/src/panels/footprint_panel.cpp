@@ -10,8 +10,8 @@ namespace {
 // True when the lower level is strictly nearer to `last` than the upper one; the distances are
 // exact, and taken in floating point only near the decimal range limit.
 bool lower_is_nearer(const Decimal& upper, const Decimal& lower, const Decimal& last) {
-    const auto up = decimal_sub(upper, last);
-    const auto down = decimal_sub(last, lower);
+    const auto up = model::checked_sub(upper, last);
+    const auto down = model::checked_sub(last, lower);
     if (up && down) return *down < *up;
     return last.to_double() - lower.to_double() < upper.to_double() - last.to_double();
 }

@@ -17,13 +17,13 @@ void Footprint::add(const Decimal& price, const Decimal& quantity, model::Side a
     }
     Decimal& sum = aggressor == model::Side::Buy ? level->second.buy : level->second.sell;
     // A sum beyond the decimal range keeps its last value.
-    if (const auto next = decimal_add(sum, quantity)) sum = *next;
+    if (const auto next = model::checked_add(sum, quantity)) sum = *next;
 
     while (levels_.size() > FOOTPRINT_LEVEL_LIMIT) {
         const auto lowest = levels_.begin();
         const auto highest = std::prev(levels_.end());
-        const auto a = decimal_sub(price, lowest->first);   // to the lowest level
-        const auto b = decimal_sub(highest->first, price);  // to the highest level
+        const auto a = model::checked_sub(price, lowest->first);   // to the lowest level
+        const auto b = model::checked_sub(highest->first, price);  // to the highest level
         bool remove_lowest;
         if (a && b) {
             if (b->is_zero()) remove_lowest = true;

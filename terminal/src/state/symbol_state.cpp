@@ -106,7 +106,7 @@ void SymbolState::apply_trade(const model::TradePrint& trade, indicators::Refere
         input.trade = indicators::SignedTrade{pf, qf, trade.timestamp, side};
         // The mid is taken from the decimal book, sound or not: a crossed book still has one.
         if (!bids.empty() && !asks.empty()) {
-            if (const auto sum = decimal_add(bids.rbegin()->first, asks.begin()->first)) {
+            if (const auto sum = model::checked_add(bids.rbegin()->first, asks.begin()->first)) {
                 const double mid = decimal_half(*sum).to_double();
                 if (finite_positive(mid)) input.tick = indicators::QuotedTrade{mid, pf, qf, trade.timestamp, side};
             }

@@ -80,5 +80,16 @@ TEST(SymbolMap, FindsVenueTextsAndTheLaterPairWins) {
     EXPECT_EQ(SymbolMap().find("BTCUSDT"), nullptr);
 }
 
+// A text the map holds gives the stored symbol exactly (even a lower-case one); any other gives
+// the whole text upper-cased as base and no quote.
+TEST(SymbolMap, ResolvesStreamTextsToTheStoredSymbolOrTheWholeText) {
+    const auto map = symbol_map({{"BTCUSDT", {"BTC", "USDT"}}, {"ethbtc", {"eth", "btc"}}});
+    EXPECT_EQ(resolve_symbol(map, "BTCUSDT"), (Symbol{"BTC", "USDT"}));
+    EXPECT_EQ(resolve_symbol(map, "ethbtc"), (Symbol{"eth", "btc"}));
+    EXPECT_EQ(resolve_symbol(map, "eth_btc"), (Symbol{"ETH_BTC", ""}));
+    EXPECT_EQ(resolve_symbol(map, "btcusdt"), (Symbol{"BTCUSDT", ""}));
+    EXPECT_EQ(resolve_symbol(SymbolMap(), ""), (Symbol{"", ""}));
+}
+
 }  // namespace market_symbols_test
 }  // namespace tarvex::exchanges

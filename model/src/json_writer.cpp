@@ -23,6 +23,11 @@ constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c 
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
+    append_json_string_content(out, text);
+    out += '"';
+}
+
+void append_json_string_content(std::string& out, std::string_view text) {
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -42,7 +47,6 @@ void append_json_string(std::string& out, std::string_view text) {
         }
     }
     out.append(text.data() + run, text.size() - run);
-    out += '"';
 }
 
 void append_json_integer(std::string& out, int64_t value) {

@@ -54,4 +54,8 @@ private:
 // Copies of the pairs; a later pair wins over an earlier one with the same venue text.
 SymbolMap symbol_map(const std::vector<std::pair<std::string, model::Symbol>>& pairs);
 
+// The market of a venue text in a stream message: a copy of the mapped symbol, or, for a text the
+// map does not hold, the whole text (ASCII upper-cased) as base with an empty quote.
+model::Symbol resolve_symbol(const SymbolMap& map, std::string_view venue_text);
+
 }  // namespace tarvex::exchanges

@@ -66,4 +66,9 @@ SymbolMap symbol_map(const std::vector<std::pair<std::string, model::Symbol>>& p
     return out;
 }
 
+model::Symbol resolve_symbol(const SymbolMap& map, std::string_view venue_text) {
+    if (const model::Symbol* known = map.find(venue_text)) return *known;
+    return create_symbol(venue_text, "");
+}
+
 }  // namespace tarvex::exchanges

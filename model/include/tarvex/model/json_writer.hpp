@@ -12,6 +12,8 @@ namespace tarvex::model {
 // feed, carriage return and tab as \b, \f, \n, \r, \t; every other byte below 0x20 as \u00xx
 // with lower-case hex digits; every other byte, non-ASCII included, as it is.
 void append_json_string(std::string& out, std::string_view text);
+// The same without the quotes: the text as it stands between them.
+void append_json_string_content(std::string& out, std::string_view text);
 
 void append_json_integer(std::string& out, int64_t value);
 void append_json_integer(std::string& out, uint64_t value);

@@ -1,0 +1,49 @@
+#pragma once
+// Reading a REST reply body into a venue's records with the model's readers: the whole body is
+// one value with only white space after it, and any failure is `Deserialization` carrying the
+// reader's text (with its line and column where it has them).
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/record.hpp"
+#include "tarvex/model/text_reader.hpp"
+
+namespace tarvex::exchanges {
+
+// `read` takes a model::TextReader& and returns a model::JsonResult<T>.
+template <class T, class Read>
+std::expected<T, ExchangeError> read_reply(std::string_view body, Read&& read) {
+    model::TextReader in(body);
+    model::JsonResult<T> value = read(in);
+    if (value) {
+        if (auto end = in.finish(); !end) value = std::unexpected(std::move(end.error()));
+    }
+    if (!value) return std::unexpected(ExchangeError::deserialization(value.error().display()));
+    return std::move(*value);
+}
+
+template <class R>
+std::expected<R, ExchangeError> read_reply_record(std::string_view body, const model::RecordSpec<R>& spec) {
+    return read_reply<R>(body, [&](model::TextReader& in) { return model::read_record(in, spec); });
+}
+
+// A list of records, each read with `spec`.
+template <class R>
+model::JsonResult<std::vector<R>> read_record_list(model::TextReader& in, const model::RecordSpec<R>& spec) {
+    return model::read_list<R>(in, [&](model::TextReader& row) { return model::read_record(row, spec); });
+}
+
+// The buffered reader of a field whose record is read from reply texts only.
+template <class R>
+model::JsonResult<void> text_path_only(model::BufferedValue&&, R&) {
+    return std::unexpected(model::JsonError::custom("this record is read from text only"));
+}
+
+// An array of exactly two texts, such as a book level of price and quantity; anything else fails
+// with the reader's text for "an array of length 2".
+model::JsonResult<std::pair<std::string, std::string>> read_text_pair(model::TextReader& in);
+
+}  // namespace tarvex::exchanges

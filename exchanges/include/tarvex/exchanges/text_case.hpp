@@ -1,0 +1,13 @@
+#pragma once
+// Case mapping of venue texts that a venue wants in lower case (Binance's stream names).
+#include <string>
+#include <string_view>
+
+namespace tarvex::exchanges {
+
+// The Unicode lower case of a UTF-8 text, by the rules that need no language: each character's
+// own mapping (U+0130 becomes two characters), and a capital sigma that ends a word becomes the
+// final sigma. Bytes that are not well-formed UTF-8 are copied as they are.
+std::string unicode_lowercase(std::string_view text);
+
+}  // namespace tarvex::exchanges

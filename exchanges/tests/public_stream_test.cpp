@@ -79,5 +79,29 @@ TEST_F(PublicStreamTest, AFailureEndsTheDrainAndIsNotDecoded) {
     EXPECT_EQ(script_->connections.size(), 2u);
 }
 
+// Each connection the slot opens counts, whether a subscription or a repair opened it; a repair
+// that failed and a reused connection do not.
+TEST_F(PublicStreamTest, CountsTheConnectionsItOpens) {
+    EXPECT_EQ(stream_.generation(), 0u);
+    ASSERT_TRUE(stream_.subscribe(&connector_, "sub"));
+    ASSERT_TRUE(stream_.subscribe(&connector_, "sub-2"));
+    EXPECT_EQ(stream_.generation(), 1u);
+
+    script_->connections.back()->end();
+    poll();
+    EXPECT_EQ(stream_.generation(), 2u);
+
+    script_->connections.back()->end();
+    script_->fail_connect = ExchangeError::network("refused");
+    poll();
+    EXPECT_FALSE(stream_.connected());
+    EXPECT_EQ(stream_.generation(), 2u);
+
+    script_->fail_connect.reset();
+    ASSERT_TRUE(stream_.subscribe(&connector_, "sub-3"));
+    EXPECT_EQ(stream_.generation(), 3u);
+    EXPECT_EQ(script_->connections.back()->sent, (std::vector<std::string>{"sub", "sub-2", "sub-3"}));
+}
+
 }  // namespace public_stream_test
 }  // namespace tarvex::exchanges

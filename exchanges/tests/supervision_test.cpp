@@ -221,5 +221,30 @@ TEST_F(SupervisionTest, SendSubscriptionFailuresAreReturnedAndNotRemembered) {
     EXPECT_TRUE(subscriptions_.empty());
 }
 
+// A venue's message counter moves only for messages that go out: the message is written once
+// the connection is ready, so a failed connect leaves it unwritten and a failed send has used it.
+TEST_F(SupervisionTest, TheMessageIsWrittenOnlyOnceTheConnectionIsReady) {
+    int written = 0;
+    const SubscriptionMessage next = [&] { return "sub-" + std::to_string(++written); };
+    script_->fail_connect = ExchangeError::network("unreachable");
+    EXPECT_FALSE(send_subscription(&connector_, url, slot_, subscriptions_, next).has_value());
+    EXPECT_EQ(written, 0);
+
+    script_->fail_connect.reset();
+    script_->next.refuse_send = 0;
+    EXPECT_FALSE(send_subscription(&connector_, url, slot_, subscriptions_, next).has_value());
+    EXPECT_EQ(written, 1);
+    ASSERT_TRUE(send_subscription(&connector_, url, slot_, subscriptions_, next).has_value());
+    EXPECT_EQ(current().sent, std::vector<std::string>{"sub-2"});
+    EXPECT_EQ(subscriptions_, std::vector<std::string>{"sub-2"});
+}
+
+TEST_F(SupervisionTest, AnIdenticalTextIsSentAgainButRememberedOnce) {
+    ASSERT_TRUE(send_subscription(&connector_, url, slot_, subscriptions_, "one").has_value());
+    ASSERT_TRUE(send_subscription(&connector_, url, slot_, subscriptions_, "one").has_value());
+    EXPECT_EQ(current().sent, (std::vector<std::string>{"one", "one"}));
+    EXPECT_EQ(subscriptions_, std::vector<std::string>{"one"});
+}
+
 }  // namespace supervision_test
 }  // namespace tarvex::exchanges

@@ -4,6 +4,7 @@
 // it received, and its supervision. Each adapter holds one per public stream and calls, in its
 // subscribe operations, `subscribe`; in `poll_events`, `drain` first and `supervise` last, with
 // its private stream (where it has one) handled in between.
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/exchanges/supervision.hpp"
 #include "tarvex/model/event.hpp"
 #include "tarvex/net/ws_connection.hpp"
 
@@ -30,6 +32,8 @@ public:
     // open (queuing every message remembered so far on it); `NotConnected` without a connector.
     // A failed connect or send returns its error, and the message is not remembered.
     std::expected<void, ExchangeError> subscribe(net::WsConnector* connector, std::string message);
+    // The same with the message written once the connection is ready (send_subscription).
+    std::expected<void, ExchangeError> subscribe(net::WsConnector* connector, const SubscriptionMessage& message);
 
     // Hands every text received since the last drain to `decode`, in arrival order, until nothing
     // is waiting or the connection has reported its end or failure. The end and the failure are
@@ -48,6 +52,11 @@ public:
     // dropped) to `events` (supervise_connection).
     void supervise(net::WsConnector* connector, std::vector<model::Event>& events);
 
+    // How many connections have been opened so far. What a stream delivered over an earlier
+    // connection may have missed messages since (a book, say), so a change here tells the
+    // adapter to take a fresh snapshot.
+    uint64_t generation() const { return generation_; }
+
     // The messages sent so far, in the order in which they were first sent.
     std::span<const std::string> subscriptions() const { return subscriptions_; }
     bool connected() const { return connection_ != nullptr; }
@@ -56,6 +65,7 @@ private:
     std::string url_;
     std::unique_ptr<net::WsConnection> connection_;
     std::vector<std::string> subscriptions_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace tarvex::exchanges

@@ -6,6 +6,7 @@
 // to have ended. Both are stateless: the connector, the slot and the remembered subscriptions
 // belong to the adapter.
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,12 +36,26 @@ void supervise_connection(net::WsConnector* connector, std::string_view url,
                           std::unique_ptr<net::WsConnection>& connection, std::span<const std::string> subscriptions,
                           std::vector<model::Event>& events);
 
+// The message of a subscription, written once the connection it goes out on is ready, so that a
+// venue's message counter (Binance's "id") moves only when the message is sent.
+using SubscriptionMessage = std::function<std::string()>;
+
 // Sends one subscription message on the adapter's public connection and remembers it. When the
 // slot is empty or its connection has ended, a new connection is opened first and sent every
 // remembered subscription; an ended connection is never reused. `NotConnected` without a
-// connector; a failed connect or send returns its error, and the message is then not remembered.
+// connector. A failed connect (or resend) returns its error before `message` is called; a failed
+// send of the new message returns its error after. Either way the message is not remembered. A
+// text already remembered is not remembered twice.
 std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
                                                      std::unique_ptr<net::WsConnection>& connection,
-                                                     std::vector<std::string>& subscriptions, std::string message);
+                                                     std::vector<std::string>& subscriptions,
+                                                     const SubscriptionMessage& message);
+inline std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
+                                                            std::unique_ptr<net::WsConnection>& connection,
+                                                            std::vector<std::string>& subscriptions,
+                                                            std::string message) {
+    return send_subscription(connector, url, connection, subscriptions,
+                             SubscriptionMessage([&message] { return std::move(message); }));
+}
 
 }  // namespace tarvex::exchanges

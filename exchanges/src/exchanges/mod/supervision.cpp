@@ -1,5 +1,7 @@
 #include "tarvex/exchanges/supervision.hpp"
 
+#include <algorithm>
+
 namespace tarvex::exchanges {
 
 namespace {
@@ -39,7 +41,8 @@ void supervise_connection(net::WsConnector* connector, std::string_view url,
 
 std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
                                                      std::unique_ptr<net::WsConnection>& connection,
-                                                     std::vector<std::string>& subscriptions, std::string message) {
+                                                     std::vector<std::string>& subscriptions,
+                                                     const SubscriptionMessage& message) {
     if (!connection || !connection->is_open()) {
         if (connector == nullptr) return std::unexpected(ExchangeError::not_connected());
         connection.reset();
@@ -47,8 +50,10 @@ std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector
         if (!fresh) return std::unexpected(std::move(fresh.error()));
         connection = std::move(*fresh);
     }
-    if (auto sent = connection->send(message); !sent) return sent;
-    subscriptions.push_back(std::move(message));
+    std::string text = message();
+    if (auto sent = connection->send(text); !sent) return sent;
+    if (std::find(subscriptions.begin(), subscriptions.end(), text) == subscriptions.end())
+        subscriptions.push_back(std::move(text));
     return {};
 }
 

@@ -24,7 +24,7 @@ endfunction()
 # One static library per folder: sources under src/, public headers under include/,
 # GoogleTest cases under tests/ (with scripted fakes under tests/support/).
 function(tarvex_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_INCLUDES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
     tarvex_keep_boost_units_apart(${sources})
@@ -44,8 +44,9 @@ function(tarvex_library name)
   if(tests AND TARVEX_TESTS)
     tarvex_keep_boost_units_apart(${tests})
     add_executable(${name}_tests ${tests})
+    # TEST_INCLUDES: the test folders of lower layers whose support headers these tests use.
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                                     ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+                                                     ${CMAKE_CURRENT_SOURCE_DIR}/tests ${ARG_TEST_INCLUDES})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Tests need no more than light optimisation, and compile much faster with it.
     target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)

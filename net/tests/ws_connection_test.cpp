@@ -110,6 +110,7 @@ TEST_F(WsConnectionTest, TextsQueuedBeforeTheHandshakeAreWrittenAfterItInOrder) 
     ASSERT_TRUE(connection->send("third").has_value());
     ASSERT_TRUE(server_.wait_for_frames(3));
     EXPECT_EQ(server_.frames(), (std::vector<ReceivedFrame>{{Kind::Text, "first"}, {Kind::Text, ""}, {Kind::Text, "third"}}));
+    EXPECT_EQ(server_.upgrade_targets(), std::vector<std::string>{"/stream?streams=btcusdt@trade"});
 
     // The handshake carried the client's standard headers and nothing of our own.
     std::vector<std::string> names;

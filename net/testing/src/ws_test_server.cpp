@@ -130,4 +130,11 @@ std::vector<std::pair<std::string, std::string>> WsTestServer::handshake_headers
     return record ? record->headers : std::vector<std::pair<std::string, std::string>>{};
 }
 
+std::vector<std::string> WsTestServer::upgrade_targets() const {
+    std::lock_guard lock(impl_->shared->mutex);
+    std::vector<std::string> targets;
+    for (const auto& record : impl_->shared->records) targets.push_back(record->target);
+    return targets;
+}
+
 }  // namespace tarvex::net::testing

@@ -21,6 +21,7 @@ using tcp = boost::asio::ip::tcp;
 
 // What one upgraded connection has seen; written on the server thread, read by the test.
 struct Record {
+    std::string target;  // of the upgrade request ("/ws", "/ws/KEY")
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<ReceivedFrame> frames;
     bool ended = false;

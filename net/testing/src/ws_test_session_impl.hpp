@@ -75,6 +75,7 @@ private:
             return;
         }
         record_ = std::make_shared<Record>();
+        record_->target = std::string(request_.target());
         for (const auto& field : request_) record_->headers.emplace_back(field.name_string(), field.value());
         // Control frames are seen here as they arrive, so a client that shuts its socket right
         // after its Close frame still has that frame recorded.

@@ -1,8 +1,8 @@
 #pragma once
 // A WebSocket server of the tests' own, on 127.0.0.1 at an ephemeral port, plain or over TLS.
-// It records what each connection receives (texts, binaries, pongs, the client's Close frame and
-// the handshake's headers) and, on command, pushes text, binary, gzip and ping frames, closes,
-// drops the connection, or refuses upgrades. Every wait it offers is bounded. Compiled once into
+// It records what each connection receives (texts, binaries, pongs, the client's Close frame, and
+// the handshake's target and headers) and, on command, pushes text, binary, gzip and ping frames,
+// closes, drops the connection, or refuses upgrades. Every wait it offers is bounded. Compiled once into
 // the test-server library; this header needs no Boost.
 #include <chrono>
 #include <cstdint>
@@ -73,6 +73,8 @@ public:
     // What the latest connection (or connection `index`, in upgrade order) has received.
     std::vector<ReceivedFrame> frames(std::optional<size_t> index = std::nullopt) const;
     std::vector<std::pair<std::string, std::string>> handshake_headers(std::optional<size_t> index = std::nullopt) const;
+    // The request target of every upgraded connection ("/ws", "/ws/KEY"), in upgrade order.
+    std::vector<std::string> upgrade_targets() const;
 
     struct Impl;
 

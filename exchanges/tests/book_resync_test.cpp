@@ -5,7 +5,7 @@
 #include "tarvex/exchanges/book_resync.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace book_resync_test {
 
 using model::BookDelta;
 using model::BookLevel;
@@ -75,5 +75,5 @@ TEST_F(BookResyncTest, MarketsNeverSubscribedPassUnchanged) {
     EXPECT_EQ(events_, std::vector<Event>{Event{delta(eth, 1, 2)}});
 }
 
-}  // namespace
+}  // namespace book_resync_test
 }  // namespace tarvex::exchanges

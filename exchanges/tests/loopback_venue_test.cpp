@@ -6,7 +6,7 @@
 #include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace loopback_venue_test {
 
 using testing::LoopbackVenue;
 using testing::ScriptedReply;
@@ -58,5 +58,5 @@ TEST_F(LoopbackVenueTest, TheStreamIsReachedOverTlsAndEachUpgradeTargetIsRecorde
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/ws/key%2F1"});
 }
 
-}  // namespace
+}  // namespace loopback_venue_test
 }  // namespace tarvex::exchanges

@@ -10,7 +10,7 @@
 #include "tarvex/exchanges/text_case.hpp"
 
 namespace tarvex::exchanges {
-namespace {
+namespace venue_texts_test {
 
 TEST(NumberTexts, FloatsReadTheLiteralOnlyAndGiveTheReasonOtherwise) {
     struct Case {
@@ -89,5 +89,5 @@ TEST(TextCase, LowerCasesByTheUnicodeRules) {
     }
 }
 
-}  // namespace
+}  // namespace venue_texts_test
 }  // namespace tarvex::exchanges

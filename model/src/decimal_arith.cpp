@@ -9,10 +9,10 @@ namespace {
 using u128 = unsigned __int128;
 constexpr u128 max_magnitude = (u128{1} << 96) - 1;
 
-u128 magnitude_of(const Decimal& d) { return (u128{d.hi()} << 64) | (u128{d.mid()} << 32) | u128{d.lo()}; }
+u128 arith_magnitude(const Decimal& d) { return (u128{d.hi()} << 64) | (u128{d.mid()} << 32) | u128{d.lo()}; }
 bool negative_of(const Decimal& d) { return d.is_negative() && !d.is_zero(); }
 
-Decimal make(u128 magnitude, bool negative, uint32_t scale) {
+Decimal arith_decimal(u128 magnitude, bool negative, uint32_t scale) {
     // Callers keep the magnitude within 96 bits and the scale within 0..28; zero has no sign.
     return *Decimal::from_parts(static_cast<uint32_t>(magnitude), static_cast<uint32_t>(magnitude >> 32),
                                 static_cast<uint32_t>(magnitude >> 64), negative && magnitude != 0, scale);
@@ -97,12 +97,12 @@ std::optional<Decimal> round_into_range(Wide magnitude, uint32_t scale, bool neg
         // Rounding up can reach 2^96; the loop then drops one more digit.
         if (magnitude.fits_magnitude()) break;
     }
-    return make(magnitude.low(), negative, scale);
+    return arith_decimal(magnitude.low(), negative, scale);
 }
 
 std::optional<Decimal> add_signed(const Decimal& a, const Decimal& b, bool b_negative) {
-    Wide x = Wide::of(magnitude_of(a));
-    Wide y = Wide::of(magnitude_of(b));
+    Wide x = Wide::of(arith_magnitude(a));
+    Wide y = Wide::of(arith_magnitude(b));
     const uint32_t scale = a.scale() > b.scale() ? a.scale() : b.scale();
     for (uint32_t s = a.scale(); s < scale; ++s) x.multiply(10);
     for (uint32_t s = b.scale(); s < scale; ++s) y.multiply(10);
@@ -145,9 +145,9 @@ std::optional<Decimal> checked_mul(const Decimal& a, const Decimal& b) {
 
 std::optional<Decimal> checked_div(const Decimal& a, const Decimal& b) {
     if (b.is_zero()) return std::nullopt;
-    const u128 divisor = magnitude_of(b);
-    u128 quotient = magnitude_of(a) / divisor;
-    u128 rest = magnitude_of(a) % divisor;
+    const u128 divisor = arith_magnitude(b);
+    u128 quotient = arith_magnitude(a) / divisor;
+    u128 rest = arith_magnitude(a) % divisor;
     // The quotient's scale before any further digit; below zero the whole part still lacks digits.
     int scale = static_cast<int>(a.scale()) - static_cast<int>(b.scale());
     // The quotient and remainder with one more digit; the remainder stays below 2^100.
@@ -172,18 +172,18 @@ std::optional<Decimal> checked_div(const Decimal& a, const Decimal& b) {
         ++scale;
     }
     const bool negative = negative_of(a) != negative_of(b);
-    if (rest == 0) return make(quotient, negative, static_cast<uint32_t>(scale));
+    if (rest == 0) return arith_decimal(quotient, negative, static_cast<uint32_t>(scale));
     // What is left is below one unit of the last digit: round on twice the remainder.
     const u128 twice = rest * 2;
     if (twice > divisor || (twice == divisor && (quotient & 1) != 0)) ++quotient;
     if (quotient > max_magnitude) return round_into_range(Wide::of(quotient), static_cast<uint32_t>(scale), negative);
-    return make(quotient, negative, static_cast<uint32_t>(scale));
+    return arith_decimal(quotient, negative, static_cast<uint32_t>(scale));
 }
 
 std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b) {
     if (b.is_zero()) return std::nullopt;
-    u128 x = magnitude_of(a);
-    u128 y = magnitude_of(b);
+    u128 x = arith_magnitude(a);
+    u128 y = arith_magnitude(b);
     const uint32_t scale = a.scale() > b.scale() ? a.scale() : b.scale();
     u128 rest;
     if (a.scale() < scale) {
@@ -199,7 +199,7 @@ std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b) {
         }
         rest = beyond ? x : x % y;
     }
-    return make(rest, negative_of(a), scale);
+    return arith_decimal(rest, negative_of(a), scale);
 }
 
 }  // namespace tarvex::model

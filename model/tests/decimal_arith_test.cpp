@@ -3,7 +3,7 @@
 #include "tarvex/model/decimal_arith.hpp"
 
 namespace tarvex::model {
-namespace {
+namespace decimal_arith_test {
 
 constexpr const char* max_value = "79228162514264337593543950335";  // 2^96 - 1
 
@@ -86,5 +86,5 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{Op::Rem, "5", "100000000000000000000000000.00", "5.00"},
                       Case{Op::Rem, max_value, "0.0000000000000000000000000011", "0.0000000000000000000000000008"}));
 
-}  // namespace
+}  // namespace decimal_arith_test
 }  // namespace tarvex::model

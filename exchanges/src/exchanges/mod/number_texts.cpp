@@ -8,7 +8,7 @@
 namespace tarvex::exchanges {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool text_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
@@ -24,10 +24,10 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
 size_t literal_end(std::string_view s, size_t& exponent) {
     size_t i = 0;
     size_t digits = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    while (i < s.size() && text_digit(s[i])) ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+        while (i < s.size() && text_digit(s[i])) ++i, ++digits;
     }
     if (digits == 0) return std::string_view::npos;
     exponent = std::string_view::npos;
@@ -35,7 +35,7 @@ size_t literal_end(std::string_view s, size_t& exponent) {
         exponent = i++;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         const size_t start = i;
-        while (i < s.size() && is_digit(s[i])) ++i;
+        while (i < s.size() && text_digit(s[i])) ++i;
         if (i == start) return std::string_view::npos;
     }
     return i;
@@ -80,7 +80,7 @@ std::expected<T, std::string_view> parse_integer(std::string_view text) {
     const Unsigned limit = negative ? Unsigned(std::numeric_limits<T>::max()) + 1 : Unsigned(std::numeric_limits<T>::max());
     Unsigned value = 0;
     for (char c : text) {
-        if (!is_digit(c)) return std::unexpected(integer_invalid);
+        if (!text_digit(c)) return std::unexpected(integer_invalid);
         const auto digit = static_cast<Unsigned>(c - '0');
         if (value > (limit - digit) / 10) return std::unexpected(negative ? integer_too_small : integer_too_large);
         value = static_cast<Unsigned>(value * 10 + digit);

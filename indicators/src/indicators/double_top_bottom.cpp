@@ -11,9 +11,7 @@ public:
 
     static std::expected<DoubleTopBottom, IndicatorError> create() { return DoubleTopBottom{}; }
 
-    static double signal(PatternPivots<3> p) {
-        return near_level(p[0].price, p[2].price) ? top_or_bottom(p[2]) : 0.0;
-    }
+    static double signal(PatternPivots<3> p) { return near_level(p[0].price, p[2].price) ? top_or_bottom(p[2]) : 0.0; }
 
     std::optional<double> update(const IndicatorInput& input) override { return pattern.update(input, &signal); }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

@@ -7,7 +7,8 @@ namespace tarvex::indicators {
 class FibExtension final : public Indicator {
 public:
     using Params = ParamList<>;
-    static constexpr std::array<std::string_view, 5> NAMES{"level_1272", "level_1414", "level_1618", "level_2000", "level_2618"};
+    static constexpr std::array<std::string_view, 5> NAMES{"level_1272", "level_1414", "level_1618", "level_2000",
+                                                           "level_2618"};
     SwingLevels<5> swing{2, 2, NAMES};
 
     static std::expected<FibExtension, IndicatorError> create() { return FibExtension{}; }

@@ -7,7 +7,8 @@ namespace tarvex::indicators {
 class FibRetracement final : public Indicator {
 public:
     using Params = ParamList<>;
-    static constexpr std::array<std::string_view, 7> NAMES{"level_0", "level_236", "level_382", "level_500", "level_618", "level_786", "level_1000"};
+    static constexpr std::array<std::string_view, 7> NAMES{"level_0",   "level_236", "level_382", "level_500",
+                                                           "level_618", "level_786", "level_1000"};
     SwingLevels<7> swing{2, 2, NAMES};
 
     static std::expected<FibRetracement, IndicatorError> create() { return FibRetracement{}; }

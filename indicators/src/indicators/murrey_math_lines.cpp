@@ -34,7 +34,7 @@ public:
         highs.for_each([&](double h) { hh = std::fmax(hh, h); });
         lows.for_each([&](double l) { ll = std::fmin(ll, l); });
         const double step = (hh - ll) * 0.125;
-        return {ll + 8 * step, ll + 7 * step,          ll + 6 * step, ll + 5 * step, ll + 4 * step,
+        return {ll + 8 * step, ll + 7 * step,      ll + 6 * step, ll + 5 * step, ll + 4 * step,
                 ll + 3 * step, ll + (step + step), ll + step,     ll + 0 * step};
     }
 

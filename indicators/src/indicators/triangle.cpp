@@ -17,8 +17,8 @@ public:
         const bool flat_bottom = near_level(s.low1, s.low2);
         const bool rising_lows = s.low2 > 1.03 * s.low1;
         const bool falling_highs = s.high2 < 0.97 * s.high1;
-        if (flat_top && rising_lows) return 1.0;       // ascending
-        if (falling_highs && flat_bottom) return -1.0;  // descending
+        if (flat_top && rising_lows) return 1.0;                                    // ascending
+        if (falling_highs && flat_bottom) return -1.0;                              // descending
         if (!flat_top && falling_highs && rising_lows) return top_or_bottom(p[3]);  // symmetric
         return 0.0;
     }

@@ -15,7 +15,8 @@ public:
     // Any positive fraction below 1 passes, however small.
     static std::expected<ZigZag, IndicatorError> create(double threshold) {
         if (!(threshold > 0.0 && threshold < 1.0))
-            return std::unexpected(IndicatorError::invalid_period("ZigZag threshold must be a finite fraction in (0, 1)"));
+            return std::unexpected(
+                IndicatorError::invalid_period("ZigZag threshold must be a finite fraction in (0, 1)"));
         ZigZag zig_zag;
         zig_zag.legs = SwingLegs(threshold);
         return zig_zag;

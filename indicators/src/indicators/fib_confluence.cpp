@@ -11,6 +11,10 @@ public:
     static constexpr size_t MAX_PIVOTS = 6;
     static constexpr size_t MAX_LEVELS = 3 * (MAX_PIVOTS - 1);
     SwingLevels<2> swing{MAX_PIVOTS, 3, NAMES};
+    // The answer depends on the pivots alone, and the newest pivot's candle tells one list of
+    // pivots from the next: the clusters are formed again only when a pivot is confirmed.
+    std::optional<uint64_t> computed_for;
+    std::array<double, 2> computed{};
 
     static std::expected<FibConfluence, IndicatorError> create() { return FibConfluence{}; }
 
@@ -51,7 +55,16 @@ public:
         return {best.sum / static_cast<double>(best.count), static_cast<double>(best.count)};
     }
 
-    std::optional<double> update(const IndicatorInput& input) override { return swing.update(input, &levels_of); }
+    std::optional<double> update(const IndicatorInput& input) override {
+        return swing.update(input, [this](const SwingTracker& tracker) {
+            const uint64_t newest = tracker.pivots().back().bar;
+            if (computed_for != newest) {
+                computed = levels_of(tracker);
+                computed_for = newest;
+            }
+            return computed;
+        });
+    }
     IndicatorOutputs outputs() const override { return swing.levels.view(); }
     size_t warmup() const override { return slots::constant_warmup<3>(); }
     bool needs_reference() const override { return false; }

@@ -85,7 +85,13 @@ inline constexpr double MIN_NORMAL = std::numeric_limits<double>::min();
 // Two swing prices or levels agree when |a - b| is within `fraction` of the larger magnitude (a
 // NaN magnitude is ignored, and the scale never drops below the smallest normal number).
 inline bool agree_within(double a, double b, double fraction) {
-    return std::fabs(a - b) <= fraction * std::fmax(std::fmax(std::fabs(a), std::fabs(b)), MIN_NORMAL);
+    // The same as fmax(fmax(|a|, |b|), MIN_NORMAL), without the calls: a NaN fails its comparison
+    // and is passed over, and magnitudes carry no signed zero whose choice could differ.
+    const double magnitude_a = std::fabs(a), magnitude_b = std::fabs(b);
+    double scale = MIN_NORMAL;
+    if (magnitude_a > scale) scale = magnitude_a;
+    if (magnitude_b > scale) scale = magnitude_b;
+    return std::fabs(a - b) <= fraction * scale;
 }
 
 }  // namespace tarvex::indicators

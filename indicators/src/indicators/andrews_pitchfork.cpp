@@ -2,7 +2,7 @@
 // midpoint of the other two, and its parallels through them. A pivot is the centre of a window
 // of 2 × period + 1 candles.
 #include "kind.hpp"
-#include "tarvex/indicators/level_set.hpp"
+#include "tarvex/indicators/finite_levels.hpp"
 #include "tarvex/indicators/window_pivots.hpp"
 #include "tarvex/indicators/windows.hpp"
 
@@ -23,7 +23,7 @@ public:
     size_t pivot_count = 0;
     uint64_t period = 0;
     uint64_t bars = 0;
-    LevelSet<3> lines{NAMES};
+    NamedOutputs<3> lines{NAMES};
 
     static std::expected<AndrewsPitchfork, IndicatorError> create(uint64_t period) {
         auto window = make_window<Candle>(period, period + 1);
@@ -79,7 +79,7 @@ public:
             lines.clear();
             return std::nullopt;
         }
-        return lines.publish(fork());
+        return publish_if_finite(lines, fork());
     }
     IndicatorOutputs outputs() const override { return lines.view(); }
     size_t warmup() const override { return static_cast<size_t>(2 * period + 1); }

@@ -8,7 +8,7 @@ class Camarilla final : public Indicator {
 public:
     using Params = ParamList<>;
     static constexpr std::array<std::string_view, 9> NAMES{"pp", "r1", "r2", "r3", "r4", "s1", "s2", "s3", "s4"};
-    LevelSet<9> levels{NAMES};
+    NamedOutputs<9> levels{NAMES};
 
     static std::expected<Camarilla, IndicatorError> create() { return Camarilla{}; }
 
@@ -20,7 +20,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return levels.publish_candle(input, &levels_of);
+        return publish_candle_levels(levels, input, &levels_of);
     }
     IndicatorOutputs outputs() const override { return levels.view(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -8,7 +8,7 @@ class CentralPivotRange final : public Indicator {
 public:
     using Params = ParamList<>;
     static constexpr std::array<std::string_view, 3> NAMES{"pivot", "tc", "bc"};
-    LevelSet<3> levels{NAMES};
+    NamedOutputs<3> levels{NAMES};
 
     static std::expected<CentralPivotRange, IndicatorError> create() { return CentralPivotRange{}; }
 
@@ -21,7 +21,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return levels.publish_candle(input, &levels_of);
+        return publish_candle_levels(levels, input, &levels_of);
     }
     IndicatorOutputs outputs() const override { return levels.view(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -8,7 +8,7 @@ class FibonacciPivots final : public Indicator {
 public:
     using Params = ParamList<>;
     static constexpr std::array<std::string_view, 7> NAMES{"pp", "r1", "r2", "r3", "s1", "s2", "s3"};
-    LevelSet<7> levels{NAMES};
+    NamedOutputs<7> levels{NAMES};
 
     static std::expected<FibonacciPivots, IndicatorError> create() { return FibonacciPivots{}; }
 
@@ -18,7 +18,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return levels.publish_candle(input, &levels_of);
+        return publish_candle_levels(levels, input, &levels_of);
     }
     IndicatorOutputs outputs() const override { return levels.view(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "kind.hpp"
-#include "tarvex/indicators/level_set.hpp"
+#include "tarvex/indicators/finite_levels.hpp"
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
@@ -15,7 +15,7 @@ public:
     Ring<double> highs;
     Ring<double> lows;
     uint64_t period = 0;
-    LevelSet<9> levels{NAMES};
+    NamedOutputs<9> levels{NAMES};
 
     static std::expected<MurreyMathLines, IndicatorError> create(uint64_t n) {
         auto highs = make_window<double>(n);
@@ -53,7 +53,7 @@ public:
             levels.clear();
             return std::nullopt;
         }
-        return levels.publish(lines());
+        return publish_if_finite(levels, lines());
     }
     IndicatorOutputs outputs() const override { return levels.view(); }
     size_t warmup() const override { return slots::window_warmup(period); }

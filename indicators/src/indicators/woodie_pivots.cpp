@@ -8,7 +8,7 @@ class WoodiePivots final : public Indicator {
 public:
     using Params = ParamList<>;
     static constexpr std::array<std::string_view, 5> NAMES{"pp", "r1", "r2", "s1", "s2"};
-    LevelSet<5> levels{NAMES};
+    NamedOutputs<5> levels{NAMES};
 
     static std::expected<WoodiePivots, IndicatorError> create() { return WoodiePivots{}; }
 
@@ -18,7 +18,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return levels.publish_candle(input, &levels_of);
+        return publish_candle_levels(levels, input, &levels_of);
     }
     IndicatorOutputs outputs() const override { return levels.view(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,6 +1,6 @@
 // ZigZag: each swing of the market as a reversal of the chosen fraction confirms it.
 #include "kind.hpp"
-#include "tarvex/indicators/level_set.hpp"
+#include "tarvex/indicators/finite_levels.hpp"
 #include "tarvex/indicators/swing_tracker.hpp"
 
 namespace tarvex::indicators {
@@ -10,7 +10,7 @@ public:
     using Params = ParamList<Real>;  // threshold
     static constexpr std::array<std::string_view, 2> NAMES{"swing", "direction"};
     SwingLegs legs{SwingTracker::THRESHOLD};
-    LevelSet<2> swing{NAMES};
+    NamedOutputs<2> swing{NAMES};
 
     // Any positive fraction below 1 passes, however small.
     static std::expected<ZigZag, IndicatorError> create(double threshold) {
@@ -28,7 +28,7 @@ public:
         if (!input.candle) return std::nullopt;
         const auto pivot = legs.advance(input.candle->high, input.candle->low);
         if (!pivot) return std::nullopt;
-        return swing.publish({pivot->price, pivot->direction});
+        return publish_if_finite(swing, {pivot->price, pivot->direction});
     }
     IndicatorOutputs outputs() const override { return swing.view(); }
     size_t warmup() const override { return slots::constant_warmup<2>(); }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "tarvex/indicators/indicator_input.hpp"
-#include "tarvex/indicators/level_set.hpp"
+#include "tarvex/indicators/finite_levels.hpp"
 #include "tarvex/indicators/swing_tracker.hpp"
 
 namespace tarvex::indicators {
@@ -17,7 +17,7 @@ template <size_t Outputs>
 class SwingLevels {
 public:
     SwingTracker tracker;
-    LevelSet<Outputs> levels;
+    NamedOutputs<Outputs> levels;
     size_t needed;  // pivots that the levels are drawn from
 
     SwingLevels(size_t max_pivots, size_t needed_pivots, const std::array<std::string_view, Outputs>& names)
@@ -36,7 +36,7 @@ public:
             levels.clear();
             return std::nullopt;
         }
-        return levels.publish(compute(tracker));
+        return publish_if_finite(levels, compute(tracker));
     }
 };
 

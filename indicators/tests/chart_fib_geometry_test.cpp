@@ -3,11 +3,14 @@
 // nor reverse it, so the pivots sit on the candles chosen.
 #include <gtest/gtest.h>
 
+#include "chart_fields.hpp"
 #include "support/examples.hpp"
 #include "tarvex/indicators/factory.hpp"
 
 namespace tarvex::indicators::testing {
 namespace chart_fib_geometry_test {
+
+using chart_fields::named;
 
 std::vector<double> repeated(double price, size_t count) { return std::vector<double>(count, price); }
 
@@ -29,14 +32,6 @@ std::vector<Input> swing_a_to_b(size_t candles) {
 Results none_then(size_t count, std::initializer_list<double> values) {
     Results out(count, none);
     out.insert(out.end(), values.begin(), values.end());
-    return out;
-}
-
-std::vector<IndicatorOutput> named(std::initializer_list<std::string_view> names,
-                                   std::initializer_list<double> values) {
-    std::vector<IndicatorOutput> out;
-    auto v = values.begin();
-    for (std::string_view name : names) out.push_back({name, *v++});
     return out;
 }
 

@@ -2,25 +2,19 @@
 // candle after the first confirms the pivot at the candle before it (the first is a high).
 #include <gtest/gtest.h>
 
+#include "chart_fields.hpp"
 #include "support/examples.hpp"
 #include "tarvex/indicators/factory.hpp"
 
 namespace tarvex::indicators::testing {
 namespace chart_fib_levels_test {
 
+using chart_fields::named;
 using namespace std::string_view_literals;
 
 // Pivots 120, 100 and then, confirmed on the fourth candle, 200: the swing 100 -> 200 is the
 // latest from there on, and the last candle confirms nothing.
 const std::vector<Input> SWING_100_TO_200 = flat_candles({120, 100, 200, 190, 195});
-
-std::vector<IndicatorOutput> named(std::initializer_list<std::string_view> names,
-                                   std::initializer_list<double> values) {
-    std::vector<IndicatorOutput> out;
-    auto v = values.begin();
-    for (std::string_view name : names) out.push_back({name, *v++});
-    return out;
-}
 
 const auto RETRACEMENT_NAMES = {"level_0"sv,   "level_236"sv, "level_382"sv, "level_500"sv,
                                 "level_618"sv, "level_786"sv, "level_1000"sv};

@@ -1,16 +1,11 @@
 // Worked examples of the floor pivots and the Murrey math lines.
+#include "chart_fields.hpp"
 #include "support/examples.hpp"
 
 namespace tarvex::indicators::testing {
 namespace chart_pivot_levels_test {
 
-std::vector<IndicatorOutput> named(std::initializer_list<std::string_view> names,
-                                   std::initializer_list<double> values) {
-    std::vector<IndicatorOutput> out;
-    auto v = values.begin();
-    for (std::string_view name : names) out.push_back({name, *v++});
-    return out;
-}
+using chart_fields::named;
 
 const Example PIVOT_LEVELS[] = {
     {.name = "Classic",

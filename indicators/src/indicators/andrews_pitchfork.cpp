@@ -51,9 +51,8 @@ public:
     }
 
     std::array<double, 3> fork() const {
-        const auto& [t0, y0, h0] = pivots[0];
-        const auto& [t1, y1, h1] = pivots[1];
-        const auto& [t2, y2, h2] = pivots[2];
+        const double t0 = pivots[0].t, t1 = pivots[1].t, t2 = pivots[2].t;
+        const double y0 = pivots[0].price, y1 = pivots[1].price, y2 = pivots[2].price;
         const double now = static_cast<double>(bars - 1);
         const double slope = (midpoint(y1, y2) - y0) / (midpoint(t1, t2) - t0);
         const double median = y0 + (now - t0) * slope;

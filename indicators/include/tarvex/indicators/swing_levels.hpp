@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "tarvex/indicators/indicator_input.hpp"
 #include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/indicator_input.hpp"
 #include "tarvex/indicators/swing_tracker.hpp"
 
 namespace tarvex::indicators {

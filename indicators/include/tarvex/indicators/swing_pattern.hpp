@@ -71,13 +71,11 @@ inline double xabcd_signal(PatternPivots<5> p, const XabcdWindows& w) {
 // The earlier and later swing highs and lows among four alternating pivots.
 struct FourPivotSides {
     double high1, high2, low1, low2;
-    bool newest_is_high;
 };
 
 inline FourPivotSides four_pivot_sides(PatternPivots<4> p) {
-    const bool newest_is_high = p[3].direction > 0;
-    if (newest_is_high) return {p[1].price, p[3].price, p[0].price, p[2].price, true};
-    return {p[0].price, p[2].price, p[1].price, p[3].price, false};
+    if (p[3].direction > 0) return {p[1].price, p[3].price, p[0].price, p[2].price};
+    return {p[0].price, p[2].price, p[1].price, p[3].price};
 }
 
 // Chart levels are equal when within 3 % of the larger.

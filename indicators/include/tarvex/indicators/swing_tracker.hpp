@@ -3,8 +3,8 @@
 // market (an up-leg seeking a high, a down-leg seeking a low) and confirms the leg's extreme as a
 // pivot once price comes back from it by a fixed fraction. The pattern, Fibonacci and zig-zag
 // kinds embed one each; none of them repeats the rule.
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -39,7 +39,6 @@ public:
     std::optional<SwingPivot> advance(double high, double low);
 
     const std::optional<Leg>& leg() const { return leg_; }
-    double threshold() const { return threshold_; }
     // Candles fed so far; the newest candle's index is bars() - 1.
     uint64_t bars() const { return bars_; }
 
@@ -64,10 +63,7 @@ public:
 
     // Oldest first: with n pivots the newest is pivots()[n - 1].
     std::span<const SwingPivot> pivots() const { return pivots_; }
-    // The newest n pivots (n at most the number held), oldest first.
-    std::span<const SwingPivot> newest(size_t n) const { return pivots().last(n); }
     bool holds(size_t n) const { return pivots_.size() >= n; }
-    size_t max_pivots() const { return max_pivots_; }
     uint64_t bars() const { return legs_.bars(); }
     // The index of the newest candle fed; meaningful once a candle has been fed.
     uint64_t now() const { return legs_.bars() - 1; }

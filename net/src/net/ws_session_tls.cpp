@@ -1,0 +1,10 @@
+#include "net/ws_session.hpp"
+
+namespace tarvex::net::detail {
+
+void run_tls_session(boost::asio::io_context& io, Endpoint endpoint, const WsTrust& trust, const WsDeadlines& deadlines,
+                     WsShared& shared) {
+    run_session<true>(io, std::move(endpoint), trust, deadlines, shared);
+}
+
+}  // namespace tarvex::net::detail

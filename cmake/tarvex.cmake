@@ -48,6 +48,9 @@ function(tarvex_library name)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests ${ARG_TEST_INCLUDES})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(TARGET tarvex_coverage_stub)
+      target_link_libraries(${name}_tests PRIVATE tarvex_coverage_stub)
+    endif()
     # Tests need no more than light optimisation, and compile much faster with it.
     target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)
     # Every test file parses GoogleTest and the same standard headers; parse them once.

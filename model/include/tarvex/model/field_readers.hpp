@@ -49,37 +49,30 @@ template <auto M>
 JsonResult<void> side(BufferedValue&& v, record_of<M>& r) { return assign(r.*M, side_from_buffered(std::move(v))); }
 
 // Optional fields: null reads as no value, anything else goes to the field's reader.
-template <auto M>
-JsonResult<void> optional_text(BufferedValue&& v, record_of<M>& r) {
+template <class Field, class Read>
+JsonResult<void> optional_from_buffered(BufferedValue&& v, Field& field, Read read) {
     if (v.is_null()) {
-        (r.*M).reset();
+        field.reset();
         return {};
     }
-    return assign(r.*M, buffered::read_string(std::move(v)));
+    return assign(field, read(std::move(v)));
+}
+template <auto M>
+JsonResult<void> optional_text(BufferedValue&& v, record_of<M>& r) {
+    return optional_from_buffered(std::move(v), r.*M,
+                                  [](BufferedValue&& b) { return buffered::read_string(std::move(b)); });
 }
 template <auto M>
 JsonResult<void> optional_decimal(BufferedValue&& v, record_of<M>& r) {
-    if (v.is_null()) {
-        (r.*M).reset();
-        return {};
-    }
-    return assign(r.*M, buffered::read_decimal(v));
+    return optional_from_buffered(std::move(v), r.*M, [](BufferedValue&& b) { return buffered::read_decimal(b); });
 }
 template <auto M>
 JsonResult<void> optional_usize(BufferedValue&& v, record_of<M>& r) {
-    if (v.is_null()) {
-        (r.*M).reset();
-        return {};
-    }
-    return assign(r.*M, buffered::read_usize(v));
+    return optional_from_buffered(std::move(v), r.*M, [](BufferedValue&& b) { return buffered::read_usize(b); });
 }
 template <auto M>
 JsonResult<void> optional_f64(BufferedValue&& v, record_of<M>& r) {
-    if (v.is_null()) {
-        (r.*M).reset();
-        return {};
-    }
-    return assign(r.*M, buffered::read_f64(v));
+    return optional_from_buffered(std::move(v), r.*M, [](BufferedValue&& b) { return buffered::read_f64(b); });
 }
 
 // ---- text path ------------------------------------------------------------------------------
@@ -102,35 +95,29 @@ template <auto M>
 JsonResult<void> text_f64(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_f64()); }
 template <auto M>
 JsonResult<void> text_decimal(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_decimal()); }
-template <auto M>
-JsonResult<void> text_optional_text(TextReader& in, record_of<M>& r) {
+
+// Optional fields: null reads as no value, anything else goes to the field's reader.
+template <class Field, class Read>
+JsonResult<void> optional_from_text(TextReader& in, Field& field, Read read) {
     auto null = in.read_null_if_present();
     if (!null) return std::unexpected(std::move(null.error()));
     if (*null) {
-        (r.*M).reset();
+        field.reset();
         return {};
     }
-    return assign(r.*M, in.read_string());
+    return assign(field, read(in));
+}
+template <auto M>
+JsonResult<void> text_optional_text(TextReader& in, record_of<M>& r) {
+    return optional_from_text(in, r.*M, [](TextReader& t) { return t.read_string(); });
 }
 template <auto M>
 JsonResult<void> text_optional_decimal(TextReader& in, record_of<M>& r) {
-    auto null = in.read_null_if_present();
-    if (!null) return std::unexpected(std::move(null.error()));
-    if (*null) {
-        (r.*M).reset();
-        return {};
-    }
-    return assign(r.*M, in.read_decimal());
+    return optional_from_text(in, r.*M, [](TextReader& t) { return t.read_decimal(); });
 }
 template <auto M>
 JsonResult<void> text_optional_usize(TextReader& in, record_of<M>& r) {
-    auto null = in.read_null_if_present();
-    if (!null) return std::unexpected(std::move(null.error()));
-    if (*null) {
-        (r.*M).reset();
-        return {};
-    }
-    return assign(r.*M, in.read_usize());
+    return optional_from_text(in, r.*M, [](TextReader& t) { return t.read_usize(); });
 }
 
 }  // namespace tarvex::model::fields

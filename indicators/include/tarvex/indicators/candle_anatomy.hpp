@@ -19,6 +19,17 @@ inline constexpr double LONG_BODY_FRACTION = 0.5;
 // The tolerance of relative equality, held in the state of the kinds that compare prices so.
 inline constexpr double EQUALITY_TOLERANCE = 0.001;
 
+// std::fmax and std::fmin, which ignore a NaN operand. On some targets they are library calls,
+// which the candle kinds would pay on every candle; ordered operands take one comparison here.
+inline double max_ignoring_nan(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::fmax(a, b);
+    return a < b ? b : a;
+}
+inline double min_ignoring_nan(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::fmin(a, b);
+    return b < a ? b : a;
+}
+
 struct CandleAnatomy {
     double open = 0.0;
     double high = 0.0;
@@ -32,18 +43,16 @@ struct CandleAnatomy {
     double upper_shadow = 0.0;  // high - body top
     double lower_shadow = 0.0;  // body bottom - low
 
-    explicit CandleAnatomy(const Candle& c)
-        : open(c.open),
-          high(c.high),
-          low(c.low),
-          close(c.close),
-          body(c.close - c.open),
-          body_size(std::fabs(c.close - c.open)),
-          range(c.high - c.low),
-          body_top(std::fmax(c.open, c.close)),
-          body_bottom(std::fmin(c.open, c.close)),
-          upper_shadow(c.high - std::fmax(c.open, c.close)),
-          lower_shadow(std::fmin(c.open, c.close) - c.low) {}
+    CandleAnatomy() = default;
+    explicit CandleAnatomy(const Candle& c) : open(c.open), high(c.high), low(c.low), close(c.close) {
+        body = close - open;
+        body_size = std::fabs(close - open);
+        range = high - low;
+        body_top = max_ignoring_nan(open, close);
+        body_bottom = min_ignoring_nan(open, close);
+        upper_shadow = high - body_top;
+        lower_shadow = body_bottom - low;
+    }
 
     // A candle that opens and closes at one price is neither bullish nor bearish.
     bool bullish() const { return close > open; }

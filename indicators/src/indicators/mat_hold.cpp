@@ -19,10 +19,10 @@ public:
         if (!(k2.body_size <= small && k3.body_size <= small && k4.body_size <= small)) return 0.0;
         if (!(k2.body_bottom > k1.close)) return 0.0;
         double lowest = INFINITY;
-        for (const double low : {k2.low, k3.low, k4.low}) lowest = std::fmin(lowest, low);
+        for (const double low : {k2.low, k3.low, k4.low}) lowest = min_ignoring_nan(lowest, low);
         if (!(lowest > k1.close - (k1.close - k1.open) * hold)) return 0.0;
         double highest = -INFINITY;
-        for (const double high : {k1.high, k2.high, k3.high, k4.high}) highest = std::fmax(highest, high);
+        for (const double high : {k1.high, k2.high, k3.high, k4.high}) highest = max_ignoring_nan(highest, high);
         return k5.bullish() && k5.close > highest ? 1.0 : 0.0;
     }
 

@@ -13,10 +13,10 @@ public:
 
     static double pattern(const CandleAnatomy& k1, const CandleAnatomy& k2, const CandleAnatomy& k3) {
         // Pressures against the close of the candle before each.
-        const double bp2 = k2.close - std::fmin(k2.low, k1.close);
-        const double sp2 = std::fmax(k2.high, k1.close) - k2.close;
-        const double bp3 = k3.close - std::fmin(k3.low, k2.close);
-        const double sp3 = std::fmax(k3.high, k2.close) - k3.close;
+        const double bp2 = k2.close - min_ignoring_nan(k2.low, k1.close);
+        const double sp2 = max_ignoring_nan(k2.high, k1.close) - k2.close;
+        const double bp3 = k3.close - min_ignoring_nan(k3.low, k2.close);
+        const double sp3 = max_ignoring_nan(k3.high, k2.close) - k3.close;
         if (k2.close < k1.close && k3.close < k2.close && bp3 > bp2 && sp3 < sp2) return 1.0;
         if (k2.close > k1.close && k3.close > k2.close && sp3 > sp2 && bp3 < bp2) return -1.0;
         return 0.0;

@@ -20,7 +20,7 @@ public:
         if (!(k1.close <= k2.open && k2.open <= k1.open && k2.close > k1.close && k2.low > k1.low)) return 0.0;
         // A bearish candle inside the second, without shadows.
         if (!(k3.open > k3.close && k3.high < k2.high && k3.low > k2.low)) return 0.0;
-        const double m = std::fmax(std::fabs(k3.high), std::fabs(k3.low)) * tolerance;
+        const double m = max_ignoring_nan(std::fabs(k3.high), std::fabs(k3.low)) * tolerance;
         return (k3.high - k3.open) <= m && (k3.close - k3.low) <= m ? 1.0 : 0.0;
     }
 

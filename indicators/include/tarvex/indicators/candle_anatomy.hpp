@@ -70,7 +70,7 @@ struct CandleAnatomy {
 
 // a and b lie within `tolerance` of the larger magnitude of the two.
 inline bool relatively_equal(double a, double b, double tolerance) {
-    return std::fabs(a - b) <= std::fmax(std::fabs(a), std::fabs(b)) * tolerance;
+    return std::fabs(a - b) <= max_ignoring_nan(std::fabs(a), std::fabs(b)) * tolerance;
 }
 
 // The step of every one-candle kind: no candle, no value; a flat candle (range <= 0) is no

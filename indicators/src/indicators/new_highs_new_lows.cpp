@@ -1,0 +1,27 @@
+// NewHighsNewLows: markets at a new high less markets at a new low.
+#include "kind.hpp"
+#include "tarvex/indicators/breadth_counts.hpp"
+#include "tarvex/indicators/finite_value.hpp"
+
+namespace tarvex::indicators {
+
+class NewHighsNewLows final : public Indicator {
+public:
+    using Params = ParamList<>;
+
+    static std::expected<NewHighsNewLows, IndicatorError> create() { return NewHighsNewLows{}; }
+
+    std::optional<double> update(const IndicatorInput& input) override {
+        if (!input.cross_section) return std::nullopt;
+        const BreadthCounts c = count_breadth(input.cross_section->rows);
+        return count_difference(c.new_highs, c.new_lows);
+    }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<1>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(NewHighsNewLows)

@@ -1,0 +1,28 @@
+// PercentAboveMa: the percentage of markets closing above their 50-candle mean.
+#include "kind.hpp"
+#include "tarvex/indicators/breadth_counts.hpp"
+#include "tarvex/indicators/finite_value.hpp"
+
+namespace tarvex::indicators {
+
+class PercentAboveMa final : public Indicator {
+public:
+    using Params = ParamList<>;
+
+    static std::expected<PercentAboveMa, IndicatorError> create() { return PercentAboveMa{}; }
+
+    std::optional<double> update(const IndicatorInput& input) override {
+        if (!input.cross_section) return std::nullopt;
+        // An empty cross-section is 0 / 0 and answers nothing.
+        const BreadthCounts c = count_breadth(input.cross_section->rows);
+        return finite_value(static_cast<double>(c.above_ma) * 100.0 / static_cast<double>(c.rows));
+    }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::constant_warmup<1>(); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(PercentAboveMa)

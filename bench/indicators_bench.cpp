@@ -198,6 +198,25 @@ void BM_SortedWindowPush(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));
 }
 
+// NakedPoc in a market that never revisits its levels: a rising series leaves one naked level
+// per block of three candles behind, and each timed candle meets 100,000 of them (the 30,000
+// timed candles add 10,000 more).
+void BM_NakedPocLargeList(benchmark::State& state) {
+    auto built = create_indicator("NakedPoc", std::vector<double>{3, 7}, std::nullopt);
+    if (!built) return state.SkipWithError(built.error().display().c_str());
+    Indicator& naked = **built;
+    double close = 100.0;
+    IndicatorInput input;
+    const auto next_candle = [&] {
+        close += 0.5;
+        input.candle = Candle{close - 0.5, close + 0.25, close - 0.5, close, 10.0, 0};
+        return naked.update(input);
+    };
+    const auto levels = static_cast<size_t>(state.range(0));
+    for (size_t i = 0; i < 3 * levels; ++i) next_candle();
+    for (auto _ : state) benchmark::DoNotOptimize(next_candle());
+}
+
 // Every built kind once with its example parameters, then the extra runs.
 std::vector<tarvex::model::IndicatorSpec> kind_runs() {
     std::vector<tarvex::model::IndicatorSpec> runs;
@@ -271,6 +290,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("InterfaceCallOnly", BM_InterfaceCallOnly);
     benchmark::RegisterBenchmark("RsiKernelUpdate", BM_RsiKernelUpdate);
     benchmark::RegisterBenchmark("SortedWindowPush", BM_SortedWindowPush)->Arg(14)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
+    benchmark::RegisterBenchmark("NakedPocLargeList", BM_NakedPocLargeList)->Arg(100'000)->Iterations(30'000);
     static const std::vector<tarvex::model::IndicatorSpec> runs = kind_runs();
     for (const auto& spec : runs)
         benchmark::RegisterBenchmark(("Kind/" + indicator_label(spec)).c_str(), run_spec, spec)->MinTime(0.05);

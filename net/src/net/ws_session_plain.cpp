@@ -1,4 +1,4 @@
-#include "net/ws_session.hpp"
+#include "net/ws_session_impl.hpp"
 
 namespace tarvex::net::detail {
 

@@ -42,7 +42,7 @@ void ws_worker(std::string url, WsTrust trust, WsDeadlines deadlines, std::share
     std::optional<std::string> failure;
     // The io_context outlives everything that uses it, and the queue's wake-up (which posts to
     // it) is dropped before it goes.
-    std::optional<asio::io_context> io;
+    std::optional<boost::asio::io_context> io;
     try {
         io.emplace(1);  // single-threaded
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "exchanges/binance/adapter.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 
 namespace tarvex::exchanges {
@@ -28,7 +29,7 @@ std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> trans
 // Margin is admitted nowhere. Gate's configuration name is "gateio", while its adapter names
 // itself "gate".
 constexpr Venue venue_list[] = {
-    {"binance", "Binance", spot_and_linear, spot_and_linear, nullptr},
+    {"binance", "Binance", spot_and_linear, spot_and_linear, make_adapter<binance::BinanceAdapter>},
     {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, nullptr},
     {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, nullptr},
     {"bitget", "Bitget", spot_and_linear, spot_and_linear, nullptr},

@@ -1,0 +1,176 @@
+#pragma once
+// The Binance adapter: spot ("/api/v3") and USD-margined futures ("/fapi"), live or on the
+// testnet. REST requests go through `binance_public_request` and `binance_signed_request`,
+// streams through one public connection (and a user-data connection once one exists).
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/binance.hpp"
+#include "tarvex/exchanges/book_resync.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::binance {
+
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& binance_venue();
+
+// The trading filters of one market, checked before an order is sent. A limit of zero or less
+// means no such rule.
+struct SymbolFilters {
+    model::Symbol symbol;
+    model::Decimal min_qty;
+    model::Decimal max_qty;
+    model::Decimal step_size;
+    model::Decimal min_price;
+    model::Decimal max_price;
+    model::Decimal tick_size;
+    model::Decimal min_notional;
+};
+
+// What a derivative stream registration asks for.
+enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
+
+// The venue's order object, as a REST reply holds it.
+struct RawOrder {
+    std::string symbol;
+    uint64_t orderId = 0;
+    std::string clientOrderId;
+    std::string side;
+    std::string type;
+    std::string status;
+    std::string origQty;
+    std::string executedQty;
+    std::string cummulativeQuoteQty;
+    std::string avgPrice;
+    std::string price;
+};
+
+struct BinanceAdapterAccess;  // the tests' way to the parts no operation fills
+
+class BinanceAdapter final : public Exchange {
+public:
+    using Endpoints = BinanceEndpoints;
+
+    BinanceAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    BinanceAdapter(BinanceAdapter&&) = default;
+
+    // Replaces the connector the stream connections are opened with.
+    BinanceAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                  std::string_view interval, uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                     uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "binance"; }
+
+private:
+    friend struct BinanceAdapterAccess;
+    friend std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter,
+                                                                            std::string_view path,
+                                                                            std::string_view query);
+    friend std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
+                                                                            net::HttpMethod method,
+                                                                            std::string_view path,
+                                                                            std::string_view query);
+
+    bool futures() const { return market_ == model::MarketKind::UsdMFutures; }
+    std::expected<void, ExchangeError> route_check() const;
+    // Subscribes the market's stream of `kind` ("trade", "depth", "ticker").
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
+    // Decodes one public text into `events`: the decoder's event, then the derivative pass's.
+    void take_public(const std::string& text, std::vector<model::Event>& events);
+    // Opens the user-data stream: a listen key over REST, then its connection.
+    std::expected<void, ExchangeError> open_user_data();
+    // Replaces a user-data connection that has ended; a failure is final.
+    void reopen_user_data(std::vector<model::Event>& events);
+    const SymbolMap& symbol_lookup();
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string rest_base_;
+    std::string stream_base_;  // the stream URL: its endpoint and "/ws"
+    model::MarketKind market_;
+    bool testnet_;
+    PositionMode position_mode_;
+    uint64_t recv_window_ms_;
+    std::optional<Credentials> credentials_;
+
+    PublicStream public_stream_;  // the public connection and every SUBSCRIBE text sent on it
+    uint64_t next_subscription_id_ = 0;
+    std::vector<std::pair<std::string, model::Symbol>> symbols_;  // pair text, market
+    SymbolMap symbol_map_;
+    bool symbol_map_stale_ = false;
+    BookResync books_;
+
+    std::unique_ptr<net::WsConnection> user_conn_;
+    std::optional<std::string> listen_key_;
+    bool user_active_ = false;
+    std::vector<std::pair<std::string, DerivativeKind>> derivative_streams_;
+    std::map<model::Symbol, SymbolFilters> filters_;
+};
+
+// One unsigned GET of `path` ("/api/v3/klines") with `query` (encoded, without "?", possibly
+// empty); the body of a 2xx reply.
+std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
+                                                                 std::string_view query);
+// One signed request: `query` (encoded, without the receive window, timestamp and signature)
+// followed by them, every parameter in the URL whatever the method; the body of a 2xx reply.
+std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
+                                                                 net::HttpMethod method, std::string_view path,
+                                                                 std::string_view query);
+// The error of a reply whose status is outside 200..299.
+ExchangeError binance_error(const net::HttpResponse& response);
+
+// A pair text split at its quote suffix (BTCUSDT gives BTC and USDT).
+model::Symbol split_binance_symbol(std::string_view pair);
+std::expected<model::OrderType, ExchangeError> parse_binance_order_type(std::string_view text);
+std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std::string_view text);
+// Milliseconds since the Unix epoch, the clock signed requests read.
+uint64_t binance_clock();
+
+// One stream text as an event, none for a text that carries no event of interest, or the error
+// that loses the text.
+std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
+                                                                                 const SymbolMap& symbols);
+// The derivative events of one stream text for the registered markets; failures give none.
+void binance_derivative_events(std::string_view text, const SymbolMap& symbols,
+                               const std::vector<std::pair<std::string, DerivativeKind>>& registrations,
+                               std::vector<model::Event>& events);
+
+std::expected<model::Order, ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
+std::expected<model::Order, ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw);
+
+// The one-pass reading of the hot stream messages (trades, depth updates): the event, or none
+// when the text needs the general reader (anything unusual, and every failure, whose text the
+// general reader gives).
+std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+
+}  // namespace tarvex::exchanges::binance

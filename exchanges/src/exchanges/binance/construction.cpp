@@ -1,0 +1,57 @@
+// Construction: the endpoints chosen by market and test mode, and the settings kept.
+#include "exchanges/binance/adapter.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/venues.hpp"
+
+namespace tarvex::exchanges::binance {
+namespace {
+
+// Only USD-margined futures take the futures services; every other kind takes the spot ones
+// (and is refused by the route check before anything is sent).
+const Endpoint& rest_endpoint(const BinanceEndpoints& e, const AdapterConfig& config) {
+    if (config.market == model::MarketKind::UsdMFutures) return config.testnet ? e.futures_testnet_rest : e.futures_rest;
+    return config.testnet ? e.spot_testnet_rest : e.spot_rest;
+}
+
+const Endpoint& stream_endpoint(const BinanceEndpoints& e, const AdapterConfig& config) {
+    if (config.market == model::MarketKind::UsdMFutures)
+        return config.testnet ? e.futures_testnet_stream : e.futures_stream;
+    return config.testnet ? e.spot_testnet_stream : e.spot_stream;
+}
+
+}  // namespace
+
+const Venue& binance_venue() {
+    static const Venue& listed = *find_venue("binance");
+    return listed;
+}
+
+BinanceAdapter::BinanceAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config,
+                               std::optional<Credentials> credentials)
+    : setup_(std::move(setup)),
+      rest_base_(rest_endpoint(setup_.endpoints, config).url()),
+      stream_base_(stream_endpoint(setup_.endpoints, config).url("/ws")),
+      market_(config.market),
+      testnet_(config.testnet),
+      position_mode_(config.position_mode),
+      recv_window_ms_(config.receive_window_ms),
+      credentials_(std::move(credentials)),
+      public_stream_(stream_base_) {}
+
+BinanceAdapter BinanceAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
+    setup_.connector = std::move(connector);
+    return std::move(*this);
+}
+
+std::expected<void, ExchangeError> BinanceAdapter::route_check() const {
+    return require_market(binance_venue().display_name, market_, binance_venue().served);
+}
+
+uint64_t binance_clock() { return system_clock_ms(); }
+
+std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> setup, const AdapterConfig& config,
+                                               std::optional<Credentials> credentials) {
+    return std::make_unique<BinanceAdapter>(std::move(setup), config, std::move(credentials));
+}
+
+}  // namespace tarvex::exchanges::binance

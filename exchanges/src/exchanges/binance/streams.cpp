@@ -1,0 +1,134 @@
+// The public stream's subscriptions and polling, with the book resynchronisation of its depth
+// updates, and the user-data stream once it exists.
+#include <algorithm>
+
+#include "exchanges/binance/adapter.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/text_case.hpp"
+#include "tarvex/model/text_reader.hpp"
+
+namespace tarvex::exchanges::binance {
+namespace {
+
+constexpr std::string_view subscribe_template = "{\"method\":\"SUBSCRIBE\",\"params\":[\"{}\"],\"id\":{}}";
+
+// The snapshot that restores a market's book: the deepest the venue serves.
+constexpr uint32_t resync_depth = 1000;
+
+}  // namespace
+
+std::expected<void, ExchangeError> BinanceAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
+    if (auto routed = route_check(); !routed) return routed;
+    std::string pair = symbol.base + symbol.quote;
+    auto sent = public_stream_.subscribe(setup_.connector.get(), [&] {
+        // Written only once the connection is there, so a failed connect uses no id.
+        const uint64_t id = ++next_subscription_id_;
+        const std::string stream = unicode_lowercase(pair) + "@" + std::string(kind);
+        return fill_stream_template(subscribe_template, {stream, std::to_string(id)});
+    });
+    if (!sent) return sent;
+    const bool known = std::ranges::any_of(symbols_, [&](const auto& entry) { return entry.first == pair; });
+    if (!known) {
+        symbols_.emplace_back(std::move(pair), symbol);
+        symbol_map_stale_ = true;
+    }
+    return {};
+}
+
+std::expected<void, ExchangeError> BinanceAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "trade");
+}
+
+std::expected<void, ExchangeError> BinanceAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    auto sent = subscribe_public(symbol, "depth");
+    // The stream sends changes only: the first of them brings a snapshot along.
+    if (sent) books_.subscribed(symbol);
+    return sent;
+}
+
+std::expected<void, ExchangeError> BinanceAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "ticker");
+}
+
+const SymbolMap& BinanceAdapter::symbol_lookup() {
+    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
+    if (symbol_map_stale_) {
+        symbol_map_ = symbol_map(symbols_);
+        symbol_map_stale_ = false;
+    }
+    return symbol_map_;
+}
+
+void BinanceAdapter::take_public(const std::string& text, std::vector<model::Event>& events) {
+    const SymbolMap& symbols = symbol_lookup();
+    std::optional<model::Event> event = binance_scan_hot_message(text, symbols);
+    if (!event) {
+        auto decoded = binance_decode_message(text, symbols);
+        if (decoded && *decoded) event = std::move(**decoded);
+    }
+    if (event) {
+        if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
+            books_.deliver(std::move(*delta), public_stream_.generation(),
+                           [this](const model::Symbol& market) { return order_book(market, resync_depth); }, events);
+        } else {
+            events.push_back(std::move(*event));
+        }
+    }
+    if (!derivative_streams_.empty()) binance_derivative_events(text, symbols, derivative_streams_, events);
+}
+
+std::vector<model::Event> BinanceAdapter::poll_events() {
+    std::vector<model::Event> events;
+    public_stream_.drain([&](const std::string& text) { take_public(text, events); });
+    while (user_conn_) {
+        net::WsReceived item = user_conn_->recv();
+        if (!item || !item->has_value()) break;
+        auto decoded = binance_decode_message(**item, symbol_lookup());
+        if (decoded && *decoded) events.push_back(std::move(**decoded));
+    }
+    reopen_user_data(events);
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+void BinanceAdapter::reopen_user_data(std::vector<model::Event>& events) {
+    if (!user_active_ || !user_conn_ || user_conn_->is_open()) return;
+    events.push_back(model::Event{model::Event::Disconnected{}});
+    user_conn_.reset();
+    // A failure leaves the stream absent for good: later polls do not touch it again.
+    if (open_user_data()) events.push_back(model::Event{model::Event::Reconnected{}});
+}
+
+std::expected<void, ExchangeError> BinanceAdapter::open_user_data() {
+    if (auto routed = route_check(); !routed) return routed;
+    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    net::HttpRequest request(net::HttpMethod::Post,
+                             rest_base_ + (futures() ? "/fapi/v1/listenKey" : "/api/v3/userDataStream"));
+    request.header("X-MBX-APIKEY", credentials_->api_key.view());
+    auto reply = setup_.transport->execute(request);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (reply->status < 200 || reply->status > 299) return std::unexpected(binance_error(*reply));
+    model::TextReader in(reply->body);
+    auto body = in.read_buffered();
+    if (body) {
+        if (auto end = in.finish(); !end) body = std::unexpected(std::move(end.error()));
+    }
+    if (!body) return std::unexpected(ExchangeError::deserialization(body.error().display()));
+    const std::string* key = nullptr;
+    if (body->kind() == model::BufferedValue::Kind::Object) {
+        for (const auto& [name, value] : body->as_object())
+            if (name == "listenKey") key = value.kind() == model::BufferedValue::Kind::Text ? &value.as_text() : nullptr;
+    }
+    if (key == nullptr) return std::unexpected(ExchangeError::deserialization("missing listenKey"));
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    // The key is the venue's text: one path segment, whatever it holds.
+    auto connection = setup_.connector->connect(stream_base_ + "/" + percent_encode(*key));
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    user_conn_ = std::move(*connection);
+    listen_key_ = *key;
+    user_active_ = true;
+    return {};
+}
+
+}  // namespace tarvex::exchanges::binance

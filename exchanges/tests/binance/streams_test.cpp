@@ -1,0 +1,290 @@
+// The public stream's subscriptions and polling, the book resynchronisation, the user-data
+// stream and the derivative pass, over a scripted connector and transport.
+#include "binance/fixture.hpp"
+
+namespace tarvex::exchanges::binance {
+namespace binance_streams_test {
+
+using model::BookDelta;
+using model::BookLevel;
+using model::Event;
+using model::MarketKind;
+using model::OrderBookSnapshot;
+using namespace testing;
+
+const Event disconnected{Event::Disconnected{}};
+const Event reconnected{Event::Reconnected{}};
+
+std::string subscribe_text(std::string_view stream, uint64_t id) {
+    return R"({"method":"SUBSCRIBE","params":[")" + std::string(stream) + R"("],"id":)" + std::to_string(id) + "}";
+}
+
+class BinanceStreams : public ::testing::Test {
+protected:
+    BinanceAdapter& adapter() { return *venue_.adapter; }
+    exchanges::testing::ConnectionScript& connection(size_t index) { return *venue_.streams->connections.at(index); }
+    exchanges::testing::ConnectionScript& latest() { return *venue_.streams->connections.back(); }
+    void push(std::string_view text) { latest().incoming.push_back(std::optional<std::string>(std::string(text))); }
+    void subscribe_all(const model::Symbol& symbol) {
+        ASSERT_TRUE(adapter().subscribe_trades(symbol));
+        ASSERT_TRUE(adapter().subscribe_order_book(symbol));
+        ASSERT_TRUE(adapter().subscribe_ticker(symbol));
+    }
+
+    ScriptedBinance venue_;
+};
+
+TEST_F(BinanceStreams, TheFirstSubscriptionConnectsAndEachMessageTakesTheNextId) {
+    subscribe_all(btc_usdt);
+    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://spot.stream.test:9443/ws"});
+    const std::vector<std::string> sent{subscribe_text("btcusdt@trade", 1), subscribe_text("btcusdt@depth", 2),
+                                        subscribe_text("btcusdt@ticker", 3)};
+    EXPECT_EQ(connection(0).sent, sent);
+    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(BinanceAdapterAccess::symbols(adapter()),
+              (std::vector<std::pair<std::string, model::Symbol>>{{"BTCUSDT", btc_usdt}}));
+}
+
+TEST_F(BinanceStreams, WithoutAConnectionOrConnectorNothingIsSentAndNoIdUsed) {
+    ScriptedBinance bare(config_for(MarketKind::Spot), test_credentials(), false);
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(BinanceAdapterAccess::next_subscription_id(*bare.adapter), 0u);
+
+    venue_.streams->fail_connect = ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    EXPECT_EQ(BinanceAdapterAccess::next_subscription_id(adapter()), 0u);
+    EXPECT_TRUE(BinanceAdapterAccess::symbols(adapter()).empty());
+}
+
+TEST_F(BinanceStreams, AFailedSendIsReturnedRemembersNothingAndUsesItsId) {
+    venue_.streams->next.refuse_send = 0;
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_TRUE(BinanceAdapterAccess::subscriptions(adapter()).empty());
+    EXPECT_TRUE(BinanceAdapterAccess::symbols(adapter()).empty());
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    EXPECT_EQ(connection(0).sent, std::vector<std::string>{subscribe_text("btcusdt@trade", 2)});
+}
+
+// Before: a connection whose first send failed was kept although it had ended, and every later
+// subscribe failed on it. Now an ended connection is replaced, whether a poll or the next
+// subscribe finds it.
+TEST_F(BinanceStreams, AnEndedConnectionWithNothingRememberedIsReplaced) {
+    venue_.streams->next.refuse_send = 0;
+    ASSERT_FALSE(adapter().subscribe_trades(btc_usdt));
+    connection(0).open = false;  // the worker ended: the send failed for that reason
+    venue_.streams->next.refuse_send.reset();
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_EQ(venue_.streams->connections.size(), 2u);
+    EXPECT_TRUE(connection(0).released);
+    EXPECT_EQ(latest().sent, std::vector<std::string>{subscribe_text("btcusdt@trade", 2)});
+
+    // The same when a poll finds the ended connection first.
+    ScriptedBinance other;
+    other.streams->next.refuse_send = 0;
+    ASSERT_FALSE(other.adapter->subscribe_ticker(btc_usdt));
+    other.streams->connections[0]->end();
+    EXPECT_TRUE(other.adapter->poll_events().empty());  // nothing remembered: released, not reported
+    EXPECT_FALSE(BinanceAdapterAccess::public_connected(*other.adapter));
+    other.streams->next.refuse_send.reset();
+    ASSERT_TRUE(other.adapter->subscribe_ticker(btc_usdt));
+    EXPECT_EQ(other.streams->connections.size(), 2u);
+}
+
+TEST_F(BinanceStreams, TheSameStreamTwiceSendsAndRemembersBothTexts) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    const std::vector<std::string> both{subscribe_text("btcusdt@trade", 1), subscribe_text("btcusdt@trade", 2)};
+    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()), both);
+    EXPECT_EQ(BinanceAdapterAccess::symbols(adapter()).size(), 1u);
+    push(std::string(trade_message));
+    latest().end();
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], disconnected);
+    EXPECT_EQ(events[2], reconnected);
+    EXPECT_EQ(latest().sent, both);
+}
+
+// Before: the stream name was pasted into the message, so a quote or backslash in a market text
+// rewrote it. Now it stays string content; case is lowered by the Unicode rules.
+TEST_F(BinanceStreams, MarketTextsStayInsideTheStreamName) {
+    ASSERT_TRUE(adapter().subscribe_trades(model::Symbol{"X\"],\"id\":9,\"m\":[\"", "\\"}));
+    ASSERT_TRUE(adapter().subscribe_ticker(model::Symbol{"\xC3\x84" "BC", "USDT"}));
+    EXPECT_EQ(connection(0).sent.at(0),
+              R"({"method":"SUBSCRIBE","params":["x\"],\"id\":9,\"m\":[\"\\@trade"],"id":1})");
+    EXPECT_EQ(connection(0).sent.at(1), subscribe_text("\xC3\xA4" "bcusdt@ticker", 2));
+}
+
+TEST_F(BinanceStreams, APollDecodesInOrderThenReportsTheRepairAfterTheEvents) {
+    subscribe_all(btc_usdt);
+    push(R"({"e":"markPriceUpdate","s":"BTCUSDT"})");
+    push("not json");
+    push(std::string(trade_message));
+    push(R"({"stream":"btcusdt@ticker","data":)" + std::string(ticker_message) + "}");
+    latest().end();
+    venue_.rest->reply(200, std::string(depth_reply));
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1].kind(), model::EventKind::Ticker);
+    EXPECT_EQ(events[2], disconnected);
+    EXPECT_EQ(events[3], reconnected);
+    ASSERT_EQ(venue_.streams->connections.size(), 2u);
+    EXPECT_EQ(latest().sent, BinanceAdapterAccess::subscriptions(adapter()));
+    EXPECT_EQ(latest().url, "wss://spot.stream.test:9443/ws");
+}
+
+// Before: after a failed repair the next subscribe sent only its own text, and the markets
+// subscribed earlier stayed silent. Now the fresh connection gets every remembered text first.
+TEST_F(BinanceStreams, AfterAFailedRepairTheNextSubscribeSendsEveryRememberedText) {
+    subscribe_all(btc_usdt);
+    push(std::string(trade_message));
+    latest().end();
+    venue_.streams->fail_connect = ExchangeError::network("refused");
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], disconnected);
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_FALSE(BinanceAdapterAccess::public_connected(adapter()));
+
+    venue_.streams->fail_connect.reset();
+    const model::Symbol eth{"ETH", "USDT"};
+    ASSERT_TRUE(adapter().subscribe_trades(eth));
+    std::vector<std::string> expected = BinanceAdapterAccess::subscriptions(adapter());
+    EXPECT_EQ(expected.back(), subscribe_text("ethusdt@trade", 4));
+    EXPECT_EQ(latest().sent, expected);
+}
+
+// Before: no road yielded a book snapshot, so the book lacked every level unchanged since the
+// subscription and kept levels removed during a gap. Now the first update after the book's
+// subscription and after each new connection brings a snapshot along.
+TEST_F(BinanceStreams, TheFirstDepthUpdateBringsASnapshotAndCoveredUpdatesAreDropped) {
+    subscribe_all(btc_usdt);
+    venue_.rest->reply(200, R"({"lastUpdateId":158,"bids":[["0.0023","5"]],"asks":[]})");
+    push(R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":150,"u":155,"b":[],"a":[]})");
+    push(std::string(depth_message));
+    auto events = adapter().poll_events();
+    ASSERT_EQ(venue_.rest->sent.size(), 1u);
+    EXPECT_EQ(venue_.rest->sent[0].url, "https://spot.rest.test/api/v3/depth?symbol=BTCUSDT&limit=1000");
+    const OrderBookSnapshot snapshot{btc_usdt, 158, {BookLevel{dec("0.0023"), dec("5")}}, {}, 0};
+    const BookDelta delta{btc_usdt, 157, 160, {BookLevel{dec("0.0024"), dec("10")}},
+                          {BookLevel{dec("0.0026"), dec("100")}, BookLevel{dec("0.0027"), dec("0")}}, 1672515782136};
+    EXPECT_EQ(events, (std::vector<Event>{Event{snapshot}, Event{delta}}));
+
+    push(std::string(depth_message));
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{Event{delta}});  // in sync: no fetch
+    EXPECT_EQ(venue_.rest->sent.size(), 1u);
+
+    // A new connection: the next update fetches again, and a failed fetch gives an empty book.
+    push(std::string(trade_message));
+    latest().end();
+    ASSERT_EQ(adapter().poll_events().size(), 3u);
+    venue_.rest->fail(ExchangeError::timeout());
+    push(std::string(depth_message));
+    EXPECT_EQ(adapter().poll_events(),
+              (std::vector<Event>{Event{OrderBookSnapshot{btc_usdt, 0, {}, {}, 1672515782136}}, Event{delta}}));
+    EXPECT_EQ(venue_.rest->sent.size(), 2u);
+}
+
+TEST_F(BinanceStreams, DepthUpdatesOfMarketsWithoutABookSubscriptionPassUnchanged) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    push(std::string(depth_message));
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::BookDelta);
+    EXPECT_TRUE(venue_.rest->sent.empty());
+}
+
+TEST_F(BinanceStreams, AnEndedUserDataStreamIsReopenedWithItsKeyAsOnePathSegment) {
+    subscribe_all(btc_usdt);
+    auto user = std::make_shared<exchanges::testing::ConnectionScript>();
+    user->incoming.push_back(std::optional<std::string>(std::string(account_position)));
+    user->end();
+    BinanceAdapterAccess::give_user_stream(adapter(), std::make_unique<exchanges::testing::ScriptedConnection>(user));
+    push(std::string(trade_message));
+    venue_.rest->reply(200, R"({"listenKey":"pqia91ma19a5s61cv6a81va65sd099v8a65a1a5s61cv6a81va65sdf19v8a65a1/x y"})");
+
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1].kind(), model::EventKind::BalanceUpdate);
+    EXPECT_EQ(events[2], disconnected);
+    EXPECT_EQ(events[3], reconnected);
+    const net::HttpRequest& opening = venue_.rest->sent.at(0);
+    EXPECT_EQ(opening.method, net::HttpMethod::Post);
+    EXPECT_EQ(opening.url, "https://spot.rest.test/api/v3/userDataStream");
+    EXPECT_EQ(opening.headers, (net::HeaderList{{"X-MBX-APIKEY", std::string(api_key)}}));
+    EXPECT_FALSE(opening.body);
+    EXPECT_EQ(latest().url,
+              "wss://spot.stream.test:9443/ws/pqia91ma19a5s61cv6a81va65sd099v8a65a1a5s61cv6a81va65sdf19v8a65a1%2Fx%20y");
+    EXPECT_EQ(BinanceAdapterAccess::listen_key(adapter()),
+              "pqia91ma19a5s61cv6a81va65sd099v8a65a1a5s61cv6a81va65sdf19v8a65a1/x y");
+}
+
+TEST_F(BinanceStreams, AFailedUserDataReopeningIsFinal) {
+    for (const std::string& body : {std::string(R"({"key":"x"})"), std::string("nope")}) {
+        ScriptedBinance futures(config_for(MarketKind::UsdMFutures));
+        auto user = std::make_shared<exchanges::testing::ConnectionScript>();
+        user->end();
+        BinanceAdapterAccess::give_user_stream(*futures.adapter, std::make_unique<exchanges::testing::ScriptedConnection>(user));
+        futures.rest->reply(200, body);
+        EXPECT_EQ(futures.adapter->poll_events(), std::vector<Event>{disconnected});
+        EXPECT_EQ(futures.rest->sent.at(0).url, "https://futures.rest.test/fapi/v1/listenKey");
+        EXPECT_FALSE(BinanceAdapterAccess::user_connected(*futures.adapter));
+        EXPECT_TRUE(futures.adapter->poll_events().empty());
+        EXPECT_EQ(futures.rest->sent.size(), 1u);
+    }
+}
+
+TEST(BinanceUserData, TheOpeningsRefusalsComeInOrder) {
+    ScriptedBinance without_credentials(config_for(MarketKind::Spot), std::nullopt);
+    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*without_credentials.adapter),
+              std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials")));
+    EXPECT_TRUE(without_credentials.rest->sent.empty());
+
+    ScriptedBinance venue;
+    venue.rest->reply(401, R"({"code":-2015,"msg":"Invalid API-key."})")
+        .reply(200, R"({"listenKey":7})")
+        .reply(200, "{")
+        .reply(200, R"({"listenKey":"abc"})");
+    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*venue.adapter),
+              std::unexpected(ExchangeError::authentication_failed("Invalid API-key.")));
+    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*venue.adapter),
+              std::unexpected(ExchangeError::deserialization("missing listenKey")));
+    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*venue.adapter),
+              std::unexpected(ExchangeError::deserialization("EOF while parsing an object at line 1 column 1")));
+    ScriptedBinance no_connector(config_for(MarketKind::Spot), test_credentials(), false);
+    no_connector.rest->reply(200, R"({"listenKey":"abc"})");
+    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*no_connector.adapter), std::unexpected(ExchangeError::not_connected()));
+    ASSERT_TRUE(BinanceAdapterAccess::open_user_data(*venue.adapter));
+    EXPECT_TRUE(BinanceAdapterAccess::user_connected(*venue.adapter));
+}
+
+TEST_F(BinanceStreams, TheDerivativePassServesTheRegisteredMarketsOnly) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeKind::FundingRate);
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeKind::MarkIndex);
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeKind::Liquidation);
+    push(std::string(mark_price_message));
+    push(std::string(force_order_message));
+    push(R"({"e":"markPriceUpdate","E":1,"s":"ETHUSDT","p":"1","i":"1","r":"1"})");
+    push(R"({"e":"markPriceUpdate","E":1,"s":"BTCUSDT","p":"1","i":"x"})");  // no rate, no index
+    push(R"({"e":"forceOrder","o":{"s":"BTCUSDT","S":"HOLD","p":"1","q":"1"}})");
+    using model::DerivativesEvent;
+    EXPECT_EQ(adapter().poll_events(),
+              (std::vector<Event>{
+                  Event{DerivativesEvent{model::FundingRate{btc_usdt, dec("0.00038167"), dec("11794.15"), 1562305380000}}},
+                  Event{DerivativesEvent{model::MarkIndex{btc_usdt, dec("11794.15"), dec("11784.62659091"), 1562305380000}}},
+                  Event{DerivativesEvent{model::Liquidation{btc_usdt, model::Side::Sell, dec("9910"), dec("0.014"),
+                                                            1568014460893}}}}));
+}
+
+TEST_F(BinanceStreams, WithoutRegistrationsDerivativeMessagesGiveNothing) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    push(std::string(mark_price_message));
+    push(std::string(force_order_message));
+    EXPECT_TRUE(adapter().poll_events().empty());
+}
+
+}  // namespace binance_streams_test
+}  // namespace tarvex::exchanges::binance

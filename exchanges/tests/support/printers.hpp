@@ -1,0 +1,58 @@
+#pragma once
+// How GoogleTest shows the records venue tests compare: errors by their display text, events and
+// orders as the model writes them, results as their value or their error.
+#include <gtest/gtest.h>
+
+#include <expected>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tarvex/model/balance.hpp"
+#include "tarvex/model/candle.hpp"
+#include "tarvex/model/event.hpp"
+#include "tarvex/model/exchange_error.hpp"
+#include "tarvex/model/order.hpp"
+
+namespace tarvex::model {
+
+inline void PrintTo(const ExchangeError& error, std::ostream* os) { *os << "error \"" << error.to_string() << "\""; }
+
+inline void PrintTo(const Event& event, std::ostream* os) {
+    std::string text;
+    append_json(text, event);
+    *os << text;
+}
+
+inline void PrintTo(const Order& order, std::ostream* os) {
+    std::string text = "{";
+    append_json_fields(text, order);
+    *os << text << "}";
+}
+
+inline void PrintTo(const Balance& balance, std::ostream* os) {
+    std::string text;
+    append_json(text, balance);
+    *os << text;
+}
+
+inline void PrintTo(const Candle& c, std::ostream* os) {
+    *os << "candle{" << c.timestamp << " " << c.open << " " << c.high << " " << c.low << " " << c.close << " "
+        << c.volume << "}";
+}
+
+// Found through the error type, so every result of the venues' operations prints readably.
+template <class T>
+void PrintTo(const std::expected<T, ExchangeError>& result, std::ostream* os) {
+    if (result) {
+        if constexpr (std::is_void_v<T>) {
+            *os << "success";
+        } else {
+            *os << ::testing::PrintToString(*result);
+        }
+    } else {
+        PrintTo(result.error(), os);
+    }
+}
+
+}  // namespace tarvex::model

@@ -1,0 +1,35 @@
+"""Live sources built through the public Terminal API. Building one opens no connection and
+sends no request, and a Tick before any subscription only polls the adapter, so nothing here
+reaches a venue."""
+
+import json
+import unittest
+
+from tarvex_terminal import Terminal
+
+TICK = '{"type":"Tick"}'
+
+
+def live(venue, market="Spot"):
+    return {"Live": {"venue": venue, "symbol": "BTC-USDT", "testnet": False, "market": market}}
+
+
+class BinanceLiveSourceTest(unittest.TestCase):
+    def test_add_source_answers_with_a_frame_and_a_tick_polls_it(self):
+        terminal = Terminal("{}")
+        empty = terminal.command(TICK)
+        for market in ("Spot", "UsdMFutures"):
+            frame = terminal.command(json.dumps({"type": "AddSource", "spec": live("Binance", market)}))
+            self.assertEqual(json.loads(frame), json.loads(empty))
+            self.assertEqual(terminal.command(TICK), empty)
+
+    def test_markets_binance_does_not_route_are_refused(self):
+        terminal = Terminal("{}")
+        with self.assertRaises(ValueError) as caught:
+            terminal.command(json.dumps({"type": "AddSource", "spec": live("binance", "CoinMFutures")}))
+        self.assertTrue(str(caught.exception).startswith(
+            "exchange error: exchange error (code unsupported): binance: CoinMFutures is not routed"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,182 @@
+// A terminal with a live source over the Binance adapter at the loopback venue, through the real
+// transports: subscription, backfill, pushed trades, book and ticker, and a dropped stream.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "source/live_source.hpp"
+#include "support/loopback_venue.hpp"
+#include "support/terminal_fixture.hpp"
+#include "tarvex/exchanges/binance.hpp"
+#include "tarvex/net/testing/ws_wait.hpp"
+
+namespace tarvex::terminal {
+namespace binance_live_test {
+
+using exchanges::ExchangeError;
+using model::Event;
+using namespace std::chrono_literals;
+
+// Passes every call to the adapter and keeps what each poll returned, so the test sees the
+// connection events the live source consumes.
+class RecordingExchange final : public exchanges::Exchange {
+public:
+    RecordingExchange(std::unique_ptr<exchanges::Exchange> inner, std::vector<Event>& seen)
+        : inner_(std::move(inner)), seen_(seen) {}
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& s) override { return inner_->ticker(s); }
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& s, std::string_view interval,
+                                                                  uint32_t limit) override {
+        return inner_->candles(s, interval, limit);
+    }
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& s, uint32_t depth) override {
+        return inner_->order_book(s, depth);
+    }
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& s) override { return inner_->subscribe_trades(s); }
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& s) override {
+        return inner_->subscribe_order_book(s);
+    }
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& s) override { return inner_->subscribe_ticker(s); }
+    std::vector<Event> poll_events() override {
+        std::vector<Event> events = inner_->poll_events();
+        seen_.insert(seen_.end(), events.begin(), events.end());
+        return events;
+    }
+    std::expected<model::Order, ExchangeError> place_order(const exchanges::OrderRequest& r) override {
+        return inner_->place_order(r);
+    }
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& s, std::string_view id) override {
+        return inner_->cancel_order(s, id);
+    }
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& s, std::string_view id) override {
+        return inner_->query_order(s, id);
+    }
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(const std::optional<model::Symbol>& s) override {
+        return inner_->open_orders(s);
+    }
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override { return inner_->balances(); }
+    std::string_view name() const override { return inner_->name(); }
+
+private:
+    std::unique_ptr<exchanges::Exchange> inner_;
+    std::vector<Event>& seen_;
+};
+
+const model::Symbol BTC{"BTC", "USDT"};
+
+std::string trade(int id, std::string_view price, int64_t time) {
+    return R"({"e":"trade","E":)" + std::to_string(time) + R"(,"s":"BTCUSDT","t":)" + std::to_string(id) +
+           R"(,"p":")" + std::string(price) + R"(","q":"1.5","T":)" + std::to_string(time) + R"(,"m":false})";
+}
+
+std::string depth_update(uint64_t first, uint64_t last, std::string_view bids, std::string_view asks) {
+    return R"({"e":"depthUpdate","E":1700000003000,"s":"BTCUSDT","U":)" + std::to_string(first) + R"(,"u":)" +
+           std::to_string(last) + R"(,"b":)" + std::string(bids) + R"(,"a":)" + std::string(asks) + "}";
+}
+
+std::string subscribe_text(std::string_view stream, int id) {
+    return R"({"method":"SUBSCRIBE","params":[")" + std::string(stream) + R"("],"id":)" + std::to_string(id) + "}";
+}
+
+class BinanceLive : public testing::TerminalFixture {
+protected:
+    void SetUp() override {
+        build(R"({"backfill":2})");
+        venue_.route("GET", "/api/v3/klines",
+                     R"([[1699999860000,"100","102","99","101","5"],[1699999920000,"101","103","100","102","7"]])");
+        venue_.route("GET", "/api/v3/depth", R"({"lastUpdateId":100,"bids":[["100","1"],["99","2"]],"asks":[["101","1"]]})");
+        exchanges::binance::BinanceEndpoints endpoints;
+        endpoints.spot_rest = venue_.rest_endpoint();
+        endpoints.spot_stream = venue_.stream_endpoint();
+        exchanges::AdapterConfig config;
+        auto adapter = exchanges::binance::make_binance_adapter(venue_.setup(endpoints), config, exchanges::Credentials{});
+        source_ = terminal->next_source_id++;
+        terminal->sources.push_back(
+            std::make_unique<LiveSource>(source_, std::make_unique<RecordingExchange>(std::move(adapter), seen_)));
+    }
+
+    // The terminal and its adapter go before the venue they talk to.
+    void TearDown() override { terminal.reset(); }
+
+    // Ticks until `done` holds (or two seconds have passed).
+    template <class Done>
+    bool tick_until(Done done) {
+        return net::testing::eventually([&] {
+            ok(R"({"type":"Tick"})");
+            return done();
+        }, 2s);
+    }
+
+    std::vector<std::string> tape_prices() const {
+        std::vector<std::string> prices;
+        const SymbolState* s = state(source_, BTC);
+        for (size_t i = 0; s != nullptr && i < s->tape.size(); ++i) prices.push_back(s->tape[i].price.to_string());
+        return prices;
+    }
+
+    std::vector<std::pair<std::string, std::string>> side(const BookSide& levels) const {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& [price, quantity] : levels) out.emplace_back(price.to_string(), quantity.to_string());
+        return out;
+    }
+
+    exchanges::testing::LoopbackVenue venue_;
+    std::vector<Event> seen_;
+    uint32_t source_ = 0;
+};
+
+TEST_F(BinanceLive, StreamsBackfillsAndSurvivesADrop) {
+    const std::string subscribe = R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USDT"})";
+    ok(subscribe);
+    const std::vector<net::testing::ReceivedFrame> texts{
+        {net::testing::ReceivedFrame::Kind::Text, subscribe_text("btcusdt@trade", 1)},
+        {net::testing::ReceivedFrame::Kind::Text, subscribe_text("btcusdt@depth", 2)},
+        {net::testing::ReceivedFrame::Kind::Text, subscribe_text("btcusdt@ticker", 3)}};
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    EXPECT_EQ(venue_.ws.frames(), texts);
+    EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/ws"});
+    EXPECT_EQ(venue_.requests_to("/api/v3/klines").at(0).target, "/api/v3/klines?symbol=BTCUSDT&interval=1m&limit=2");
+    ASSERT_NE(state(source_, BTC), nullptr);
+    EXPECT_EQ(state(source_, BTC)->candles.size(), 2u);
+
+    venue_.ws.push_text(trade(1, "101.5", 1700000001000));
+    venue_.ws.push_text(trade(2, "101.6", 1700000002000));
+    venue_.ws.push_text(depth_update(101, 102, R"([["100","3"]])", R"([["101","0"]])"));
+    venue_.ws.push_text(R"({"e":"24hrTicker","E":1700000004000,"s":"BTCUSDT","c":"101.6","b":"100","a":"101.7","v":"1234"})");
+    ASSERT_TRUE(tick_until([&] { return !state(source_, BTC)->ask.is_zero(); }));
+    EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6"}));
+    const SymbolState& before = *state(source_, BTC);
+    EXPECT_EQ(before.last.to_string(), "101.6");
+    EXPECT_EQ(before.ask.to_string(), "101.7");
+    // The snapshot, then the update it did not cover.
+    EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
+    EXPECT_TRUE(before.asks.empty());
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").at(0).target, "/api/v3/depth?symbol=BTCUSDT&limit=1000");
+
+    // The venue drops the stream; during the gap its book lost the level at 100 and 99.
+    venue_.clear_route("GET", "/api/v3/depth");
+    venue_.route("GET", "/api/v3/depth", R"({"lastUpdateId":200,"bids":[["98","5"]],"asks":[["102","1"]]})");
+    venue_.ws.drop_connection();
+    const Event disconnected{Event::Disconnected{}};
+    const Event reconnected{Event::Reconnected{}};
+    ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
+    const auto dropped = std::ranges::find(seen_, disconnected);
+    ASSERT_NE(dropped, seen_.end());
+    EXPECT_EQ(*std::next(dropped), reconnected);
+    ASSERT_TRUE(venue_.ws.wait_for_connections(2));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    EXPECT_EQ(venue_.ws.frames(1), texts);
+    EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/ws", "/ws"}));
+
+    venue_.ws.push_text(depth_update(199, 201, R"([["97","1"]])", "[]"));
+    venue_.ws.push_text(trade(3, "101.4", 1700000005000));
+    ASSERT_TRUE(tick_until([&] { return tape_prices().size() == 3; }));
+    EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6", "101.4"}));
+    const SymbolState& after = *state(source_, BTC);
+    EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"97", "1"}, {"98", "5"}}));
+    EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").size(), 2u);
+}
+
+}  // namespace binance_live_test
+}  // namespace tarvex::terminal

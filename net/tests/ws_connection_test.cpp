@@ -224,7 +224,9 @@ TEST_F(WsConnectionTest, AnUnreachablePortGivesOneNetworkError) {
 TEST_F(WsConnectionTest, ARefusedUpgradeGivesANetworkError) {
     server_.refuse_upgrades(true);
     auto connection = open(server_.url());
-    ASSERT_TRUE(connection->send("never sent").has_value());
+    // The worker may already have met the refusal and closed: the send is then refused instead of
+    // queued, and either way nothing reaches the server.
+    (void)connection->send("never sent");
     expect_failed_attempt(*connection);
     EXPECT_TRUE(server_.wait_for_refusals(1));
     EXPECT_EQ(server_.connections(), 0u);

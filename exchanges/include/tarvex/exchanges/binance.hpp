@@ -1,14 +1,22 @@
 #pragma once
 // What code outside exchanges/ may know of the Binance adapter: the endpoints of its services,
-// with the production values by default, and the adapter built at them behind the `Exchange`
-// interface. The terminal's tests build it at endpoints on 127.0.0.1.
+// with the production values by default, the adapter built at them behind the `Exchange`
+// interface, and the readers of the venue's texts. The terminal's tests build it at endpoints on
+// 127.0.0.1; the fuzz target drives the readers.
 #include <memory>
+#include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/symbols.hpp"
 
 namespace tarvex::exchanges::binance {
 
@@ -28,5 +36,25 @@ struct BinanceEndpoints {
 // The adapter for `config`'s market and test mode; opens nothing and sends nothing.
 std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> setup, const AdapterConfig& config,
                                                std::optional<Credentials> credentials);
+
+// The readers of the venue's texts, which hold no state.
+
+// What a derivative stream registration asks for.
+enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
+
+// One stream text as an event, none for a text that carries no event of interest, or the error
+// that loses the text. `symbols` maps the pair texts of the subscribed markets.
+std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
+                                                                                 const SymbolMap& symbols);
+// The one-pass reading of the hot stream messages (trades, depth updates): the event, or none
+// when the text needs the general reader (anything unusual, and every failure, whose text the
+// general reader gives). Where it gives an event, it is the general reader's.
+std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+// The derivative events of one stream text for the registered markets; failures give none.
+void binance_derivative_events(std::string_view text, const SymbolMap& symbols,
+                               const std::vector<std::pair<std::string, DerivativeKind>>& registrations,
+                               std::vector<model::Event>& events);
+// One order object of a REST reply, for `symbol`.
+std::expected<model::Order, ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
 
 }  // namespace tarvex::exchanges::binance

@@ -42,9 +42,6 @@ struct SymbolFilters {
     model::Decimal min_notional;
 };
 
-// What a derivative stream registration asks for.
-enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
-
 // The venue's order object, as a REST reply holds it.
 struct RawOrder {
     std::string symbol;
@@ -156,21 +153,6 @@ std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std:
 // Milliseconds since the Unix epoch, the clock signed requests read.
 uint64_t binance_clock();
 
-// One stream text as an event, none for a text that carries no event of interest, or the error
-// that loses the text.
-std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
-                                                                                 const SymbolMap& symbols);
-// The derivative events of one stream text for the registered markets; failures give none.
-void binance_derivative_events(std::string_view text, const SymbolMap& symbols,
-                               const std::vector<std::pair<std::string, DerivativeKind>>& registrations,
-                               std::vector<model::Event>& events);
-
-std::expected<model::Order, ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
 std::expected<model::Order, ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw);
-
-// The one-pass reading of the hot stream messages (trades, depth updates): the event, or none
-// when the text needs the general reader (anything unusual, and every failure, whose text the
-// general reader gives).
-std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols);
 
 }  // namespace tarvex::exchanges::binance

@@ -14,6 +14,9 @@ namespace {
 
 using model::BookLevel;
 
+// Room for the levels of a usual update at once, instead of growing to it.
+constexpr size_t typical_levels = 16;
+
 struct ScannedValue {
     enum class Kind : uint8_t { Absent, Text, Unsigned, Negative, True, False, Null, Levels };
     Kind kind = Kind::Absent;
@@ -121,6 +124,7 @@ private:
     // [["price","quantity"], ...], each level of exactly two texts.
     bool level_list(std::vector<BookLevel>& out) {
         ++p_;  // the opening bracket
+        out.reserve(typical_levels);
         skip_space();
         if (take(']')) return true;
         for (;;) {

@@ -1,0 +1,135 @@
+// Every text, as a stream message and as the body of every REST reply the Binance adapter reads,
+// gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
+// messages takes a text, the general reader gives the same event.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tarvex/exchanges/binance.hpp"
+
+namespace {
+
+using namespace tarvex;
+using exchanges::ExchangeError;
+
+// Every reply has the input as its body, with the status the driver sets.
+struct Replies {
+    std::string body;
+    uint16_t status = 200;
+};
+
+class EchoTransport final : public net::HttpTransport {
+public:
+    explicit EchoTransport(std::shared_ptr<Replies> replies) : replies_(std::move(replies)) {}
+    net::HttpResult execute(const net::HttpRequest&) const override {
+        return net::HttpResponse{{{"retry-after", "1"}}, replies_->body, replies_->status};
+    }
+
+private:
+    std::shared_ptr<Replies> replies_;
+};
+
+// One connection that hands out the texts queued on it.
+struct Stream {
+    std::deque<std::string> incoming;
+};
+
+class QueueConnection final : public net::WsConnection {
+public:
+    explicit QueueConnection(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
+    std::expected<void, ExchangeError> send(std::string_view) override { return {}; }
+    net::WsReceived recv() override {
+        if (stream_->incoming.empty()) return std::optional<std::string>{};
+        std::string text = std::move(stream_->incoming.front());
+        stream_->incoming.pop_front();
+        return std::optional<std::string>{std::move(text)};
+    }
+    bool is_open() const override { return true; }
+    std::expected<void, ExchangeError> close() override { return {}; }
+    bool has_delivered() const override { return true; }
+
+private:
+    std::shared_ptr<Stream> stream_;
+};
+
+class QueueConnector final : public net::WsConnector {
+public:
+    explicit QueueConnector(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
+    std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> connect(std::string_view) override {
+        return std::make_unique<QueueConnection>(stream_);
+    }
+
+private:
+    std::shared_ptr<Stream> stream_;
+};
+
+const model::Symbol btc{"BTC", "USDT"};
+
+struct Venue {
+    explicit Venue(model::MarketKind market) {
+        exchanges::AdapterSetup<exchanges::binance::BinanceEndpoints> setup;
+        setup.transport = std::make_unique<EchoTransport>(replies);
+        setup.connector = std::make_unique<QueueConnector>(stream);
+        setup.clock = [] { return uint64_t{42}; };
+        exchanges::AdapterConfig config;
+        config.market = market;
+        adapter = exchanges::binance::make_binance_adapter(std::move(setup), config, exchanges::Credentials{});
+        (void)adapter->subscribe_trades(btc);
+        (void)adapter->subscribe_order_book(btc);
+    }
+
+    // Every reader of the adapter over the text, then the text through a poll of the stream,
+    // whose depth updates fetch their snapshot with the text as reply.
+    void read(std::string_view text) {
+        replies->body = std::string(text);
+        replies->status = 200;
+        (void)adapter->order_book(btc, 5);
+        (void)adapter->candles(btc, "1m", 5);
+        (void)adapter->ticker(btc);
+        (void)adapter->balances();
+        (void)adapter->open_orders(std::nullopt);
+        (void)adapter->query_order(btc, "1");
+        exchanges::OrderRequest order;
+        order.symbol = btc;
+        order.quantity = model::Decimal::from_u64(1);
+        (void)adapter->place_order(order);
+        stream->incoming.emplace_back(text);
+        (void)adapter->poll_events();
+        replies->status = 400;  // the venue's error reply
+        (void)adapter->cancel_order(btc, "1");
+    }
+
+    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
+    std::shared_ptr<Stream> stream = std::make_shared<Stream>();
+    std::unique_ptr<exchanges::Exchange> adapter;
+};
+
+void check_stream_readers(std::string_view text) {
+    using exchanges::binance::DerivativeKind;
+    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
+    static const std::vector<std::pair<std::string, DerivativeKind>> registrations = {
+        {"BTCUSDT", DerivativeKind::FundingRate}, {"BTCUSDT", DerivativeKind::MarkIndex},
+        {"BTCUSDT", DerivativeKind::Liquidation}};
+    const auto general = exchanges::binance::binance_decode_message(text, symbols);
+    if (const auto scanned = exchanges::binance::binance_scan_hot_message(text, symbols)) {
+        if (!general || !*general || !(**general == *scanned)) __builtin_trap();
+    }
+    std::vector<model::Event> events;
+    exchanges::binance::binance_derivative_events(text, symbols, registrations, events);
+    (void)exchanges::binance::binance_order_from_body(btc, text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_stream_readers(text);
+    static Venue spot(model::MarketKind::Spot);
+    static Venue futures(model::MarketKind::UsdMFutures);
+    spot.read(text);
+    futures.read(text);
+    return 0;
+}

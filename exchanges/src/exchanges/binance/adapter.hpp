@@ -25,7 +25,6 @@
 
 namespace tarvex::exchanges::binance {
 
-
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& binance_venue();
 

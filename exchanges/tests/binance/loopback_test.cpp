@@ -1,5 +1,8 @@
 // The adapter over the real transport chain against the loopback venue: what reaches the
 // venue's REST service byte for byte, and the stream over TLS.
+#include <algorithm>
+#include <cctype>
+
 #include "binance/fixture.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 
@@ -27,8 +30,16 @@ protected:
         const ReceivedRequest& r = requests.back();
         EXPECT_EQ(r.method, method);
         EXPECT_EQ(r.values_of("X-MBX-APIKEY"), std::vector<std::string>{std::string(api_key)});
-        EXPECT_TRUE(r.values_of("Content-Type").empty());
         EXPECT_TRUE(r.body.empty());
+        // Beside the key only what the HTTP client itself writes on every request.
+        std::vector<std::string> names;
+        for (const auto& [name, value] : r.headers) {
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            names.push_back(lower);
+        }
+        std::ranges::sort(names);
+        EXPECT_EQ(names, (std::vector<std::string>{"accept", "host", "x-mbx-apikey"}));
         return r;
     }
 

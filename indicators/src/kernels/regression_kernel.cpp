@@ -7,11 +7,6 @@
 namespace tarvex::indicators {
 namespace {
 
-struct Line {
-    double slope;
-    double intercept;
-};
-
 void recentre(RegressionWindow& w) {
     w.shift = sum_from_positive_zero(w.window) / static_cast<double>(w.window.size());
     double d_sum = 0.0;
@@ -28,9 +23,9 @@ void recentre(RegressionWindow& w) {
     w.pushes = 0;
 }
 
-// Steps 1 to 6 shared by the line and the forecast.
-std::optional<Line> push(RegressionWindow& w, double y) {
-    if (!std::isfinite(y)) return std::nullopt;
+}  // namespace
+
+bool regression_push(RegressionWindow& w, double y) {
     if (w.window.full()) {
         const double d = w.window.pop() - w.shift;
         w.weighted_deviation_sum = d + (w.weighted_deviation_sum - w.deviation_sum);
@@ -46,15 +41,15 @@ std::optional<Line> push(RegressionWindow& w, double y) {
     w.deviation_sum = w.deviation_sum + d;
     w.weighted_deviation_sum = w.weighted_deviation_sum + position * d;
     if (++w.pushes >= w.n) recentre(w);
-    if (!w.window.full()) return std::nullopt;
+    return w.window.full();
+}
 
+RegressionLine regression_line(const RegressionWindow& w) {
     const double n = static_cast<double>(w.n);
     const double slope = (n * w.weighted_deviation_sum - w.sx * w.deviation_sum) / w.denominator;
     const double intercept = w.shift + (w.deviation_sum - w.sx * slope) / n;
-    return Line{slope, intercept};
+    return RegressionLine{slope, intercept};
 }
-
-}  // namespace
 
 std::expected<RegressionWindow, IndicatorError> RegressionWindow::create(uint64_t n,
                                                                          std::string_view too_short_text) {
@@ -71,15 +66,15 @@ std::expected<RegressionWindow, IndicatorError> RegressionWindow::create(uint64_
 }
 
 std::optional<double> linreg_update(RegressionWindow& w, double y) {
-    const auto line = push(w, y);
-    if (!line) return std::nullopt;
-    return (static_cast<double>(w.n) - 1.0) * line->slope + line->intercept;
+    if (!std::isfinite(y) || !regression_push(w, y)) return std::nullopt;
+    const RegressionLine line = regression_line(w);
+    return (static_cast<double>(w.n) - 1.0) * line.slope + line.intercept;
 }
 
 std::optional<double> tsf_push(RegressionWindow& w, double y) {
-    const auto line = push(w, y);
-    if (!line) return std::nullopt;
-    return line->slope * static_cast<double>(w.n) + line->intercept;
+    if (!std::isfinite(y) || !regression_push(w, y)) return std::nullopt;
+    const RegressionLine line = regression_line(w);
+    return line.slope * static_cast<double>(w.n) + line.intercept;
 }
 
 }  // namespace tarvex::indicators

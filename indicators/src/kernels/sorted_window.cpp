@@ -101,4 +101,18 @@ void SortedWindow::push(double x) {
     }
 }
 
+void SortedWindow::push_unordered(double x) {
+    arrival_.push_evicting(x);
+    sorted_.clear();
+}
+
+void SortedWindow::restore_order() {
+    sorted_.clear();
+    arrival_.for_each([this](double v) { sorted_.push_back(v); });
+    // Equal keys are identical bits, so an unstable sort, which needs no buffer, gives the order
+    // a stable one would.
+    std::sort(sorted_.begin(), sorted_.end(),
+              [](double a, double b) { return total_order_key(a) < total_order_key(b); });
+}
+
 }  // namespace tarvex::indicators

@@ -28,6 +28,19 @@ struct RegressionWindow {
     static std::expected<RegressionWindow, IndicatorError> create(uint64_t n, std::string_view too_short_text);
 };
 
+// Adds a finite value: the oldest leaves first when the window is full, and the sums are
+// re-centred once n pushes have been counted (then `pushes` reads 0). True once the window holds
+// n values.
+bool regression_push(RegressionWindow& w, double y);
+
+struct RegressionLine {
+    double slope;
+    double intercept;  // the line's value at the oldest position
+};
+
+// The least-squares line of a full window.
+RegressionLine regression_line(const RegressionWindow& w);
+
 // The fitted line's value at the newest point, once n finite values have arrived.
 std::optional<double> linreg_update(RegressionWindow& w, double y);
 

@@ -36,6 +36,12 @@ public:
         --count_;
         return out;
     }
+    // Removes and returns the newest value; the ring must not be empty.
+    T pop_back() {
+        assert(!empty());
+        --count_;
+        return slots_[wrap(head_ + count_)];
+    }
     // Adds a value, first dropping the oldest when the ring is full.
     void push_evicting(const T& value) {
         if (full()) pop();

@@ -55,6 +55,11 @@ public:
     // Adds x, first evicting the oldest value when the window is full. A new value goes before
     // the values equal to it; an evicted one leaves whichever copy of its bits is found.
     void push(double x);
+    // Adds x in arrival order only, for an owner that reads no order statistics for a while: the
+    // ascending values are dropped until `restore_order` forms them anew.
+    void push_unordered(double x);
+    // Sorts the values anew from arrival order, in the storage reserved for them.
+    void restore_order();
 
     bool is_full() const { return arrival_.full(); }
     size_t len() const { return arrival_.size(); }

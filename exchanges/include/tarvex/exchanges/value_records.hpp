@@ -1,0 +1,36 @@
+#pragma once
+// Records read from a JSON value that a venue's reply envelope hands over whole ("result",
+// "data"). The object and array forms, defaults and messages are the record reader's; an array
+// with more elements than the record has fields fails once its fields have read, with "invalid
+// length {}, expected fewer elements in array". Failures carry no position: the value has none.
+#include <utility>
+#include <vector>
+
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/json_error.hpp"
+#include "tarvex/model/record.hpp"
+
+namespace tarvex::exchanges {
+
+template <class R>
+model::JsonResult<R> read_value_record(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
+    size_t surplus_from = 0;
+    if (value.kind() == model::BufferedValue::Kind::List && value.as_list().size() > spec.fields.size()) {
+        surplus_from = value.as_list().size();
+        value.as_list().resize(spec.fields.size());
+    }
+    auto record = model::read_record(std::move(value), spec);
+    if (record && surplus_from != 0)
+        return std::unexpected(
+            model::JsonError::custom(model::msg::invalid_length(surplus_from, "fewer elements in array")));
+    return record;
+}
+
+// A JSON array of records, each read with `spec`; anything else fails as "a sequence".
+template <class R>
+model::JsonResult<std::vector<R>> read_value_records(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
+    return model::read_list<R>(std::move(value),
+                               [&](model::BufferedValue&& row) { return read_value_record(std::move(row), spec); });
+}
+
+}  // namespace tarvex::exchanges

@@ -50,6 +50,8 @@ public:
     double sum() const { return sum_; }
     // The sum, or exactly 0 while every term in the window is 0.
     double for_zero_test() const { return nonzero_.all_zero() ? 0.0 : sum_; }
+    // How many terms in the window are not 0.
+    uint64_t nonzero_count() const { return nonzero_.count(); }
 
 private:
     Ring<double> terms_;

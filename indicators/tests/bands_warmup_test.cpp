@@ -15,11 +15,12 @@ namespace bands_warmup_test {
 
 constexpr int64_t MINUTE = 60'000;
 
-// Candles with the close as the price.
+// Candles with the close as the price: a fast swing on a slow one, so that even a wide fractal
+// window sees a confirmed high and low.
 std::vector<Input> varied_series() {
     std::vector<Input> out;
-    for (int i = 0; i < 80; ++i) {
-        const double close = 100.0 + 7.0 * std::sin(i * 0.7) + 0.1 * i;
+    for (int i = 0; i < 120; ++i) {
+        const double close = 100.0 + 7.0 * std::sin(i * 0.7) + 12.0 * std::sin(i * 0.09) + 0.1 * i;
         out.push_back(candle(close - 1, close + 2 + std::cos(i * 1.3), close - 3, close, 10.0 + (i * 37) % 11, i * MINUTE));
     }
     return out;

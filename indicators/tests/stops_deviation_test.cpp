@@ -54,6 +54,8 @@ const Example DEVIATION_STOPS[] = {
      .fields = stop((8.0 / 3.0 * 2.0 + 1.0) / 3.0, -1)},
     {.name = "ModifiedMaStopStartsShortBelowTheAverage", .kind = "ModifiedMaStop", .params = {2},
      .inputs = flat_candles({3, 1}), .values = {none, 2.0}, .fields = stop(2, -1)},
+    {.name = "ModifiedMaStopSeedSumFromNegativeZero", .kind = "ModifiedMaStop", .params = {2},
+     .inputs = flat_candles({-0.0, -0.0}), .values = {none, -0.0}, .fields = stop(-0.0, 1)},
     {.name = "ModifiedMaStopZeroPeriod", .kind = "ModifiedMaStop", .params = {0},
      .refusal = "ModifiedMaStop: period must be greater than zero"},
 

@@ -19,6 +19,7 @@ public:
         if (!average) return std::unexpected(average.error());
         ModifiedMaStop kind;
         kind.average = std::move(*average);
+        kind.average.sum = -0.0;  // the seed sum starts from -0.0, so seed closes of -0.0 average -0.0
         return kind;
     }
 

@@ -17,8 +17,7 @@ public:
     static constexpr uint64_t LONGEST_SORTED_AFRESH = 31;
 
     NamedOutputs<3> latest{{"upper", "middle", "lower"}};
-    SortedWindow ordered;        // windows longer than LONGEST_SORTED_AFRESH
-    Ring<double> arrival_only;   // the others
+    SortedWindow window;  // ascending only for windows longer than LONGEST_SORTED_AFRESH
     std::vector<double> scratch;  // the relative deviations, room for n
     uint64_t period = 0;
     double coverage = 0.0;
@@ -29,8 +28,7 @@ public:
             return std::unexpected(
                 IndicatorError::invalid_parameter("bomar bands coverage must be a finite value in (0.0, 1.0]"));
         BomarBands kind;
-        if (n > LONGEST_SORTED_AFRESH) kind.ordered = SortedWindow(n);
-        else kind.arrival_only = Ring<double>(n);
+        kind.window = SortedWindow(n);
         kind.scratch.reserve(n);
         kind.period = n;
         kind.coverage = coverage;
@@ -41,13 +39,12 @@ public:
         latest.clear();
         if (!std::isfinite(input.price)) return std::nullopt;
         const bool keeps_order = period > LONGEST_SORTED_AFRESH;
-        if (keeps_order) ordered.push(input.price);
-        else arrival_only.push_evicting(input.price);
-        const Ring<double>& values = keeps_order ? ordered.arrival() : arrival_only;
-        if (!values.full()) return std::nullopt;
-        const double mean = sum_from_negative_zero(values) / static_cast<double>(period);
-        if (keeps_order) relative_deviations_merged(ordered.sorted(), mean, scratch);
-        else relative_deviations_sorted(arrival_only, mean, scratch);
+        if (keeps_order) window.push(input.price);
+        else window.push_unordered(input.price);
+        if (!window.is_full()) return std::nullopt;
+        const double mean = sum_from_negative_zero(window.arrival()) / static_cast<double>(period);
+        if (keeps_order) relative_deviations_merged(window.sorted(), mean, scratch);
+        else relative_deviations_sorted(window.arrival(), mean, scratch);
         const double half = std::fabs(mean) * interpolated_quantile(scratch, coverage);
         return publish_if_finite(latest, {mean + half, mean, mean - half});
     }

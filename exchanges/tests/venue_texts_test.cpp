@@ -67,6 +67,14 @@ TEST(StreamTemplates, InsertValuesAsStringContent) {
     EXPECT_EQ(fill_stream_template("none", {"unused"}), "none");
 }
 
+TEST(StreamTemplates, ASecretMessageIsWrittenAlikeIntoASecretString) {
+    constexpr std::string_view login = "{\"apiKey\":\"{}\",\"sign\":\"{}\"}";
+    for (std::string_view key : {"key", "k\"e\\y\x01\x1f"}) {
+        const SecretString secret = fill_secret_template(login, {key, "c2lnbg=="});
+        EXPECT_EQ(secret.view(), fill_stream_template(login, {key, "c2lnbg=="}));
+    }
+}
+
 TEST(TextCase, LowerCasesByTheUnicodeRules) {
     struct Case {
         std::string_view text;

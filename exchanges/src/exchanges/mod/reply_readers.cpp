@@ -2,6 +2,14 @@
 
 namespace tarvex::exchanges {
 
+const model::BufferedValue* find_member(const model::BufferedValue& object, std::string_view key) {
+    if (object.kind() != model::BufferedValue::Kind::Object) return nullptr;
+    const model::BufferedValue* found = nullptr;
+    for (const auto& [name, value] : object.as_object())
+        if (name == key) found = &value;
+    return found;
+}
+
 model::JsonResult<std::pair<std::string, std::string>> read_text_pair(model::TextReader& in) {
     constexpr std::string_view expected = "an array of length 2";
     auto peek = in.peek_token();

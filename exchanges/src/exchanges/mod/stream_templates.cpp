@@ -1,12 +1,16 @@
 #include "tarvex/exchanges/stream_templates.hpp"
 
+#include <openssl/crypto.h>
+
 #include "tarvex/model/json_writer.hpp"
 
 namespace tarvex::exchanges {
+namespace {
 
-std::string fill_stream_template(std::string_view pattern, std::initializer_list<std::string_view> values) {
+// `room_per_byte`: how many bytes each byte of a value may take once escaped.
+std::string fill_template(std::string_view pattern, std::initializer_list<std::string_view> values, size_t room_per_byte) {
     size_t room = pattern.size();
-    for (std::string_view value : values) room += value.size();
+    for (std::string_view value : values) room += value.size() * room_per_byte;
     std::string out;
     out.reserve(room);
     const std::string_view* next = values.begin();
@@ -19,6 +23,21 @@ std::string fill_stream_template(std::string_view pattern, std::initializer_list
     }
     out.append(pattern.substr(copied));
     return out;
+}
+
+}  // namespace
+
+std::string fill_stream_template(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    return fill_template(pattern, values, 1);
+}
+
+SecretString fill_secret_template(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    // Room for the longest escape ("\u00xx") of every byte, so the text never moves to a larger
+    // buffer and leaves the old one behind unwiped.
+    std::string text = fill_template(pattern, values, 6);
+    SecretString secret(text);
+    OPENSSL_cleanse(text.data(), text.capacity());
+    return secret;
 }
 
 }  // namespace tarvex::exchanges

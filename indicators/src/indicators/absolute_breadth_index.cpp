@@ -1,7 +1,7 @@
 // AbsoluteBreadthIndex: how far advancing and declining markets differ in number, |A - D|.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 

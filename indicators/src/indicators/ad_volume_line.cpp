@@ -1,7 +1,7 @@
 // AdVolumeLine: the running sum of advancing less declining volume.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -16,7 +16,7 @@ public:
         if (!input.cross_section) return std::nullopt;
         const BreadthVolumes v = sum_breadth_volumes(input.cross_section->rows);
         line = line + (v.advancing - v.declining);
-        return finite_value(line);
+        return only_finite(line);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,7 +1,7 @@
 // AdvanceDeclineRatio: advancing per declining market, with no declines counting as one.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 

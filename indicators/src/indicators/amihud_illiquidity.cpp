@@ -1,6 +1,6 @@
 // AmihudIlliquidity: the mean absolute log return per unit of traded value over the last w trades.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/window_sum.hpp"
 
 namespace tarvex::indicators {
@@ -23,14 +23,14 @@ public:
         if (!input.trade) return std::nullopt;
         const SignedTrade& trade = *input.trade;
         // A trade of no quantity moves no price: it repeats the last answer and changes nothing.
-        if (trade.quantity == 0.0) return finite_value(last);
+        if (trade.quantity == 0.0) return only_finite(last);
         const std::optional<double> before = std::exchange(previous, trade.price);
         if (!before) return std::nullopt;
         const double r = std::log(trade.price / *before);
         ratios.push(std::fabs(r) / (trade.price * trade.quantity));
         if (!ratios.full()) return std::nullopt;
         last = ratios.sum() / static_cast<double>(ratios.capacity());
-        return finite_value(last);
+        return only_finite(last);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(ratios.capacity()); }

@@ -1,7 +1,7 @@
 // BodySizePct: the body's share of the candle's range, a fraction from 0 to 1 (not a percentage).
 #include "kind.hpp"
 #include "tarvex/indicators/candle_anatomy.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -14,7 +14,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const CandleAnatomy k(*input.candle);
-        return finite_value(k.range == 0.0 ? 0.0 : k.body_size / k.range);
+        return only_finite(k.range == 0.0 ? 0.0 : k.body_size / k.range);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -2,7 +2,7 @@
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
 #include "tarvex/indicators/ema_stage.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -23,7 +23,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.cross_section) return std::nullopt;
         const BreadthCounts c = count_breadth(input.cross_section->rows);
-        return finite_value(ema_update(stage, count_ratio(c.advancing, c.advancing + c.declining)));
+        return only_finite(ema_update(stage, count_ratio(c.advancing, c.advancing + c.declining)));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(stage.n); }

@@ -1,7 +1,7 @@
 // BullishPercentIndex: the percentage of markets whose point-and-figure chart is on a buy signal.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -15,7 +15,7 @@ public:
         if (!input.cross_section) return std::nullopt;
         // An empty cross-section is 0 / 0 and answers nothing.
         const BreadthCounts c = count_breadth(input.cross_section->rows);
-        return finite_value(static_cast<double>(c.pnf_buy) * 100.0 / static_cast<double>(c.rows));
+        return only_finite(static_cast<double>(c.pnf_buy) * 100.0 / static_cast<double>(c.rows));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

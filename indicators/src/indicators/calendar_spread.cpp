@@ -1,6 +1,6 @@
 // CalendarSpread: the premium of the futures price over the perpetual's mark, as a fraction of the mark.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +13,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.derivatives) return std::nullopt;
         const DerivativesTick& d = *input.derivatives;
-        return finite_value((d.futures_price - d.mark_price) / d.mark_price);
+        return only_finite((d.futures_price - d.mark_price) / d.mark_price);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,6 +1,6 @@
 // CloseVsOpen: the candle's return from its open, (close - open) / open.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +13,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const Candle& c = *input.candle;
-        return finite_value(c.open == 0.0 ? 0.0 : (c.close - c.open) / c.open);
+        return only_finite(c.open == 0.0 ? 0.0 : (c.close - c.open) / c.open);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,7 +1,7 @@
 // DepthSlope: how fast cumulative depth grows with distance from the mid, the least-squares slope
 // of each side averaged over both.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -19,7 +19,7 @@ public:
             const double mid = midpoint(book.bids.front().price, book.asks.front().price);
             value = midpoint(side_slope(book.bids, mid, true), side_slope(book.asks, mid, false));
         }
-        return finite_value(value);
+        return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,6 +1,6 @@
 // EffectiveSpread: twice the signed distance of a trade from the prevailing mid, in basis points.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/trade_sign.hpp"
 
 namespace tarvex::indicators {
@@ -14,7 +14,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.tick) return std::nullopt;
         const QuotedTrade& tick = *input.tick;
-        return finite_value(trade_sign(tick.side) * 2.0 * (tick.price - tick.mid) / tick.mid * 10000.0);
+        return only_finite(trade_sign(tick.side) * 2.0 * (tick.price - tick.mid) / tick.mid * 10000.0);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

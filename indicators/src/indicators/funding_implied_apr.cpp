@@ -1,6 +1,6 @@
 // FundingImpliedApr: the funding rate scaled to a year of funding intervals.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -19,7 +19,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.derivatives) return std::nullopt;
-        return finite_value(input.derivatives->funding_rate * intervals_per_year);
+        return only_finite(input.derivatives->funding_rate * intervals_per_year);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

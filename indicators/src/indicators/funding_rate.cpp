@@ -1,6 +1,6 @@
 // FundingRate: the market's current funding rate.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +13,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.derivatives) return std::nullopt;
         const DerivativesTick& d = *input.derivatives;
-        return finite_value(d.funding_rate);
+        return only_finite(d.funding_rate);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,6 +1,6 @@
 // FundingRateMean: the mean funding rate of the last w derivatives inputs.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/window_sum.hpp"
 
 namespace tarvex::indicators {
@@ -26,7 +26,7 @@ public:
         rates.push(input.derivatives->funding_rate);
         if (rates.size() > window) rates.evict();
         if (rates.size() < window) return std::nullopt;
-        return finite_value(rates.sum() / static_cast<double>(window));
+        return only_finite(rates.sum() / static_cast<double>(window));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(window); }

@@ -1,7 +1,7 @@
 // FundingRateZScore: how many standard deviations the current funding rate lies from the mean
 // of the last w rates.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/shifted_power_sums.hpp"
 
 namespace tarvex::indicators {
@@ -26,7 +26,7 @@ public:
         // A window of one rate reads a variance of exactly 0, whatever residue the sums keep.
         const double var = rates.population_variance();
         if (var == 0.0) return 0.0;
-        return finite_value((r - rates.mean()) / std::sqrt(var));
+        return only_finite((r - rates.mean()) / std::sqrt(var));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(rates.period()); }

@@ -1,7 +1,7 @@
 // HighLowIndex: the mean over n cross-sections of the share of new highs among new extremes.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
 
 namespace tarvex::indicators {
@@ -25,7 +25,7 @@ public:
         const BreadthCounts c = count_breadth(input.cross_section->rows);
         const double record_high_percent =
             static_cast<double>(c.new_highs) * 100.0 / guarded_count(c.new_highs + c.new_lows);
-        return finite_value(sma_update(mean, record_high_percent));
+        return only_finite(sma_update(mean, record_high_percent));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(mean.n); }

@@ -2,7 +2,7 @@
 // change on the signed trade size over the last w quoted trades.
 #include "kind.hpp"
 #include "tarvex/indicators/equal_run.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/trade_sign.hpp"
 
@@ -71,7 +71,7 @@ public:
         const double d = sxx / w - mx * mx;
         const double var = d > 0.0 ? d : 0.0;  // a negative or NaN variance reads 0
         if (var == 0.0) return 0.0;
-        return finite_value((sxy / w - mx * sy / w) / var);
+        return only_finite((sxy / w - mx * sy / w) / var);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(window); }

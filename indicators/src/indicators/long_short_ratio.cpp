@@ -1,6 +1,6 @@
 // LongShortRatio: long positions per short position; 0.0 while no short is held.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +13,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.derivatives) return std::nullopt;
         const DerivativesTick& d = *input.derivatives;
-        return finite_value(d.short_size == 0.0 ? 0.0 : d.long_size / d.short_size);
+        return only_finite(d.short_size == 0.0 ? 0.0 : d.long_size / d.short_size);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

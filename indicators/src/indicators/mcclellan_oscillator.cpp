@@ -1,6 +1,6 @@
 // McClellanOscillator: the fast less the slow exponential average of the net advance ratio.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/mcclellan.hpp"
 
 namespace tarvex::indicators {
@@ -14,7 +14,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.cross_section) return std::nullopt;
-        return finite_value(averages.update(count_breadth(input.cross_section->rows)));
+        return only_finite(averages.update(count_breadth(input.cross_section->rows)));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

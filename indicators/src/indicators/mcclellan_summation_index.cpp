@@ -1,6 +1,6 @@
 // McClellanSummationIndex: the running sum of the McClellan oscillator.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/mcclellan.hpp"
 
 namespace tarvex::indicators {
@@ -16,7 +16,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.cross_section) return std::nullopt;
         summation = summation + averages.update(count_breadth(input.cross_section->rows));
-        return finite_value(summation);
+        return only_finite(summation);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

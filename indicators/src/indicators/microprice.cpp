@@ -1,7 +1,7 @@
 // Microprice: the mid of the best quotes, each price weighted by the quantity on the other side.
 #include "kind.hpp"
 #include "tarvex/indicators/book_levels.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -21,7 +21,7 @@ public:
         const double depth = bid.quantity + ask.quantity;
         // A quantity that is not a number falls in neither case and answers nothing.
         if (std::isnan(depth)) return std::nullopt;
-        return finite_value(depth > 0.0 ? (bid.quantity * ask.price + bid.price * ask.quantity) / depth
+        return only_finite(depth > 0.0 ? (bid.quantity * ask.price + bid.price * ask.quantity) / depth
                                         : midpoint(bid.price, ask.price));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

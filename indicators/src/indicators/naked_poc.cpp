@@ -5,7 +5,7 @@
 
 #include "kind.hpp"
 #include "tarvex/indicators/candle_profile.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -48,8 +48,8 @@ public:
             block_completed = true;
         }
         if (!block_completed) return std::nullopt;
-        if (levels.empty()) return finite_value(last_close);
-        return finite_value(nearest(last_close));
+        if (levels.empty()) return only_finite(last_close);
+        return only_finite(nearest(last_close));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(period); }

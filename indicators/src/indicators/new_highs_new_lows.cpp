@@ -1,7 +1,7 @@
 // NewHighsNewLows: markets at a new high less markets at a new low.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 

@@ -1,7 +1,7 @@
 // OIPriceDivergence: the relative change of open interest over the last w inputs less the
 // relative change of the mark price.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
@@ -33,7 +33,7 @@ public:
         const double oi_change =
             then.open_interest == 0.0 ? 0.0 : (now.open_interest - then.open_interest) / then.open_interest;
         const double price_change = (now.mark_price - then.mark_price) / then.mark_price;
-        return finite_value(oi_change - price_change);
+        return only_finite(oi_change - price_change);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(window); }

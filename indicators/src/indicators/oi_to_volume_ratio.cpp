@@ -1,6 +1,6 @@
 // OiToVolumeRatio: open interest per unit of traded quantity; 0.0 while nothing has traded.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -14,7 +14,7 @@ public:
         if (!input.derivatives) return std::nullopt;
         const DerivativesTick& d = *input.derivatives;
         const double traded = d.buy_volume + d.sell_volume;
-        return finite_value(traded > 0.0 ? d.open_interest / traded : 0.0);
+        return only_finite(traded > 0.0 ? d.open_interest / traded : 0.0);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

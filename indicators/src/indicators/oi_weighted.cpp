@@ -1,6 +1,6 @@
 // OIWeighted: the mark price weighted by open interest over every derivatives input so far.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -18,7 +18,7 @@ public:
         const DerivativesTick& d = *input.derivatives;
         weighted_sum = weighted_sum + d.open_interest * d.mark_price;
         oi_sum = oi_sum + d.open_interest;
-        return finite_value(oi_sum == 0.0 ? d.mark_price : weighted_sum / oi_sum);
+        return only_finite(oi_sum == 0.0 ? d.mark_price : weighted_sum / oi_sum);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,6 +1,6 @@
 // OpenInterestDelta: the change of open interest since the previous derivatives input.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -16,7 +16,7 @@ public:
         const double oi = input.derivatives->open_interest;
         const std::optional<double> before = std::exchange(previous, oi);
         if (!before) return std::nullopt;
-        return finite_value(oi - *before);
+        return only_finite(oi - *before);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<2>(); }

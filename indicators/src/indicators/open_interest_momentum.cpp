@@ -1,6 +1,6 @@
 // OpenInterestMomentum: the percentage change of open interest over the last p inputs.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
@@ -26,7 +26,7 @@ public:
         interest.push_evicting(oi);
         if (!interest.full()) return std::nullopt;
         const double oldest = interest.front();
-        return finite_value(oldest > 0.0 ? (oi - oldest) * 100.0 / oldest : 0.0);
+        return only_finite(oldest > 0.0 ? (oi - oldest) * 100.0 / oldest : 0.0);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(period); }

@@ -1,7 +1,7 @@
 // OrderFlowImbalance: the net order flow at the best quotes, summed over the last w book changes.
 #include "kind.hpp"
 #include "tarvex/indicators/book_levels.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/window_sum.hpp"
 
 namespace tarvex::indicators {
@@ -29,7 +29,7 @@ public:
         if (!before) return std::nullopt;
         increments.push(increment(*before, *now));
         if (!increments.full()) return std::nullopt;
-        return finite_value(increments.sum());
+        return only_finite(increments.sum());
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(increments.capacity()); }

@@ -2,7 +2,7 @@
 // day's last close, in a market offset from UTC by whole minutes.
 #include "kind.hpp"
 #include "tarvex/indicators/calendar.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -30,7 +30,7 @@ public:
             day = today;
         }
         last_close = c.close;
-        return finite_value(gap);
+        return only_finite(gap);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<2>(); }

@@ -1,6 +1,6 @@
 // PerpetualPremiumIndex: the perpetual's premium over its index, (mark - index) / index.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +13,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.derivatives) return std::nullopt;
         const DerivativesTick& d = *input.derivatives;
-        return finite_value((d.mark_price - d.index_price) / d.index_price);
+        return only_finite((d.mark_price - d.index_price) / d.index_price);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,7 +1,7 @@
 // QuotedSpread: the distance between the best ask and the best bid, in basis points of the mid.
 #include "kind.hpp"
 #include "tarvex/indicators/book_levels.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -16,7 +16,7 @@ public:
         if (!input.book) return std::nullopt;
         const std::optional<BestQuotes> best = best_quotes(*input.book);
         if (!best) return 0.0;
-        return finite_value((best->ask.price - best->bid.price) / midpoint(best->bid.price, best->ask.price) * 10000.0);
+        return only_finite((best->ask.price - best->bid.price) / midpoint(best->bid.price, best->ask.price) * 10000.0);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

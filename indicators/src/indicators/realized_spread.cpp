@@ -1,7 +1,7 @@
 // RealizedSpread: the effective spread of a trade measured against the mid h trades later, in
 // basis points: what the liquidity provider kept once the price had moved on.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/trade_sign.hpp"
 
@@ -30,7 +30,7 @@ public:
         quotes.push({trade_sign(tick.side), tick.price, tick.mid});
         if (!quotes.full()) return std::nullopt;
         const Quote then = quotes.pop();
-        return finite_value(2.0 * then.sign * (then.price - tick.mid) / then.mid * 10000.0);
+        return only_finite(2.0 * then.sign * (then.price - tick.mid) / then.mid * 10000.0);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(horizon); }

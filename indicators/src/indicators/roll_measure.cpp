@@ -1,7 +1,7 @@
 // RollMeasure: Roll's implied spread, 2 * sqrt(-cov) from the first-order autocovariance of the
 // last p price changes; 0.0 when the changes are not negatively autocorrelated.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
 
 namespace tarvex::indicators {
@@ -40,7 +40,7 @@ public:
         for (size_t i = 0; i + 1 < deviations.size(); ++i) products += deviations[i] * deviations[i + 1];
         const double autocov = products / (n - 1.0);
         const double value = autocov < 0.0 ? 2.0 * std::sqrt(-autocov) : 0.0;
-        return finite_value(value);
+        return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(period); }

@@ -1,6 +1,6 @@
 // TakerBuySellRatio: bought per sold quantity of the market's trades so far; 0.0 while nothing was sold.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -13,7 +13,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.derivatives) return std::nullopt;
         const DerivativesTick& d = *input.derivatives;
-        return finite_value(d.sell_volume == 0.0 ? 0.0 : d.buy_volume / d.sell_volume);
+        return only_finite(d.sell_volume == 0.0 ? 0.0 : d.buy_volume / d.sell_volume);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

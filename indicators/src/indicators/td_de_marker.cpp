@@ -1,7 +1,7 @@
 // TdDeMarker: DeMark's exhaustion oscillator, the mean rise of the highs over the mean rise of
 // the highs plus the mean fall of the lows, from 0 to 1 (0.5 when neither moved).
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/twin_windows.hpp"
 
 namespace tarvex::indicators {
@@ -33,7 +33,7 @@ public:
         if (!moves.push(rise > 0.0 ? rise : 0.0, fall > 0.0 ? fall : 0.0)) return std::nullopt;
         const double mx = moves.first_mean();
         const double mn = moves.second_mean();
-        return finite_value(mx + mn == 0.0 ? 0.5 : mx / (mx + mn));
+        return only_finite(mx + mn == 0.0 ? 0.5 : mx / (mx + mn));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(moves.period()); }

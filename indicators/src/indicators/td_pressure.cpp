@@ -1,7 +1,7 @@
 // TdPressure: DeMark's pressure ratio, the mean volume-weighted body share of the range over
 // the mean volume, in percent.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/twin_windows.hpp"
 
 namespace tarvex::indicators {
@@ -27,7 +27,7 @@ public:
         const double pressure = range > 0.0 ? c.volume * ((c.close - c.open) / range) : 0.0;
         if (!flows.push(pressure, c.volume)) return std::nullopt;
         const double mean_volume = flows.second_mean();
-        return finite_value(mean_volume == 0.0 ? 0.0 : (flows.first_mean() * 100.0) / mean_volume);
+        return only_finite(mean_volume == 0.0 ? 0.0 : (flows.first_mean() * 100.0) / mean_volume);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(flows.period()); }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/twin_windows.hpp"
 
 namespace tarvex::indicators {
@@ -47,7 +47,7 @@ public:
         const double size = moves.second_sum();
         if (size == 0.0) return 0.0;
         // std::clamp passes NaN through, so an undefined index answers nothing.
-        return finite_value(std::clamp(moves.first_sum() * 100.0 / size, -100.0, 100.0));
+        return only_finite(std::clamp(moves.first_sum() * 100.0 / size, -100.0, 100.0));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(moves.period()) + LOOKBACK; }

@@ -1,7 +1,7 @@
 // TickIndex: advancing less declining markets.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 

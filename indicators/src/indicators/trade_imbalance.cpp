@@ -1,6 +1,6 @@
 // TradeImbalance: bought less sold quantity over the last w trades, as a share of all traded.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/equal_run.hpp"
 #include "tarvex/indicators/windows.hpp"
 
@@ -41,7 +41,7 @@ public:
         if (traded.all_zero()) return 0.0;
         const double total = trades.first_sum + trades.second_sum;
         const double value = total > 0.0 ? (trades.first_sum - trades.second_sum) / total : 0.0;
-        return finite_value(value);
+        return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(trades.n); }

@@ -1,7 +1,7 @@
 // Trin: Arms' index: the advance-decline ratio over the up-down volume ratio.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -17,7 +17,7 @@ public:
         const std::span<const CrossSectionRow> rows = input.cross_section->rows;
         const BreadthCounts c = count_breadth(rows);
         const BreadthVolumes v = sum_breadth_volumes(rows);
-        return finite_value(count_ratio(c.advancing, c.declining) /
+        return only_finite(count_ratio(c.advancing, c.declining) /
                             (std::fmax(v.advancing, 1.0) / std::fmax(v.declining, 1.0)));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

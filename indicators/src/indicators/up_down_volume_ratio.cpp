@@ -1,7 +1,7 @@
 // UpDownVolumeRatio: the volume of advancing markets per unit of declining volume.
 #include "kind.hpp"
 #include "tarvex/indicators/breadth_counts.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -16,7 +16,7 @@ public:
         // The guard treats a declining volume below 1 as 1 (a NaN sum too), so small volumes do
         // not read as a ratio of the sums.
         const BreadthVolumes v = sum_breadth_volumes(input.cross_section->rows);
-        return finite_value(v.advancing / std::fmax(v.declining, 1.0));
+        return only_finite(v.advancing / std::fmax(v.declining, 1.0));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

@@ -1,7 +1,7 @@
 // Vpin: the volume-synchronised probability of informed trading, the mean buy-sell imbalance of
 // the last n buckets of V traded each, as a share of V.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/window_sum.hpp"
 
 namespace tarvex::indicators {
@@ -49,7 +49,7 @@ public:
         }
         if (!imbalances.full()) return std::nullopt;
         const double value = imbalances.sum() / (v * n);
-        return finite_value(value);
+        return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

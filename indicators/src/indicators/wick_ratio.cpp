@@ -2,7 +2,7 @@
 // that is all upper shadow, -1 for one that is all lower shadow.
 #include "kind.hpp"
 #include "tarvex/indicators/candle_anatomy.hpp"
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 
 namespace tarvex::indicators {
 
@@ -15,7 +15,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         const CandleAnatomy k(*input.candle);
-        return finite_value(k.range == 0.0 ? 0.0 : (k.upper_shadow - k.lower_shadow) / k.range);
+        return only_finite(k.range == 0.0 ? 0.0 : (k.upper_shadow - k.lower_shadow) / k.range);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::constant_warmup<1>(); }

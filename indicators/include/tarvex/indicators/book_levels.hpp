@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "tarvex/indicators/finite_value.hpp"
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/indicator_input.hpp"
 
 namespace tarvex::indicators {
@@ -36,7 +36,7 @@ inline double side_depth(std::span<const DepthLevel> side, size_t levels) {
 inline std::optional<double> depth_imbalance(double bid, double ask) {
     const double total = bid + ask;
     if (std::isnan(total)) return std::nullopt;
-    return finite_value(total > 0.0 ? (bid - ask) / total : 0.0);
+    return only_finite(total > 0.0 ? (bid - ask) / total : 0.0);
 }
 
 }  // namespace tarvex::indicators

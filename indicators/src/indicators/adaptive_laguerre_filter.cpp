@@ -1,0 +1,86 @@
+// AdaptiveLaguerreFilter: a Laguerre filter whose factor is the median of the last five
+// normalised tracking errors, so that it follows fast when the price runs away from it.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "kind.hpp"
+#include "tarvex/indicators/finite.hpp"
+#include "tarvex/indicators/laguerre_elements.hpp"
+#include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/sorted_window.hpp"
+#include "tarvex/indicators/windows.hpp"
+
+namespace tarvex::indicators {
+
+class AdaptiveLaguerreFilter final : public Indicator {
+public:
+    using Params = ParamList<Whole>;  // period n
+    static constexpr size_t ALPHAS = 5;
+
+    std::optional<double> last;  // the last filter value
+    Ring<double> errors;         // the last n tracking errors
+    uint64_t n = 0;
+    LaguerreElements elements;
+    double alpha = 1.0;
+    std::array<double, ALPHAS> alphas{};  // filled from the front
+    size_t alpha_count = 0;
+
+    static std::expected<AdaptiveLaguerreFilter, IndicatorError> create(uint64_t n) {
+        auto window = make_window<double>(n);
+        if (!window) return std::unexpected(window.error());
+        AdaptiveLaguerreFilter alf;
+        alf.errors = std::move(*window);
+        alf.n = n;
+        return alf;
+    }
+
+    // The filter runs from the first price; the value waits for n tracking errors.
+    std::optional<double> update(const IndicatorInput& input) override {
+        const double p = input.price;
+        if (!std::isfinite(p)) return std::nullopt;
+        if (!last) elements.fill(p);
+        const double err = last ? std::fabs(p - *last) : 0.0;
+        errors.push_evicting(err);
+        double hh = -std::numeric_limits<double>::max();
+        double ll = std::numeric_limits<double>::max();
+        errors.for_each([&](double e) {
+            if (e > hh) hh = e;
+            if (e < ll) ll = e;
+        });
+        if (hh - ll > 0.0) {
+            push_alpha((err - ll) / (hh - ll));
+            alpha = median_alpha();
+        }
+        elements.step(alpha, 1.0 - alpha, p);
+        const double filt = (((elements.l0 + (elements.l1 + elements.l1)) + (elements.l2 + elements.l2)) + elements.l3) / 6.0;
+        last = filt;
+        if (!errors.full()) return std::nullopt;
+        return only_finite(filt);
+    }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::window_warmup(n); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+
+private:
+    void push_alpha(double a) {
+        if (alpha_count < ALPHAS) {
+            alphas[alpha_count++] = a;
+            return;
+        }
+        std::copy(alphas.begin() + 1, alphas.end(), alphas.begin());
+        alphas[ALPHAS - 1] = a;
+    }
+    // The median of the factors held, in the IEEE total order.
+    double median_alpha() const {
+        std::array<double, ALPHAS> sorted = alphas;
+        const auto held = std::span(sorted).first(alpha_count);
+        std::ranges::sort(held, {}, [](double x) { return total_order_key(x); });
+        return midpoint_median(held);
+    }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(AdaptiveLaguerreFilter)

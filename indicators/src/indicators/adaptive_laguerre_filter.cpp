@@ -1,6 +1,7 @@
 // AdaptiveLaguerreFilter: a Laguerre filter whose factor is the median of the last five
 // normalised tracking errors, so that it follows fast when the price runs away from it.
 #include <algorithm>
+#include <span>
 #include <array>
 #include <limits>
 
@@ -73,11 +74,16 @@ private:
         alphas[ALPHAS - 1] = a;
     }
     // The median of the factors held, in the IEEE total order.
+    // Five values at most: an insertion sort.
     double median_alpha() const {
-        std::array<double, ALPHAS> sorted = alphas;
-        const auto held = std::span(sorted).first(alpha_count);
-        std::ranges::sort(held, {}, [](double x) { return total_order_key(x); });
-        return midpoint_median(held);
+        std::array<double, ALPHAS> sorted{};
+        for (size_t i = 0; i < alpha_count; ++i) {
+            const double a = alphas[i];
+            size_t at = i;
+            for (; at > 0 && total_order_key(a) < total_order_key(sorted[at - 1]); --at) sorted[at] = sorted[at - 1];
+            sorted[at] = a;
+        }
+        return midpoint_median(std::span<const double>(sorted.data(), alpha_count));
     }
 };
 

@@ -1,33 +1,26 @@
 // AtrBands: the close itself with bands a multiple of the average true range away.
 #include "kind.hpp"
 #include "tarvex/indicators/atr_stop.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
 
 namespace tarvex::indicators {
 
 class AtrBands final : public Indicator {
 public:
-    using Params = ParamList<Whole, Real>;  // period, mult
+    using Params = ParamList<Whole, Real>;  // period, multiplier
     NamedOutputs<3> latest{{"upper", "middle", "lower"}};
     AtrCore atr;
-    double mult = 0.0;
+    double multiplier = 0.0;
 
-    static std::expected<AtrBands, IndicatorError> create(uint64_t n, double mult) {
-        auto atr = atr_core_after_multipliers({mult}, n);
-        if (!atr) return std::unexpected(atr.error());
-        AtrBands kind;
-        kind.atr = *atr;
-        kind.mult = mult;
-        return kind;
+    static std::expected<AtrBands, IndicatorError> create(uint64_t n, double multiplier) {
+        return with_atr_and_multiplier<AtrBands>(n, multiplier);
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         const auto range = atr_of_candle(atr, input);
         if (!range) return std::nullopt;
-        const Candle& c = *input.candle;
-        const double w = *range * mult;
-        return publish_if_finite(latest, {c.close + w, c.close, c.close - w});
+        return publish_band(latest, input.candle->close, *range * multiplier);
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return slots::window_warmup(atr.period); }

@@ -15,12 +15,7 @@ public:
     double multiplier = 0.0;
 
     static std::expected<AtrTrailingStop, IndicatorError> create(uint64_t n, double multiplier) {
-        auto atr = atr_core_after_multipliers({multiplier}, n);
-        if (!atr) return std::unexpected(atr.error());
-        AtrTrailingStop kind;
-        kind.atr = *atr;
-        kind.multiplier = multiplier;
-        return kind;
+        return with_atr_and_multiplier<AtrTrailingStop>(n, multiplier);
     }
 
     std::optional<double> update(const IndicatorInput& input) override {

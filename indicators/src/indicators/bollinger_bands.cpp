@@ -12,11 +12,7 @@ public:
     NamedOutputs<4> latest{{"upper", "middle", "lower", "stddev"}};
 
     static std::expected<BollingerBands, IndicatorError> create(uint64_t n, double k) {
-        auto core = BollingerCore::create(n, k);
-        if (!core) return std::unexpected(core.error());
-        BollingerBands kind;
-        kind.core = std::move(*core);
-        return kind;
+        return with_bollinger_core<BollingerBands>(n, k);
     }
 
     std::optional<double> update(const IndicatorInput& input) override {

@@ -11,11 +11,7 @@ public:
     BollingerCore core;
 
     static std::expected<BollingerBandwidth, IndicatorError> create(uint64_t n, double k) {
-        auto core = BollingerCore::create(n, k);
-        if (!core) return std::unexpected(core.error());
-        BollingerBandwidth kind;
-        kind.core = std::move(*core);
-        return kind;
+        return with_bollinger_core<BollingerBandwidth>(n, k);
     }
 
     // A middle line of 0 reads 0 rather than an infinite ratio.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kind.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
 #include "tarvex/indicators/relative_deviations.hpp"
 #include "tarvex/indicators/sorted_window.hpp"
 
@@ -45,8 +45,7 @@ public:
         const double mean = sum_from_negative_zero(window.arrival()) / static_cast<double>(period);
         if (keeps_order) relative_deviations_merged(window.sorted(), mean, scratch);
         else relative_deviations_sorted(window.arrival(), mean, scratch);
-        const double half = std::fabs(mean) * interpolated_quantile(scratch, coverage);
-        return publish_if_finite(latest, {mean + half, mean, mean - half});
+        return publish_band(latest, mean, std::fabs(mean) * interpolated_quantile(scratch, coverage));
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return slots::window_warmup(period); }

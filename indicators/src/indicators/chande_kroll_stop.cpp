@@ -10,11 +10,9 @@ namespace tarvex::indicators {
 class ChandeKrollStop final : public Indicator {
 public:
     using Params = ParamList<Whole, Real, Whole>;  // p, multiplier, q
-    AtrCore atr;
-    HighLowWindow extremes;  // p highs and lows
-    HighLowWindow stops;     // q first high stops and first low stops
+    ChandelierStage first;  // the Chandelier stops of p candles
+    HighLowWindow stops;    // the last q first high stops and first low stops
     uint64_t p = 0;
-    double multiplier = 0.0;
     uint64_t q = 0;
     NamedOutputs<2> latest{{"stop_long", "stop_short"}};
 
@@ -23,26 +21,21 @@ public:
         if (auto ok = check_multiplier(multiplier); !ok) return std::unexpected(ok.error());
         auto stops = HighLowWindow::create(q);
         if (!stops) return std::unexpected(stops.error());
-        auto atr = AtrCore::create(p);
-        if (!atr) return std::unexpected(atr.error());
+        auto first = ChandelierStage::create(p, multiplier);
+        if (!first) return std::unexpected(first.error());
         ChandeKrollStop kind;
-        kind.atr = *atr;
-        kind.extremes = *HighLowWindow::create(p);
+        kind.first = std::move(*first);
         kind.stops = std::move(*stops);
         kind.p = p;
-        kind.multiplier = multiplier;
         kind.q = q;
         return kind;
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
-        const auto range = atr_of_candle(atr, input);
-        if (!input.candle) return std::nullopt;
-        extremes.push(input.candle->high, input.candle->low);
-        if (!range || !extremes.full()) return std::nullopt;
-        const double d = *range * multiplier;
-        stops.push(extremes.highest_high() - d, extremes.lowest_low() + d);
+        const auto first_stops = first.step(input);
+        if (!first_stops) return std::nullopt;
+        stops.push(first_stops->high_stop, first_stops->low_stop);
         if (!stops.full()) return std::nullopt;
         return publish_if_finite(latest, {stops.lowest_low(), stops.highest_high()});
     }

@@ -1,7 +1,7 @@
 // HurstChannel: the simple mean of the close with bands a multiple of the window's high-low
 // range away.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
 #include "tarvex/indicators/window_extremes.hpp"
 
@@ -33,8 +33,7 @@ public:
         extremes.push(c.high, c.low);
         const auto m = sma_update(mean, c.close);
         if (!m) return std::nullopt;
-        const double w = mult * (extremes.highest_high() - extremes.lowest_low());
-        return publish_if_finite(latest, {*m + w, *m, *m - w});
+        return publish_band(latest, *m, mult * (extremes.highest_high() - extremes.lowest_low()));
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return slots::window_warmup(mean.n); }

@@ -4,7 +4,7 @@
 #include "kind.hpp"
 #include "tarvex/indicators/atr_core.hpp"
 #include "tarvex/indicators/ema_stage.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
 
 namespace tarvex::indicators {
 
@@ -36,8 +36,7 @@ public:
         const auto middle = std::isfinite(c.close) ? ema_update(ema, c.close) : std::nullopt;
         const auto range = atr_update(atr, c.high, c.low, c.close);
         if (!range || !middle) return std::nullopt;
-        const double w = *range * mult;
-        return publish_if_finite(latest, {*middle + w, *middle, *middle - w});
+        return publish_band(latest, *middle, *range * mult);
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return static_cast<size_t>(std::max(ema.n, atr.period)); }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kind.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
 #include "tarvex/indicators/sorted_window.hpp"
 
 namespace tarvex::indicators {
@@ -34,8 +34,7 @@ public:
         if (!window.is_full()) return std::nullopt;
         const double m = window.quantile(0.5);
         median_abs_deviation(window.sorted(), m, scratch);
-        const double w = interpolated_quantile(scratch, 0.5) * mult;
-        return publish_if_finite(latest, {m + w, m, m - w});
+        return publish_band(latest, m, interpolated_quantile(scratch, 0.5) * mult);
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return window.capacity(); }

@@ -11,11 +11,7 @@ public:
     BollingerCore core;
 
     static std::expected<PercentB, IndicatorError> create(uint64_t n, double k) {
-        auto core = BollingerCore::create(n, k);
-        if (!core) return std::unexpected(core.error());
-        PercentB kind;
-        kind.core = std::move(*core);
-        return kind;
+        return with_bollinger_core<PercentB>(n, k);
     }
 
     // Bands of zero width put the price in the middle.

@@ -1,7 +1,8 @@
 // StandardErrorBands: the least-squares line of the last n prices at the newest point, with bands
 // a multiple of the fit's standard error away.
 #include "kind.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
+#include "tarvex/indicators/positional_sums.hpp"
 #include "tarvex/indicators/ring.hpp"
 
 namespace tarvex::indicators {
@@ -38,18 +39,11 @@ public:
         if (!prices.full()) return std::nullopt;
         const double nf = static_cast<double>(period);
         const double mean = sum_from_negative_zero(prices) / nf;
-        double sy = 0.0;
-        double sty = 0.0;
-        double t = 0.0;
-        prices.for_each([&](double v) {
-            sy += v - mean;
-            sty += t * (v - mean);
-            t += 1.0;
-        });
-        const double b = (sty * nf - sy * sum_t) / (sum_tt * nf - sum_t * sum_t);
-        const double a = (sy - sum_t * b) / nf;
+        const PositionalSums y = centred_positional_sums(prices, mean);
+        const double b = (y.weighted_sum * nf - y.sum * sum_t) / (sum_tt * nf - sum_t * sum_t);
+        const double a = (y.sum - sum_t * b) / nf;
         double rss = 0.0;
-        t = 0.0;
+        double t = 0.0;
         prices.for_each([&](double v) {
             const double e = (v - mean) - (a + b * t);
             rss += e * e;
@@ -57,8 +51,7 @@ public:
         });
         const double se = std::sqrt(rss / (nf - 2.0));
         const double middle = (nf - 1.0) * b + (mean + a);
-        const double w = se * mult;
-        return publish_if_finite(latest, {middle + w, middle, middle - w});
+        return publish_band(latest, middle, se * mult);
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return slots::window_warmup(period); }

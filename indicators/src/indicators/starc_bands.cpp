@@ -3,7 +3,7 @@
 
 #include "kind.hpp"
 #include "tarvex/indicators/atr_core.hpp"
-#include "tarvex/indicators/finite_levels.hpp"
+#include "tarvex/indicators/band_lines.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
 
 namespace tarvex::indicators {
@@ -36,8 +36,7 @@ public:
         const auto middle = sma_update(mean, c.close);
         const auto range = atr_update(atr, c.high, c.low, c.close);
         if (!middle || !range) return std::nullopt;
-        const double w = *range * mult;
-        return publish_if_finite(latest, {*middle + w, *middle, *middle - w});
+        return publish_band(latest, *middle, *range * mult);
     }
     IndicatorOutputs outputs() const override { return latest.view(); }
     size_t warmup() const override { return static_cast<size_t>(std::max(mean.n, atr.period)); }

@@ -22,12 +22,7 @@ public:
     NamedOutputs<2> latest{{"value", "direction"}};
 
     static std::expected<SuperTrend, IndicatorError> create(uint64_t n, double multiplier) {
-        auto atr = atr_core_after_multipliers({multiplier}, n);
-        if (!atr) return std::unexpected(atr.error());
-        SuperTrend kind;
-        kind.atr = *atr;
-        kind.multiplier = multiplier;
-        return kind;
+        return with_atr_and_multiplier<SuperTrend>(n, multiplier);
     }
 
     std::optional<double> update(const IndicatorInput& input) override {

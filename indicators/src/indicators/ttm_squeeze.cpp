@@ -6,6 +6,7 @@
 #include "tarvex/indicators/atr_core.hpp"
 #include "tarvex/indicators/bollinger_core.hpp"
 #include "tarvex/indicators/named_outputs.hpp"
+#include "tarvex/indicators/positional_sums.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
 #include "tarvex/indicators/window_extremes.hpp"
 
@@ -63,18 +64,10 @@ public:
         const double squeeze = (band->lower >= kc_lower && !(band->upper > kc_upper)) ? 1.0 : 0.0;
 
         const double base = midpoint(*sma, midpoint(extremes.highest_high(), extremes.lowest_low()));
-        double sy = 0.0;
-        double sty = 0.0;
-        double t = 0.0;
-        closes.for_each([&](double close) {
-            const double y = close - base;
-            sy += y;
-            sty += t * y;
-            t += 1.0;
-        });
+        const PositionalSums y = centred_positional_sums(closes, base);
         const double nf = static_cast<double>(period);
-        const double b = (sty * nf - sum_t * sy) / denominator;
-        const double a = (sy - sum_t * b) / nf;
+        const double b = (y.weighted_sum * nf - sum_t * y.sum) / denominator;
+        const double a = (y.sum - sum_t * b) / nf;
         const double momentum = (nf - 1.0) * b + a;
         if (!std::isfinite(momentum)) return std::nullopt;
         latest.publish({squeeze, momentum});

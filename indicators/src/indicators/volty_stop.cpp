@@ -15,12 +15,7 @@ public:
     bool is_long = true;
 
     static std::expected<VoltyStop, IndicatorError> create(uint64_t n, double multiplier) {
-        auto atr = atr_core_after_multipliers({multiplier}, n);
-        if (!atr) return std::unexpected(atr.error());
-        VoltyStop kind;
-        kind.atr = *atr;
-        kind.multiplier = multiplier;
-        return kind;
+        return with_atr_and_multiplier<VoltyStop>(n, multiplier);
     }
 
     // The crossing is tested against the old extreme, strictly.

@@ -15,12 +15,7 @@ public:
     bool in_trade = true;
 
     static std::expected<YoyoExit, IndicatorError> create(uint64_t n, double multiplier) {
-        auto atr = atr_core_after_multipliers({multiplier}, n);
-        if (!atr) return std::unexpected(atr.error());
-        YoyoExit kind;
-        kind.atr = *atr;
-        kind.multiplier = multiplier;
-        return kind;
+        return with_atr_and_multiplier<YoyoExit>(n, multiplier);
     }
 
     // The stop is answered on every candle, in or out of the trade; only in the trade does it move.

@@ -1,6 +1,7 @@
 #include "tarvex/indicators/projection_kernel.hpp"
 
 #include "tarvex/indicators/arithmetic.hpp"
+#include "tarvex/indicators/positional_sums.hpp"
 
 #include <cmath>
 #include <limits>
@@ -23,16 +24,8 @@ std::expected<ProjectionBandsState, IndicatorError> ProjectionBandsState::create
 double projection_slope(const ProjectionBandsState& s, const Ring<double>& window) {
     const double n = static_cast<double>(s.n);
     const double mean = sum_from_negative_zero(window) / n;
-    double d_sum = 0.0;
-    double id_sum = 0.0;
-    double i = 0.0;
-    window.for_each([&](double v) {
-        const double d = v - mean;
-        d_sum += d;
-        id_sum += d * i;
-        i += 1.0;
-    });
-    return (n * id_sum - s.sx * d_sum) / (n * s.sxx - s.sx * s.sx);
+    const PositionalSums d = centred_positional_sums(window, mean);
+    return (n * d.weighted_sum - s.sx * d.sum) / (n * s.sxx - s.sx * s.sx);
 }
 
 std::optional<ProjectionBand> projection_band_core(ProjectionBandsState& s, double high, double low) {

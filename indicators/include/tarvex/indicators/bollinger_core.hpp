@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <utility>
 
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/shifted_power_sums.hpp"
@@ -31,6 +32,16 @@ struct BollingerCore {
         return BollingerCore{ShiftedPowerSums<2>(period), k};
     }
 };
+
+// A kind whose state is a `core` and otherwise its initial state.
+template <class Kind>
+std::expected<Kind, IndicatorError> with_bollinger_core(uint64_t period, double k) {
+    auto core = BollingerCore::create(period, k);
+    if (!core) return std::unexpected(core.error());
+    Kind kind;
+    kind.core = std::move(*core);
+    return kind;
+}
 
 // Adds x; the bands once the window is full. A value that is not finite changes nothing.
 inline std::optional<BollingerBand> bollinger_update(BollingerCore& core, double x) {

@@ -6,29 +6,12 @@
 #include <cmath>
 
 namespace tarvex::indicators {
-namespace {
-
-void recentre(RviVolatilityState& s) {
-    s.shift = sum_from_positive_zero(s.window) / static_cast<double>(s.window.size());
-    double d_sum = 0.0;
-    double d2_sum = 0.0;
-    s.window.for_each([&](double v) {
-        const double d = v - s.shift;
-        d_sum += d;
-        d2_sum += d * d;
-    });
-    s.deviation_sum = d_sum;
-    s.squared_deviation_sum = d2_sum;
-    s.pushes = 0;
-}
-
-}  // namespace
 
 std::expected<RviVolatilityState, IndicatorError> RviVolatilityState::create(uint64_t n) {
     if (auto ok = check_period(n); !ok) return std::unexpected(ok.error());
     if (n == 1) return std::unexpected(IndicatorError::invalid_period("RVI period must be >= 2"));
     RviVolatilityState s;
-    s.window = Ring<double>(n);
+    s.window = ShiftedPowerSums<2>(n);
     s.up_seeds.reserve(n);
     s.down_seeds.reserve(n);
     s.n = n;
@@ -37,30 +20,14 @@ std::expected<RviVolatilityState, IndicatorError> RviVolatilityState::create(uin
 
 std::optional<double> rvi_volatility_update(RviVolatilityState& s, double x) {
     if (!std::isfinite(x)) return std::nullopt;
-    if (s.window.full()) {
-        const double d = s.window.pop() - s.shift;
-        s.deviation_sum = s.deviation_sum - d;
-        s.squared_deviation_sum = s.squared_deviation_sum - d * d;
-    }
     s.window.push(x);
-    if (!s.has_shift) {
-        s.shift = x;
-        s.has_shift = true;
-    }
-    const double d = x - s.shift;
-    s.deviation_sum = s.deviation_sum + d;
-    s.squared_deviation_sum = s.squared_deviation_sum + d * d;
-    if (++s.pushes >= s.n) recentre(s);
     if (!s.window.full()) {
         s.previous = x;
         return std::nullopt;
     }
 
     const double n = static_cast<double>(s.n);
-    const double mean_deviation = s.deviation_sum / n;
-    double variance = s.squared_deviation_sum / n - mean_deviation * mean_deviation;
-    if (variance < 0.0) variance = 0.0;
-    const double sd = std::sqrt(variance);
+    const double sd = std::sqrt(s.window.population_variance());
     assert(s.previous.has_value());  // set by the n - 1 inputs that filled the window
     const double previous = s.previous.value_or(x);
     const double up = x > previous ? sd : 0.0;

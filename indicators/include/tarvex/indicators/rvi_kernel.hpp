@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvex/indicators/indicator_error.hpp"
-#include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/shifted_power_sums.hpp"
 
 namespace tarvex::indicators {
 
@@ -16,15 +16,11 @@ struct RviVolatilityState {
     std::optional<double> up_average;
     std::optional<double> down_average;
     std::optional<double> last;
-    Ring<double> window;  // the last n inputs
+    // The last n inputs with the sums of their deviations from a shift, re-centred on the window
+    // mean every n pushes (the same sums as DynamicMomentumIndex's deviation of five prices).
+    ShiftedPowerSums<2> window;
     std::vector<double> up_seeds;
     std::vector<double> down_seeds;
-    // Sums of deviations from the shift K, re-centred on the window mean every n pushes.
-    double shift = 0.0;
-    double deviation_sum = 0.0;
-    double squared_deviation_sum = 0.0;
-    uint64_t pushes = 0;
-    bool has_shift = false;
     uint64_t n = 0;
 
     // 0 is ZeroPeriod, above MAX_PERIOD the MAX_PERIOD text, 1 "RVI period must be >= 2".

@@ -1,7 +1,9 @@
 #pragma once
 // The highest and lowest value of a window, formed anew by a scan on every read: a NaN entry is
 // skipped, and a window without a number reads -infinity (highest) or +infinity (lowest). The
-// channels and window stops keep their highs and lows in a HighLowWindow.
+// channels and window stops keep their highs and lows in a HighLowWindow; the oscillators that
+// read both extremes of one window find them in one scan, `window_extremes`.
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -31,6 +33,28 @@ double lowest(const Ring<T>& window, Part part = {}) {
         out = v < out ? v : out;
     });
     return out;
+}
+
+// Both extremes of one window, found in one scan.
+struct Extremes {
+    double highest = -std::numeric_limits<double>::infinity();
+    double lowest = std::numeric_limits<double>::infinity();
+};
+
+// Over entries that carry their own high and low (candles, pairs): `high(e)` and `low(e)`.
+template <class T, class High, class Low>
+Extremes window_extremes(const Ring<T>& window, High high, Low low) {
+    Extremes out;
+    window.for_each([&](const T& e) {
+        out.highest = std::fmax(out.highest, high(e));
+        out.lowest = std::fmin(out.lowest, low(e));
+    });
+    return out;
+}
+
+inline Extremes window_extremes(const Ring<double>& window) {
+    const auto value = [](double v) { return v; };
+    return window_extremes(window, value, value);
 }
 
 // The last n highs and lows, pushed side by side.

@@ -38,6 +38,7 @@ constexpr std::string_view REFERENCE = "ETH/USDT";
 const tarvex::model::IndicatorSpec EXTRA_RUNS[] = {
     {"Sma", {20}, std::nullopt},
     {"Ema", {50}, std::nullopt},
+    {"Rwi", {10000}, std::nullopt},
 };
 
 constexpr size_t SERIES = 4096;  // a power of two, cycled through

@@ -39,9 +39,9 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         const auto index = rsi_update(rsi, input.price);
         if (!index || !std::isfinite(*index)) return std::nullopt;
-        const auto a = chain_step(first, *index);
-        if (!a) return std::nullopt;
-        const auto b = ema_update(second, *a);
+        double a = 0.0;
+        if (!chain_step(first, *index, a)) return std::nullopt;
+        const auto b = ema_update(second, a);
         if (!b) return std::nullopt;
         const auto c = exact_sma_update(signal, *b);
         if (!c) return std::nullopt;

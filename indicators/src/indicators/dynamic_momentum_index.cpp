@@ -1,5 +1,7 @@
 // DynamicMomentumIndex: a relative strength of the recent price changes over a length between 5
 // and 30 that shortens as the deviation of the last 5 prices rises above its 10-value mean.
+#include <algorithm>
+
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/flat_means.hpp"
@@ -57,10 +59,11 @@ public:
         const uint64_t td = length();
         double up = 0.0;
         double down = 0.0;
+        // Adding +0.0 leaves either sum as it is, so every change can be added without a branch.
         for (size_t i = LONGEST - td; i < LONGEST; ++i) {
             const double change = changes[i];
-            if (change > 0.0) up = up + change;
-            if (change < 0.0) down = down - change;
+            up = up + std::max(change, 0.0);
+            down = down - std::min(change, 0.0);
         }
         if (up + down == 0.0) return 50.0;
         return only_finite((up / (up + down)) * 100.0);

@@ -42,12 +42,11 @@ public:
                                               [](const auto& e) { return e.second; });
         const double raw = hh > ll ? ((c.close - ll) * 100.0) / (hh - ll) : 50.0;
         if (!std::isfinite(raw)) return std::nullopt;
-        const auto f = chain_step(fast, raw);
-        if (!f) return std::nullopt;
-        const auto sl = chain_step(slow, *f);
-        if (!sl) return std::nullopt;
-        published.publish({*f, *sl});
-        return *f;
+        double f = 0.0;
+        double sl = 0.0;
+        if (!chain_step(fast, raw, f) || !chain_step(slow, f, sl)) return std::nullopt;
+        published.publish({f, sl});
+        return f;
     }
     IndicatorOutputs outputs() const override { return published.view(); }
     size_t warmup() const override { return static_cast<size_t>(p + 2 * s - 2); }

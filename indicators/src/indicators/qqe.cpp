@@ -60,8 +60,8 @@ public:
         }
         const Bands b = *bands;
         Bands next = b;
-        next.long_band = (rsi_ma > b.long_band && p > b.long_band) ? std::fmax(b.long_band, new_long) : new_long;
-        next.short_band = (rsi_ma < b.short_band && p < b.short_band) ? std::fmin(b.short_band, new_short) : new_short;
+        next.long_band = (rsi_ma > b.long_band && p > b.long_band) ? max_ignoring_nan(b.long_band, new_long) : new_long;
+        next.short_band = (rsi_ma < b.short_band && p < b.short_band) ? min_ignoring_nan(b.short_band, new_short) : new_short;
         if (p <= b.short_band && rsi_ma > b.short_band) next.trend = 1;
         else if (p >= b.long_band && rsi_ma < b.long_band) next.trend = -1;
         bands = next;
@@ -77,9 +77,9 @@ public:
         const auto p = std::exchange(previous_rsi_ma, *rsi_ma);
         if (!p) return std::nullopt;
         if (!std::isfinite(*rsi_ma - *p)) return std::nullopt;
-        const auto atr = chain_step(atr_stage, std::fabs(*rsi_ma - *p));
-        if (!atr) return std::nullopt;
-        const auto dar = ema_update(dar_stage, *atr);
+        double atr = 0.0;
+        if (!chain_step(atr_stage, std::fabs(*rsi_ma - *p), atr)) return std::nullopt;
+        const auto dar = ema_update(dar_stage, atr);
         if (!dar) return std::nullopt;
         const double trailing = trail(*rsi_ma, *p, *dar);
         if (!std::isfinite(*rsi_ma) || !std::isfinite(trailing)) return std::nullopt;

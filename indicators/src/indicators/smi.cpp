@@ -39,9 +39,9 @@ public:
     // A finite input to the first stage, and its finite value to the second.
     static std::optional<double> smooth(EmaStage& first, EmaStage& second, double x) {
         if (!std::isfinite(x)) return std::nullopt;
-        const auto a = chain_step(first, x);
-        if (!a) return std::nullopt;
-        return ema_update(second, *a);
+        double a = 0.0;
+        if (!chain_step(first, x, a)) return std::nullopt;
+        return ema_update(second, a);
     }
 
     // While the smoothed range is not above 0 the last value repeats (none before the first).

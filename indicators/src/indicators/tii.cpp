@@ -43,15 +43,15 @@ public:
             const double o = deviations.pop();
             if (o > 0.0) positive = positive - o;
             if (o < 0.0) negative = negative + o;
-            positive_terms.leave(std::fmax(o, 0.0));
-            negative_terms.leave(std::fmin(o, 0.0));
+            positive_terms.leave(max_ignoring_nan(o, 0.0));
+            negative_terms.leave(min_ignoring_nan(o, 0.0));
         }
         const double deviation = x - *average;
         deviations.push(deviation);
         if (deviation > 0.0) positive = deviation + positive;
         if (deviation < 0.0) negative = negative - deviation;
-        positive_terms.enter(std::fmax(deviation, 0.0));
-        negative_terms.enter(std::fmin(deviation, 0.0));
+        positive_terms.enter(max_ignoring_nan(deviation, 0.0));
+        negative_terms.enter(min_ignoring_nan(deviation, 0.0));
         if (!deviations.full()) return std::nullopt;
         const double up = positive_terms.all_zero() ? 0.0 : positive;
         const double down = negative_terms.all_zero() ? 0.0 : negative;

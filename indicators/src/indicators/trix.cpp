@@ -1,4 +1,6 @@
 // Trix: the percentage change from one input to the next of the triple exponential average.
+#include <array>
+
 #include "kind.hpp"
 #include "tarvex/indicators/ema_chain.hpp"
 #include "tarvex/indicators/finite.hpp"
@@ -22,9 +24,9 @@ public:
     // The first value comes one input after the third average has its first.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!std::isfinite(input.price)) return std::nullopt;
-        const auto values = chain.step(input.price);
-        if (!values) return std::nullopt;
-        const double e = (*values)[2];
+        std::array<double, 3> values;
+        if (!chain.step(input.price, values)) return std::nullopt;
+        const double e = values[2];
         const auto p = std::exchange(previous, e);
         if (!p) return std::nullopt;
         return only_finite(*p == 0.0 ? 0.0 : ((e - *p) * 100.0) / *p);

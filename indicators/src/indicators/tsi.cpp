@@ -31,10 +31,9 @@ public:
     }
 
     // Both chains are fed at every change; a stage without a finite value stops its own chain.
-    static std::optional<double> smooth(EmaStage& first, EmaStage& second, double x) {
-        const auto a = chain_step(first, x);
-        if (!a) return std::nullopt;
-        return chain_step(second, *a);
+    static bool smooth(EmaStage& first, EmaStage& second, double x, double& value) {
+        double a = 0.0;
+        return chain_step(first, x, a) && chain_step(second, a, value);
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
@@ -44,11 +43,13 @@ public:
         if (!p) return std::nullopt;
         const double m = x - *p;
         if (!std::isfinite(m)) return std::nullopt;
-        const auto numerator = smooth(change_first, change_second, m);
-        const auto denominator = smooth(magnitude_first, magnitude_second, std::fabs(m));
-        if (!numerator || !denominator) return std::nullopt;
-        if (*denominator == 0.0) return 0.0;
-        return only_finite((*numerator * 100.0) / *denominator);
+        double numerator = 0.0;
+        double denominator = 0.0;
+        const bool has_numerator = smooth(change_first, change_second, m, numerator);
+        const bool has_denominator = smooth(magnitude_first, magnitude_second, std::fabs(m), denominator);
+        if (!has_numerator || !has_denominator) return std::nullopt;
+        if (denominator == 0.0) return 0.0;
+        return only_finite((numerator * 100.0) / denominator);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(p1 + p2); }

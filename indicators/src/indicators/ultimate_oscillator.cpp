@@ -40,8 +40,8 @@ public:
         const Candle& c = *input.candle;
         const auto pc = std::exchange(previous_close, c.close);
         if (!pc) return std::nullopt;
-        const double true_low = std::fmin(c.low, *pc);
-        const double true_high = std::fmax(c.high, *pc);
+        const double true_low = min_ignoring_nan(c.low, *pc);
+        const double true_high = max_ignoring_nan(c.high, *pc);
         const Pressure pair{c.close - true_low, true_high - true_low};
         window.push(pair);
         for (size_t i = 0; i < 3; ++i) {

@@ -19,8 +19,8 @@ public:
         const auto pc = std::exchange(previous_close, c.close);
         if (!pc) return std::nullopt;
         double ad = 0.0;
-        if (c.close > *pc) ad = c.close - std::fmin(c.low, *pc);
-        if (c.close < *pc) ad = c.close - std::fmax(c.high, *pc);
+        if (c.close > *pc) ad = c.close - min_ignoring_nan(c.low, *pc);
+        if (c.close < *pc) ad = c.close - max_ignoring_nan(c.high, *pc);
         cumulative = ad + cumulative;
         return only_finite(cumulative);
     }

@@ -13,6 +13,19 @@ inline double midpoint(double a, double b) {
     return (std::fabs(a) <= HALF_MAX && std::fabs(b) <= HALF_MAX) ? (a + b) * 0.5 : a * 0.5 + b * 0.5;
 }
 
+// The larger and the smaller of two values as fmax and fmin give them (a NaN operand yields the
+// other; of two equal operands, zeros of either sign included, the second), written out so that
+// they compile inline: the library calls cost more than a whole cheap update in a window scan.
+// The first choice is the one maxsd and minsd make without a branch; only a NaN takes the second.
+inline double max_ignoring_nan(double a, double b) {
+    const double m = a > b ? a : b;
+    return m != m ? (a != a ? b : a) : m;
+}
+inline double min_ignoring_nan(double a, double b) {
+    const double m = a < b ? a : b;
+    return m != m ? (a != a ? b : a) : m;
+}
+
 // A sum formed anew over a window or a list: the terms one by one, oldest first, from the signed
 // zero that the rule names. Results are reproducible bit for bit only in this order, and a list
 // of zeros (or an empty one) keeps the starting zero's sign.

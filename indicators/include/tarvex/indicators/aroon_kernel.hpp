@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <optional>
 #include <utility>
 
 #include "tarvex/indicators/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/window_extremes.hpp"
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
@@ -37,22 +37,16 @@ struct AroonReading {
 inline std::optional<AroonReading> aroon_update(AroonState& s, const Candle& c) {
     s.window.push_evicting({c.high, c.low});
     if (!s.window.full()) return std::nullopt;
-    double highest = -std::numeric_limits<double>::infinity();
-    double lowest = std::numeric_limits<double>::infinity();
-    size_t at_highest = 0;
-    size_t at_lowest = 0;
-    size_t i = 0;
-    s.window.for_each([&](const std::pair<double, double>& bar) {
-        if (bar.first >= highest) {
-            highest = bar.first;
-            at_highest = i;
-        }
-        if (bar.second <= lowest) {
-            lowest = bar.second;
-            at_lowest = i;
-        }
-        ++i;
-    });
+    // The scan that takes a high not below the highest so far (and a low not above the lowest)
+    // ends at the latest candle that holds the extreme, so the extremes come first, then the
+    // latest place of each (the oldest when every value is NaN): fewer data-dependent branches than
+    // one scan that moves the places.
+    const Extremes extremes = window_extremes(s.window, [](const auto& bar) { return bar.first; },
+                                              [](const auto& bar) { return bar.second; });
+    size_t at_highest = s.window.size() - 1;
+    while (at_highest > 0 && !(s.window[at_highest].first == extremes.highest)) --at_highest;
+    size_t at_lowest = s.window.size() - 1;
+    while (at_lowest > 0 && !(s.window[at_lowest].second == extremes.lowest)) --at_lowest;
     const double n = static_cast<double>(s.n);
     return AroonReading{(static_cast<double>(at_highest) * 100.0) / n, (static_cast<double>(at_lowest) * 100.0) / n};
 }

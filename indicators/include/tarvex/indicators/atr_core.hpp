@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 
+#include "tarvex/indicators/arithmetic.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 
 namespace tarvex::indicators {
@@ -15,7 +16,8 @@ namespace tarvex::indicators {
 inline double true_range(std::optional<double> prev_close, double high, double low) {
     const double range = high - low;
     if (!prev_close) return range;
-    return std::fmax(std::fmax(range, std::fabs(high - *prev_close)), std::fabs(low - *prev_close));
+    const double from_close = max_ignoring_nan(range, std::fabs(high - *prev_close));
+    return max_ignoring_nan(from_close, std::fabs(low - *prev_close));
 }
 
 struct AtrCore {

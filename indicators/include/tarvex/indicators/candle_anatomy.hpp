@@ -19,17 +19,6 @@ inline constexpr double LONG_BODY_FRACTION = 0.5;
 // The tolerance of relative equality, held in the state of the kinds that compare prices so.
 inline constexpr double EQUALITY_TOLERANCE = 0.001;
 
-// std::fmax and std::fmin, which ignore a NaN operand. On some targets they are library calls,
-// which the candle kinds would pay on every candle; ordered operands take one comparison here.
-inline double max_ignoring_nan(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::fmax(a, b);
-    return a < b ? b : a;
-}
-inline double min_ignoring_nan(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::fmin(a, b);
-    return b < a ? b : a;
-}
-
 struct CandleAnatomy {
     double open = 0.0;
     double high = 0.0;

@@ -37,8 +37,8 @@ inline std::optional<double> exact_sma_update(ExactSma& s, double x) {
     if (!std::isfinite(x)) return std::nullopt;
     s.run.push(x);
     const auto mean = sma_update(s.sma, x);
-    if (mean && s.run.covers(s.sma.n)) return s.run.value();
-    return mean;
+    if (!mean) return std::nullopt;
+    return s.run.covers(s.sma.n) ? s.run.value() : *mean;
 }
 
 // The mean of a window formed anew: its values oldest first from -0.0, over how many it holds; a

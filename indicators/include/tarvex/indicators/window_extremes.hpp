@@ -3,12 +3,12 @@
 // skipped, and a window without a number reads -infinity (highest) or +infinity (lowest). The
 // channels and window stops keep their highs and lows in a HighLowWindow; the oscillators that
 // read both extremes of one window find them in one scan, `window_extremes`.
-#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <limits>
 
+#include "tarvex/indicators/arithmetic.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/ring.hpp"
 
@@ -35,7 +35,7 @@ double lowest(const Ring<T>& window, Part part = {}) {
     return out;
 }
 
-// Both extremes of one window, found in one scan.
+// Both extremes of one window, found in one scan that ignores a NaN as fmax and fmin do.
 struct Extremes {
     double highest = -std::numeric_limits<double>::infinity();
     double lowest = std::numeric_limits<double>::infinity();
@@ -46,8 +46,8 @@ template <class T, class High, class Low>
 Extremes window_extremes(const Ring<T>& window, High high, Low low) {
     Extremes out;
     window.for_each([&](const T& e) {
-        out.highest = std::fmax(out.highest, high(e));
-        out.lowest = std::fmin(out.lowest, low(e));
+        out.highest = max_ignoring_nan(out.highest, high(e));
+        out.lowest = min_ignoring_nan(out.lowest, low(e));
     });
     return out;
 }

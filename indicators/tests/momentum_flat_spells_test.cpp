@@ -67,6 +67,7 @@ TEST(MomentumFlatSpells, WindowsOfOnePriceReadTheirFlatCases) {
     EXPECT_TRUE(same_value(run("TtmTrend", {14}, series).back(), -1.0));
     EXPECT_TRUE(same_value(run("Qstick", {14}, series).back(), 0.0));
     EXPECT_TRUE(same_value(run("DisparityIndex", {14}, series).back(), 0.0));
+    EXPECT_TRUE(same_value(run("Dpo", {14}, series).back(), 0.0));
     EXPECT_TRUE(same_value(run("TrendStrengthIndex", {14}, series).back(), 0.0));
     EXPECT_TRUE(same_value(run("DynamicMomentumIndex", {14}, series).back(), 50.0));
     EXPECT_TRUE(same_value(run("Cmo", {14}, series).back(), 0.0));

@@ -59,6 +59,9 @@ const Example RATE_OF_CHANGE[] = {
     {.name = "DpoOne", .kind = "Dpo", .params = {1}, .inputs = prices({3, 5}), .values = {none, -2.0}, .warmup = 2},
     {.name = "DpoFour", .kind = "Dpo", .params = {4}, .inputs = prices({1, 2, 4, 8, 16}), .values = {none, none, none, 1.0 - 3.75, 2.0 - 7.5},
      .warmup = 4},
+    // The mean of 14 equal prices is that price, whatever their sum divided by 14 gives.
+    {.name = "DpoConstantReadsZero", .kind = "Dpo", .params = {14}, .inputs = line(43123.45, 0, 15),
+     .values = none_then(13, {0.0, 0.0})},
     {.name = "DpoThreeWarmup", .kind = "Dpo", .params = {3}, .warmup = 3},
     // The average true range is 0, so no value is ever returned.
     {.name = "PgoNoRangeHasNoValue", .kind = "Pgo", .params = {2}, .inputs = flat_candles({5, 5, 5, 5}),

@@ -1,6 +1,7 @@
 // Dpo: the detrended price oscillator, the price floor(n / 2) + 1 inputs back less the simple
 // mean of the last n prices.
 #include "kind.hpp"
+#include "tarvex/indicators/equal_run.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/windows.hpp"
@@ -16,6 +17,7 @@ public:
     uint64_t length = 0;  // c = max(n, floor(n / 2) + 2), the warm-up
     double sum = 0.0;     // of the newest n prices, formed anew every n pushes
     uint64_t pushes = 0;
+    EqualRun run;  // equal prices in a row: n of them have that price as their mean
 
     static std::expected<Dpo, IndicatorError> create(uint64_t n) {
         if (auto ok = check_period(n); !ok) return std::unexpected(ok.error());
@@ -34,6 +36,7 @@ public:
         const double x = input.price;
         if (!std::isfinite(x)) return std::nullopt;
         prices.push(x);
+        run.push(x);
         sum = sum + x;
         ++pushes;
         if (prices.size() > n) sum = sum - before_newest(n);
@@ -44,7 +47,10 @@ public:
             pushes = 0;
         }
         if (prices.size() < length) return std::nullopt;
-        return only_finite(before_newest(shift) - sum / static_cast<double>(n));
+        // The sum of n equal prices over n is often not that price, and the running sum keeps
+        // residue from prices that have left: a flat spell would read as a small detrended move.
+        const double mean = run.covers(n) ? run.value() : sum / static_cast<double>(n);
+        return only_finite(before_newest(shift) - mean);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return static_cast<size_t>(length); }

@@ -38,8 +38,7 @@ public:
         const Candle& c = *input.candle;
         window.push_evicting({c.high, c.low});
         if (!window.full()) return std::nullopt;
-        const auto [hh, ll] = window_extremes(window, [](const auto& e) { return e.first; },
-                                              [](const auto& e) { return e.second; });
+        const auto [hh, ll] = window_extremes(window);
         const double raw = hh > ll ? ((c.close - ll) * 100.0) / (hh - ll) : 50.0;
         if (!std::isfinite(raw)) return std::nullopt;
         double f = 0.0;

@@ -50,8 +50,7 @@ public:
         const Candle& c = *input.candle;
         window.push_evicting({c.high, c.low});
         if (!window.full()) return std::nullopt;
-        const auto [hh, ll] = window_extremes(window, [](const auto& e) { return e.first; },
-                                              [](const auto& e) { return e.second; });
+        const auto [hh, ll] = window_extremes(window);
         const auto b = smooth(distance_first, distance_second, c.close - midpoint(hh, ll));
         const auto dv = smooth(range_first, range_second, hh - ll);
         if (!b || !dv) return std::nullopt;

@@ -41,8 +41,7 @@ inline std::optional<AroonReading> aroon_update(AroonState& s, const Candle& c) 
     // ends at the latest candle that holds the extreme, so the extremes come first, then the
     // latest place of each (the oldest when every value is NaN): fewer data-dependent branches than
     // one scan that moves the places.
-    const Extremes extremes = window_extremes(s.window, [](const auto& bar) { return bar.first; },
-                                              [](const auto& bar) { return bar.second; });
+    const Extremes extremes = window_extremes(s.window);
     size_t at_highest = s.window.size() - 1;
     while (at_highest > 0 && !(s.window[at_highest].first == extremes.highest)) --at_highest;
     size_t at_lowest = s.window.size() - 1;

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "tarvex/indicators/arithmetic.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
@@ -55,6 +56,11 @@ Extremes window_extremes(const Ring<T>& window, High high, Low low) {
 inline Extremes window_extremes(const Ring<double>& window) {
     const auto value = [](double v) { return v; };
     return window_extremes(window, value, value);
+}
+
+// Over (high, low) pairs.
+inline Extremes window_extremes(const Ring<std::pair<double, double>>& window) {
+    return window_extremes(window, [](const auto& bar) { return bar.first; }, [](const auto& bar) { return bar.second; });
 }
 
 // The last n highs and lows, pushed side by side.

@@ -1,20 +1,14 @@
 // Worked examples of the adaptive-length and candle momentum oscillators, one row per kind and
 // case.
+#include "momentum_series.hpp"
 #include "support/examples.hpp"
 
 namespace tarvex::indicators::testing {
 namespace momentum_adaptive_candle_test {
 
-std::vector<Input> line(double start, double step, int count) {
-    std::vector<Input> out;
-    for (int i = 0; i < count; ++i) out.push_back(price(start + step * i));
-    return out;
-}
-Results none_then(size_t nones, Results values) {
-    Results out(nones, none);
-    out.insert(out.end(), values.begin(), values.end());
-    return out;
-}
+using momentum_series::line;
+using momentum_series::none_then;
+
 std::vector<Input> closes(std::initializer_list<double> values) { return flat_candles(values); }
 
 const Example ADAPTIVE_CANDLE[] = {

@@ -1,21 +1,14 @@
 // Worked examples of the rate-of-change and momentum kinds, one row per kind and case.
 #include <cmath>
 
+#include "momentum_series.hpp"
 #include "support/examples.hpp"
 
 namespace tarvex::indicators::testing {
 namespace momentum_rate_of_change_test {
 
-std::vector<Input> line(double start, double step, int count) {
-    std::vector<Input> out;
-    for (int i = 0; i < count; ++i) out.push_back(price(start + step * i));
-    return out;
-}
-Results none_then(size_t nones, Results values) {
-    Results out(nones, none);
-    out.insert(out.end(), values.begin(), values.end());
-    return out;
-}
+using momentum_series::line;
+using momentum_series::none_then;
 
 const Example RATE_OF_CHANGE[] = {
     {.name = "MomTwo", .kind = "Mom", .params = {2}, .inputs = prices({1, 4, 9}), .values = {none, none, 8.0}, .warmup = 3},

@@ -1,24 +1,18 @@
 // Worked examples of the trend strength and trendiness kinds, one row per kind and case.
 #include <cmath>
 
+#include "momentum_series.hpp"
 #include "support/examples.hpp"
 
 namespace tarvex::indicators::testing {
 namespace momentum_trend_strength_test {
 
+using momentum_series::flat_run;
+using momentum_series::line;
+using momentum_series::none_then;
+
 // (open, high, low, close)
 const std::vector<Input> FIVE = candles({{1, 3, 1, 2}, {2, 4, 2, 3}, {3, 5, 2, 5}, {5, 6, 4, 4}, {4, 5, 3, 3}});
-
-std::vector<Input> constant(double p, int count) {
-    std::vector<Input> out;
-    for (int i = 0; i < count; ++i) out.push_back(price(p));
-    return out;
-}
-Results none_then(size_t nones, Results values) {
-    Results out(nones, none);
-    out.insert(out.end(), values.begin(), values.end());
-    return out;
-}
 
 // Rwi(2): one true range (3, that of the newest candle) and the root of 2.
 const double RWI_SCALE = std::sqrt(2.0) * (3.0 / 1.0);
@@ -54,7 +48,7 @@ const Example TREND_STRENGTH[] = {
     {.name = "VerticalHorizontalFilterTwo", .kind = "VerticalHorizontalFilter", .params = {2}, .inputs = prices({1, 3, 2}),
      .values = {none, none, 1.0 / 3.0}, .warmup = 3},
     {.name = "VerticalHorizontalFilterConstantReadsZero", .kind = "VerticalHorizontalFilter", .params = {3},
-     .inputs = constant(5, 5), .values = {none, none, none, 0.0, 0.0}},
+     .inputs = line(5, 0, 5), .values = {none, none, none, 0.0, 0.0}},
     // Steps of sqrt(2): (sqrt(4 + 4) x 100) / (2 x sqrt(2)).
     {.name = "PolarizedFractalEfficiencyRisingLine", .kind = "PolarizedFractalEfficiency", .params = {2, 1},
      .inputs = prices({1, 2, 3}), .values = {none, none, 100.0}, .warmup = 3},
@@ -66,12 +60,12 @@ const Example TREND_STRENGTH[] = {
      .values = {none, none, none, -1.0}},
     // The window's mean is its price, not the sum over 14 divided by 14.
     {.name = "TrendStrengthIndexConstantReadsZero", .kind = "TrendStrengthIndex", .params = {14},
-     .inputs = constant(43123.45, 15), .values = none_then(13, {0.0, 0.0})},
+     .inputs = line(43123.45, 0, 15), .values = none_then(13, {0.0, 0.0})},
     {.name = "TrendStrengthIndexPeriodOne", .kind = "TrendStrengthIndex", .params = {1},
      .refusal = "TrendStrengthIndex: invalid period: period must be >= 2 for a regression"},
     {.name = "TiiTwoTwo", .kind = "Tii", .params = {2, 2}, .inputs = prices({1, 3, 2, 5}),
      .values = {none, none, 100.0 / 1.5, 75.0}, .warmup = 3},
-    {.name = "TiiConstantReadsFifty", .kind = "Tii", .params = {14, 7}, .inputs = constant(43123.45, 21),
+    {.name = "TiiConstantReadsFifty", .kind = "Tii", .params = {14, 7}, .inputs = line(43123.45, 0, 21),
      .values = none_then(19, {50.0, 50.0}), .warmup = 20},
     {.name = "TiiZeroDeviationPeriod", .kind = "Tii", .params = {3, 0}, .refusal = "Tii: period must be greater than zero"},
     {.name = "QstickTwo", .kind = "Qstick", .params = {2}, .inputs = candles({{1, 3, 0, 2}, {4, 5, 1, 2}, {1, 5, 0, 4}}),
@@ -80,8 +74,7 @@ const Example TREND_STRENGTH[] = {
     {.name = "TtmTrendAboveAndOnTheMean", .kind = "TtmTrend", .params = {2},
      .inputs = candles({{1, 2, 0, 1}, {2, 3, 1, 3}, {2, 3, 1, 2}}), .values = {none, 1.0, -1.0}, .warmup = 2},
     {.name = "TtmTrendFlatCandlesReadMinusOne", .kind = "TtmTrend", .params = {14},
-     .inputs = flat_candles({43123.45, 43123.45, 43123.45, 43123.45, 43123.45, 43123.45, 43123.45, 43123.45, 43123.45,
-                             43123.45, 43123.45, 43123.45, 43123.45, 43123.45}),
+     .inputs = flat_run(43123.45, 14),
      .values = none_then(13, {-1.0})},
     {.name = "TtmTrendZeroPeriod", .kind = "TtmTrend", .params = {0}, .refusal = "TtmTrend: period must be greater than zero"},
 };

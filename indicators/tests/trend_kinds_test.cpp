@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/examples.hpp"
-#include "tarvex/indicators/factory.hpp"
+#include "support/family_properties.hpp"
 
 namespace tarvex::indicators::testing {
 namespace trend_kinds_test {
@@ -134,16 +133,6 @@ const std::vector<TrendKind>& trend_kinds() {
     return kinds;
 }
 
-// A varied candle series around 100: every close differs from the one before.
-std::vector<Input> varied_candles(size_t count) {
-    std::vector<Input> out;
-    for (size_t i = 0; i < count; ++i) {
-        const double close = 100.0 + 7.0 * std::sin(0.7 * d(i)) + 0.01 * d(i);
-        out.push_back(candle(close - 1, close + 2, close - 3, close, 10.0 + d(i % 7), 60'000 * static_cast<int64_t>(i)));
-    }
-    return out;
-}
-
 // Every parameter list a test runs: random draws per kind, and MacdExt over every combination of
 // its three type codes (with the fast line shorter, so that its warm-up can still be the longer).
 struct KindRun {
@@ -163,69 +152,20 @@ std::vector<KindRun> runs() {
     return out;
 }
 
-std::string describe(const KindRun& run) {
-    std::string text(run.kind->kind);
-    for (const double p : run.params) text += " " + std::to_string(p);
-    return text;
-}
-
 TEST(TrendKinds, CoverEveryKindOfTheFamily) {
     EXPECT_EQ(trend_kinds().size(), 47u);
 }
 
 TEST(TrendKinds, WarmupIsThePartsFormulaAndTheFirstValueComesWithIt) {
     const std::vector<Input> series = varied_candles(400);
-    for (const KindRun& run : runs()) {
-        SCOPED_TRACE(describe(run));
-        auto built = create_indicator(run.kind->kind, run.params, std::nullopt);
-        ASSERT_TRUE(built.has_value());
-        Indicator& indicator = **built;
-        const uint64_t warmup = run.kind->warmup(run.params);
-        EXPECT_EQ(indicator.warmup(), warmup);
-        std::optional<size_t> first;
-        for (size_t i = 0; i < series.size(); ++i) {
-            const auto value = indicator.update(series[i].record());
-            if (value) {
-                EXPECT_TRUE(std::isfinite(*value));
-                if (!first) first = i + 1;
-            }
-        }
-        EXPECT_EQ(first, warmup);
-    }
-}
-
-// Inputs a kind must refuse without a change: a price that is not finite, and for the candle
-// kinds any input without a candle.
-std::vector<Input> refused_inputs(bool reads_candle) {
-    std::vector<Input> out = prices({NaN, Inf, -Inf});
-    if (reads_candle) out.push_back(price(101.5));
-    return out;
+    for (const KindRun& run : runs())
+        expect_warmup_and_first_value(run.kind->kind, run.params, run.kind->warmup(run.params), series);
 }
 
 TEST(TrendKinds, RefusedInputsLeaveTheStateAsItWas) {
     const std::vector<Input> clean = varied_candles(120);
-    for (const KindRun& run : runs()) {
-        SCOPED_TRACE(describe(run));
-        auto plain = create_indicator(run.kind->kind, run.params, std::nullopt);
-        auto noisy = create_indicator(run.kind->kind, run.params, std::nullopt);
-        ASSERT_TRUE(plain && noisy);
-        const std::vector<Input> refused = refused_inputs(run.kind->reads_candle);
-        for (const Input& input : clean) {
-            const auto expected = (*plain)->update(input.record());
-            const auto got = (*noisy)->update(input.record());
-            ASSERT_TRUE(same_value(got, expected));
-            if (got) {
-                const IndicatorOutputs a = (*plain)->outputs();
-                const IndicatorOutputs b = (*noisy)->outputs();
-                ASSERT_TRUE(std::ranges::equal(a, b));
-            }
-            for (const Input& bad : refused) {
-                ASSERT_FALSE((*noisy)->update(bad.record()).has_value());
-                // An update without a value leaves no components behind.
-                EXPECT_TRUE((*noisy)->outputs().empty());
-            }
-        }
-    }
+    for (const KindRun& run : runs())
+        expect_refused_inputs_change_nothing(run.kind->kind, run.params, run.kind->reads_candle, clean);
 }
 
 }  // namespace trend_kinds_test

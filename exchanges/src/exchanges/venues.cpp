@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "exchanges/binance/adapter.hpp"
+#include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 
 namespace tarvex::exchanges {
@@ -30,7 +31,7 @@ std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> trans
 // itself "gate".
 constexpr Venue venue_list[] = {
     {"binance", "Binance", spot_and_linear, spot_and_linear, make_adapter<binance::BinanceAdapter>},
-    {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, nullptr},
+    {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, make_adapter<bybit::BybitAdapter>},
     {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, nullptr},
     {"bitget", "Bitget", spot_and_linear, spot_and_linear, nullptr},
     {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, nullptr},

@@ -3,12 +3,14 @@
 // "data"). The object and array forms, defaults and messages are the record reader's; an array
 // with more elements than the record has fields fails once its fields have read, with "invalid
 // length {}, expected fewer elements in array". Failures carry no position: the value has none.
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/json_error.hpp"
 #include "tarvex/model/record.hpp"
+#include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges {
 
@@ -32,5 +34,15 @@ model::JsonResult<std::vector<R>> read_value_records(model::BufferedValue&& valu
     return model::read_list<R>(std::move(value),
                                [&](model::BufferedValue&& row) { return read_value_record(std::move(row), spec); });
 }
+
+// The text reader of a field whose record is read from JSON values only.
+template <class R>
+model::JsonResult<void> value_path_only(model::TextReader&, R&) {
+    return std::unexpected(model::JsonError::custom("this record is read from a JSON value only"));
+}
+
+// An array of exactly two texts, such as a book level of price and quantity: fewer fail as an
+// invalid length, expected "an array of length 2", more with "fewer elements in array".
+model::JsonResult<std::pair<std::string, std::string>> read_text_pair(model::BufferedValue&& value);
 
 }  // namespace tarvex::exchanges

@@ -1,0 +1,112 @@
+#pragma once
+// A cursor for reading a venue's hot stream messages (trades, book updates) in one pass, without
+// building a JSON value. It takes the common form only: texts of plain ASCII without escapes,
+// integers of at most 18 digits, scalars passed over, book levels as arrays of two texts. Every
+// step answers false where the text leaves that form, and the venue's decoder then hands the text
+// to its general reader, which gives the same events and the exact failure texts.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/model/order_book.hpp"
+
+namespace tarvex::exchanges {
+
+class HotCursor {
+public:
+    explicit HotCursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    void skip_space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    bool at(char c) const { return p_ < end_ && *p_ == c; }
+    // The character `c`, with the white space after it.
+    bool take(char c) {
+        if (!at(c)) return false;
+        ++p_;
+        skip_space();
+        return true;
+    }
+    // Only white space is left.
+    bool finished() {
+        skip_space();
+        return p_ == end_;
+    }
+
+    // A text of plain ASCII without escapes or control characters, without its quotes.
+    bool text(std::string_view& out) {
+        if (!at('"')) return false;
+        const char* start = ++p_;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(start, static_cast<size_t>(p_ - start));
+                ++p_;
+                skip_space();
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+            ++p_;
+        }
+        return false;
+    }
+
+    // An integer of at most 18 digits, no fraction or exponent, no leading zero.
+    bool integer(int64_t& out) {
+        const bool negative = at('-');
+        if (negative) ++p_;
+        const char* start = p_;
+        int64_t magnitude = 0;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') magnitude = magnitude * 10 + (*p_++ - '0');
+        const auto digits = p_ - start;
+        if (digits == 0 || digits > 18 || (digits > 1 && *start == '0')) return false;
+        if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+        out = negative ? -magnitude : magnitude;
+        skip_space();
+        return true;
+    }
+
+    // A text, an integer, true, false or null, passed over.
+    bool skip_scalar() {
+        if (p_ == end_) return false;
+        std::string_view ignored;
+        int64_t number = 0;
+        switch (*p_) {
+            case '"': return text(ignored);
+            case 't': return word("true");
+            case 'f': return word("false");
+            case 'n': return word("null");
+            default: return integer(number);
+        }
+    }
+
+    // [["price","quantity"], ...], each level exactly two texts that read as decimals.
+    bool text_levels(std::vector<model::BookLevel>& out) {
+        if (!take('[')) return false;
+        if (take(']')) return true;
+        for (;;) {
+            std::string_view price, quantity;
+            if (!take('[') || !text(price) || !take(',') || !text(quantity) || !take(']')) return false;
+            auto p = parse_decimal(price);
+            auto q = parse_decimal(quantity);
+            if (!p || !q) return false;
+            out.push_back(model::BookLevel{*p, *q});
+            if (take(',')) continue;
+            return take(']');
+        }
+    }
+
+private:
+    bool word(std::string_view w) {
+        if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+        p_ += w.size();
+        skip_space();
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace tarvex::exchanges

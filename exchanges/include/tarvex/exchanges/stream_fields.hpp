@@ -1,0 +1,34 @@
+#pragma once
+// Reading the members of a stream message held whole as a JSON value, in the words every venue
+// decoder shares: a required text that is missing or not a JSON string is "missing string field
+// {}" (the key), times and update ids read as 0 when they are not integers that fit.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/decimal.hpp"
+
+namespace tarvex::exchanges {
+
+// The whole text as one JSON value with only white space after it; `Deserialization` with the
+// reader's text and position ("{} at line {} column {}") otherwise.
+std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text);
+
+// The member under `key`, the last one where the key repeats; null for a value that is not an
+// object or has no such member.
+const model::BufferedValue* stream_member(const model::BufferedValue& object, std::string_view key);
+
+std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key);
+// The text of `key` read with parse_decimal; its failure is the error.
+std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key);
+// parse_decimal_or_null of the text of `key`; a missing member or one that is no text reads 0.
+model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::string_view key);
+// A signed 64-bit integer; 0 when absent, not an integer, or too large.
+int64_t stream_time(const model::BufferedValue& object, std::string_view key);
+// A non-negative 64-bit integer; 0 otherwise.
+uint64_t stream_update_id(const model::BufferedValue& object, std::string_view key);
+
+}  // namespace tarvex::exchanges

@@ -1,0 +1,123 @@
+#pragma once
+// The Bybit adapter: one set of REST paths and one stream scheme for every market, the market
+// named by its "category". REST requests go through `bybit_public_request` and
+// `bybit_signed_request`, streams through one public connection (and a private one once it
+// exists).
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/bybit.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::bybit {
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& bybit_venue();
+
+struct BybitAdapterAccess;  // the tests' way to the parts no operation fills
+
+class BybitAdapter final : public Exchange {
+public:
+    using Endpoints = BybitEndpoints;
+
+    BybitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    BybitAdapter(BybitAdapter&&) = default;
+
+    // Replaces the connector the stream connections are opened with.
+    BybitAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                  std::string_view interval, uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                     uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "bybit"; }
+
+    std::string_view category() const { return category_; }
+
+private:
+    friend struct BybitAdapterAccess;
+    friend std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
+                                                                                   std::string_view path,
+                                                                                   std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
+                                                                                   net::HttpMethod method,
+                                                                                   std::string_view path,
+                                                                                   std::string_view query,
+                                                                                   std::string_view body);
+
+    bool spot_category() const { return category_ == "spot"; }
+    std::expected<void, ExchangeError> route_check() const;
+    // The clock reading every request timestamp and stream expiry is taken from.
+    int64_t now_ms() const { return static_cast<int64_t>(setup_.clock()) + time_offset_ms_; }
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view topic_prefix);
+    // Opens the private stream: connect, log in, subscribe to orders and the wallet.
+    std::expected<void, ExchangeError> open_private();
+    // Replaces a private connection that has ended; a failure is final.
+    void reopen_private(std::vector<model::Event>& events);
+    const SymbolMap& symbol_lookup();
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string rest_base_;
+    std::string private_url_;
+    std::string_view category_;
+    model::MarketKind market_;
+    bool testnet_;
+    PositionMode position_mode_;
+    uint64_t recv_window_ms_;
+    int64_t time_offset_ms_ = 0;  // no operation changes it
+    std::optional<Credentials> credentials_;
+
+    PublicStream public_stream_;  // the public connection and every subscription text sent on it
+    std::vector<std::pair<std::string, model::Symbol>> symbols_;  // venue text, market
+    SymbolMap symbol_map_;
+    bool symbol_map_stale_ = false;
+    DerivativeStreams derivative_streams_;
+
+    std::unique_ptr<net::WsConnection> private_conn_;
+    bool private_active_ = false;
+};
+
+// One unsigned GET of `path` with `query` (encoded, without "?", possibly empty): the reply
+// envelope's "result".
+std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
+                                                                        std::string_view path, std::string_view query);
+// One signed request: `query` in the URL, `body` (when not empty) as the JSON body; the body, or
+// the query without one, is signed. The reply envelope's "result".
+std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
+                                                                        net::HttpMethod method, std::string_view path,
+                                                                        std::string_view query, std::string_view body);
+// HMAC-SHA256 of `text` under `secret` as 64 lower-case hexadecimal digits.
+SecretString bybit_signature(const SecretString& secret, std::string_view text);
+// Milliseconds since the Unix epoch, the clock requests read.
+uint64_t bybit_clock();
+
+}  // namespace tarvex::exchanges::bybit

@@ -1,0 +1,83 @@
+// The unified account's wallet, with the account and coin rows that the private stream shares.
+#include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/value_records.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace {
+
+using model::BufferedValue;
+using model::FieldSpec;
+using model::JsonResult;
+using model::Presence;
+using model::RecordSpec;
+namespace fields = model::fields;
+
+constexpr FieldSpec<CoinBalance> coin_fields[] = {
+    {"coin", Presence::Required, value_path_only<CoinBalance>, fields::text<&CoinBalance::coin>},
+    {"availableToWithdraw", Presence::Defaulted, value_path_only<CoinBalance>,
+     fields::text<&CoinBalance::availableToWithdraw>},
+    {"locked", Presence::Defaulted, value_path_only<CoinBalance>, fields::text<&CoinBalance::locked>},
+};
+constexpr RecordSpec<CoinBalance> coin_balance{"struct CoinBalance", "struct CoinBalance with 3 elements", coin_fields};
+
+struct WalletAccount {
+    std::vector<CoinBalance> coin;
+};
+
+JsonResult<void> coin_rows(BufferedValue&& value, WalletAccount& r) {
+    return model::assign(r.coin, read_value_records(std::move(value), coin_balance));
+}
+
+constexpr FieldSpec<WalletAccount> account_fields[] = {
+    {"coin", Presence::Required, value_path_only<WalletAccount>, coin_rows},
+};
+constexpr RecordSpec<WalletAccount> wallet_account{"struct WalletAccount", "struct WalletAccount with 1 element",
+                                                   account_fields};
+
+struct WalletBalance {
+    std::vector<WalletAccount> list;
+};
+
+JsonResult<void> account_rows(BufferedValue&& value, WalletBalance& r) {
+    return model::assign(r.list, read_value_records(std::move(value), wallet_account));
+}
+
+constexpr FieldSpec<WalletBalance> wallet_fields[] = {
+    {"list", Presence::Required, value_path_only<WalletBalance>, account_rows},
+};
+constexpr RecordSpec<WalletBalance> wallet_balance{"struct WalletBalance", "struct WalletBalance with 1 element",
+                                                   wallet_fields};
+
+}  // namespace
+
+model::JsonResult<std::vector<CoinBalance>> read_wallet_account(BufferedValue&& value) {
+    auto account = read_value_record(std::move(value), wallet_account);
+    if (!account) return std::unexpected(std::move(account.error()));
+    return std::move(account->coin);
+}
+
+std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coins) {
+    std::vector<model::Balance> balances;
+    balances.reserve(coins.size());
+    for (const CoinBalance& row : coins)
+        balances.push_back({row.coin, parse_decimal_or_null(row.availableToWithdraw), parse_decimal_or_null(row.locked)});
+    return balances;
+}
+
+std::expected<std::vector<model::Balance>, ExchangeError> bybit_balances_from_result(BufferedValue&& result) {
+    auto wallet = read_value_record(std::move(result), wallet_balance);
+    if (!wallet) return std::unexpected(ExchangeError::deserialization(wallet.error().display()));
+    if (wallet->list.empty()) return std::unexpected(ExchangeError::not_found("no wallet account"));
+    return account_to_balances(wallet->list.front().coin);
+}
+
+std::expected<std::vector<model::Balance>, ExchangeError> BybitAdapter::balances() {
+    // Always the unified account, whatever the market.
+    auto result = bybit_signed_request(*this, net::HttpMethod::Get, "/v5/account/wallet-balance", "accountType=UNIFIED", "");
+    if (!result) return std::unexpected(std::move(result.error()));
+    return bybit_balances_from_result(std::move(*result));
+}
+
+}  // namespace tarvex::exchanges::bybit

@@ -1,0 +1,172 @@
+// REST market data: the ticker, klines and the order book, with the readers of their results.
+#include <algorithm>
+#include <array>
+
+#include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/kline_rows.hpp"
+#include "tarvex/exchanges/value_records.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace {
+
+using model::BufferedValue;
+using model::FieldSpec;
+using model::JsonResult;
+using model::Presence;
+using model::RecordSpec;
+namespace fields = model::fields;
+
+using LevelPair = std::pair<std::string, std::string>;
+
+struct RawTicker {
+    std::string lastPrice;
+    std::string bid1Price;
+    std::string ask1Price;
+    std::string volume24h;
+};
+
+constexpr FieldSpec<RawTicker> ticker_fields[] = {
+    {"lastPrice", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::lastPrice>},
+    {"bid1Price", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::bid1Price>},
+    {"ask1Price", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::ask1Price>},
+    {"volume24h", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::volume24h>},
+};
+constexpr RecordSpec<RawTicker> raw_ticker{"struct RawTicker", "struct RawTicker with 4 elements", ticker_fields};
+
+struct TickerList {
+    std::vector<RawTicker> list;
+};
+
+JsonResult<void> ticker_rows(BufferedValue&& value, TickerList& r) {
+    return model::assign(r.list, read_value_records(std::move(value), raw_ticker));
+}
+
+constexpr FieldSpec<TickerList> ticker_list_fields[] = {
+    {"list", Presence::Required, value_path_only<TickerList>, ticker_rows},
+};
+constexpr RecordSpec<TickerList> ticker_list{"struct TickerList", "struct TickerList with 1 element",
+                                             ticker_list_fields};
+
+struct KlineList {
+    std::vector<TextRow> list;
+};
+
+JsonResult<void> kline_rows(BufferedValue&& value, KlineList& r) {
+    return model::assign(r.list, read_text_rows(std::move(value)));
+}
+
+constexpr FieldSpec<KlineList> kline_list_fields[] = {
+    {"list", Presence::Required, value_path_only<KlineList>, kline_rows},
+};
+constexpr RecordSpec<KlineList> kline_list{"struct KlineList", "struct KlineList with 1 element", kline_list_fields};
+
+struct RawDepth {
+    uint64_t u = 0;
+    int64_t ts = 0;
+    std::vector<LevelPair> b;
+    std::vector<LevelPair> a;
+};
+
+template <auto M>
+JsonResult<void> level_pairs(BufferedValue&& value, fields::record_of<M>& r) {
+    return model::assign(r.*M, model::read_list<LevelPair>(std::move(value), [](BufferedValue&& pair) {
+                             return read_text_pair(std::move(pair));
+                         }));
+}
+
+constexpr FieldSpec<RawDepth> depth_fields[] = {
+    {"u", Presence::Required, value_path_only<RawDepth>, fields::u64<&RawDepth::u>},
+    {"ts", Presence::Defaulted, value_path_only<RawDepth>, fields::i64<&RawDepth::ts>},
+    {"b", Presence::Required, value_path_only<RawDepth>, level_pairs<&RawDepth::b>},
+    {"a", Presence::Required, value_path_only<RawDepth>, level_pairs<&RawDepth::a>},
+};
+constexpr RecordSpec<RawDepth> raw_depth{"struct RawDepth", "struct RawDepth with 4 elements", depth_fields};
+
+template <class R>
+std::expected<R, ExchangeError> read_result(BufferedValue&& result, const RecordSpec<R>& spec) {
+    auto record = read_value_record(std::move(result), spec);
+    if (!record) return std::unexpected(ExchangeError::deserialization(record.error().display()));
+    return std::move(*record);
+}
+
+// The venue's interval texts; any other text is sent as given, for the venue to judge.
+std::string_view venue_interval(std::string_view interval) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 13> table = {{
+        {"1m", "1"}, {"3m", "3"}, {"5m", "5"}, {"15m", "15"}, {"30m", "30"}, {"1h", "60"}, {"2h", "120"},
+        {"4h", "240"}, {"6h", "360"}, {"12h", "720"}, {"1d", "D"}, {"1w", "W"}, {"1M", "M"},
+    }};
+    for (const auto& [given, sent] : table)
+        if (given == interval) return sent;
+    return interval;
+}
+
+std::string market_query(std::string_view category, const model::Symbol& symbol) {
+    return "category=" + std::string(category) + "&symbol=" + percent_encode(symbol.base + symbol.quote);
+}
+
+}  // namespace
+
+std::expected<model::Ticker, ExchangeError> bybit_ticker_from_result(BufferedValue&& result,
+                                                                     const model::Symbol& symbol) {
+    auto list = read_result(std::move(result), ticker_list);
+    if (!list) return std::unexpected(std::move(list.error()));
+    if (list->list.empty()) return std::unexpected(ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
+    const RawTicker& row = list->list.front();
+    model::Ticker ticker{symbol, {}, {}, {}, {}, 0};
+    for (auto [text, field] : {std::pair{&row.lastPrice, &ticker.last}, std::pair{&row.bid1Price, &ticker.bid},
+                               std::pair{&row.ask1Price, &ticker.ask}, std::pair{&row.volume24h, &ticker.volume}}) {
+        auto value = parse_decimal(*text);
+        if (!value) return std::unexpected(std::move(value.error()));
+        *field = *value;
+    }
+    return ticker;
+}
+
+std::expected<std::vector<model::Candle>, ExchangeError> bybit_candles_from_result(BufferedValue&& result) {
+    auto list = read_result(std::move(result), kline_list);
+    if (!list) return std::unexpected(std::move(list.error()));
+    auto candles = parse_kline_rows(list->list, "kline start not an integer: {}");
+    if (!candles) return std::unexpected(std::move(candles.error()));
+    std::ranges::reverse(*candles);
+    return candles;
+}
+
+std::expected<model::OrderBookSnapshot, ExchangeError> bybit_book_from_result(BufferedValue&& result,
+                                                                              const model::Symbol& symbol) {
+    auto raw = read_result(std::move(result), raw_depth);
+    if (!raw) return std::unexpected(std::move(raw.error()));
+    auto bids = parse_level_pairs(raw->b);
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_level_pairs(raw->a);
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    return model::OrderBookSnapshot{symbol, raw->u, std::move(*bids), std::move(*asks), raw->ts};
+}
+
+std::expected<model::Ticker, ExchangeError> BybitAdapter::ticker(const model::Symbol& symbol) {
+    auto result = bybit_public_request(*this, "/v5/market/tickers", market_query(category_, symbol));
+    if (!result) return std::unexpected(std::move(result.error()));
+    return bybit_ticker_from_result(std::move(*result), symbol);
+}
+
+std::expected<std::vector<model::Candle>, ExchangeError> BybitAdapter::candles(const model::Symbol& symbol,
+                                                                            std::string_view interval, uint32_t limit) {
+    const std::string query = market_query(category_, symbol) + "&interval=" + percent_encode(venue_interval(interval)) +
+                              "&limit=" + std::to_string(limit);
+    auto result = bybit_public_request(*this, "/v5/market/kline", query);
+    if (!result) return std::unexpected(std::move(result.error()));
+    return bybit_candles_from_result(std::move(*result));
+}
+
+std::expected<model::OrderBookSnapshot, ExchangeError> BybitAdapter::order_book(const model::Symbol& symbol,
+                                                                               uint32_t depth) {
+    auto result = bybit_public_request(*this, "/v5/market/orderbook",
+                                       market_query(category_, symbol) + "&limit=" + std::to_string(depth));
+    if (!result) return std::unexpected(std::move(result.error()));
+    return bybit_book_from_result(std::move(*result), symbol);
+}
+
+}  // namespace tarvex::exchanges::bybit

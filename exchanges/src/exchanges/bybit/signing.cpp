@@ -1,0 +1,117 @@
+// The two REST requests every operation goes through, the signature, and the reply envelope with
+// the map from its codes to errors.
+#include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace {
+
+struct Envelope {
+    int64_t retCode = 0;
+    std::string retMsg;
+    model::BufferedValue result;
+};
+
+model::JsonResult<void> envelope_result(model::TextReader& in, Envelope& envelope) {
+    return model::assign(envelope.result, in.read_buffered());
+}
+
+constexpr model::FieldSpec<Envelope> envelope_fields[] = {
+    {"retCode", model::Presence::Required, model::fields::text_i64<&Envelope::retCode>, text_path_only<Envelope>},
+    {"retMsg", model::Presence::Defaulted, model::fields::text_text<&Envelope::retMsg>, text_path_only<Envelope>},
+    {"result", model::Presence::Defaulted, envelope_result, text_path_only<Envelope>},
+};
+constexpr model::RecordSpec<Envelope> envelope_spec{"struct Envelope", "struct Envelope with 3 elements",
+                                                    envelope_fields};
+
+ExchangeError envelope_error(int64_t code, std::string message) {
+    switch (code) {
+        case 10001:
+        case 10004:
+        case 10005:
+        case 33004: return ExchangeError::authentication_failed(std::move(message));
+        case 10006:
+        case 10018: return ExchangeError::rate_limited();
+        case 110004:
+        case 110007:
+        case 170131: return ExchangeError::insufficient_balance();
+        case 110001:
+        case 170213: return ExchangeError::not_found(std::move(message));
+        default: return ExchangeError::exchange(std::to_string(code), std::move(message));
+    }
+}
+
+// Whatever the status: an envelope with code 0 is a success.
+std::expected<model::BufferedValue, ExchangeError> result_of(net::HttpResult reply) {
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    auto result = bybit_read_envelope(reply->body);
+    if (result) return result;
+    ExchangeError error = annotate_decode_error(*reply, std::move(result.error()));
+    if (auto* limited = error.get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
+        limited->delay = retry_after(reply->headers);
+    return std::unexpected(std::move(error));
+}
+
+}  // namespace
+
+std::expected<model::BufferedValue, ExchangeError> bybit_read_envelope(std::string_view body) {
+    auto envelope = read_reply_record(body, envelope_spec);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    if (envelope->retCode == 0) return std::move(envelope->result);
+    return std::unexpected(envelope_error(envelope->retCode, std::move(envelope->retMsg)));
+}
+
+SecretString bybit_signature(const SecretString& secret, std::string_view text) {
+    Sha256Digest digest = hmac_sha256(secret.view(), text);
+    SecretString signature(hex_encode(digest_bytes(digest)));
+    digest.fill(0);
+    return signature;
+}
+
+std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
+                                                                        std::string_view path, std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path).append("?").append(query);
+    return result_of(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+}
+
+std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
+                                                                        net::HttpMethod method, std::string_view path,
+                                                                        std::string_view query, std::string_view body) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    std::string timestamp = std::to_string(adapter.now_ms());
+    std::string window = std::to_string(adapter.recv_window_ms_);
+    const std::string_view key = (*credentials)->api_key.view();
+    const std::string_view payload = body.empty() ? query : body;
+
+    std::string signed_text;
+    signed_text.reserve(timestamp.size() + key.size() + window.size() + payload.size());
+    signed_text.append(timestamp).append(key).append(window).append(payload);
+    SecretString signature = bybit_signature((*credentials)->api_secret, signed_text);
+
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path);
+    if (!query.empty()) url.append("?").append(query);
+    net::HttpRequest request(method, std::move(url));
+    request.headers.reserve(5);
+    request.header("X-BAPI-API-KEY", key)
+        .header_owned("X-BAPI-TIMESTAMP", std::move(timestamp))
+        .header_owned("X-BAPI-RECV-WINDOW", std::move(window))
+        .header("X-BAPI-SIGN", signature.view());
+    if (!body.empty()) {
+        request.header("Content-Type", "application/json");
+        request.body = std::string(body);
+    }
+    return result_of(adapter.setup_.transport->execute(request));
+}
+
+}  // namespace tarvex::exchanges::bybit

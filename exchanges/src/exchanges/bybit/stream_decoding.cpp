@@ -1,0 +1,226 @@
+// The general reader of stream messages: market data, order and wallet updates, and the
+// derivative events of the registered markets, all from one reading of the text into a JSON
+// value, so a failure names exactly what is wrong.
+#include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace {
+
+using model::BufferedValue;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+template <class T>
+using Read = std::expected<T, ExchangeError>;
+
+ExchangeError decode_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+
+std::optional<model::Side> side_text(std::string_view text) {
+    if (text == "Buy") return model::Side::Buy;
+    if (text == "Sell") return model::Side::Sell;
+    return std::nullopt;
+}
+
+Read<model::Side> side_member(const BufferedValue& object) {
+    auto text = stream_text(object, "S");
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (auto side = side_text(**text)) return *side;
+    return std::unexpected(decode_fault("unknown side " + **text));
+}
+
+Read<model::Symbol> market_member(const BufferedValue& object, std::string_view key, const SymbolMap& symbols) {
+    auto text = stream_text(object, key);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return resolve_symbol(symbols, **text);
+}
+
+Read<Event> trade_event(const BufferedValue& e, const SymbolMap& symbols) {
+    auto symbol = market_member(e, "s", symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto price = stream_decimal(e, "p");
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto quantity = stream_decimal(e, "v");
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    auto side = side_member(e);
+    if (!side) return std::unexpected(std::move(side.error()));
+    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, stream_time(e, "T")}};
+}
+
+Read<Event> ticker_event(const BufferedValue& data, int64_t timestamp, const SymbolMap& symbols) {
+    auto symbol = market_member(data, "symbol", symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto last = stream_decimal(data, "lastPrice");
+    if (!last) return std::unexpected(std::move(last.error()));
+    return Event{model::Ticker{std::move(*symbol), *last, stream_decimal_or_zero(data, "bid1Price"),
+                               stream_decimal_or_zero(data, "ask1Price"), stream_decimal_or_zero(data, "volume24h"),
+                               timestamp}};
+}
+
+// The book's "type" stands in its data; the venue writes it beside the data, so a data without one
+// takes the message's. Read only from the data, the venue's snapshot after a reconnection would
+// pass as a delta and leave levels from before the drop in the book.
+bool book_snapshot(const BufferedValue& data, const BufferedValue& message) {
+    const BufferedValue* type = stream_member(data, "type");
+    if (type == nullptr) type = stream_member(message, "type");
+    return type != nullptr && type->kind() == Kind::Text && type->as_text() == "snapshot";
+}
+
+Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, int64_t timestamp,
+                       const SymbolMap& symbols) {
+    auto symbol = market_member(data, "s", symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    const uint64_t id = stream_update_id(data, "u");
+    auto bids = parse_string_depth_levels(stream_member(data, "b"));
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_string_depth_levels(stream_member(data, "a"));
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    if (book_snapshot(data, message))
+        return Event{model::OrderBookSnapshot{std::move(*symbol), id, std::move(*bids), std::move(*asks), timestamp}};
+    return Event{model::BookDelta{std::move(*symbol), id, id, std::move(*bids), std::move(*asks), timestamp}};
+}
+
+// One event per element of `data`, each made by `element`; `not_list` when data is no array.
+template <class Element>
+Read<std::vector<Event>> per_element(BufferedValue* data, std::string_view not_list, Element&& element) {
+    if (data == nullptr || data->kind() != Kind::List) return std::unexpected(decode_fault(std::string(not_list)));
+    std::vector<Event> events;
+    events.reserve(data->as_list().size());
+    for (BufferedValue& item : data->as_list()) {
+        auto event = element(item);
+        if (!event) return std::unexpected(std::move(event.error()));
+        events.push_back(std::move(*event));
+    }
+    return events;
+}
+
+Read<Event> order_update(BufferedValue& item) {
+    auto raw = read_raw_order(std::move(item));
+    if (!raw) return std::unexpected(decode_fault(raw.error().display()));
+    auto order = bybit_order_from_raw(split_by_quote_suffix(raw->symbol), *raw);
+    if (!order) return std::unexpected(std::move(order.error()));
+    return Event{std::move(*order)};
+}
+
+Read<Event> balance_update(BufferedValue& item) {
+    auto coins = read_wallet_account(std::move(item));
+    if (!coins) return std::unexpected(decode_fault(coins.error().display()));
+    return Event{account_to_balances(*coins)};
+}
+
+const std::string* topic_of(const BufferedValue& message) {
+    const BufferedValue* topic = stream_member(message, "topic");
+    return topic != nullptr && topic->kind() == Kind::Text ? &topic->as_text() : nullptr;
+}
+
+// The events of a message held whole. Order and wallet rows are moved out of `message`.
+Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& symbols) {
+    const std::string* topic = topic_of(message);
+    if (topic == nullptr) return std::vector<Event>{};
+    // The last "data" member, as the other members are read; its rows may be moved out.
+    BufferedValue* data = nullptr;
+    for (auto& [key, value] : message.as_object())
+        if (key == "data") data = &value;
+    static const BufferedValue null_data;
+    const BufferedValue& payload = data != nullptr ? *data : null_data;
+    const int64_t timestamp = stream_time(message, "ts");
+    auto one = [](Read<Event> event) -> Read<std::vector<Event>> {
+        if (!event) return std::unexpected(std::move(event.error()));
+        std::vector<Event> events;
+        events.push_back(std::move(*event));
+        return events;
+    };
+    if (topic->starts_with("publicTrade."))
+        return per_element(data, "trade data not an array", [&](const BufferedValue& e) { return trade_event(e, symbols); });
+    if (topic->starts_with("tickers.")) return one(ticker_event(payload, timestamp, symbols));
+    if (topic->starts_with("orderbook.")) return one(book_event(payload, message, timestamp, symbols));
+    if (*topic == "order") return per_element(data, "order data not an array", order_update);
+    if (*topic == "wallet") return per_element(data, "wallet data not an array", balance_update);
+    return std::vector<Event>{};
+}
+
+bool registered(const DerivativeStreams& registrations, std::string_view venue_text, DerivativeKind kind) {
+    for (const auto& [text, wanted] : registrations)
+        if (text == venue_text && wanted == kind) return true;
+    return false;
+}
+
+// Funding and mark-index events of a ticker's data; each failure only drops its own event.
+void ticker_derivatives(const BufferedValue& data, const SymbolMap& symbols, const DerivativeStreams& registrations,
+                        std::vector<Event>& events) {
+    const BufferedValue* venue_text = stream_member(data, "symbol");
+    if (venue_text == nullptr || venue_text->kind() != Kind::Text) return;
+    const std::string& text = venue_text->as_text();
+    const model::Symbol symbol = resolve_symbol(symbols, text);
+    const int64_t time = stream_time(data, "ts");
+    auto mark = stream_decimal(data, "markPrice");
+    if (registered(registrations, text, DerivativeKind::FundingRate)) {
+        auto rate = stream_decimal(data, "fundingRate");
+        if (mark && rate)
+            events.push_back(Event{model::DerivativesEvent{model::FundingRate{symbol, *rate, *mark, time}}});
+    }
+    if (registered(registrations, text, DerivativeKind::MarkIndex)) {
+        auto index = stream_decimal(data, "indexPrice");
+        if (mark && index) events.push_back(Event{model::DerivativesEvent{model::MarkIndex{symbol, *mark, *index, time}}});
+    }
+}
+
+void liquidations(const BufferedValue& data, const SymbolMap& symbols, const DerivativeStreams& registrations,
+                  std::vector<Event>& events) {
+    if (data.kind() != Kind::List) return;
+    for (const BufferedValue& item : data.as_list()) {
+        const BufferedValue* venue_text = stream_member(item, "s");
+        if (venue_text == nullptr || venue_text->kind() != Kind::Text ||
+            !registered(registrations, venue_text->as_text(), DerivativeKind::Liquidation))
+            continue;
+        const BufferedValue* side_value = stream_member(item, "S");
+        const std::optional<model::Side> side =
+            side_value != nullptr && side_value->kind() == Kind::Text ? side_text(side_value->as_text()) : std::nullopt;
+        if (!side) continue;
+        auto price = stream_decimal(item, "p");
+        auto quantity = stream_decimal(item, "v");
+        if (!price || !quantity) continue;
+        events.push_back(Event{model::DerivativesEvent{model::Liquidation{
+            resolve_symbol(symbols, venue_text->as_text()), *side, *price, *quantity, stream_time(item, "T")}}});
+    }
+}
+
+void derivative_events(const BufferedValue& message, const SymbolMap& symbols, const DerivativeStreams& registrations,
+                       std::vector<Event>& events) {
+    if (registrations.empty()) return;
+    const std::string* topic = topic_of(message);
+    const BufferedValue* data = stream_member(message, "data");
+    if (topic == nullptr || data == nullptr) return;
+    if (topic->starts_with("tickers.")) {
+        ticker_derivatives(*data, symbols, registrations, events);
+    } else if (topic->starts_with("allLiquidation.")) {
+        liquidations(*data, symbols, registrations, events);
+    }
+}
+
+}  // namespace
+
+std::expected<std::vector<model::Event>, ExchangeError> bybit_decode_message(std::string_view text,
+                                                                             const SymbolMap& symbols) {
+    auto message = parse_stream_message(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    return decode_value(*message, symbols);
+}
+
+void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativeStreams& registrations,
+                               std::vector<model::Event>& events) {
+    // The hot topics carry no derivative events, so the one-pass reading serves them whole.
+    if (auto hot = bybit_scan_hot_message(text, symbols)) {
+        for (Event& event : *hot) events.push_back(std::move(event));
+        return;
+    }
+    auto message = parse_stream_message(text);
+    if (!message) return;
+    if (auto decoded = decode_value(*message, symbols)) {
+        for (Event& event : *decoded) events.push_back(std::move(event));
+    }
+    derivative_events(*message, symbols, registrations, events);
+}
+
+}  // namespace tarvex::exchanges::bybit

@@ -1,0 +1,181 @@
+// The hot stream messages read in one pass: trades and book updates make up nearly all of the
+// traffic. The scan takes the venue's usual form only: "topic" first, then scalars, the "data"
+// of a trade message as an array of flat objects and that of a book message as one flat object
+// with its two level lists. Anything else, and every field that would fail, goes to the general
+// reader, which gives the same events and the exact failure texts.
+#include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace {
+
+// Room for the levels of a usual update at once, instead of growing to it.
+constexpr size_t usual_levels = 16;
+
+enum class HotTopic : uint8_t { Trade, Book };
+
+// A member read at most once: a repeated key leaves the form the scan takes.
+template <class T>
+struct Once {
+    T value{};
+    bool seen = false;
+    bool set(auto&& read) {
+        if (seen) return false;
+        seen = true;
+        return read(value);
+    }
+};
+
+class BybitScan {
+public:
+    BybitScan(std::string_view text, const SymbolMap& symbols) : in_(text), symbols_(symbols) {}
+
+    std::optional<std::vector<model::Event>> run() {
+        in_.skip_space();
+        std::string_view key, topic;
+        if (!in_.take('{') || !in_.text(key) || key != "topic" || !in_.take(':') || !in_.text(topic)) return std::nullopt;
+        if (topic.starts_with("publicTrade.")) {
+            hot_ = HotTopic::Trade;
+        } else if (topic.starts_with("orderbook.")) {
+            hot_ = HotTopic::Book;
+        } else {
+            return std::nullopt;
+        }
+        while (in_.take(',')) {
+            if (!in_.text(key) || !in_.take(':')) return std::nullopt;
+            if (!member(key)) return std::nullopt;
+        }
+        if (!in_.take('}') || !in_.finished() || !data_seen_) return std::nullopt;
+        if (hot_ == HotTopic::Book) {
+            std::vector<model::Event> events;
+            if (!book_event(events)) return std::nullopt;
+            return events;
+        }
+        return std::move(events_);
+    }
+
+private:
+    bool member(std::string_view key) {
+        if (key == "topic") return false;  // the general reader takes the last one
+        if (key == "ts") return ts_.set([&](int64_t& v) { return in_.integer(v); });
+        if (key == "type") return type_.set([&](std::string_view& v) { return in_.text(v); });
+        if (key == "data") {
+            if (data_seen_) return false;
+            data_seen_ = true;
+            return hot_ == HotTopic::Trade ? trades() : book();
+        }
+        return in_.skip_scalar();
+    }
+
+    // [{...}, ...], one trade per element.
+    bool trades() {
+        if (!in_.take('[')) return false;
+        if (in_.take(']')) return true;
+        for (;;) {
+            if (!trade()) return false;
+            if (in_.take(',')) continue;
+            return in_.take(']');
+        }
+    }
+
+    bool trade() {
+        Once<std::string_view> s, p, v, side;
+        Once<int64_t> time;
+        if (!in_.take('{')) return false;
+        if (!in_.take('}')) {
+            do {
+                std::string_view key;
+                if (!in_.text(key) || !in_.take(':')) return false;
+                auto text = [&](std::string_view& out) { return in_.text(out); };
+                bool read = false;
+                if (key == "s") read = s.set(text);
+                else if (key == "p") read = p.set(text);
+                else if (key == "v") read = v.set(text);
+                else if (key == "S") read = side.set(text);
+                else if (key == "T") read = time.set([&](int64_t& t) { return in_.integer(t); });
+                else read = in_.skip_scalar();
+                if (!read) return false;
+            } while (in_.take(','));
+            if (!in_.take('}')) return false;
+        }
+        if (!s.seen || !p.seen || !v.seen || !side.seen) return false;
+        auto price = parse_decimal(p.value);
+        auto quantity = parse_decimal(v.value);
+        if (!price || !quantity) return false;
+        model::Side aggressor;
+        if (side.value == "Buy") {
+            aggressor = model::Side::Buy;
+        } else if (side.value == "Sell") {
+            aggressor = model::Side::Sell;
+        } else {
+            return false;
+        }
+        events_.push_back(model::Event{
+            model::TradePrint{resolve_symbol(symbols_, s.value), *price, *quantity, aggressor, time.value}});
+        return true;
+    }
+
+    bool book() {
+        if (!in_.take('{')) return false;
+        if (in_.take('}')) return false;  // no symbol: the general reader's failure
+        do {
+            std::string_view key;
+            if (!in_.text(key) || !in_.take(':')) return false;
+            bool read = false;
+            if (key == "s") {
+                read = book_symbol_.set([&](std::string_view& out) { return in_.text(out); });
+            } else if (key == "u") {
+                read = update_id_.set([&](int64_t& u) { return in_.integer(u) && u >= 0; });
+            } else if (key == "type") {
+                read = data_type_.set([&](std::string_view& out) { return in_.text(out); });
+            } else if (key == "b" || key == "a") {
+                Once<bool>& seen = key == "b" ? bids_seen_ : asks_seen_;
+                std::vector<model::BookLevel>& levels = key == "b" ? bids_ : asks_;
+                levels.reserve(usual_levels);
+                read = seen.set([&](bool& v) { return v = in_.text_levels(levels); });
+            } else {
+                read = in_.skip_scalar();
+            }
+            if (!read) return false;
+        } while (in_.take(','));
+        return in_.take('}');
+    }
+
+    bool book_event(std::vector<model::Event>& events) {
+        if (!book_symbol_.seen || !bids_seen_.seen || !asks_seen_.seen) return false;
+        const std::string_view type = data_type_.seen ? data_type_.value : type_.value;
+        model::Symbol symbol = resolve_symbol(symbols_, book_symbol_.value);
+        const auto id = static_cast<uint64_t>(update_id_.value);
+        if (type == "snapshot") {
+            events.push_back(model::Event{
+                model::OrderBookSnapshot{std::move(symbol), id, std::move(bids_), std::move(asks_), ts_.value}});
+        } else {
+            events.push_back(
+                model::Event{model::BookDelta{std::move(symbol), id, id, std::move(bids_), std::move(asks_), ts_.value}});
+        }
+        return true;
+    }
+
+    HotCursor in_;
+    const SymbolMap& symbols_;
+    HotTopic hot_ = HotTopic::Trade;
+    Once<int64_t> ts_;
+    Once<std::string_view> type_;
+    bool data_seen_ = false;
+    std::vector<model::Event> events_;
+    Once<std::string_view> book_symbol_;
+    Once<int64_t> update_id_;
+    Once<std::string_view> data_type_;
+    Once<bool> bids_seen_;
+    Once<bool> asks_seen_;
+    std::vector<model::BookLevel> bids_;
+    std::vector<model::BookLevel> asks_;
+};
+
+}  // namespace
+
+std::optional<std::vector<model::Event>> bybit_scan_hot_message(std::string_view text, const SymbolMap& symbols) {
+    return BybitScan(text, symbols).run();
+}
+
+}  // namespace tarvex::exchanges::bybit

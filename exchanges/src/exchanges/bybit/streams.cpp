@@ -1,0 +1,108 @@
+// The public stream's subscriptions and polling, and the private stream once it exists.
+#include <algorithm>
+
+#include <openssl/crypto.h>
+
+#include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace {
+
+constexpr std::string_view subscribe_template = "{\"op\":\"subscribe\",\"args\":[\"{}\"]}";
+constexpr std::string_view login_template = "{\"op\":\"auth\",\"args\":[\"{}\",{},\"{}\"]}";
+constexpr std::string_view private_subscription = "{\"op\":\"subscribe\",\"args\":[\"order\",\"wallet\"]}";
+
+// Sends one text that holds a secret, then wipes the copy made here.
+std::expected<void, ExchangeError> send_wiped(net::WsConnection& connection, std::string text) {
+    auto sent = connection.send(text);
+    OPENSSL_cleanse(text.data(), text.size());
+    return sent;
+}
+
+}  // namespace
+
+std::expected<void, ExchangeError> BybitAdapter::subscribe_public(const model::Symbol& symbol,
+                                                                  std::string_view topic_prefix) {
+    if (auto routed = route_check(); !routed) return routed;
+    std::string venue_text = symbol.base + symbol.quote;
+    // The topic holds the caller's market text: it is written as JSON string content.
+    auto sent = public_stream_.subscribe(setup_.connector.get(),
+                                         fill_stream_template(subscribe_template, {std::string(topic_prefix) + venue_text}));
+    if (!sent) return sent;
+    const bool known = std::ranges::any_of(symbols_, [&](const auto& entry) { return entry.first == venue_text; });
+    if (!known) {
+        symbols_.emplace_back(std::move(venue_text), symbol);
+        symbol_map_stale_ = true;
+    }
+    return {};
+}
+
+std::expected<void, ExchangeError> BybitAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "publicTrade.");
+}
+
+std::expected<void, ExchangeError> BybitAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "orderbook.50.");
+}
+
+std::expected<void, ExchangeError> BybitAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "tickers.");
+}
+
+const SymbolMap& BybitAdapter::symbol_lookup() {
+    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
+    if (symbol_map_stale_) {
+        symbol_map_ = symbol_map(symbols_);
+        symbol_map_stale_ = false;
+    }
+    return symbol_map_;
+}
+
+std::vector<model::Event> BybitAdapter::poll_events() {
+    std::vector<model::Event> events;
+    const SymbolMap& symbols = symbol_lookup();
+    public_stream_.drain([&](const std::string& text) {
+        bybit_take_public_message(text, symbols, derivative_streams_, events);
+    });
+    while (private_conn_) {
+        net::WsReceived item = private_conn_->recv();
+        if (!item || !item->has_value()) break;
+        if (auto decoded = bybit_decode_message(**item, symbols)) {
+            for (model::Event& event : *decoded) events.push_back(std::move(event));
+        }
+    }
+    reopen_private(events);
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+void BybitAdapter::reopen_private(std::vector<model::Event>& events) {
+    if (!private_conn_ || !private_active_ || private_conn_->is_open()) return;
+    events.push_back(model::Event{model::Event::Disconnected{}});
+    private_conn_.reset();
+    // A failure leaves the stream absent for good: later polls do not touch it again.
+    if (open_private()) events.push_back(model::Event{model::Event::Reconnected{}});
+}
+
+std::expected<void, ExchangeError> BybitAdapter::open_private() {
+    if (auto routed = route_check(); !routed) return routed;
+    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    const auto window = static_cast<int64_t>(recv_window_ms_);
+    const int64_t expiry = now_ms() + (window < 0 ? int64_t{5000} : window);
+    const std::string expiry_text = std::to_string(expiry);
+    const SecretString signature = bybit_signature(credentials_->api_secret, "GET/realtime" + expiry_text);
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    auto connection = setup_.connector->connect(private_url_);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    // The key is written as JSON string content, so it cannot rewrite the login around it.
+    auto login = send_wiped(**connection, fill_stream_template(login_template, {credentials_->api_key.view(), expiry_text,
+                                                                                signature.view()}));
+    if (!login) return login;
+    if (auto subscribed = (*connection)->send(private_subscription); !subscribed) return subscribed;
+    private_conn_ = std::move(*connection);
+    private_active_ = true;
+    return {};
+}
+
+}  // namespace tarvex::exchanges::bybit

@@ -1,0 +1,76 @@
+// The unified wallet: one balance per coin of the first account, unreadable amounts as zero, and
+// every result that does not read refused whole.
+#include "bybit/fixture.hpp"
+
+namespace tarvex::exchanges::bybit {
+namespace bybit_balances_test {
+
+using model::MarketKind;
+using namespace testing;
+
+TEST(BybitBalances, ReadTheFirstAccountsCoinsFromTheUnifiedWallet) {
+    // printf '%s' '1658385579423XXXXXXXXXXXXXXXXXX5000accountType=UNIFIED' |
+    //   openssl dgst -sha256 -hmac 'YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY'
+    constexpr std::string_view signature = "69a8c7bded795cd742d81a06507821ec9725333e50555e6d7106cc93403f4275";
+    for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        ScriptedBybit venue(config_for(market));
+        venue.ok(wallet_result);
+        auto balances = venue.adapter->balances();
+        ASSERT_TRUE(balances) << balances.error().to_string();
+        EXPECT_EQ(*balances, (std::vector<model::Balance>{{"USDT", dec("8"), dec("2")}, {"BTC", dec("0.5"), dec("0.1")}}));
+        EXPECT_EQ(venue.last().url, "https://rest.test/v5/account/wallet-balance?accountType=UNIFIED");
+        EXPECT_EQ(venue.last().headers.at(3).second, signature);
+    }
+}
+
+TEST(BybitBalances, KeepEveryCoinAndReadUnreadableAmountsAsZero) {
+    struct Case {
+        std::string_view result;
+        std::vector<model::Balance> balances;
+    };
+    const Case cases[] = {
+        {R"({"list":[{"coin":[{"coin":"usdt","availableToWithdraw":"","locked":"null"},{"coin":"ETH"}]}]})",
+         {{"usdt", dec("0"), dec("0")}, {"ETH", dec("0"), dec("0")}}},
+        {R"({"list":[{"coin":[{"coin":"X","availableToWithdraw":" 1.5 ","locked":"abc"}]}]})", {{"X", dec("1.5"), dec("0")}}},
+        {R"([[[[["BTC","0.5","0.1"],["ETH"]]]]])", {{"BTC", dec("0.5"), dec("0.1")}, {"ETH", dec("0"), dec("0")}}},
+        {R"({"list":[{"coin":[]}]})", {}},
+        {R"({"list":[{"coin":[{"coin":"A"}]},{"coin":[{"coin":"B"}]}]})", {{"A", dec("0"), dec("0")}}},
+    };
+    for (const Case& c : cases) {
+        ScriptedBybit venue;
+        venue.ok(c.result);
+        auto balances = venue.adapter->balances();
+        ASSERT_TRUE(balances) << c.result << ": " << balances.error().to_string();
+        EXPECT_EQ(*balances, c.balances) << c.result;
+    }
+}
+
+TEST(BybitBalances, RefuseAResultThatDoesNotReadAnywhere) {
+    struct Case {
+        std::string_view result;
+        ExchangeError error;
+    };
+    const Case cases[] = {
+        {R"({"list":[]})", ExchangeError::not_found("no wallet account")},
+        {R"({"list":[{"coin":[{"coin":"A","locked":null}]}]})",
+         ExchangeError::deserialization("invalid type: null, expected a string")},
+        {R"({"list":[{"coin":[{"locked":"1"}]}]})", ExchangeError::deserialization("missing field `coin`")},
+        // A malformed second account fails the call too.
+        {R"({"list":[{"coin":[]},{"coin":{}}]})", ExchangeError::deserialization("invalid type: map, expected a sequence")},
+        {R"({"list":[{}]})", ExchangeError::deserialization("missing field `coin`")},
+        {R"({"list":[[[["A","1","2","3"]]]]})", ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
+        {R"({"list":[[]]})", ExchangeError::deserialization("invalid length 0, expected struct WalletAccount with 1 element")},
+        {R"({"list":[[[[]]]]})", ExchangeError::deserialization("invalid length 0, expected struct CoinBalance with 3 elements")},
+        {R"({"list":[true]})", ExchangeError::deserialization("invalid type: boolean `true`, expected struct WalletAccount")},
+        {R"([])", ExchangeError::deserialization("invalid length 0, expected struct WalletBalance with 1 element")},
+        {R"("w")", ExchangeError::deserialization("invalid type: string \"w\", expected struct WalletBalance")},
+    };
+    for (const Case& c : cases) {
+        ScriptedBybit venue;
+        venue.ok(c.result);
+        EXPECT_EQ(failure_of(venue.adapter->balances()), c.error) << c.result;
+    }
+}
+
+}  // namespace bybit_balances_test
+}  // namespace tarvex::exchanges::bybit

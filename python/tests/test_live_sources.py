@@ -31,5 +31,25 @@ class BinanceLiveSourceTest(unittest.TestCase):
             "exchange error: exchange error (code unsupported): binance: CoinMFutures is not routed"))
 
 
+class BybitLiveSourceTest(unittest.TestCase):
+    def test_add_source_answers_with_a_frame_and_a_tick_polls_it(self):
+        terminal = Terminal("{}")
+        empty = terminal.command(TICK)
+        for market in ("Spot", "UsdMFutures", "CoinMFutures"):
+            frame = terminal.command(json.dumps({"type": "AddSource", "spec": live("bybit", market)}))
+            self.assertEqual(json.loads(frame), json.loads(empty))
+            self.assertEqual(terminal.command(TICK), empty)
+
+    def test_a_coin_margined_source_refuses_to_subscribe_before_connecting(self):
+        terminal = Terminal("{}")
+        terminal.command(json.dumps({"type": "AddSource", "spec": live("Bybit", "CoinMFutures")}))
+        with self.assertRaises(ValueError) as caught:
+            terminal.command(json.dumps({"type": "Subscribe", "source": 0, "symbol": "BTC-USDT"}))
+        self.assertIn(
+            "exchange error (code unsupported): Bybit: coin-margined (inverse) futures is not routed by this client; "
+            "the request would reach                  a different market than the one asked for",
+            str(caught.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,63 +4,13 @@
 
 #include <algorithm>
 
-#include "source/live_source.hpp"
-#include "support/loopback_venue.hpp"
-#include "support/terminal_fixture.hpp"
+#include "support/loopback_live.hpp"
 #include "tarvex/exchanges/binance.hpp"
-#include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::terminal {
 namespace binance_live_test {
 
-using exchanges::ExchangeError;
 using model::Event;
-using namespace std::chrono_literals;
-
-// Passes every call to the adapter and keeps what each poll returned, so the test sees the
-// connection events the live source consumes.
-class RecordingExchange final : public exchanges::Exchange {
-public:
-    RecordingExchange(std::unique_ptr<exchanges::Exchange> inner, std::vector<Event>& seen)
-        : inner_(std::move(inner)), seen_(seen) {}
-
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& s) override { return inner_->ticker(s); }
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& s, std::string_view interval,
-                                                                  uint32_t limit) override {
-        return inner_->candles(s, interval, limit);
-    }
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& s, uint32_t depth) override {
-        return inner_->order_book(s, depth);
-    }
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& s) override { return inner_->subscribe_trades(s); }
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& s) override {
-        return inner_->subscribe_order_book(s);
-    }
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& s) override { return inner_->subscribe_ticker(s); }
-    std::vector<Event> poll_events() override {
-        std::vector<Event> events = inner_->poll_events();
-        seen_.insert(seen_.end(), events.begin(), events.end());
-        return events;
-    }
-    std::expected<model::Order, ExchangeError> place_order(const exchanges::OrderRequest& r) override {
-        return inner_->place_order(r);
-    }
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& s, std::string_view id) override {
-        return inner_->cancel_order(s, id);
-    }
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& s, std::string_view id) override {
-        return inner_->query_order(s, id);
-    }
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(const std::optional<model::Symbol>& s) override {
-        return inner_->open_orders(s);
-    }
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override { return inner_->balances(); }
-    std::string_view name() const override { return inner_->name(); }
-
-private:
-    std::unique_ptr<exchanges::Exchange> inner_;
-    std::vector<Event>& seen_;
-};
 
 const model::Symbol BTC{"BTC", "USDT"};
 
@@ -78,7 +28,7 @@ std::string subscribe_text(std::string_view stream, int id) {
     return R"({"method":"SUBSCRIBE","params":[")" + std::string(stream) + R"("],"id":)" + std::to_string(id) + "}";
 }
 
-class BinanceLive : public testing::TerminalFixture {
+class BinanceLive : public testing::LoopbackLiveFixture {
 protected:
     void SetUp() override {
         build(R"({"backfill":2})");
@@ -89,40 +39,10 @@ protected:
         endpoints.spot_rest = venue_.rest_endpoint();
         endpoints.spot_stream = venue_.stream_endpoint();
         exchanges::AdapterConfig config;
-        auto adapter = exchanges::binance::make_binance_adapter(venue_.setup(endpoints), config, exchanges::Credentials{});
-        source_ = terminal->next_source_id++;
-        terminal->sources.push_back(
-            std::make_unique<LiveSource>(source_, std::make_unique<RecordingExchange>(std::move(adapter), seen_)));
+        add_live(exchanges::binance::make_binance_adapter(venue_.setup(endpoints), config, exchanges::Credentials{}));
     }
 
-    // The terminal and its adapter go before the venue they talk to.
-    void TearDown() override { terminal.reset(); }
-
-    // Ticks until `done` holds (or two seconds have passed).
-    template <class Done>
-    bool tick_until(Done done) {
-        return net::testing::eventually([&] {
-            ok(R"({"type":"Tick"})");
-            return done();
-        }, 2s);
-    }
-
-    std::vector<std::string> tape_prices() const {
-        std::vector<std::string> prices;
-        const SymbolState* s = state(source_, BTC);
-        for (size_t i = 0; s != nullptr && i < s->tape.size(); ++i) prices.push_back(s->tape[i].price.to_string());
-        return prices;
-    }
-
-    std::vector<std::pair<std::string, std::string>> side(const BookSide& levels) const {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& [price, quantity] : levels) out.emplace_back(price.to_string(), quantity.to_string());
-        return out;
-    }
-
-    exchanges::testing::LoopbackVenue venue_;
-    std::vector<Event> seen_;
-    uint32_t source_ = 0;
+    std::vector<std::string> tape_prices() const { return LoopbackLiveFixture::tape_prices(BTC); }
 };
 
 TEST_F(BinanceLive, StreamsBackfillsAndSurvivesADrop) {

@@ -14,6 +14,7 @@
 #include "support/printers.hpp"
 #include "support/scripted_transport.hpp"
 #include "support/scripted_ws.hpp"
+#include "support/venue_fixture.hpp"
 
 namespace tarvex::exchanges::binance {
 
@@ -50,7 +51,10 @@ struct BinanceAdapterAccess {
 
 namespace testing {
 
+using exchanges::testing::config_for;
 using exchanges::testing::ConnectorScript;
+using exchanges::testing::dec;
+using exchanges::testing::failure_of;
 using exchanges::testing::LoopbackVenue;
 using exchanges::testing::ScriptedConnector;
 using exchanges::testing::ScriptedTransport;
@@ -85,15 +89,6 @@ inline constexpr std::string_view api_secret = "NhqPtmdSJYdKjVHjA7PZj4Mge3R5YNiP
 
 inline Credentials test_credentials() { return Credentials(SecretString(api_key), SecretString(api_secret)); }
 
-inline AdapterConfig config_for(model::MarketKind market, bool testnet = false,
-                                PositionMode mode = PositionMode::OneWay) {
-    AdapterConfig config;
-    config.market = market;
-    config.testnet = testnet;
-    config.position_mode = mode;
-    return config;
-}
-
 // An adapter over a scripted transport and connector, on a clock that reads 42.
 struct ScriptedBinance {
     explicit ScriptedBinance(AdapterConfig config = config_for(model::MarketKind::Spot),
@@ -112,15 +107,6 @@ struct ScriptedBinance {
 };
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
-
-inline model::Decimal dec(std::string_view text) { return *model::Decimal::parse(text); }
-
-// The error of a result that must have failed (a timeout, which nothing here produces, when it
-// did not).
-template <class T>
-ExchangeError failure_of(const std::expected<T, ExchangeError>& result) {
-    return result ? ExchangeError::timeout() : result.error();
-}
 
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 

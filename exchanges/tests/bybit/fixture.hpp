@@ -15,6 +15,7 @@
 #include "support/printers.hpp"
 #include "support/scripted_transport.hpp"
 #include "support/scripted_ws.hpp"
+#include "support/venue_fixture.hpp"
 
 namespace tarvex::exchanges::bybit {
 
@@ -45,7 +46,10 @@ struct BybitAdapterAccess {
 
 namespace testing {
 
+using exchanges::testing::config_for;
 using exchanges::testing::ConnectorScript;
+using exchanges::testing::dec;
+using exchanges::testing::failure_of;
 using exchanges::testing::LoopbackVenue;
 using exchanges::testing::ScriptedConnector;
 using exchanges::testing::ScriptedTransport;
@@ -73,15 +77,6 @@ inline constexpr std::string_view api_key = "XXXXXXXXXXXXXXXXXX";
 inline constexpr std::string_view api_secret = "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY";
 
 inline Credentials test_credentials() { return Credentials(SecretString(api_key), SecretString(api_secret)); }
-
-inline AdapterConfig config_for(model::MarketKind market, bool testnet = false,
-                                PositionMode mode = PositionMode::OneWay) {
-    AdapterConfig config;
-    config.market = market;
-    config.testnet = testnet;
-    config.position_mode = mode;
-    return config;
-}
 
 // The clock every scripted adapter reads.
 inline constexpr uint64_t test_time = 1658385579423;
@@ -112,18 +107,9 @@ struct ScriptedBybit {
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
 
-inline model::Decimal dec(std::string_view text) { return *model::Decimal::parse(text); }
-
 // A JSON text held whole, as the REST readers receive a reply's result.
 inline std::expected<model::BufferedValue, ExchangeError> parse_value(std::string_view text) {
     return parse_stream_message(text);
-}
-
-// The error of a result that must have failed (a timeout, which nothing here produces, when it
-// did not).
-template <class T>
-ExchangeError failure_of(const std::expected<T, ExchangeError>& result) {
-    return result ? ExchangeError::timeout() : result.error();
 }
 
 // ---- wire texts, as the venue writes them ------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/json_error.hpp"
 #include "tarvex/model/record.hpp"
 #include "tarvex/model/text_reader.hpp"
@@ -33,6 +35,20 @@ template <class R>
 model::JsonResult<std::vector<R>> read_value_records(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
     return model::read_list<R>(std::move(value),
                                [&](model::BufferedValue&& row) { return read_value_record(std::move(row), spec); });
+}
+
+// The reply's result as a record, or `Deserialization` carrying the reader's text.
+template <class R>
+std::expected<R, ExchangeError> read_value_reply(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
+    auto record = read_value_record(std::move(value), spec);
+    if (!record) return std::unexpected(ExchangeError::deserialization(record.error().display()));
+    return std::move(*record);
+}
+
+// The buffered reader of a field holding a list of records of `Spec`, for a record's field table.
+template <auto M, const auto& Spec>
+model::JsonResult<void> value_records_field(model::BufferedValue&& value, model::fields::record_of<M>& record) {
+    return model::assign(record.*M, read_value_records(std::move(value), Spec));
 }
 
 // The text reader of a field whose record is read from JSON values only.

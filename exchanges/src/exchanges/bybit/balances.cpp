@@ -9,7 +9,6 @@ namespace {
 
 using model::BufferedValue;
 using model::FieldSpec;
-using model::JsonResult;
 using model::Presence;
 using model::RecordSpec;
 namespace fields = model::fields;
@@ -26,12 +25,8 @@ struct WalletAccount {
     std::vector<CoinBalance> coin;
 };
 
-JsonResult<void> coin_rows(BufferedValue&& value, WalletAccount& r) {
-    return model::assign(r.coin, read_value_records(std::move(value), coin_balance));
-}
-
 constexpr FieldSpec<WalletAccount> account_fields[] = {
-    {"coin", Presence::Required, value_path_only<WalletAccount>, coin_rows},
+    {"coin", Presence::Required, value_path_only<WalletAccount>, value_records_field<&WalletAccount::coin, coin_balance>},
 };
 constexpr RecordSpec<WalletAccount> wallet_account{"struct WalletAccount", "struct WalletAccount with 1 element",
                                                    account_fields};
@@ -40,12 +35,8 @@ struct WalletBalance {
     std::vector<WalletAccount> list;
 };
 
-JsonResult<void> account_rows(BufferedValue&& value, WalletBalance& r) {
-    return model::assign(r.list, read_value_records(std::move(value), wallet_account));
-}
-
 constexpr FieldSpec<WalletBalance> wallet_fields[] = {
-    {"list", Presence::Required, value_path_only<WalletBalance>, account_rows},
+    {"list", Presence::Required, value_path_only<WalletBalance>, value_records_field<&WalletBalance::list, wallet_account>},
 };
 constexpr RecordSpec<WalletBalance> wallet_balance{"struct WalletBalance", "struct WalletBalance with 1 element",
                                                    wallet_fields};
@@ -67,8 +58,8 @@ std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coi
 }
 
 std::expected<std::vector<model::Balance>, ExchangeError> bybit_balances_from_result(BufferedValue&& result) {
-    auto wallet = read_value_record(std::move(result), wallet_balance);
-    if (!wallet) return std::unexpected(ExchangeError::deserialization(wallet.error().display()));
+    auto wallet = read_value_reply(std::move(result), wallet_balance);
+    if (!wallet) return std::unexpected(std::move(wallet.error()));
     if (wallet->list.empty()) return std::unexpected(ExchangeError::not_found("no wallet account"));
     return account_to_balances(wallet->list.front().coin);
 }

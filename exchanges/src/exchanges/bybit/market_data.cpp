@@ -41,12 +41,8 @@ struct TickerList {
     std::vector<RawTicker> list;
 };
 
-JsonResult<void> ticker_rows(BufferedValue&& value, TickerList& r) {
-    return model::assign(r.list, read_value_records(std::move(value), raw_ticker));
-}
-
 constexpr FieldSpec<TickerList> ticker_list_fields[] = {
-    {"list", Presence::Required, value_path_only<TickerList>, ticker_rows},
+    {"list", Presence::Required, value_path_only<TickerList>, value_records_field<&TickerList::list, raw_ticker>},
 };
 constexpr RecordSpec<TickerList> ticker_list{"struct TickerList", "struct TickerList with 1 element",
                                              ticker_list_fields};
@@ -86,13 +82,6 @@ constexpr FieldSpec<RawDepth> depth_fields[] = {
 };
 constexpr RecordSpec<RawDepth> raw_depth{"struct RawDepth", "struct RawDepth with 4 elements", depth_fields};
 
-template <class R>
-std::expected<R, ExchangeError> read_result(BufferedValue&& result, const RecordSpec<R>& spec) {
-    auto record = read_value_record(std::move(result), spec);
-    if (!record) return std::unexpected(ExchangeError::deserialization(record.error().display()));
-    return std::move(*record);
-}
-
 // The venue's interval texts; any other text is sent as given, for the venue to judge.
 std::string_view venue_interval(std::string_view interval) {
     constexpr std::array<std::pair<std::string_view, std::string_view>, 13> table = {{
@@ -112,7 +101,7 @@ std::string market_query(std::string_view category, const model::Symbol& symbol)
 
 std::expected<model::Ticker, ExchangeError> bybit_ticker_from_result(BufferedValue&& result,
                                                                      const model::Symbol& symbol) {
-    auto list = read_result(std::move(result), ticker_list);
+    auto list = read_value_reply(std::move(result), ticker_list);
     if (!list) return std::unexpected(std::move(list.error()));
     if (list->list.empty()) return std::unexpected(ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
     const RawTicker& row = list->list.front();
@@ -127,7 +116,7 @@ std::expected<model::Ticker, ExchangeError> bybit_ticker_from_result(BufferedVal
 }
 
 std::expected<std::vector<model::Candle>, ExchangeError> bybit_candles_from_result(BufferedValue&& result) {
-    auto list = read_result(std::move(result), kline_list);
+    auto list = read_value_reply(std::move(result), kline_list);
     if (!list) return std::unexpected(std::move(list.error()));
     auto candles = parse_kline_rows(list->list, "kline start not an integer: {}");
     if (!candles) return std::unexpected(std::move(candles.error()));
@@ -137,7 +126,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> bybit_candles_from_resu
 
 std::expected<model::OrderBookSnapshot, ExchangeError> bybit_book_from_result(BufferedValue&& result,
                                                                               const model::Symbol& symbol) {
-    auto raw = read_result(std::move(result), raw_depth);
+    auto raw = read_value_reply(std::move(result), raw_depth);
     if (!raw) return std::unexpected(std::move(raw.error()));
     auto bids = parse_level_pairs(raw->b);
     if (!bids) return std::unexpected(std::move(bids.error()));

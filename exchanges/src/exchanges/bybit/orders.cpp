@@ -13,7 +13,6 @@ namespace {
 
 using model::BufferedValue;
 using model::FieldSpec;
-using model::JsonResult;
 using model::Presence;
 using model::RecordSpec;
 namespace fields = model::fields;
@@ -36,12 +35,8 @@ struct OrderList {
     std::vector<RawOrder> list;
 };
 
-JsonResult<void> order_rows(BufferedValue&& value, OrderList& r) {
-    return model::assign(r.list, read_value_records(std::move(value), raw_order));
-}
-
 constexpr FieldSpec<OrderList> order_list_fields[] = {
-    {"list", Presence::Required, value_path_only<OrderList>, order_rows},
+    {"list", Presence::Required, value_path_only<OrderList>, value_records_field<&OrderList::list, raw_order>},
 };
 constexpr RecordSpec<OrderList> order_list{"struct OrderList", "struct OrderList with 1 element", order_list_fields};
 
@@ -129,8 +124,8 @@ std::expected<model::Order, ExchangeError> bybit_order_from_raw(model::Symbol sy
 }
 
 std::expected<std::vector<RawOrder>, ExchangeError> bybit_order_list(BufferedValue&& result) {
-    auto list = read_value_record(std::move(result), order_list);
-    if (!list) return std::unexpected(ExchangeError::deserialization(list.error().display()));
+    auto list = read_value_reply(std::move(result), order_list);
+    if (!list) return std::unexpected(std::move(list.error()));
     return std::move(list->list);
 }
 
@@ -167,8 +162,8 @@ std::expected<model::Order, ExchangeError> BybitAdapter::place_order(const Order
     }
     auto result = bybit_signed_request(*this, net::HttpMethod::Post, "/v5/order/create", "", body.write());
     if (!result) return std::unexpected(std::move(result.error()));
-    auto created = read_value_record(std::move(*result), create_result);
-    if (!created) return std::unexpected(ExchangeError::deserialization(created.error().display()));
+    auto created = read_value_reply(std::move(*result), create_result);
+    if (!created) return std::unexpected(std::move(created.error()));
     model::Order order;
     order.id = std::move(created->orderId);
     if (!created->orderLinkId.empty()) order.client_order_id = std::move(created->orderLinkId);

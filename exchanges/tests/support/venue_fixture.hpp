@@ -1,0 +1,31 @@
+#pragma once
+// What every venue's tests build their cases from: settings for a market, decimals from text, and
+// the error of a result that must have failed.
+#include <expected>
+#include <string_view>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/model/decimal.hpp"
+#include "tarvex/model/exchange_error.hpp"
+
+namespace tarvex::exchanges::testing {
+
+inline AdapterConfig config_for(model::MarketKind market, bool testnet = false,
+                                PositionMode mode = PositionMode::OneWay) {
+    AdapterConfig config;
+    config.market = market;
+    config.testnet = testnet;
+    config.position_mode = mode;
+    return config;
+}
+
+inline model::Decimal dec(std::string_view text) { return *model::Decimal::parse(text); }
+
+// The error of a result that must have failed (a timeout, which nothing here produces, when it
+// did not).
+template <class T>
+ExchangeError failure_of(const std::expected<T, ExchangeError>& result) {
+    return result ? ExchangeError::timeout() : result.error();
+}
+
+}  // namespace tarvex::exchanges::testing

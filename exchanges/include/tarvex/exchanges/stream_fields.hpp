@@ -1,6 +1,6 @@
 #pragma once
-// Reading the members of a stream message held whole as a JSON value, in the words every venue
-// decoder shares: a required text that is missing or not a JSON string is "missing string field
+// Reading the members of a stream message held whole as a JSON value (found with find_member), in
+// the words every venue decoder shares: a required text that is missing or not a JSON string is "missing string field
 // {}" (the key), times and update ids read as 0 when they are not integers that fit.
 #include <cstdint>
 #include <expected>
@@ -16,10 +16,6 @@ namespace tarvex::exchanges {
 // The whole text as one JSON value with only white space after it; `Deserialization` with the
 // reader's text and position ("{} at line {} column {}") otherwise.
 std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text);
-
-// The member under `key`, the last one where the key repeats; null for a value that is not an
-// object or has no such member.
-const model::BufferedValue* stream_member(const model::BufferedValue& object, std::string_view key);
 
 std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key);
 // The text of `key` read with parse_decimal; its failure is the error.

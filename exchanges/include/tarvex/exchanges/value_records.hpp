@@ -12,7 +12,6 @@
 #include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/json_error.hpp"
 #include "tarvex/model/record.hpp"
-#include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges {
 
@@ -49,12 +48,6 @@ std::expected<R, ExchangeError> read_value_reply(model::BufferedValue&& value, c
 template <auto M, const auto& Spec>
 model::JsonResult<void> value_records_field(model::BufferedValue&& value, model::fields::record_of<M>& record) {
     return model::assign(record.*M, read_value_records(std::move(value), Spec));
-}
-
-// The text reader of a field whose record is read from JSON values only.
-template <class R>
-model::JsonResult<void> value_path_only(model::TextReader&, R&) {
-    return std::unexpected(model::JsonError::custom("this record is read from a JSON value only"));
 }
 
 // An array of exactly two texts, such as a book level of price and quantity: fewer fail as an

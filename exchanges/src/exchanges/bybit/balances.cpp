@@ -1,6 +1,7 @@
 // The unified account's wallet, with the account and coin rows that the private stream shares.
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
 
@@ -14,10 +15,10 @@ using model::RecordSpec;
 namespace fields = model::fields;
 
 constexpr FieldSpec<CoinBalance> coin_fields[] = {
-    {"coin", Presence::Required, value_path_only<CoinBalance>, fields::text<&CoinBalance::coin>},
-    {"availableToWithdraw", Presence::Defaulted, value_path_only<CoinBalance>,
+    {"coin", Presence::Required, buffered_path_only<CoinBalance>, fields::text<&CoinBalance::coin>},
+    {"availableToWithdraw", Presence::Defaulted, buffered_path_only<CoinBalance>,
      fields::text<&CoinBalance::availableToWithdraw>},
-    {"locked", Presence::Defaulted, value_path_only<CoinBalance>, fields::text<&CoinBalance::locked>},
+    {"locked", Presence::Defaulted, buffered_path_only<CoinBalance>, fields::text<&CoinBalance::locked>},
 };
 constexpr RecordSpec<CoinBalance> coin_balance{"struct CoinBalance", "struct CoinBalance with 3 elements", coin_fields};
 
@@ -26,7 +27,7 @@ struct WalletAccount {
 };
 
 constexpr FieldSpec<WalletAccount> account_fields[] = {
-    {"coin", Presence::Required, value_path_only<WalletAccount>, value_records_field<&WalletAccount::coin, coin_balance>},
+    {"coin", Presence::Required, buffered_path_only<WalletAccount>, value_records_field<&WalletAccount::coin, coin_balance>},
 };
 constexpr RecordSpec<WalletAccount> wallet_account{"struct WalletAccount", "struct WalletAccount with 1 element",
                                                    account_fields};
@@ -36,7 +37,7 @@ struct WalletBalance {
 };
 
 constexpr FieldSpec<WalletBalance> wallet_fields[] = {
-    {"list", Presence::Required, value_path_only<WalletBalance>, value_records_field<&WalletBalance::list, wallet_account>},
+    {"list", Presence::Required, buffered_path_only<WalletBalance>, value_records_field<&WalletBalance::list, wallet_account>},
 };
 constexpr RecordSpec<WalletBalance> wallet_balance{"struct WalletBalance", "struct WalletBalance with 1 element",
                                                    wallet_fields};

@@ -7,6 +7,7 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/kline_rows.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
 
@@ -30,10 +31,10 @@ struct RawTicker {
 };
 
 constexpr FieldSpec<RawTicker> ticker_fields[] = {
-    {"lastPrice", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::lastPrice>},
-    {"bid1Price", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::bid1Price>},
-    {"ask1Price", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::ask1Price>},
-    {"volume24h", Presence::Required, value_path_only<RawTicker>, fields::text<&RawTicker::volume24h>},
+    {"lastPrice", Presence::Required, buffered_path_only<RawTicker>, fields::text<&RawTicker::lastPrice>},
+    {"bid1Price", Presence::Required, buffered_path_only<RawTicker>, fields::text<&RawTicker::bid1Price>},
+    {"ask1Price", Presence::Required, buffered_path_only<RawTicker>, fields::text<&RawTicker::ask1Price>},
+    {"volume24h", Presence::Required, buffered_path_only<RawTicker>, fields::text<&RawTicker::volume24h>},
 };
 constexpr RecordSpec<RawTicker> raw_ticker{"struct RawTicker", "struct RawTicker with 4 elements", ticker_fields};
 
@@ -42,7 +43,7 @@ struct TickerList {
 };
 
 constexpr FieldSpec<TickerList> ticker_list_fields[] = {
-    {"list", Presence::Required, value_path_only<TickerList>, value_records_field<&TickerList::list, raw_ticker>},
+    {"list", Presence::Required, buffered_path_only<TickerList>, value_records_field<&TickerList::list, raw_ticker>},
 };
 constexpr RecordSpec<TickerList> ticker_list{"struct TickerList", "struct TickerList with 1 element",
                                              ticker_list_fields};
@@ -56,7 +57,7 @@ JsonResult<void> kline_rows(BufferedValue&& value, KlineList& r) {
 }
 
 constexpr FieldSpec<KlineList> kline_list_fields[] = {
-    {"list", Presence::Required, value_path_only<KlineList>, kline_rows},
+    {"list", Presence::Required, buffered_path_only<KlineList>, kline_rows},
 };
 constexpr RecordSpec<KlineList> kline_list{"struct KlineList", "struct KlineList with 1 element", kline_list_fields};
 
@@ -75,10 +76,10 @@ JsonResult<void> level_pairs(BufferedValue&& value, fields::record_of<M>& r) {
 }
 
 constexpr FieldSpec<RawDepth> depth_fields[] = {
-    {"u", Presence::Required, value_path_only<RawDepth>, fields::u64<&RawDepth::u>},
-    {"ts", Presence::Defaulted, value_path_only<RawDepth>, fields::i64<&RawDepth::ts>},
-    {"b", Presence::Required, value_path_only<RawDepth>, level_pairs<&RawDepth::b>},
-    {"a", Presence::Required, value_path_only<RawDepth>, level_pairs<&RawDepth::a>},
+    {"u", Presence::Required, buffered_path_only<RawDepth>, fields::u64<&RawDepth::u>},
+    {"ts", Presence::Defaulted, buffered_path_only<RawDepth>, fields::i64<&RawDepth::ts>},
+    {"b", Presence::Required, buffered_path_only<RawDepth>, level_pairs<&RawDepth::b>},
+    {"a", Presence::Required, buffered_path_only<RawDepth>, level_pairs<&RawDepth::a>},
 };
 constexpr RecordSpec<RawDepth> raw_depth{"struct RawDepth", "struct RawDepth with 4 elements", depth_fields};
 

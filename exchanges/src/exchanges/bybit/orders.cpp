@@ -5,6 +5,7 @@
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
 
@@ -18,16 +19,16 @@ using model::RecordSpec;
 namespace fields = model::fields;
 
 constexpr FieldSpec<RawOrder> raw_order_fields[] = {
-    {"symbol", Presence::Defaulted, value_path_only<RawOrder>, fields::text<&RawOrder::symbol>},
-    {"orderId", Presence::Required, value_path_only<RawOrder>, fields::text<&RawOrder::orderId>},
-    {"orderLinkId", Presence::Defaulted, value_path_only<RawOrder>, fields::text<&RawOrder::orderLinkId>},
-    {"side", Presence::Required, value_path_only<RawOrder>, fields::text<&RawOrder::side>},
-    {"orderType", Presence::Required, value_path_only<RawOrder>, fields::text<&RawOrder::orderType>},
-    {"orderStatus", Presence::Required, value_path_only<RawOrder>, fields::text<&RawOrder::orderStatus>},
-    {"qty", Presence::Required, value_path_only<RawOrder>, fields::text<&RawOrder::qty>},
-    {"cumExecQty", Presence::Defaulted, value_path_only<RawOrder>, fields::text<&RawOrder::cumExecQty>},
-    {"price", Presence::Defaulted, value_path_only<RawOrder>, fields::text<&RawOrder::price>},
-    {"avgPrice", Presence::Defaulted, value_path_only<RawOrder>, fields::text<&RawOrder::avgPrice>},
+    {"symbol", Presence::Defaulted, buffered_path_only<RawOrder>, fields::text<&RawOrder::symbol>},
+    {"orderId", Presence::Required, buffered_path_only<RawOrder>, fields::text<&RawOrder::orderId>},
+    {"orderLinkId", Presence::Defaulted, buffered_path_only<RawOrder>, fields::text<&RawOrder::orderLinkId>},
+    {"side", Presence::Required, buffered_path_only<RawOrder>, fields::text<&RawOrder::side>},
+    {"orderType", Presence::Required, buffered_path_only<RawOrder>, fields::text<&RawOrder::orderType>},
+    {"orderStatus", Presence::Required, buffered_path_only<RawOrder>, fields::text<&RawOrder::orderStatus>},
+    {"qty", Presence::Required, buffered_path_only<RawOrder>, fields::text<&RawOrder::qty>},
+    {"cumExecQty", Presence::Defaulted, buffered_path_only<RawOrder>, fields::text<&RawOrder::cumExecQty>},
+    {"price", Presence::Defaulted, buffered_path_only<RawOrder>, fields::text<&RawOrder::price>},
+    {"avgPrice", Presence::Defaulted, buffered_path_only<RawOrder>, fields::text<&RawOrder::avgPrice>},
 };
 constexpr RecordSpec<RawOrder> raw_order{"struct RawOrder", "struct RawOrder with 10 elements", raw_order_fields};
 
@@ -36,7 +37,7 @@ struct OrderList {
 };
 
 constexpr FieldSpec<OrderList> order_list_fields[] = {
-    {"list", Presence::Required, value_path_only<OrderList>, value_records_field<&OrderList::list, raw_order>},
+    {"list", Presence::Required, buffered_path_only<OrderList>, value_records_field<&OrderList::list, raw_order>},
 };
 constexpr RecordSpec<OrderList> order_list{"struct OrderList", "struct OrderList with 1 element", order_list_fields};
 
@@ -46,8 +47,8 @@ struct CreateResult {
 };
 
 constexpr FieldSpec<CreateResult> create_fields[] = {
-    {"orderId", Presence::Required, value_path_only<CreateResult>, fields::text<&CreateResult::orderId>},
-    {"orderLinkId", Presence::Defaulted, value_path_only<CreateResult>, fields::text<&CreateResult::orderLinkId>},
+    {"orderId", Presence::Required, buffered_path_only<CreateResult>, fields::text<&CreateResult::orderId>},
+    {"orderLinkId", Presence::Defaulted, buffered_path_only<CreateResult>, fields::text<&CreateResult::orderLinkId>},
 };
 constexpr RecordSpec<CreateResult> create_result{"struct CreateResult", "struct CreateResult with 2 elements",
                                                  create_fields};

@@ -3,6 +3,7 @@
 // value, so a failure names exactly what is wrong.
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
 namespace tarvex::exchanges::bybit {
@@ -62,8 +63,8 @@ Read<Event> ticker_event(const BufferedValue& data, int64_t timestamp, const Sym
 // takes the message's. Read only from the data, the venue's snapshot after a reconnection would
 // pass as a delta and leave levels from before the drop in the book.
 bool book_snapshot(const BufferedValue& data, const BufferedValue& message) {
-    const BufferedValue* type = stream_member(data, "type");
-    if (type == nullptr) type = stream_member(message, "type");
+    const BufferedValue* type = find_member(data, "type");
+    if (type == nullptr) type = find_member(message, "type");
     return type != nullptr && type->kind() == Kind::Text && type->as_text() == "snapshot";
 }
 
@@ -72,9 +73,9 @@ Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, 
     auto symbol = market_member(data, "s", symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const uint64_t id = stream_update_id(data, "u");
-    auto bids = parse_string_depth_levels(stream_member(data, "b"));
+    auto bids = parse_string_depth_levels(find_member(data, "b"));
     if (!bids) return std::unexpected(std::move(bids.error()));
-    auto asks = parse_string_depth_levels(stream_member(data, "a"));
+    auto asks = parse_string_depth_levels(find_member(data, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
     if (book_snapshot(data, message))
         return Event{model::OrderBookSnapshot{std::move(*symbol), id, std::move(*bids), std::move(*asks), timestamp}};
@@ -110,7 +111,7 @@ Read<Event> balance_update(BufferedValue& item) {
 }
 
 const std::string* topic_of(const BufferedValue& message) {
-    const BufferedValue* topic = stream_member(message, "topic");
+    const BufferedValue* topic = find_member(message, "topic");
     return topic != nullptr && topic->kind() == Kind::Text ? &topic->as_text() : nullptr;
 }
 
@@ -149,7 +150,7 @@ bool registered(const DerivativeStreams& registrations, std::string_view venue_t
 // Funding and mark-index events of a ticker's data; each failure only drops its own event.
 void ticker_derivatives(const BufferedValue& data, const SymbolMap& symbols, const DerivativeStreams& registrations,
                         std::vector<Event>& events) {
-    const BufferedValue* venue_text = stream_member(data, "symbol");
+    const BufferedValue* venue_text = find_member(data, "symbol");
     if (venue_text == nullptr || venue_text->kind() != Kind::Text) return;
     const std::string& text = venue_text->as_text();
     const model::Symbol symbol = resolve_symbol(symbols, text);
@@ -170,11 +171,11 @@ void liquidations(const BufferedValue& data, const SymbolMap& symbols, const Der
                   std::vector<Event>& events) {
     if (data.kind() != Kind::List) return;
     for (const BufferedValue& item : data.as_list()) {
-        const BufferedValue* venue_text = stream_member(item, "s");
+        const BufferedValue* venue_text = find_member(item, "s");
         if (venue_text == nullptr || venue_text->kind() != Kind::Text ||
             !registered(registrations, venue_text->as_text(), DerivativeKind::Liquidation))
             continue;
-        const BufferedValue* side_value = stream_member(item, "S");
+        const BufferedValue* side_value = find_member(item, "S");
         const std::optional<model::Side> side =
             side_value != nullptr && side_value->kind() == Kind::Text ? side_text(side_value->as_text()) : std::nullopt;
         if (!side) continue;
@@ -190,7 +191,7 @@ void derivative_events(const BufferedValue& message, const SymbolMap& symbols, c
                        std::vector<Event>& events) {
     if (registrations.empty()) return;
     const std::string* topic = topic_of(message);
-    const BufferedValue* data = stream_member(message, "data");
+    const BufferedValue* data = find_member(message, "data");
     if (topic == nullptr || data == nullptr) return;
     if (topic->starts_with("tickers.")) {
         ticker_derivatives(*data, symbols, registrations, events);

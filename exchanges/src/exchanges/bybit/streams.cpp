@@ -1,8 +1,6 @@
 // The public stream's subscriptions and polling, and the private stream once it exists.
 #include <algorithm>
 
-#include <openssl/crypto.h>
-
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 
@@ -12,13 +10,6 @@ namespace {
 constexpr std::string_view subscribe_template = "{\"op\":\"subscribe\",\"args\":[\"{}\"]}";
 constexpr std::string_view login_template = "{\"op\":\"auth\",\"args\":[\"{}\",{},\"{}\"]}";
 constexpr std::string_view private_subscription = "{\"op\":\"subscribe\",\"args\":[\"order\",\"wallet\"]}";
-
-// Sends one text that holds a secret, then wipes the copy made here.
-std::expected<void, ExchangeError> send_wiped(net::WsConnection& connection, std::string text) {
-    auto sent = connection.send(text);
-    OPENSSL_cleanse(text.data(), text.size());
-    return sent;
-}
 
 }  // namespace
 
@@ -96,9 +87,9 @@ std::expected<void, ExchangeError> BybitAdapter::open_private() {
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     // The key is written as JSON string content, so it cannot rewrite the login around it.
-    auto login = send_wiped(**connection, fill_stream_template(login_template, {credentials_->api_key.view(), expiry_text,
-                                                                                signature.view()}));
-    if (!login) return login;
+    const SecretString login =
+        fill_secret_template(login_template, {credentials_->api_key.view(), expiry_text, signature.view()});
+    if (auto sent = (*connection)->send(login.view()); !sent) return sent;
     if (auto subscribed = (*connection)->send(private_subscription); !subscribed) return subscribed;
     private_conn_ = std::move(*connection);
     private_active_ = true;

@@ -1,6 +1,7 @@
 #include "tarvex/exchanges/stream_fields.hpp"
 
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges {
@@ -17,16 +18,8 @@ std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::str
     return std::move(*value);
 }
 
-const model::BufferedValue* stream_member(const model::BufferedValue& object, std::string_view key) {
-    if (object.kind() != Kind::Object) return nullptr;
-    const model::BufferedValue* found = nullptr;
-    for (const auto& [name, value] : object.as_object())
-        if (name == key) found = &value;
-    return found;
-}
-
 std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key) {
-    const model::BufferedValue* value = stream_member(object, key);
+    const model::BufferedValue* value = find_member(object, key);
     if (value == nullptr || value->kind() != Kind::Text)
         return std::unexpected(ExchangeError::deserialization("missing string field " + std::string(key)));
     return &value->as_text();
@@ -39,12 +32,12 @@ std::expected<model::Decimal, ExchangeError> stream_decimal(const model::Buffere
 }
 
 model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::string_view key) {
-    const model::BufferedValue* value = stream_member(object, key);
+    const model::BufferedValue* value = find_member(object, key);
     return value != nullptr && value->kind() == Kind::Text ? parse_decimal_or_null(value->as_text()) : model::Decimal{};
 }
 
 int64_t stream_time(const model::BufferedValue& object, std::string_view key) {
-    const model::BufferedValue* value = stream_member(object, key);
+    const model::BufferedValue* value = find_member(object, key);
     if (value == nullptr) return 0;
     if (value->kind() == Kind::Negative) return value->as_negative();
     if (value->kind() == Kind::Unsigned && value->as_unsigned() <= uint64_t{INT64_MAX})
@@ -53,7 +46,7 @@ int64_t stream_time(const model::BufferedValue& object, std::string_view key) {
 }
 
 uint64_t stream_update_id(const model::BufferedValue& object, std::string_view key) {
-    const model::BufferedValue* value = stream_member(object, key);
+    const model::BufferedValue* value = find_member(object, key);
     return value != nullptr && value->kind() == Kind::Unsigned ? value->as_unsigned() : 0;
 }
 

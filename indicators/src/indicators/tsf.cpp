@@ -1,0 +1,30 @@
+// Tsf: the time-series forecast: the least-squares line through the last n prices, one step beyond the newest point.
+#include "kind.hpp"
+#include "tarvex/indicators/finite.hpp"
+#include "tarvex/indicators/regression_kernel.hpp"
+
+namespace tarvex::indicators {
+
+class Tsf final : public Indicator {
+public:
+    using Params = ParamList<Whole>;  // period
+    RegressionWindow line;
+
+    static std::expected<Tsf, IndicatorError> create(uint64_t n) {
+        auto line = RegressionWindow::create(n, "time series forecast needs period >= 2");
+        if (!line) return std::unexpected(line.error());
+        Tsf kind;
+        kind.line = std::move(*line);
+        return kind;
+    }
+
+    std::optional<double> update(const IndicatorInput& input) override { return only_finite(tsf_push(line, input.price)); }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::window_warmup(line.n); }
+    bool needs_reference() const override { return false; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(Tsf)

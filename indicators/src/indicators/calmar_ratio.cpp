@@ -2,20 +2,20 @@
 // they compound, starting at 1.0.
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
-#include "tarvex/indicators/window_sum.hpp"
+#include "tarvex/indicators/mean_window.hpp"
 
 namespace tarvex::indicators {
 
 class CalmarRatio final : public Indicator {
 public:
     using Params = ParamList<Whole>;  // period
-    WindowSum returns;                // re-summed every n pushes
+    MeanWindow returns;  // re-summed every n pushes
 
     static std::expected<CalmarRatio, IndicatorError> create(uint64_t n) {
         if (n < 2) return std::unexpected(IndicatorError::invalid_period("calmar ratio needs period >= 2"));
         if (n > MAX_PERIOD) return std::unexpected(IndicatorError::invalid_period(MAX_PERIOD_TEXT));
         CalmarRatio kind;
-        kind.returns = WindowSum(n, n);
+        kind.returns = MeanWindow(n, n);
         return kind;
     }
 
@@ -23,7 +23,7 @@ public:
         if (!std::isfinite(input.price)) return std::nullopt;
         returns.push(input.price);
         if (!returns.full()) return std::nullopt;
-        const double mean = returns.sum() / static_cast<double>(returns.capacity());
+        const double mean = returns.mean();
         double equity = 1.0;
         double peak = 1.0;
         double deepest = 0.0;

@@ -39,6 +39,10 @@ const tarvex::model::IndicatorSpec EXTRA_RUNS[] = {
     {"Sma", {20}, std::nullopt},
     {"Ema", {50}, std::nullopt},
     {"Rwi", {10000}, std::nullopt},
+    // The periodogram's spectrum grows with (M - m + 1)(M - 2); above 65,536 pairs it also
+    // computes a cosine and a sine per term (the warm-up alone takes minutes at [10, 1000]).
+    {"AutocorrelationPeriodogram", {10, 256}, std::nullopt},
+    {"AutocorrelationPeriodogram", {10, 1000}, std::nullopt},
 };
 
 constexpr size_t SERIES = 4096;  // a power of two, cycled through

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <span>
 #include <array>
-#include <limits>
 
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/laguerre_elements.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/sorted_window.hpp"
+#include "tarvex/indicators/window_extremes.hpp"
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
@@ -43,12 +43,8 @@ public:
         if (!last) elements.fill(p);
         const double err = last ? std::fabs(p - *last) : 0.0;
         errors.push_evicting(err);
-        double hh = -std::numeric_limits<double>::max();
-        double ll = std::numeric_limits<double>::max();
-        errors.for_each([&](double e) {
-            if (e > hh) hh = e;
-            if (e < ll) ll = e;
-        });
+        const double hh = highest(errors);
+        const double ll = lowest(errors);
         if (hh - ll > 0.0) {
             push_alpha((err - ll) / (hh - ll));
             alpha = median_alpha();

@@ -1,5 +1,7 @@
 // CorrelationTrendIndicator: the correlation of the last n prices with a straight rising line,
 // from -1 to 1.
+#include <algorithm>
+
 #include "kind.hpp"
 #include "tarvex/indicators/equal_run.hpp"
 #include "tarvex/indicators/finite.hpp"
@@ -52,8 +54,7 @@ public:
         const double den = (sxx * nf - sx * sx) * (sdd * nf - sd * sd);
         if (den == 0.0) return 0.0;
         double value = (sjd * nf - sx * sd) / std::sqrt(den);
-        if (value < -1.0) value = -1.0;
-        if (value > 1.0) value = 1.0;
+        value = std::clamp(value, -1.0, 1.0);
         return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

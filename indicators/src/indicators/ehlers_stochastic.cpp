@@ -1,11 +1,10 @@
 // EhlersStochastic: the stochastic of the roofing-filtered price over n values, from -1 to 1,
 // averaged over its last two readings.
-#include <limits>
-
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/roofing_constants.hpp"
+#include "tarvex/indicators/window_extremes.hpp"
 #include "tarvex/indicators/windows.hpp"
 
 namespace tarvex::indicators {
@@ -35,13 +34,8 @@ public:
         if (!r) return std::nullopt;
         window.push_evicting(*r);
         if (!window.full()) return std::nullopt;
-        // Strict comparisons from the infinities pass over a NaN value.
-        double hh = -std::numeric_limits<double>::infinity();
-        double ll = std::numeric_limits<double>::infinity();
-        window.for_each([&](double v) {
-            if (v > hh) hh = v;
-            if (v < ll) ll = v;
-        });
+        const double hh = highest(window);  // a NaN value is passed over
+        const double ll = lowest(window);
         const double stoc = hh - ll > 0.0 ? ((*r - ll) / (hh - ll)) * 2.0 - 1.0 : 0.0;
         const double value = has_prev ? midpoint(stoc, prev_stoc) : stoc;
         prev_stoc = stoc;

@@ -1,5 +1,7 @@
 // EvenBetterSinewave: a one-pole high-pass of the price, super-smoothed, as its three-value mean
 // over its three-value root mean square, from -1 to 1.
+#include <algorithm>
+
 #include "kind.hpp"
 #include "tarvex/indicators/cycle_constants.hpp"
 #include "tarvex/indicators/finite.hpp"
@@ -57,8 +59,7 @@ public:
         const double power = (old_f2 * old_f2 + (f * f + old_f1 * old_f1)) / 3.0;
         if (!(power > 0.0)) return 0.0;
         double value = wave / std::sqrt(power);
-        if (value < -1.0) value = -1.0;
-        if (value > 1.0) value = 1.0;
+        value = std::clamp(value, -1.0, 1.0);
         return only_finite(value);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

@@ -1,11 +1,10 @@
 // FisherTransform: the Fisher transform of the price's smoothed position in its n-price range,
 // with half of the previous value fed back.
-#include <limits>
-
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/fisher.hpp"
 #include "tarvex/indicators/smma_state.hpp"
+#include "tarvex/indicators/window_extremes.hpp"
 
 namespace tarvex::indicators {
 
@@ -29,12 +28,8 @@ public:
         if (!std::isfinite(p)) return std::nullopt;
         state.window.push_evicting(p);
         if (!state.window.full()) return std::nullopt;
-        double hh = -std::numeric_limits<double>::infinity();
-        double ll = std::numeric_limits<double>::infinity();
-        state.window.for_each([&](double v) {
-            if (v > hh) hh = v;
-            if (v < ll) ll = v;
-        });
+        const double hh = highest(state.window);  // a NaN value is passed over
+        const double ll = lowest(state.window);
         const double raw = hh - ll > 0.0 ? ((p - ll) / (hh - ll)) * 2.0 - 1.0 : 0.0;
         const double v = clamp_to_fisher_range(std::fma(0.33, raw, 0.67 * state.sum));
         state.sum = v;

@@ -1,7 +1,8 @@
 // Trendflex: the mean departure of the newest smoothed price from the n before it, over its
 // decaying root mean square.
+#include <span>
+
 #include "kind.hpp"
-#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/flex_state.hpp"
 
 namespace tarvex::indicators {
@@ -20,18 +21,19 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        if (!std::isfinite(input.price)) return std::nullopt;
-        const auto f = state.smooth(input.price);
-        if (!f) return std::nullopt;
-        const std::span<const double> v = *f;
-        double sum = 0.0;
-        for (uint64_t i = 1; i <= state.n; ++i) sum = sum + (v[0] - v[i]);
-        return only_finite(state.normalise(sum));
+        return state.step(input.price, &Trendflex::departures);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(state.n); }
     bool needs_reference() const override { return false; }
     bool needs_book() const override { return false; }
+
+    // The newest value against each earlier one, i ascending from +0.0.
+    static double departures(std::span<const double> f, uint64_t n) {
+        double sum = 0.0;
+        for (uint64_t i = 1; i <= n; ++i) sum = sum + (f[0] - f[i]);
+        return sum;
+    }
 };
 
 }  // namespace tarvex::indicators

@@ -1,5 +1,7 @@
 // UniversalOscillator: the super-smoothed half two-step change of the price over its decaying
 // peak, from -1 to 1.
+#include <algorithm>
+
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/super_smoother.hpp"
@@ -44,8 +46,7 @@ public:
         double value = 0.0;
         if (peak > 0.0) {
             value = f / peak;
-            if (value < -1.0) value = -1.0;
-            if (value > 1.0) value = 1.0;
+            value = std::clamp(value, -1.0, 1.0);
         }
         shift(p);
         last = value;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/history.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/super_smoother.hpp"
@@ -29,18 +30,17 @@ struct FlexState {
         return s;
     }
 
-    // One finite price: the smoothed values F0 (newest) to Fn once n + 1 have arrived.
-    std::optional<std::span<const double>> smooth(double p) {
+    // One price: the departures that `sum_of` totals over the smoothed values F0 (newest) to Fn,
+    // their mean over its decaying root mean square, once n + 1 values have arrived. A price that
+    // is not finite changes nothing.
+    template <class SumOfDepartures>
+    std::optional<double> step(double p, SumOfDepartures sum_of) {
+        if (!std::isfinite(p)) return std::nullopt;
         window.push(super_smoother_step(smoother, p));
         if (!window.full()) return std::nullopt;
-        return window.newest_first();
-    }
-
-    // The mean departure over its decaying root mean square, 0 while that is 0.
-    double normalise(double sum) {
-        const double mean = sum / static_cast<double>(n);
+        const double mean = sum_of(window.newest_first(), n) / static_cast<double>(n);
         ms = ms * 0.96 + mean * (mean * 0.04);
-        return ms > 0.0 ? mean / std::sqrt(ms) : 0.0;
+        return only_finite(ms > 0.0 ? mean / std::sqrt(ms) : 0.0);
     }
 };
 

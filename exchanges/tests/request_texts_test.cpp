@@ -115,6 +115,13 @@ TEST(KlineRows, FailTheWholeListAtTheFirstBadRow) {
     EXPECT_EQ(parse_kline_rows(rows, bybit_start).error(), ExchangeError::deserialization("kline row too short"));
 }
 
+TEST(KlineRows, TheOkxWordingNamesTheTimeTs) {
+    const std::vector<TextRow> rows = {{"1", "1", "1", "1", "1", "1"}, {"1e3", "1", "1", "1", "1", "1"}};
+    EXPECT_EQ(parse_kline_rows(rows).error(),
+              ExchangeError::deserialization("kline ts not an integer: invalid digit found in string"));
+    EXPECT_EQ(parse_kline_rows(std::span(rows).first(1))->size(), 1u);
+}
+
 TEST(KlineRows, ReadRowsOfTextsOnBothPaths) {
     model::TextReader good(R"([["1","2"],[],["3"]])");
     EXPECT_EQ(*read_text_rows(good), (std::vector<TextRow>{{"1", "2"}, {}, {"3"}}));

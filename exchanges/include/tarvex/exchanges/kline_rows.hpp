@@ -33,5 +33,7 @@ std::expected<model::Candle, ExchangeError> parse_kline_row(std::span<const std:
 // Every row in the order given; the first failing row fails the whole list.
 std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows,
                                                                          std::string_view start_failure);
+// The same in the words of OKX and Bitget: "kline ts not an integer: {}".
+std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows);
 
 }  // namespace tarvex::exchanges

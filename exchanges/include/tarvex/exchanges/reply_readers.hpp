@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/model/record.hpp"
 #include "tarvex/model/text_reader.hpp"
 
@@ -37,13 +38,6 @@ model::JsonResult<std::vector<R>> read_record_list(model::TextReader& in, const 
     return model::read_list<R>(in, [&](model::TextReader& row) { return model::read_record(row, spec); });
 }
 
-// The same for records that stand inside a value already read whole (a venue's "data").
-template <class R>
-model::JsonResult<std::vector<R>> read_record_list(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
-    return model::read_list<R>(std::move(value),
-                               [&](model::BufferedValue&& row) { return model::read_record(std::move(row), spec); });
-}
-
 // The buffered reader of a field whose record is read from reply texts only.
 template <class R>
 model::JsonResult<void> text_path_only(model::BufferedValue&&, R&) {
@@ -55,9 +49,18 @@ model::JsonResult<void> buffered_path_only(model::TextReader&, R&) {
     return std::unexpected(model::JsonError::custom("this record is read from buffered values only"));
 }
 
+// A text field of a record read from values already read whole.
+template <auto M>
+constexpr model::FieldSpec<model::fields::record_of<M>> value_text_field(std::string_view key, model::Presence presence) {
+    return {key, presence, buffered_path_only<model::fields::record_of<M>>, model::fields::text<M>};
+}
+
 // The member of an object under `key`, the last one where the key repeats; none for a value that
 // is not an object or has no such member.
 const model::BufferedValue* find_member(const model::BufferedValue& object, std::string_view key);
+inline model::BufferedValue* find_member(model::BufferedValue& object, std::string_view key) {
+    return const_cast<model::BufferedValue*>(find_member(std::as_const(object), key));
+}
 
 // An array of exactly two texts, such as a book level of price and quantity; anything else fails
 // with the reader's text for "an array of length 2".

@@ -66,4 +66,8 @@ std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::s
     return candles;
 }
 
+std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows) {
+    return parse_kline_rows(rows, "kline ts not an integer: {}");
+}
+
 }  // namespace tarvex::exchanges

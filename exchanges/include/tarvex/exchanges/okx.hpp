@@ -1,0 +1,51 @@
+#pragma once
+// What code outside exchanges/ may know of the OKX adapter: the endpoints of its services, with
+// the production values by default, the adapter built at them behind the `Exchange` interface,
+// and the readers of the venue's texts. The terminal's tests build it at endpoints on 127.0.0.1;
+// the fuzz target drives the readers.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/model/buffered_value.hpp"
+
+namespace tarvex::exchanges::okx {
+
+// One REST host serves live and demo trading; the streams are reached at "/ws/v5/public" and
+// "/ws/v5/private" of the live or the demo-trading host.
+struct OkxEndpoints {
+    Endpoint rest{"https", "www.okx.com"};
+    Endpoint stream{"wss", "ws.okx.com", 8443};
+    Endpoint demo_stream{"wss", "wspap.okx.com", 8443};
+};
+
+// The adapter for `config`'s market and demo flag; opens nothing and sends nothing.
+std::unique_ptr<Exchange> make_okx_adapter(AdapterSetup<OkxEndpoints> setup, const AdapterConfig& config,
+                                           std::optional<Credentials> credentials);
+
+// The readers of the venue's texts, which hold no state.
+
+// What a derivative stream registration asks for; only liquidations are read.
+enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
+using DerivativeStreams = std::vector<std::pair<std::string, DerivativeKind>>;
+
+// The events of one stream text, none for a text of no channel of interest, or the error that
+// loses the whole text. `symbols` maps the instrument ids of the subscribed markets.
+std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+                                                                           const SymbolMap& symbols,
+                                                                           const DerivativeStreams& derivatives);
+
+// The "data" of a REST reply whose envelope code is "0", or the error its code maps to.
+std::expected<model::BufferedValue, ExchangeError> okx_read_envelope(std::string_view body);
+
+}  // namespace tarvex::exchanges::okx

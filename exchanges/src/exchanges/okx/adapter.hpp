@@ -1,0 +1,178 @@
+#pragma once
+// The OKX adapter: the version 5 interface, spot ("SPOT") and USD-margined perpetual swaps
+// ("SWAP"), live or on demo trading. REST requests go through `okx_public_request` and
+// `okx_signed_request`, which read the venue's reply envelope; streams through one public
+// connection (and a private connection once one exists).
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/kline_rows.hpp"
+#include "tarvex/exchanges/okx.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::okx {
+
+// The refusal of every signed request and private-stream opening without a passphrase.
+inline constexpr std::string_view passphrase_required = "OKX requires a passphrase";
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& okx_venue();
+
+// One order row, as REST replies and the private "orders" channel hold it.
+struct RawOrder {
+    std::string instId;
+    std::string ordId;
+    std::string clOrdId;
+    std::string side;
+    std::string ordType;
+    std::string state;
+    std::string sz;
+    std::string accFillSz;
+    std::string px;
+    std::string avgPx;
+};
+
+// One currency of an account row.
+struct CoinDetail {
+    std::string ccy;
+    std::string availBal;
+    std::string frozenBal;
+};
+
+// One account row.
+struct RawBalance {
+    std::vector<CoinDetail> details;
+};
+
+// One row of a plain order placement's reply.
+struct PlaceResult {
+    std::string ordId;
+    std::string clOrdId;
+    std::string sCode;
+    std::string sMsg;
+};
+
+struct OkxAdapterAccess;  // the tests' way to the parts no operation fills
+
+class OkxAdapter final : public Exchange {
+public:
+    using Endpoints = OkxEndpoints;
+
+    OkxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    OkxAdapter(OkxAdapter&&) = default;
+
+    // Replaces the connector the stream connections are opened with.
+    OkxAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                  std::string_view interval, uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                     uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "okx"; }
+
+private:
+    friend struct OkxAdapterAccess;
+    friend std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter,
+                                                                                 std::string_view path,
+                                                                                 std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
+                                                                                 net::HttpMethod method,
+                                                                                 std::string_view path,
+                                                                                 std::string_view query,
+                                                                                 std::string_view body);
+
+    std::expected<void, ExchangeError> route_check() const;
+    std::string inst_id(const model::Symbol& symbol) const;
+    // Subscribes the market's `channel` ("trades", "books", "tickers") on the public stream.
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    // Replaces a private connection that has ended with a fresh login; a failure is final.
+    void reopen_private(std::vector<model::Event>& events);
+    std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> open_private() const;
+    const SymbolMap& symbol_lookup();
+    std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
+    std::expected<model::Order, ExchangeError> place_trigger(const OrderRequest& request);
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string rest_base_;
+    std::string private_url_;
+    std::vector<std::pair<std::string, model::Symbol>> symbols_;  // instrument id, market
+    SymbolMap symbol_map_;
+    bool symbol_map_stale_ = false;
+    DerivativeStreams derivative_streams_;
+    std::optional<Credentials> credentials_;
+    std::string_view inst_type_;  // "SPOT" or "SWAP"
+    std::string_view td_mode_;    // "cash", "cross" or "isolated"
+    int64_t time_offset_ms_ = 0;  // added to the clock for REST signatures; nothing changes it
+    PublicStream public_stream_;  // the public connection and every subscription sent on it
+    std::unique_ptr<net::WsConnection> private_conn_;
+    PositionMode position_mode_;
+    bool demo_;
+    bool private_active_ = false;
+    model::MarketKind market_;
+};
+
+// One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the
+// envelope's "data".
+std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
+                                                                      std::string_view query);
+// One signed request: GET with a query (empty for none) or POST with a JSON body; the
+// envelope's "data".
+std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
+                                                                      net::HttpMethod method, std::string_view path,
+                                                                      std::string_view query, std::string_view body);
+// The text the REST signature covers and carries in "OK-ACCESS-TIMESTAMP".
+std::string okx_signing_timestamp(uint64_t clock_ms, int64_t offset_ms);
+
+// "BTC-USDT" on spot, "BTC-USDT-SWAP" on swaps.
+std::string okx_inst_id(std::string_view inst_type, const model::Symbol& symbol);
+// The market of an instrument id: its first two pieces, else the whole id with an empty quote.
+model::Symbol okx_symbol_from_inst_id(std::string_view inst_id);
+// The market of a stream's instrument id: the subscribed market, else okx_symbol_from_inst_id.
+model::Symbol okx_resolve_inst_id(const SymbolMap& symbols, std::string_view inst_id);
+
+// The login message of the private stream and its signature over "{}GET/users/self/verify".
+SecretString okx_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms);
+
+// The REST row readers; `data` is taken over.
+std::expected<std::vector<RawOrder>, ExchangeError> okx_parse_orders(model::BufferedValue data);
+std::expected<std::vector<PlaceResult>, ExchangeError> okx_parse_place_results(model::BufferedValue data);
+std::expected<std::vector<RawBalance>, ExchangeError> okx_parse_balances(model::BufferedValue data);
+model::JsonResult<RawOrder> okx_read_order(model::BufferedValue&& row);
+model::JsonResult<RawBalance> okx_read_balance(model::BufferedValue&& row);
+
+// Book levels of texts (price, size, then texts that are ignored), in their order.
+std::expected<std::vector<model::BookLevel>, ExchangeError> okx_parse_levels(std::span<const TextRow> levels);
+
+std::expected<model::Order, ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw);
+// One balance per currency of the account, in its order; unreadable amounts are zero.
+std::vector<model::Balance> okx_account_balances(const RawBalance& account);
+
+}  // namespace tarvex::exchanges::okx

@@ -1,0 +1,287 @@
+// Orders: placing on the plain and the trigger path with the local checks and the venue's body,
+// cancelling, querying, the open orders, and the readers of order and placement rows, which the
+// private "orders" channel shares.
+#include "exchanges/okx/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/json_body.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/value_records.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace {
+
+using model::OrderType;
+using model::Presence;
+namespace fields = model::fields;
+
+constexpr model::FieldSpec<RawOrder> order_fields[] = {
+    value_text_field<&RawOrder::instId>("instId", Presence::Defaulted),
+    value_text_field<&RawOrder::ordId>("ordId", Presence::Required),
+    value_text_field<&RawOrder::clOrdId>("clOrdId", Presence::Defaulted),
+    value_text_field<&RawOrder::side>("side", Presence::Required),
+    value_text_field<&RawOrder::ordType>("ordType", Presence::Required),
+    value_text_field<&RawOrder::state>("state", Presence::Required),
+    value_text_field<&RawOrder::sz>("sz", Presence::Required),
+    value_text_field<&RawOrder::accFillSz>("accFillSz", Presence::Defaulted),
+    value_text_field<&RawOrder::px>("px", Presence::Defaulted),
+    value_text_field<&RawOrder::avgPx>("avgPx", Presence::Defaulted),
+};
+constexpr model::RecordSpec<RawOrder> order_record{"struct RawOrder", "struct RawOrder with 10 elements",
+                                                   order_fields};
+
+constexpr model::FieldSpec<PlaceResult> place_fields[] = {
+    value_text_field<&PlaceResult::ordId>("ordId", Presence::Defaulted),
+    value_text_field<&PlaceResult::clOrdId>("clOrdId", Presence::Defaulted),
+    value_text_field<&PlaceResult::sCode>("sCode", Presence::Defaulted),
+    value_text_field<&PlaceResult::sMsg>("sMsg", Presence::Defaulted),
+};
+constexpr model::RecordSpec<PlaceResult> place_record{"struct PlaceResult", "struct PlaceResult with 4 elements",
+                                                      place_fields};
+
+std::expected<model::Side, ExchangeError> order_side(std::string_view text) {
+    if (text == "buy") return model::Side::Buy;
+    if (text == "sell") return model::Side::Sell;
+    return std::unexpected(ExchangeError::deserialization("unknown side " + std::string(text)));
+}
+
+std::expected<OrderType, ExchangeError> order_type(std::string_view text) {
+    if (text == "market") return OrderType::Market;
+    if (text == "limit" || text == "post_only" || text == "fok" || text == "ioc") return OrderType::Limit;
+    return std::unexpected(ExchangeError::deserialization("unknown order type " + std::string(text)));
+}
+
+std::expected<model::OrderStatus, ExchangeError> order_status(std::string_view text) {
+    using model::OrderStatus;
+    if (text == "live") return OrderStatus::New;
+    if (text == "partially_filled") return OrderStatus::PartiallyFilled;
+    if (text == "filled") return OrderStatus::Filled;
+    if (text == "canceled" || text == "mmp_canceled") return OrderStatus::Canceled;
+    return std::unexpected(ExchangeError::deserialization("unknown state " + std::string(text)));
+}
+
+std::string_view side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
+
+// The side of a hedge-mode position the order opens or reduces.
+std::string_view position_side(const OrderRequest& request) {
+    const bool buy = request.side == model::Side::Buy;
+    return buy != request.reduce_only ? "long" : "short";
+}
+
+std::string_view self_trade_text(SelfTradePrevention policy) {
+    switch (policy) {
+        case SelfTradePrevention::CancelMaker: return "cancel_maker";
+        case SelfTradePrevention::CancelTaker: return "cancel_taker";
+        case SelfTradePrevention::CancelBoth: return "cancel_both";
+        case SelfTradePrevention::None: break;
+    }
+    return {};
+}
+
+// The "ordType" of a market or limit order, or the refusal of a combination it cannot express.
+std::expected<std::string_view, ExchangeError> plain_order_type(const OrderRequest& request) {
+    const std::string_view venue = okx_venue().display_name;
+    if (request.order_type == OrderType::Market) {
+        if (request.time_in_force == TimeInForce::Fok)
+            return std::unexpected(unsupported_feature(venue, "a FOK time-in-force on a market order",
+                                                       "OKX spells FOK as an order type of its own, which excludes `market`"));
+        if (request.post_only)
+            return std::unexpected(unsupported_feature(venue, "post_only on a market order",
+                                                       "`post_only` is an OKX order type, which excludes `market`"));
+        return "market";
+    }
+    if (request.post_only) {
+        if (request.time_in_force != TimeInForce::Gtc)
+            return std::unexpected(unsupported_feature(venue, "post_only together with a non-GTC time-in-force",
+                                                       "both are OKX order types and only one `ordType` is sent"));
+        return "post_only";
+    }
+    switch (request.time_in_force) {
+        case TimeInForce::Ioc: return "ioc";
+        case TimeInForce::Fok: return "fok";
+        case TimeInForce::Gtc: break;
+    }
+    return "limit";
+}
+
+// The order as placed: the request's own fields, status New, nothing filled yet.
+model::Order placed_order(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
+    model::Order order;
+    order.id = std::move(id);
+    order.client_order_id = std::move(client_order_id);
+    order.symbol = request.symbol;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.status = model::OrderStatus::New;
+    order.quantity = request.quantity;
+    order.price = request.price;
+    return order;
+}
+
+const std::string* reply_text(const model::BufferedValue& row, std::string_view key) {
+    const model::BufferedValue* value = find_member(row, key);
+    return value != nullptr && value->kind() == model::BufferedValue::Kind::Text ? &value->as_text() : nullptr;
+}
+
+// The venue's refusal carried by a reply row: a text "sCode" other than "0", with its "sMsg"
+// (empty unless a text). A row without a text code refuses nothing.
+std::optional<ExchangeError> row_refusal(const model::BufferedValue& row) {
+    const std::string* code = reply_text(row, "sCode");
+    if (code == nullptr || *code == "0") return std::nullopt;
+    const std::string* message = reply_text(row, "sMsg");
+    return ExchangeError::order_rejected(*code, message != nullptr ? *message : std::string());
+}
+
+}  // namespace
+
+std::expected<model::Order, ExchangeError> OkxAdapter::place_order(const OrderRequest& request) {
+    if (request.reduce_only && market_ == model::MarketKind::Spot) {
+        return std::unexpected(unsupported_feature(okx_venue().display_name, "reduce_only on a spot order",
+                                                   "spot holds balances, not positions, and has none to reduce"));
+    }
+    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+    if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)
+        return place_trigger(request);
+    auto ord_type = plain_order_type(request);
+    if (!ord_type) return std::unexpected(std::move(ord_type.error()));
+    return place_plain(request, *ord_type);
+}
+
+std::expected<model::Order, ExchangeError> OkxAdapter::place_plain(const OrderRequest& request,
+                                                                   std::string_view ord_type) {
+    JsonBody body;
+    body.text("instId", inst_id(request.symbol))
+        .text("tdMode", td_mode_)
+        .text("side", side_text(request.side))
+        .text("ordType", ord_type)
+        .text("sz", decimal_to_plain_text(request.quantity));
+    if (request.price) body.text("px", decimal_to_plain_text(*request.price));
+    if (request.client_order_id) body.text("clOrdId", *request.client_order_id);
+    const bool hedged = market_ != model::MarketKind::Spot && position_mode_ == PositionMode::Hedge;
+    if (hedged) body.text("posSide", position_side(request));
+    // A hedge position side already says whether the order reduces.
+    if (request.reduce_only && !hedged) body.boolean("reduceOnly", true);
+    if (request.self_trade_prevention != SelfTradePrevention::None)
+        body.text("stpMode", self_trade_text(request.self_trade_prevention));
+
+    auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/order", "", body.write());
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto results = okx_parse_place_results(std::move(*data));
+    if (!results) return std::unexpected(std::move(results.error()));
+    if (results->empty()) return std::unexpected(ExchangeError::exchange("empty", "empty order response"));
+    PlaceResult& first = results->front();
+    if (first.sCode != "0") return std::unexpected(ExchangeError::order_rejected(std::move(first.sCode), std::move(first.sMsg)));
+    // The venue's reply decides the client id, not the request.
+    std::optional<std::string> client_order_id;
+    if (!first.clOrdId.empty()) client_order_id = std::move(first.clOrdId);
+    return placed_order(request, std::move(first.ordId), std::move(client_order_id));
+}
+
+std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const OrderRequest& request) {
+    JsonBody body;
+    body.text("instId", inst_id(request.symbol))
+        .text("tdMode", td_mode_)
+        .text("side", side_text(request.side))
+        .text("ordType", "conditional")
+        .text("sz", decimal_to_plain_text(request.quantity))
+        .text("slTriggerPx", decimal_to_plain_text(*request.stop_price))
+        // "-1" asks for a market order once triggered.
+        .text("slOrdPx", request.price ? decimal_to_plain_text(*request.price) : "-1");
+    if (request.client_order_id) body.text("algoClOrdId", *request.client_order_id);
+    if (request.reduce_only) body.boolean("reduceOnly", true);
+    if (market_ != model::MarketKind::Spot && position_mode_ == PositionMode::Hedge)
+        body.text("posSide", position_side(request));
+
+    auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/order-algo", "", body.write());
+    if (!data) return std::unexpected(std::move(data.error()));
+    if (data->kind() != model::BufferedValue::Kind::List || data->as_list().empty())
+        return std::unexpected(ExchangeError::deserialization("no algo order in the reply"));
+    const model::BufferedValue& first = data->as_list().front();
+    if (auto refused = row_refusal(first)) return std::unexpected(std::move(*refused));
+    const std::string* algo_id = reply_text(first, "algoId");
+    return placed_order(request, algo_id != nullptr ? *algo_id : std::string(), request.client_order_id);
+}
+
+std::expected<void, ExchangeError> OkxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+    JsonBody body;
+    body.text("instId", inst_id(symbol)).text("ordId", order_id);
+    auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/cancel-order", "", body.write());
+    if (!data) return std::unexpected(std::move(data.error()));
+    // The envelope's "0" covers the request; the venue's verdict on the order is the row's own code.
+    if (data->kind() != model::BufferedValue::Kind::List || data->as_list().empty()) return {};
+    if (auto refused = row_refusal(data->as_list().front())) return std::unexpected(std::move(*refused));
+    return {};
+}
+
+std::expected<model::Order, ExchangeError> OkxAdapter::query_order(const model::Symbol& symbol,
+                                                                   std::string_view order_id) {
+    const std::string query = "instId=" + percent_encode(inst_id(symbol)) + "&ordId=" + percent_encode(order_id);
+    auto data = okx_signed_request(*this, net::HttpMethod::Get, "/api/v5/trade/order", query, "");
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto rows = okx_parse_orders(std::move(*data));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (rows->empty()) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    return okx_order_from_raw(symbol, rows->front());
+}
+
+std::expected<std::vector<model::Order>, ExchangeError> OkxAdapter::open_orders(
+    const std::optional<model::Symbol>& symbol) {
+    std::string query = "instType=" + percent_encode(inst_type_);
+    if (symbol) query.append("&instId=").append(percent_encode(inst_id(*symbol)));
+    auto data = okx_signed_request(*this, net::HttpMethod::Get, "/api/v5/trade/orders-pending", query, "");
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto rows = okx_parse_orders(std::move(*data));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    std::vector<model::Order> orders;
+    orders.reserve(rows->size());
+    for (const RawOrder& raw : *rows) {
+        auto order = okx_order_from_raw(symbol ? *symbol : okx_symbol_from_inst_id(raw.instId), raw);
+        if (!order) return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+    }
+    return orders;
+}
+
+model::JsonResult<RawOrder> okx_read_order(model::BufferedValue&& row) {
+    return read_value_record(std::move(row), order_record);
+}
+
+std::expected<std::vector<RawOrder>, ExchangeError> okx_parse_orders(model::BufferedValue data) {
+    auto rows = read_value_records(std::move(data), order_record);
+    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    return std::move(*rows);
+}
+
+std::expected<std::vector<PlaceResult>, ExchangeError> okx_parse_place_results(model::BufferedValue data) {
+    auto rows = read_value_records(std::move(data), place_record);
+    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    return std::move(*rows);
+}
+
+std::expected<model::Order, ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
+    model::Order order;
+    order.id = raw.ordId;
+    if (!raw.clOrdId.empty()) order.client_order_id = raw.clOrdId;
+    auto side = order_side(raw.side);
+    if (!side) return std::unexpected(std::move(side.error()));
+    auto type = order_type(raw.ordType);
+    if (!type) return std::unexpected(std::move(type.error()));
+    auto status = order_status(raw.state);
+    if (!status) return std::unexpected(std::move(status.error()));
+    auto quantity = parse_decimal(raw.sz);
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    order.side = *side;
+    order.order_type = *type;
+    order.status = *status;
+    order.quantity = *quantity;
+    order.filled_quantity = parse_decimal_or_null(raw.accFillSz);
+    order.price = positive_decimal(raw.px);
+    order.average_price = positive_decimal(raw.avgPx);
+    order.symbol = std::move(symbol);
+    return order;
+}
+
+}  // namespace tarvex::exchanges::okx

@@ -1,0 +1,132 @@
+// The two REST requests every operation goes through, the signature and its timestamp, the
+// reading of the reply envelope with its code table, and the private stream's login.
+#include "exchanges/okx/adapter.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace {
+
+using model::Presence;
+namespace fields = model::fields;
+
+struct Envelope {
+    std::string code;
+    std::string msg;
+    model::BufferedValue data;
+};
+
+model::JsonResult<void> envelope_data(model::TextReader& in, Envelope& envelope) {
+    return model::assign(envelope.data, in.read_buffered());
+}
+
+constexpr model::FieldSpec<Envelope> envelope_fields[] = {
+    {"code", Presence::Required, fields::text_text<&Envelope::code>, text_path_only<Envelope>},
+    {"msg", Presence::Defaulted, fields::text_text<&Envelope::msg>, text_path_only<Envelope>},
+    {"data", Presence::Defaulted, envelope_data, text_path_only<Envelope>},
+};
+constexpr model::RecordSpec<Envelope> envelope_record{"struct Envelope", "struct Envelope with 3 elements",
+                                                      envelope_fields};
+
+// The error of a code other than "0".
+ExchangeError envelope_error(std::string code, std::string msg) {
+    const auto is = [&](std::initializer_list<std::string_view> codes) {
+        for (std::string_view c : codes)
+            if (code == c) return true;
+        return false;
+    };
+    if (is({"50011", "50061"})) return ExchangeError::rate_limited();
+    if (is({"50102", "50103", "50104", "50113"})) return ExchangeError::authentication_failed(std::move(msg));
+    if (is({"51008", "51127", "51131"})) return ExchangeError::insufficient_balance();
+    if (is({"51000", "51001"})) return ExchangeError::invalid_symbol(std::move(msg));
+    if (code == "51603") return ExchangeError::not_found(std::move(msg));
+    return ExchangeError::exchange(std::move(code), std::move(msg));
+}
+
+// The reply's "data", or its error: a body that does not read is reshaped by status, and a
+// rate limit takes its delay from the reply's Retry-After. Only the envelope's code judges a
+// readable reply, whatever its status.
+std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult reply) {
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    auto data = okx_read_envelope(reply->body);
+    if (data) return data;
+    ExchangeError error = annotate_decode_error(*reply, std::move(data.error()));
+    if (auto* limited = error.get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
+        limited->delay = retry_after(reply->headers);
+    return std::unexpected(std::move(error));
+}
+
+constexpr std::string_view login_template =
+    "{\"op\":\"login\",\"args\":[{\"apiKey\":\"{}\",\"passphrase\":\"{}\",\"timestamp\":\"{}\",\"sign\":\"{}\"}]}";
+
+}  // namespace
+
+std::expected<model::BufferedValue, ExchangeError> okx_read_envelope(std::string_view body) {
+    auto envelope = read_reply_record(body, envelope_record);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    if (envelope->code != "0") return std::unexpected(envelope_error(std::move(envelope->code), std::move(envelope->msg)));
+    return std::move(envelope->data);
+}
+
+std::string okx_signing_timestamp(uint64_t clock_ms, int64_t offset_ms) {
+    return utc_timestamp_text(static_cast<int64_t>(clock_ms) + offset_ms);
+}
+
+std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
+                                                                      std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path).append("?").append(query);
+    return reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+}
+
+std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
+                                                                      net::HttpMethod method, std::string_view path,
+                                                                      std::string_view query, std::string_view body) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    auto passphrase = require_passphrase(**credentials, passphrase_required);
+    if (!passphrase) return std::unexpected(std::move(passphrase.error()));
+
+    std::string timestamp = okx_signing_timestamp(adapter.setup_.clock(), adapter.time_offset_ms_);
+    std::string request_path(path);
+    if (!query.empty()) request_path.append("?").append(query);
+    const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
+
+    std::string prehash;
+    prehash.reserve(timestamp.size() + method_text.size() + request_path.size() + body.size());
+    prehash.append(timestamp).append(method_text).append(request_path).append(body);
+    Sha256Digest digest = hmac_sha256((*credentials)->api_secret.view(), prehash);
+    const SecretString signature(base64_encode(digest_bytes(digest)));
+    digest.fill(0);
+
+    net::HttpRequest request(method, adapter.rest_base_ + request_path);
+    request.headers.reserve(6);
+    request.header("OK-ACCESS-KEY", (*credentials)->api_key.view())
+        .header("OK-ACCESS-SIGN", signature.view())
+        .header_owned("OK-ACCESS-TIMESTAMP", std::move(timestamp))
+        .header("OK-ACCESS-PASSPHRASE", (*passphrase)->view());
+    if (adapter.demo_) request.header("x-simulated-trading", "1");
+    if (!body.empty()) {
+        request.header("Content-Type", "application/json");
+        request.body = std::string(body);
+    }
+    return reply_data(adapter.setup_.transport->execute(request));
+}
+
+SecretString okx_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms) {
+    const std::string timestamp = std::to_string(clock_ms / 1000);
+    Sha256Digest digest = hmac_sha256(credentials.api_secret.view(), timestamp + "GET/users/self/verify");
+    const SecretString sign(base64_encode(digest_bytes(digest)));
+    digest.fill(0);
+    return fill_secret_template(login_template, {credentials.api_key.view(), passphrase.view(), timestamp, sign.view()});
+}
+
+}  // namespace tarvex::exchanges::okx

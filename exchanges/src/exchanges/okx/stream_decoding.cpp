@@ -1,0 +1,200 @@
+// The stream message decoder: the channel named by "arg", then one event per row of "data"
+// ("liquidation-orders": one per detail). Every text is read whole into a JSON value first, so a
+// failure names exactly what is wrong.
+#include "exchanges/okx/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/model/text_reader.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace {
+
+using model::BufferedValue;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+template <class T>
+using Read = std::expected<T, ExchangeError>;
+
+// The text under `key`, or none when the key is missing or holds another kind.
+const std::string* text_member(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = find_member(object, key);
+    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
+}
+
+Read<const std::string*> required_text(const BufferedValue& row, std::string_view key) {
+    const std::string* text = text_member(row, key);
+    if (text == nullptr) return std::unexpected(ExchangeError::deserialization("missing string field " + std::string(key)));
+    return text;
+}
+
+Read<model::Decimal> strict_decimal(const BufferedValue& row, std::string_view key) {
+    auto text = required_text(row, key);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return parse_decimal(**text);
+}
+
+model::Decimal lenient_decimal(const BufferedValue& row, std::string_view key) {
+    const std::string* text = text_member(row, key);
+    return parse_decimal_or_null(text != nullptr ? std::string_view(*text) : std::string_view{});
+}
+
+int64_t signed_time(const BufferedValue& row, std::string_view key) {
+    const std::string* text = text_member(row, key);
+    return text != nullptr ? i64_text_or_zero(*text) : 0;
+}
+
+uint64_t unsigned_time(const BufferedValue& row, std::string_view key) {
+    const std::string* text = text_member(row, key);
+    return text != nullptr ? u64_text_or_zero(*text) : 0;
+}
+
+Read<model::Side> side_of(const BufferedValue& row) {
+    auto text = required_text(row, "side");
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (**text == "buy") return model::Side::Buy;
+    if (**text == "sell") return model::Side::Sell;
+    return std::unexpected(ExchangeError::deserialization("unknown side " + **text));
+}
+
+Read<model::Symbol> row_market(const BufferedValue& row, const SymbolMap& symbols) {
+    auto id = required_text(row, "instId");
+    if (!id) return std::unexpected(std::move(id.error()));
+    return okx_resolve_inst_id(symbols, **id);
+}
+
+Read<Event> trade_row(const BufferedValue& row, const SymbolMap& symbols) {
+    auto symbol = row_market(row, symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto price = strict_decimal(row, "px");
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto quantity = strict_decimal(row, "sz");
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    auto side = side_of(row);
+    if (!side) return std::unexpected(std::move(side.error()));
+    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, signed_time(row, "ts")}};
+}
+
+Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
+    auto symbol = row_market(row, symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto last = strict_decimal(row, "last");
+    if (!last) return std::unexpected(std::move(last.error()));
+    return Event{model::Ticker{std::move(*symbol), *last, lenient_decimal(row, "bidPx"), lenient_decimal(row, "askPx"),
+                               lenient_decimal(row, "vol24h"), signed_time(row, "ts")}};
+}
+
+// A book row: a snapshot when the message's action says so, else a delta of one update id.
+Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot) {
+    auto bids = parse_string_depth_levels(find_member(row, "bids"));
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_string_depth_levels(find_member(row, "asks"));
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    const uint64_t update = unsigned_time(row, "ts");
+    const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
+    if (snapshot) return Event{model::OrderBookSnapshot{symbol, update, std::move(*bids), std::move(*asks), timestamp}};
+    return Event{model::BookDelta{symbol, update, update, std::move(*bids), std::move(*asks), timestamp}};
+}
+
+Read<Event> funding_row(const BufferedValue& row, const SymbolMap& symbols) {
+    auto symbol = row_market(row, symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto rate = strict_decimal(row, "fundingRate");
+    if (!rate) return std::unexpected(std::move(rate.error()));
+    // The channel carries no mark price.
+    return Event{model::DerivativesEvent{model::FundingRate{std::move(*symbol), *rate, {}, signed_time(row, "ts")}}};
+}
+
+Read<Event> order_row(BufferedValue&& row) {
+    auto raw = okx_read_order(std::move(row));
+    if (!raw) return std::unexpected(ExchangeError::deserialization(raw.error().display()));
+    auto order = okx_order_from_raw(okx_symbol_from_inst_id(raw->instId), *raw);
+    if (!order) return std::unexpected(std::move(order.error()));
+    return Event{std::move(*order)};
+}
+
+Read<Event> account_row(BufferedValue&& row) {
+    auto account = okx_read_balance(std::move(row));
+    if (!account) return std::unexpected(ExchangeError::deserialization(account.error().display()));
+    return Event{okx_account_balances(*account)};
+}
+
+bool liquidations_registered(const DerivativeStreams& derivatives, std::string_view inst_id) {
+    for (const auto& [id, kind] : derivatives)
+        if (kind == DerivativeKind::Liquidation && id == inst_id) return true;
+    return false;
+}
+
+// Rows of unregistered markets and details that do not read are passed over.
+void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols, const DerivativeStreams& derivatives,
+                      std::vector<Event>& events) {
+    for (const BufferedValue& row : rows) {
+        const std::string* id = text_member(row, "instId");
+        if (id == nullptr || !liquidations_registered(derivatives, *id)) continue;
+        const BufferedValue* details = find_member(row, "details");
+        if (details == nullptr || details->kind() != Kind::List) continue;
+        const model::Symbol symbol = okx_resolve_inst_id(symbols, *id);
+        for (const BufferedValue& detail : details->as_list()) {
+            auto side = side_of(detail);
+            if (!side) continue;
+            auto price = strict_decimal(detail, "bkPx");
+            if (!price) continue;
+            auto quantity = strict_decimal(detail, "sz");
+            if (!quantity) continue;
+            events.push_back(Event{model::DerivativesEvent{
+                model::Liquidation{symbol, *side, *price, *quantity, signed_time(detail, "ts")}}});
+        }
+    }
+}
+
+// One event per row in row order; the first row that fails fails the message.
+template <class Row>
+Read<std::vector<Event>> each_row(model::BufferedList& rows, Row&& read_row) {
+    std::vector<Event> events;
+    events.reserve(rows.size());
+    for (BufferedValue& row : rows) {
+        auto event = read_row(row);
+        if (!event) return std::unexpected(std::move(event.error()));
+        events.push_back(std::move(*event));
+    }
+    return events;
+}
+
+}  // namespace
+
+std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+                                                                           const SymbolMap& symbols,
+                                                                           const DerivativeStreams& derivatives) {
+    auto message = read_reply<BufferedValue>(text, [](model::TextReader& in) { return in.read_buffered(); });
+    if (!message) return std::unexpected(std::move(message.error()));
+    const BufferedValue* arg = find_member(*message, "arg");
+    const std::string* channel = arg != nullptr ? text_member(*arg, "channel") : nullptr;
+    if (channel == nullptr) return std::vector<Event>{};
+    BufferedValue* data = find_member(*message, "data");
+    if (data == nullptr || data->kind() != Kind::List) return std::vector<Event>{};
+    model::BufferedList& rows = data->as_list();
+
+    if (*channel == "trades") return each_row(rows, [&](const BufferedValue& row) { return trade_row(row, symbols); });
+    if (*channel == "books") {
+        const std::string* id = text_member(*arg, "instId");
+        const model::Symbol symbol = okx_resolve_inst_id(symbols, id != nullptr ? std::string_view(*id) : "");
+        const std::string* action = text_member(*message, "action");
+        const bool snapshot = action != nullptr && *action == "snapshot";
+        return each_row(rows, [&](const BufferedValue& row) { return book_row(row, symbol, snapshot); });
+    }
+    if (*channel == "tickers") return each_row(rows, [&](const BufferedValue& row) { return ticker_row(row, symbols); });
+    if (*channel == "funding-rate")
+        return each_row(rows, [&](const BufferedValue& row) { return funding_row(row, symbols); });
+    if (*channel == "liquidation-orders") {
+        std::vector<Event> events;
+        liquidation_rows(rows, symbols, derivatives, events);
+        return events;
+    }
+    if (*channel == "orders") return each_row(rows, [](BufferedValue& row) { return order_row(std::move(row)); });
+    if (*channel == "account") return each_row(rows, [](BufferedValue& row) { return account_row(std::move(row)); });
+    return std::vector<Event>{};
+}
+
+}  // namespace tarvex::exchanges::okx

@@ -1,0 +1,96 @@
+// The public stream's subscriptions and polling, and the private stream's re-opening with a
+// fresh login.
+#include <algorithm>
+
+#include "exchanges/okx/adapter.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace {
+
+constexpr std::string_view public_subscription = "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"{}\",\"instId\":\"{}\"}]}";
+constexpr std::string_view private_subscription =
+    "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"orders\",\"instType\":\"{}\"},{\"channel\":\"account\"}]}";
+
+}  // namespace
+
+std::expected<void, ExchangeError> OkxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view channel) {
+    if (auto routed = route_check(); !routed) return routed;
+    std::string id = inst_id(symbol);
+    auto sent = public_stream_.subscribe(setup_.connector.get(), fill_stream_template(public_subscription, {channel, id}));
+    if (!sent) return sent;
+    const bool known = std::ranges::any_of(symbols_, [&](const auto& entry) { return entry.first == id; });
+    if (!known) {
+        symbols_.emplace_back(std::move(id), symbol);
+        symbol_map_stale_ = true;
+    }
+    return {};
+}
+
+std::expected<void, ExchangeError> OkxAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "trades");
+}
+
+std::expected<void, ExchangeError> OkxAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "books");
+}
+
+std::expected<void, ExchangeError> OkxAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "tickers");
+}
+
+const SymbolMap& OkxAdapter::symbol_lookup() {
+    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
+    if (symbol_map_stale_) {
+        symbol_map_ = symbol_map(symbols_);
+        symbol_map_stale_ = false;
+    }
+    return symbol_map_;
+}
+
+std::vector<model::Event> OkxAdapter::poll_events() {
+    std::vector<model::Event> events;
+    const auto take = [&](const std::string& text) {
+        auto decoded = okx_decode_message(text, symbol_lookup(), derivative_streams_);
+        if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
+    };
+    public_stream_.drain(take);
+    while (private_conn_) {
+        net::WsReceived item = private_conn_->recv();
+        if (!item || !item->has_value()) break;
+        take(**item);
+    }
+    reopen_private(events);
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+void OkxAdapter::reopen_private(std::vector<model::Event>& events) {
+    if (!private_active_ || !private_conn_ || private_conn_->is_open()) return;
+    events.push_back(model::Event{model::Event::Disconnected{}});
+    private_conn_.reset();
+    // A failure leaves the stream absent for good: later polls do not touch it again.
+    auto reopened = open_private();
+    if (!reopened) return;
+    private_conn_ = std::move(*reopened);
+    private_active_ = true;
+    events.push_back(model::Event{model::Event::Reconnected{}});
+}
+
+std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> OkxAdapter::open_private() const {
+    if (auto routed = route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("signed WebSocket requires credentials"));
+    auto passphrase = require_passphrase(*credentials_, passphrase_required);
+    if (!passphrase) return std::unexpected(std::move(passphrase.error()));
+    const SecretString login = okx_login_message(*credentials_, **passphrase, setup_.clock());
+    const std::string subscription = fill_stream_template(private_subscription, {inst_type_});
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    auto connection = setup_.connector->connect(private_url_);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    // The subscription follows the login at once, without waiting for the login's reply.
+    if (auto sent = (*connection)->send(login.view()); !sent) return std::unexpected(std::move(sent.error()));
+    if (auto sent = (*connection)->send(subscription); !sent) return std::unexpected(std::move(sent.error()));
+    return std::move(*connection);
+}
+
+}  // namespace tarvex::exchanges::okx

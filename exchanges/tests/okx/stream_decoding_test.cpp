@@ -1,0 +1,182 @@
+// The stream decoder: every channel from the venue's texts to the exact events, the lenient and
+// strict readers, and the texts that carry no event.
+#include "okx/fixture.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace okx_stream_decoding_test {
+
+using model::BookLevel;
+using model::Event;
+using namespace testing;
+
+const SymbolMap subscribed = symbol_map({{"BTC-USDT", btc_usdt}});
+
+std::vector<Event> decoded(std::string_view text, const DerivativeStreams& derivatives = {}) {
+    auto events = okx_decode_message(text, subscribed, derivatives);
+    EXPECT_TRUE(events) << text << " " << failure_of(events).to_string();
+    return events ? std::move(*events) : std::vector<Event>{};
+}
+
+ExchangeError refused(std::string_view text) { return failure_of(okx_decode_message(text, subscribed, {})); }
+
+TEST(OkxDecoding, TradesTickersAndBooks) {
+    EXPECT_EQ(decoded(trades_message),
+              (std::vector<Event>{Event{model::TradePrint{btc_usdt, dec("42219.9"), dec("0.12060306"), model::Side::Buy,
+                                                         1630048897897}}}));
+    EXPECT_EQ(decoded(tickers_message),
+              (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("9999.99"), dec("8888.88"), dec("9999.99"),
+                                                     dec("2222"), 1597026383085}}}));
+    const std::vector<BookLevel> asks{{dec("8476.98"), dec("415")}, {dec("8477"), dec("7")}};
+    const std::vector<BookLevel> bids{{dec("8476.97"), dec("256")}};
+    EXPECT_EQ(decoded(books_snapshot_message),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 1597026383085, bids, asks, 1597026383085}}}));
+    EXPECT_EQ(decoded(books_update_message),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 1597026383086, 1597026383086, {},
+                                                        {BookLevel{dec("8476.98"), dec("0")}}, 1597026383086}}}));
+}
+
+TEST(OkxDecoding, ABookIsASnapshotOnlyForTheActionSnapshot) {
+    const std::string row = R"([{"asks":[["101","2"]],"bids":[["100","1"]],"ts":"77"}])";
+    const auto book = [&](std::string_view action_member) {
+        return decoded(R"({"arg":{"channel":"books","instId":"BTC-USDT"})" + std::string(action_member) +
+                       R"(,"data":)" + row + "}");
+    };
+    const std::vector<BookLevel> asks{{dec("101"), dec("2")}};
+    const std::vector<BookLevel> bids{{dec("100"), dec("1")}};
+    const Event snapshot{model::OrderBookSnapshot{btc_usdt, 77, bids, asks, 77}};
+    const Event delta{model::BookDelta{btc_usdt, 77, 77, bids, asks, 77}};
+    EXPECT_EQ(book(R"(,"action":"snapshot")"), std::vector<Event>{snapshot});
+    EXPECT_EQ(book(R"(,"action":"update")"), std::vector<Event>{delta});
+    EXPECT_EQ(book(""), std::vector<Event>{delta});
+    EXPECT_EQ(book(R"(,"action":"Snapshot")"), std::vector<Event>{delta});
+    EXPECT_EQ(book(R"(,"action":1)"), std::vector<Event>{delta});
+    // Without an instrument id the book belongs to an empty market.
+    EXPECT_EQ(decoded(R"({"arg":{"channel":"books"},"action":"snapshot","data":)" + row + "}"),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{{"", ""}, 77, bids, asks, 77}}}));
+    // An update id beyond the signed range keeps its id and has no time.
+    EXPECT_EQ(decoded(R"({"arg":{"channel":"books","instId":"BTC-USDT"},"data":[{"asks":[],"bids":[],"ts":"18446744073709551615"}]})"),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, UINT64_MAX, UINT64_MAX, {}, {}, 0}}}));
+}
+
+TEST(OkxDecoding, TimesReadLenientlyAndTickerPricesToo) {
+    const auto trade_at = [](std::string_view ts_member) {
+        auto events = decoded(R"({"arg":{"channel":"trades"},"data":[{"instId":"BTC-USDT","px":"1","sz":"2","side":"sell")" +
+                              std::string(ts_member) + "}]}");
+        return events.empty() ? -1 : std::get<model::TradePrint>(events[0].value).timestamp;
+    };
+    EXPECT_EQ(trade_at(R"(,"ts":"+7")"), 7);
+    EXPECT_EQ(trade_at(R"(,"ts":"-5")"), -5);
+    for (std::string_view absent : {"", R"(,"ts":"")", R"(,"ts":"-")", R"(,"ts":"1e3")", R"(,"ts":12)",
+                                    R"(,"ts":"99999999999999999999")", R"(,"ts":" 1")"})
+        EXPECT_EQ(trade_at(absent), 0) << absent;
+
+    auto ticker = decoded(R"({"arg":{"channel":"tickers"},"data":[{"instId":"BTC-USDT","last":" 5 ","bidPx":"","askPx":"n/a","vol24h":null}]})");
+    ASSERT_EQ(ticker.size(), 1u);
+    EXPECT_EQ(ticker[0], (Event{model::Ticker{btc_usdt, dec("5"), {}, {}, {}, 0}}));
+}
+
+TEST(OkxDecoding, MarketsOutsideTheSubscriptionsAreNamedFromTheirIds) {
+    const auto market_of = [](std::string_view id) {
+        auto events = decoded(R"({"arg":{"channel":"trades"},"data":[{"instId":")" + std::string(id) +
+                              R"(","px":"1","sz":"1","side":"buy"}]})");
+        return events.empty() ? model::Symbol{} : std::get<model::TradePrint>(events[0].value).symbol;
+    };
+    EXPECT_EQ(market_of("ETH-USDT"), (model::Symbol{"ETH", "USDT"}));
+    EXPECT_EQ(market_of("eth-usdt-swap"), (model::Symbol{"ETH", "USDT"}));
+    EXPECT_EQ(market_of("ETHUSDT"), (model::Symbol{"ETHUSDT", ""}));
+}
+
+TEST(OkxDecoding, TheFirstBadRowLosesTheWholeMessage) {
+    const std::string good = R"({"instId":"BTC-USDT","px":"1","sz":"1","side":"buy"})";
+    const auto trades = [](std::string rows) { return R"({"arg":{"channel":"trades"},"data":[)" + rows + "]}"; };
+    EXPECT_EQ(refused(trades(good + R"(,{"instId":"BTC-USDT","px":"1","sz":"1","side":"SELL"})")),
+              ExchangeError::deserialization("unknown side SELL"));
+    EXPECT_EQ(refused(trades(R"({"px":"1"})")), ExchangeError::deserialization("missing string field instId"));
+    EXPECT_EQ(refused(trades(R"({"instId":"X","px":1,"sz":"1","side":"buy"})")),
+              ExchangeError::deserialization("missing string field px"));
+    EXPECT_EQ(refused(trades(R"({"instId":"X","px":"1","side":"buy"})")),
+              ExchangeError::deserialization("missing string field sz"));
+    EXPECT_EQ(refused(trades(R"({"instId":"X","px":"1","sz":"1"})")), ExchangeError::deserialization("missing string field side"));
+    EXPECT_EQ(refused(trades(R"({"instId":"X","px":"abc","sz":"1","side":"buy"})")),
+              failure_of(parse_decimal("abc")));
+    EXPECT_EQ(refused(trades("[1]")), ExchangeError::deserialization("missing string field instId"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"tickers"},"data":[{"instId":"BTC-USDT","bidPx":"1"}]})"),
+              ExchangeError::deserialization("missing string field last"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":[]}]})"),
+              ExchangeError::deserialization("missing depth levels"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":[["1"]],"asks":[]}]})"),
+              ExchangeError::deserialization("depth quantity missing"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":[[1,"2"]],"asks":[]}]})"),
+              ExchangeError::deserialization("depth price missing"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":["1"],"asks":[]}]})"),
+              ExchangeError::deserialization("depth level not an array"));
+    EXPECT_EQ(refused("pong"), ExchangeError::deserialization("expected value at line 1 column 1"));
+}
+
+TEST(OkxDecoding, AcknowledgementsEventsAndOtherChannelsGiveNothing) {
+    for (std::string_view text :
+         {subscribe_acknowledgement, login_reply, error_event, std::string_view(R"({"arg":{"channel":"bbo-tbt"},"data":[{}]})"),
+          std::string_view(R"({"arg":{"channel":"trades"},"data":{}})"), std::string_view(R"({"arg":{"channel":1},"data":[]})"),
+          std::string_view(R"({"arg":"trades","data":[{}]})"), std::string_view(R"([{"arg":{"channel":"trades"}}])"),
+          std::string_view(R"({"arg":{"channel":"trades"},"data":[]})"), std::string_view("null")}) {
+        EXPECT_EQ(decoded(text), std::vector<Event>{}) << text;
+    }
+}
+
+TEST(OkxDecoding, FundingRatesCarryNoMarkPrice) {
+    EXPECT_EQ(decoded(funding_message),
+              (std::vector<Event>{Event{model::DerivativesEvent{
+                  model::FundingRate{{"BTC", "USD"}, dec("0.0001875391284828"), {}, 1700724675402}}}}));
+}
+
+TEST(OkxDecoding, LiquidationsOfRegisteredMarketsOnlySkippingWhatDoesNotRead) {
+    EXPECT_EQ(decoded(liquidation_message), std::vector<Event>{});
+    const DerivativeStreams funding_only{{"IOST-USDT-SWAP", DerivativeKind::FundingRate}};
+    EXPECT_EQ(decoded(liquidation_message, funding_only), std::vector<Event>{});
+    const DerivativeStreams registered{{"IOST-USDT-SWAP", DerivativeKind::Liquidation}};
+    const Event liquidation{model::DerivativesEvent{
+        model::Liquidation{{"IOST", "USDT"}, model::Side::Buy, dec("0.007831"), dec("13"), 1692266434010}}};
+    EXPECT_EQ(decoded(liquidation_message, registered), std::vector<Event>{liquidation});
+    const std::string mixed =
+        R"({"arg":{"channel":"liquidation-orders"},"data":[{"instId":7},{"instId":"IOST-USDT-SWAP","details":{}},)"
+        R"({"instId":"IOST-USDT-SWAP","details":[{"side":"hold","bkPx":"1","sz":"1"},{"side":"sell","bkPx":"x","sz":"1"},)"
+        R"({"side":"sell","bkPx":"2","sz":"3","ts":"4"},{"side":"buy","bkPx":"1"}]}]})";
+    EXPECT_EQ(decoded(mixed, registered),
+              (std::vector<Event>{Event{model::DerivativesEvent{
+                  model::Liquidation{{"IOST", "USDT"}, model::Side::Sell, dec("2"), dec("3"), 4}}}}));
+}
+
+TEST(OkxDecoding, OrderAndAccountRows) {
+    model::Order order;
+    order.id = "452197707845865472";
+    order.symbol = btc_usdt;
+    order.side = model::Side::Buy;
+    order.order_type = model::OrderType::Market;
+    order.status = model::OrderStatus::Filled;
+    order.quantity = dec("0.001");
+    order.filled_quantity = dec("0.001");
+    order.average_price = dec("31527.1");
+    EXPECT_EQ(decoded(orders_message), std::vector<Event>{Event{order}});
+    EXPECT_EQ(decoded(account_message),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("4734.371190691436"), dec("0")}}}}));
+    EXPECT_EQ(decoded(R"({"arg":{"channel":"account"},"data":[{"details":[]}]})"),
+              std::vector<Event>{Event{std::vector<model::Balance>{}}});
+    // The order's market is named from its own id, not from the subscriptions.
+    const SymbolMap renamed = symbol_map({{"BTC-USDT", model::Symbol{"XBT", "USDT"}}});
+    auto events = okx_decode_message(orders_message, renamed, {});
+    ASSERT_TRUE(events);
+    EXPECT_EQ(std::get<model::Order>(events->at(0).value).symbol, btc_usdt);
+
+    EXPECT_EQ(refused(R"({"arg":{"channel":"orders"},"data":[{"ordId":"1","side":"buy","ordType":"limit","state":"live"}]})"),
+              ExchangeError::deserialization("missing field `sz`"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"orders"},"data":[{"ordId":"1","side":"buy","ordType":"conditional","state":"live","sz":"1"}]})"),
+              ExchangeError::deserialization("unknown order type conditional"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"account"},"data":[{"details":[{"ccy":"BTC","availBal":12}]}]})"),
+              ExchangeError::deserialization("invalid type: integer `12`, expected a string"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"account"},"data":[7]})"),
+              ExchangeError::deserialization("invalid type: integer `7`, expected struct RawBalance"));
+}
+
+}  // namespace okx_stream_decoding_test
+}  // namespace tarvex::exchanges::okx

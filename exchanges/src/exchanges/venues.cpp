@@ -4,6 +4,7 @@
 
 #include "exchanges/binance/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
+#include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 
 namespace tarvex::exchanges {
@@ -32,7 +33,7 @@ std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> trans
 constexpr Venue venue_list[] = {
     {"binance", "Binance", spot_and_linear, spot_and_linear, make_adapter<binance::BinanceAdapter>},
     {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, make_adapter<bybit::BybitAdapter>},
-    {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, nullptr},
+    {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, make_adapter<okx::OkxAdapter>},
     {"bitget", "Bitget", spot_and_linear, spot_and_linear, nullptr},
     {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, nullptr},
     {"gateio", "Gate", spot_and_linear, spot_and_linear, nullptr},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tarvex/exchanges/binance.hpp"
+#include "tarvex/exchanges/okx.hpp"
 
 namespace {
 
@@ -15,10 +16,14 @@ using namespace tarvex;
 // Answers every request at once, so only the request's own preparation is measured.
 class InstantTransport final : public net::HttpTransport {
 public:
+    explicit InstantTransport(std::string body = "{}") : body_(std::move(body)) {}
     net::HttpResult execute(const net::HttpRequest& request) const override {
         benchmark::DoNotOptimize(request.url.data());
-        return net::HttpResponse{{}, "{}", 200};
+        return net::HttpResponse{{}, body_, 200};
     }
+
+private:
+    std::string body_;
 };
 
 // ---- Binance ----------------------------------------------------------------------------------
@@ -102,6 +107,67 @@ void BM_BinanceSignedRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BinanceSignedRequest);
+
+// ---- OKX --------------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& okx_symbols() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"BTC-USDT", {"BTC", "USDT"}}});
+    return map;
+}
+
+const std::string okx_trades =
+    R"({"arg":{"channel":"trades","instId":"BTC-USDT"},"data":[{"instId":"BTC-USDT","tradeId":"130639474",)"
+    R"("px":"42219.9","sz":"0.12060306","side":"buy","ts":"1630048897897","count":"3"}]})";
+
+std::string okx_books() {
+    std::string text = R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[{"asks":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + "[\"8476." + std::to_string(10 + i) + "\",\"4" + std::to_string(i) + "\",\"0\",\"1\"]";
+    text += R"(],"bids":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + "[\"8475." + std::to_string(10 + i) + "\",\"2" + std::to_string(i) + "\",\"0\",\"1\"]";
+    return text + R"(],"ts":"1597026383085","checksum":-855196043,"prevSeqId":123456,"seqId":123457}]})";
+}
+
+void BM_OkxTrade(benchmark::State& state) {
+    const exchanges::okx::DerivativeStreams none;
+    for (auto _ : state) {
+        auto events = exchanges::okx::okx_decode_message(okx_trades, okx_symbols(), none);
+        if (!events || events->size() != 1) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_OkxTrade);
+
+void BM_OkxBooksUpdate20(benchmark::State& state) {
+    const std::string books = okx_books();
+    const exchanges::okx::DerivativeStreams none;
+    for (auto _ : state) {
+        auto events = exchanges::okx::okx_decode_message(books, okx_symbols(), none);
+        if (!events || events->size() != 1) state.SkipWithError("books update did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_OkxBooksUpdate20);
+
+// A signed cancel: the timestamp text, the prehash with its JSON body, HMAC-SHA256 in Base64 and
+// the four headers.
+void BM_OkxSignedRequest(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::okx::OkxEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(R"({"code":"0","msg":"","data":[]})");
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    auto adapter = exchanges::okx::make_okx_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("okx-test-key-8d0f1c2a"),
+                               exchanges::SecretString("S3CR3T-6b1e0f4a9c7d2e5f8a0b3c6d9e2f5a8b"),
+                               exchanges::SecretString("pass phrase!")));
+    const model::Symbol market{"BTC", "USDT"};
+    for (auto _ : state) {
+        auto cancelled = adapter->cancel_order(market, "590908157585625111");
+        if (!cancelled) state.SkipWithError("request failed");
+    }
+}
+BENCHMARK(BM_OkxSignedRequest);
 
 }  // namespace
 

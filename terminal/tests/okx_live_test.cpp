@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "support/live_venue_fixture.hpp"
+#include "support/loopback_live.hpp"
 #include "tarvex/exchanges/okx.hpp"
 
 namespace tarvex::terminal {
@@ -35,7 +35,7 @@ std::string subscribe_text(std::string_view channel) {
     return R"({"op":"subscribe","args":[{"channel":")" + std::string(channel) + R"(","instId":"BTC-USDT"}]})";
 }
 
-class OkxLive : public testing::LiveVenueFixture, public ::testing::WithParamInterface<bool> {
+class OkxLive : public testing::LoopbackLiveFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         build(R"({"backfill":2})");
@@ -49,7 +49,7 @@ protected:
         add_live(exchanges::okx::make_okx_adapter(venue_.setup(endpoints), config, exchanges::Credentials{}));
     }
 
-    std::vector<std::string> tape_prices() const { return LiveVenueFixture::tape_prices(BTC); }
+    std::vector<std::string> tape_prices() const { return LoopbackLiveFixture::tape_prices(BTC); }
 };
 
 TEST_P(OkxLive, StreamsBackfillsAndSurvivesADrop) {

@@ -22,7 +22,7 @@ TEST(OkxConstruction, ChoosesTheInstrumentTypeAndTradeModeByMarket) {
                           Case{MarketKind::CoinMFutures, true, "SWAP", "isolated"},
                           Case{MarketKind::Margin, false, "SPOT", "cross"},
                           Case{MarketKind::Margin, true, "SPOT", "isolated"}}) {
-        ScriptedOkx venue(config_for(c.market, false, PositionMode::OneWay, c.isolated));
+        ScriptedOkx venue(c.isolated ? isolated_config_for(c.market) : config_for(c.market));
         EXPECT_EQ(OkxAdapterAccess::inst_type(*venue.adapter), c.inst_type) << static_cast<int>(c.market);
         EXPECT_EQ(OkxAdapterAccess::td_mode(*venue.adapter), c.td_mode) << static_cast<int>(c.market) << c.isolated;
     }

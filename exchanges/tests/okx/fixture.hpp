@@ -14,6 +14,7 @@
 #include "support/printers.hpp"
 #include "support/scripted_transport.hpp"
 #include "support/scripted_ws.hpp"
+#include "support/venue_fixture.hpp"
 
 namespace tarvex::exchanges::okx {
 
@@ -47,8 +48,11 @@ struct OkxAdapterAccess {
 
 namespace testing {
 
+using exchanges::testing::config_for;
 using exchanges::testing::ConnectionScript;
 using exchanges::testing::ConnectorScript;
+using exchanges::testing::dec;
+using exchanges::testing::failure_of;
 using exchanges::testing::LoopbackVenue;
 using exchanges::testing::ScriptedConnection;
 using exchanges::testing::ScriptedConnector;
@@ -82,13 +86,10 @@ inline Credentials credentials_without_passphrase() { return Credentials(SecretS
 inline constexpr uint64_t test_clock_ms = 1'709'622'489'012;
 inline constexpr std::string_view test_timestamp = "2024-03-05T07:08:09.012Z";
 
-inline AdapterConfig config_for(model::MarketKind market, bool demo = false, PositionMode mode = PositionMode::OneWay,
-                                bool isolated = false) {
-    AdapterConfig config;
-    config.market = market;
-    config.testnet = demo;
-    config.position_mode = mode;
-    config.isolated_margin = isolated;
+// The settings of a market whose derivatives orders use isolated margin.
+inline AdapterConfig isolated_config_for(model::MarketKind market) {
+    AdapterConfig config = config_for(market);
+    config.isolated_margin = true;
     return config;
 }
 
@@ -116,15 +117,6 @@ struct ScriptedOkx {
 };
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
-
-inline model::Decimal dec(std::string_view text) { return *model::Decimal::parse(text); }
-
-// The error of a result that must have failed (a timeout, which nothing here produces, when it
-// did not).
-template <class T>
-ExchangeError failure_of(const std::expected<T, ExchangeError>& result) {
-    return result ? ExchangeError::timeout() : result.error();
-}
 
 // The envelope of a successful reply around `data`.
 inline std::string envelope(std::string_view data) { return R"({"code":"0","msg":"","data":)" + std::string(data) + "}"; }

@@ -40,7 +40,7 @@ struct BodyCase {
 const AdapterConfig spot = config_for(MarketKind::Spot);
 const AdapterConfig swap = config_for(MarketKind::UsdMFutures);
 const AdapterConfig hedge = config_for(MarketKind::UsdMFutures, false, PositionMode::Hedge);
-const AdapterConfig isolated = config_for(MarketKind::UsdMFutures, false, PositionMode::OneWay, true);
+const AdapterConfig isolated = isolated_config_for(MarketKind::UsdMFutures);
 constexpr std::string_view plain = "/api/v5/trade/order";
 constexpr std::string_view trigger = "/api/v5/trade/order-algo";
 

@@ -2,11 +2,10 @@
 // ("liquidation-orders": one per detail). Every text is read whole into a JSON value first, so a
 // failure names exactly what is wrong.
 #include "exchanges/okx/adapter.hpp"
-#include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
-#include "tarvex/model/text_reader.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 
 namespace tarvex::exchanges::okx {
 namespace {
@@ -24,23 +23,6 @@ const std::string* text_member(const BufferedValue& object, std::string_view key
     return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
 }
 
-Read<const std::string*> required_text(const BufferedValue& row, std::string_view key) {
-    const std::string* text = text_member(row, key);
-    if (text == nullptr) return std::unexpected(ExchangeError::deserialization("missing string field " + std::string(key)));
-    return text;
-}
-
-Read<model::Decimal> strict_decimal(const BufferedValue& row, std::string_view key) {
-    auto text = required_text(row, key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return parse_decimal(**text);
-}
-
-model::Decimal lenient_decimal(const BufferedValue& row, std::string_view key) {
-    const std::string* text = text_member(row, key);
-    return parse_decimal_or_null(text != nullptr ? std::string_view(*text) : std::string_view{});
-}
-
 int64_t signed_time(const BufferedValue& row, std::string_view key) {
     const std::string* text = text_member(row, key);
     return text != nullptr ? i64_text_or_zero(*text) : 0;
@@ -52,7 +34,7 @@ uint64_t unsigned_time(const BufferedValue& row, std::string_view key) {
 }
 
 Read<model::Side> side_of(const BufferedValue& row) {
-    auto text = required_text(row, "side");
+    auto text = stream_text(row, "side");
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "buy") return model::Side::Buy;
     if (**text == "sell") return model::Side::Sell;
@@ -60,7 +42,7 @@ Read<model::Side> side_of(const BufferedValue& row) {
 }
 
 Read<model::Symbol> row_market(const BufferedValue& row, const SymbolMap& symbols) {
-    auto id = required_text(row, "instId");
+    auto id = stream_text(row, "instId");
     if (!id) return std::unexpected(std::move(id.error()));
     return okx_resolve_inst_id(symbols, **id);
 }
@@ -68,9 +50,9 @@ Read<model::Symbol> row_market(const BufferedValue& row, const SymbolMap& symbol
 Read<Event> trade_row(const BufferedValue& row, const SymbolMap& symbols) {
     auto symbol = row_market(row, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto price = strict_decimal(row, "px");
+    auto price = stream_decimal(row, "px");
     if (!price) return std::unexpected(std::move(price.error()));
-    auto quantity = strict_decimal(row, "sz");
+    auto quantity = stream_decimal(row, "sz");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     auto side = side_of(row);
     if (!side) return std::unexpected(std::move(side.error()));
@@ -80,10 +62,10 @@ Read<Event> trade_row(const BufferedValue& row, const SymbolMap& symbols) {
 Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
     auto symbol = row_market(row, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto last = strict_decimal(row, "last");
+    auto last = stream_decimal(row, "last");
     if (!last) return std::unexpected(std::move(last.error()));
-    return Event{model::Ticker{std::move(*symbol), *last, lenient_decimal(row, "bidPx"), lenient_decimal(row, "askPx"),
-                               lenient_decimal(row, "vol24h"), signed_time(row, "ts")}};
+    return Event{model::Ticker{std::move(*symbol), *last, stream_decimal_or_zero(row, "bidPx"), stream_decimal_or_zero(row, "askPx"),
+                               stream_decimal_or_zero(row, "vol24h"), signed_time(row, "ts")}};
 }
 
 // A book row: a snapshot when the message's action says so, else a delta of one update id.
@@ -101,7 +83,7 @@ Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool
 Read<Event> funding_row(const BufferedValue& row, const SymbolMap& symbols) {
     auto symbol = row_market(row, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto rate = strict_decimal(row, "fundingRate");
+    auto rate = stream_decimal(row, "fundingRate");
     if (!rate) return std::unexpected(std::move(rate.error()));
     // The channel carries no mark price.
     return Event{model::DerivativesEvent{model::FundingRate{std::move(*symbol), *rate, {}, signed_time(row, "ts")}}};
@@ -139,9 +121,9 @@ void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols,
         for (const BufferedValue& detail : details->as_list()) {
             auto side = side_of(detail);
             if (!side) continue;
-            auto price = strict_decimal(detail, "bkPx");
+            auto price = stream_decimal(detail, "bkPx");
             if (!price) continue;
-            auto quantity = strict_decimal(detail, "sz");
+            auto quantity = stream_decimal(detail, "sz");
             if (!quantity) continue;
             events.push_back(Event{model::DerivativesEvent{
                 model::Liquidation{symbol, *side, *price, *quantity, signed_time(detail, "ts")}}});
@@ -167,7 +149,7 @@ Read<std::vector<Event>> each_row(model::BufferedList& rows, Row&& read_row) {
 std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativeStreams& derivatives) {
-    auto message = read_reply<BufferedValue>(text, [](model::TextReader& in) { return in.read_buffered(); });
+    auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     const BufferedValue* arg = find_member(*message, "arg");
     const std::string* channel = arg != nullptr ? text_member(*arg, "channel") : nullptr;

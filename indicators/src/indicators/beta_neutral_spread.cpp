@@ -1,0 +1,42 @@
+// BetaNeutralSpread: the residual of the newest pair of prices from the regression line of the
+// own market on the reference market over the last n pairs.
+#include "kind.hpp"
+#include "tarvex/indicators/finite.hpp"
+#include "tarvex/indicators/pair_read.hpp"
+#include "tarvex/indicators/paired_shifted_sums.hpp"
+
+namespace tarvex::indicators {
+
+class BetaNeutralSpread final : public Indicator {
+public:
+    using Params = ParamList<Whole>;  // period
+    PairedShiftedSums sums;           // x = own, y = reference
+    std::string reference;
+
+    static std::expected<BetaNeutralSpread, IndicatorError> create(uint64_t period) {
+        if (auto ok = check_min_window(period, 2, "beta-neutral spread needs period >= 2"); !ok)
+            return std::unexpected(ok.error());
+        BetaNeutralSpread kind;
+        kind.sums = PairedShiftedSums(period);
+        return kind;
+    }
+
+    std::optional<double> update(const IndicatorInput& input) override {
+        const auto pair = read_pair(input, reference);
+        if (!pair) return std::nullopt;
+        const auto moments = sums.push_and_read(pair->own, pair->reference);
+        if (!moments) return std::nullopt;
+        const PairMoments& m = *moments;
+        if (m.var_y == 0.0) return only_finite(pair->own - m.mean_x);
+        const double beta = m.cov / m.var_y;
+        return only_finite(pair->own - (m.mean_x - m.mean_y * beta + pair->reference * beta));
+    }
+    IndicatorOutputs outputs() const override { return slots::no_outputs(); }
+    size_t warmup() const override { return slots::window_warmup(sums.period()); }
+    bool needs_reference() const override { return true; }
+    bool needs_book() const override { return false; }
+};
+
+}  // namespace tarvex::indicators
+
+TARVEX_KIND(BetaNeutralSpread)

@@ -11,6 +11,7 @@
 #include "allocation_counter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -31,8 +32,11 @@ namespace {
 
 using namespace tarvex::indicators;
 
-// The market every pair kind is compared with.
+// The market every pair kind is compared with, one of the eight markets (in byte order) whose
+// prices every input carries.
 constexpr std::string_view REFERENCE = "ETH/USDT";
+constexpr std::array<std::string_view, 8> REFERENCE_MARKETS = {"ADA/USDT", "BNB/USDT", "BTC/USDT", "DOGE/USDT",
+                                                               "ETH/USDT", "SOL/USDT", "TRX/USDT", "XRP/USDT"};
 
 // Parameter lists beside the example ones, for kinds whose goal names them.
 const tarvex::model::IndicatorSpec EXTRA_RUNS[] = {
@@ -43,6 +47,10 @@ const tarvex::model::IndicatorSpec EXTRA_RUNS[] = {
     // computes a cosine and a sine per term (the warm-up alone takes minutes at [10, 1000]).
     {"AutocorrelationPeriodogram", {10, 256}, std::nullopt},
     {"AutocorrelationPeriodogram", {10, 1000}, std::nullopt},
+    {"Cointegration", {10000, 100}, std::string(REFERENCE)},
+    {"GrangerCausality", {10000, 100}, std::string(REFERENCE)},
+    {"LeadLagCrossCorrelation", {1000, 500}, std::string(REFERENCE)},
+    {"SpreadHurst", {20000}, std::string(REFERENCE)},
 };
 
 constexpr size_t SERIES = 4096;  // a power of two, cycled through
@@ -53,7 +61,7 @@ constexpr size_t CROSS_SECTION_ROWS = 50;
 struct Series {
     std::vector<std::vector<DepthLevel>> bids, asks;
     std::vector<std::vector<CrossSectionRow>> rows;
-    std::vector<ReferencePrice> references;
+    std::vector<std::array<ReferencePrice, REFERENCE_MARKETS.size()>> references;
     std::vector<IndicatorInput> inputs;
 };
 
@@ -94,7 +102,11 @@ const Series& series() {
             }
             long_liquidation += uniform();
             short_liquidation += uniform();
-            s.references[i] = ReferencePrice{REFERENCE, reference};
+            for (size_t m = 0; m < REFERENCE_MARKETS.size(); ++m) {
+                const bool compared = REFERENCE_MARKETS[m] == REFERENCE;
+                const double level = compared ? reference : reference * static_cast<double>(m + 1);
+                s.references[i][m] = ReferencePrice{REFERENCE_MARKETS[m], level};
+            }
 
             IndicatorInput& input = s.inputs[i];
             input.candle = Candle{open, high, low, close, volume, time};
@@ -108,7 +120,7 @@ const Series& series() {
                                                 1e6 + 1e4 * uniform(), 500 + 100 * uniform(), 500 + 100 * uniform(),
                                                 1e3 * uniform(), 1e3 * uniform(), long_liquidation,
                                                 short_liquidation, time};
-            input.references = ReferencePrices(std::span(&s.references[i], 1));
+            input.references = ReferencePrices(s.references[i]);
         }
         return s;
     }();
@@ -119,7 +131,8 @@ void run_updates(benchmark::State& state, Indicator& indicator) {
     const std::vector<IndicatorInput>& inputs = series().inputs;
     size_t at = 0;
     // Past the warm-up and the first exact re-sums before the timing starts.
-    for (int i = 0; i < 2 * static_cast<int>(SERIES); ++i) benchmark::DoNotOptimize(indicator.update(inputs[at++ & (SERIES - 1)]));
+    const size_t before_timing = std::max(2 * SERIES, indicator.warmup());
+    for (size_t i = 0; i < before_timing; ++i) benchmark::DoNotOptimize(indicator.update(inputs[at++ & (SERIES - 1)]));
     const uint64_t before = bench_support::allocations.load(std::memory_order_relaxed);
     for (auto _ : state) benchmark::DoNotOptimize(indicator.update(inputs[at++ & (SERIES - 1)]));
     const uint64_t counted = bench_support::allocations.load(std::memory_order_relaxed) - before;

@@ -101,7 +101,8 @@ const Example COMOVEMENT[] = {
      .inputs = ref_pairs({{1, 3}, {2, 3}, {0.1, 3}, {0.1, 1}}), .values = {none, 0.0, 0.0, 0.0}},
     // Differences 2, 3, 4: mean 3, sample deviation 1.
     {.name = "InformationRatioOfTheDifference", .kind = "InformationRatio", .params = {3}, .reference = REF,
-     .inputs = ref_pairs({{3, 1}, {5, 2}, {4, 0}, {5, 1}}), .values = {none, none, 3.0, information_ratio_of_3_4_4()}, .warmup = 3},
+     .inputs = ref_pairs({{3, 1}, {5, 2}, {4, 0}, {5, 1}}), .values = {none, none, 3.0, information_ratio_of_3_4_4()},
+     .warmup = 3},
     {.name = "InformationRatioOfAConstantDifference", .kind = "InformationRatio", .params = {2}, .reference = REF,
      .inputs = ref_pairs({{3, 1}, {5, 3}, {2.1, 0.1}}), .values = {none, 0.0, 0.0}},
     // Ratios 2, 4, 3 (the zero reference feeds nothing): mean 3; relative strength of +2 and -1.
@@ -115,7 +116,8 @@ const Example COMOVEMENT[] = {
      .inputs = ref_pairs({{50, 25}, {50, 0}, {50, -5}, {1e308, 1e-308}}), .values = {2.0, 0.0, 0.0, none},
      .warmup = 1},
 
-    {.name = "BetaPeriodBelowTwo", .kind = "Beta", .params = {1}, .refusal = "Beta: invalid period: beta needs period >= 2"},
+    {.name = "BetaPeriodBelowTwo", .kind = "Beta", .params = {1},
+     .refusal = "Beta: invalid period: beta needs period >= 2"},
     {.name = "BetaWithoutReference", .kind = "Beta", .params = {14},
      .refusal = "Beta compares two markets, so it needs a reference symbol"},
     {.name = "BetaWithoutParameterOrReference", .kind = "Beta", .refusal = "Beta: missing parameter 0"},

@@ -124,7 +124,8 @@ TEST(PairProperties, PairSpreadZScoreMatchesATwoPassFormula) {
             const auto got = kind->update(pair(walks[i].first, REF, walks[i].second).record());
             if (i + 1 < BETA) continue;
             Window logs;
-            for (size_t j = i + 1 - BETA; j <= i; ++j) logs.push_back({std::log(walks[j].second), std::log(walks[j].first)});
+            for (size_t j = i + 1 - BETA; j <= i; ++j)
+                logs.push_back({std::log(walks[j].second), std::log(walks[j].first)});
             const auto m = two_pass(logs);
             spreads.push_back(std::log(walks[i].first) - m.cov / m.vx * std::log(walks[i].second));
             if (spreads.size() < Z) continue;

@@ -2,6 +2,7 @@
 // row per kind and case. The windowed regressions are checked against the formulas written out
 // over the window, in the order each one sums.
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "support/examples.hpp"
@@ -240,6 +241,26 @@ TEST(SpreadStatistics, PairSpreadZScoreNeedsPositivePrices) {
     EXPECT_NEAR(std::fabs(*want[3]), 1.0, 1e-12);
     const Results expected = {none, none, none, none, none, none, want[3], want[4]};
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_value(got[i], expected[i])) << i;
+}
+
+// Longer windows sum their lags in blocks; every lag still sums alone and in order.
+TEST(SpreadStatistics, SpreadHurstOfLongWindowsMatchesItsFormula) {
+    std::mt19937_64 random(8103);
+    std::uniform_int_distribution<int> step(-4, 4);
+    std::vector<double> spreads;
+    double s = 0;
+    for (int i = 0; i < 80; ++i) spreads.push_back(s += step(random) * 0.25);
+    for (const size_t period : {size_t{20}, size_t{33}, size_t{64}}) {
+        SCOPED_TRACE(period);
+        IndicatorBox kind = build_example({.kind = "SpreadHurst", .params = {double(period)}, .reference = REF});
+        for (size_t end = 1; end <= spreads.size(); ++end) {
+            const auto got = kind->update(pair(100.0 + spreads[end - 1], REF, 100.0).record());
+            if (end < period) continue;
+            std::vector<double> window;
+            for (size_t i = end - period; i < end; ++i) window.push_back(100.0 + spreads[i] - 100.0);
+            EXPECT_TRUE(same_value(got, hurst(window))) << end;
+        }
+    }
 }
 
 TEST(SpreadStatistics, NamedOutputsEmptyWithoutAValue) {

@@ -23,14 +23,12 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        const auto moments = sums.push_and_read(pair->own, pair->reference);
-        if (!moments) return std::nullopt;
-        const PairMoments& m = *moments;
-        if (m.var_y == 0.0) return only_finite(m.mean_x - risk_free);
-        const double beta = m.cov / m.var_y;
-        return only_finite(m.mean_x - (risk_free + beta * (m.mean_y - risk_free)));
+        const auto reading = push_levels(input, reference, sums);
+        if (!reading) return std::nullopt;
+        const PairMoments& m = reading->moments;
+        const auto beta = m.beta();
+        if (!beta) return only_finite(m.mean_x - risk_free);
+        return only_finite(m.mean_x - (risk_free + *beta * (m.mean_y - risk_free)));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(sums.period()); }

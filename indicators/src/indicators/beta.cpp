@@ -21,13 +21,10 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        const auto moments = sums.push_and_read(pair->own, pair->reference);
-        if (!moments) return std::nullopt;
-        const PairMoments& m = *moments;
-        if (m.var_y == 0.0) return 0.0;
-        return only_finite(m.cov / m.var_y);
+        const auto reading = push_levels(input, reference, sums);
+        if (!reading) return std::nullopt;
+        // A flat reference explains nothing: 0.
+        return only_finite(reading->moments.beta().value_or(0.0));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(sums.period()); }

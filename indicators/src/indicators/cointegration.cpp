@@ -51,8 +51,10 @@ public:
             fields.clear();
             return std::nullopt;
         }
-        const double beta = moments->var_y == 0.0 ? 0.0 : moments->cov / moments->var_y;
-        const double alpha = moments->var_y == 0.0 ? moments->mean_x : moments->mean_x - moments->mean_y * beta;
+        // A flat reference leaves the own mean as the whole fit.
+        const auto slope = moments->beta();
+        const double beta = slope.value_or(0.0);
+        const double alpha = slope ? moments->mean_x - moments->mean_y * beta : moments->mean_x;
         const auto& window = sums.window();
         const size_t n = window.size();
         for (size_t i = 0; i < n; ++i) residuals[i] = window[i].x - (alpha + window[i].y * beta);

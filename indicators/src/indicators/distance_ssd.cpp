@@ -25,10 +25,7 @@ public:
 
     // A path that starts at 0 cannot be rescaled: the distance reads 0.
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        window.push_evicting(*pair);
-        if (!window.full()) return std::nullopt;
+        if (!push_pair(input, reference, window)) return std::nullopt;
         const PairPrices first = window.front();
         if (first.own == 0.0 || first.reference == 0.0) return 0.0;
         double sum = -0.0;

@@ -41,10 +41,7 @@ public:
     // A fit that is singular, or an F of 0 or below (the reference lags helping only through
     // rounding), reads 0; an F that is not finite is not answered.
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        window.push_evicting(*pair);
-        if (!window.full()) return std::nullopt;
+        if (!push_pair(input, reference, window)) return std::nullopt;
         const size_t restricted = lag + 1;
         const size_t unrestricted = 2 * lag + 1;
         const size_t observations = period - lag;

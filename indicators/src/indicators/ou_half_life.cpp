@@ -25,9 +25,7 @@ public:
 
     // A slope of 0 or above means no reversion: 0 rather than a negative or infinite half-life.
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        const auto b = spreads.push(pair->own - pair->reference, SpreadResponse::Change);
+        const auto b = spreads.push(input, reference, SpreadResponse::Change);
         if (!b) return std::nullopt;
         if (*b >= 0.0) return 0.0;
         return only_finite(MINUS_LN_2 / *b);

@@ -31,8 +31,7 @@ public:
         const auto moments =
             sums.push_and_read(std::log(pair->own / before->own), std::log(pair->reference / before->reference));
         if (!moments) return std::nullopt;
-        if (moments->var_y == 0.0) return 0.0;
-        return only_finite(moments->cov / moments->var_y);
+        return only_finite(moments->beta().value_or(0.0));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_plus_one_warmup(sums.period()); }

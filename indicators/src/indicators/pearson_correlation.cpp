@@ -21,11 +21,10 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        const auto moments = sums.push_and_read(pair->own, pair->reference);
-        if (!moments) return std::nullopt;
-        return only_finite(clamped_correlation(moments->cov, moments->var_x * moments->var_y));
+        const auto reading = push_levels(input, reference, sums);
+        if (!reading) return std::nullopt;
+        const PairMoments& m = reading->moments;
+        return only_finite(clamped_correlation(m.cov, m.var_x * m.var_y));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(sums.period()); }

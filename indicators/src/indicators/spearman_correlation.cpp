@@ -40,10 +40,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        window.push_evicting(*pair);
-        if (!window.full()) return std::nullopt;
+        if (!push_pair(input, reference, window)) return std::nullopt;
         const bool own_flat = rank(&PairPrices::own, own_ranks);
         const bool ref_flat = rank(&PairPrices::reference, ref_ranks);
         const double n = static_cast<double>(period);

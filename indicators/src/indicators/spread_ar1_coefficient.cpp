@@ -22,9 +22,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        return only_finite(spreads.push(pair->own - pair->reference, SpreadResponse::Next));
+        return only_finite(spreads.push(input, reference, SpreadResponse::Next));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(spreads.period()); }

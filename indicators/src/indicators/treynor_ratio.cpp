@@ -15,7 +15,8 @@ public:
     std::string reference;
 
     static std::expected<TreynorRatio, IndicatorError> create(uint64_t period, double risk_free) {
-        if (auto ok = check_min_window(period, 2, "treynor ratio needs period >= 2"); !ok) return std::unexpected(ok.error());
+        if (auto ok = check_min_window(period, 2, "treynor ratio needs period >= 2"); !ok)
+            return std::unexpected(ok.error());
         TreynorRatio kind;
         kind.sums = PairedShiftedSums(period);
         kind.risk_free = risk_free;
@@ -24,15 +25,12 @@ public:
 
     // A flat reference or a beta of 0 reads 0 rather than an infinite ratio.
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        const auto moments = sums.push_and_read(pair->own, pair->reference);
-        if (!moments) return std::nullopt;
-        const PairMoments& m = *moments;
-        if (m.var_y == 0.0) return 0.0;
-        const double beta = m.cov / m.var_y;
-        if (beta == 0.0) return 0.0;
-        return only_finite((m.mean_x - risk_free) / beta);
+        const auto reading = push_levels(input, reference, sums);
+        if (!reading) return std::nullopt;
+        const PairMoments& m = reading->moments;
+        const auto beta = m.beta();
+        if (!beta || *beta == 0.0) return 0.0;
+        return only_finite((m.mean_x - risk_free) / *beta);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return slots::window_warmup(sums.period()); }

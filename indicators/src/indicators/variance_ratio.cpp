@@ -6,26 +6,25 @@
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/list_mean.hpp"
 #include "tarvex/indicators/pair_read.hpp"
-#include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/spread_window.hpp"
 
 namespace tarvex::indicators {
 
 class VarianceRatio final : public Indicator {
 public:
     using Params = ParamList<Whole, Whole>;  // period, q
-    Ring<double> spreads;
-    std::vector<double> levels;      // scratch, reused
-    std::vector<double> increments;
+    SpreadWindow spreads;
+    std::vector<double> increments;  // scratch, reused
     uint64_t period = 0;
     uint64_t q = 0;
     std::string reference;
 
     static std::expected<VarianceRatio, IndicatorError> create(uint64_t period, uint64_t q) {
         if (auto ok = check_min_window(q, 2, "variance ratio needs q >= 2"); !ok) return std::unexpected(ok.error());
-        if (period < q + 2) return std::unexpected(IndicatorError::invalid_period("variance ratio needs period >= q + 2"));
+        if (period < q + 2)
+            return std::unexpected(IndicatorError::invalid_period("variance ratio needs period >= q + 2"));
         VarianceRatio kind;
-        kind.spreads = Ring<double>(period);
-        kind.levels.assign(period, 0.0);
+        kind.spreads = SpreadWindow(period);
         kind.increments.assign(period - 1, 0.0);
         kind.period = period;
         kind.q = q;
@@ -34,12 +33,9 @@ public:
 
     // Spreads that never change read 1, the ratio of a random walk.
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto pair = read_pair(input, reference);
-        if (!pair) return std::nullopt;
-        spreads.push_evicting(pair->own - pair->reference);
-        if (!spreads.full()) return std::nullopt;
-        size_t at = 0;
-        spreads.for_each([&](double v) { levels[at++] = v; });
+        const auto window = spreads.push(input, reference);
+        if (!window) return std::nullopt;
+        const std::span<const double> levels = *window;
         const size_t m = period - 1;
         for (size_t i = 0; i < m; ++i) increments[i] = levels[i + 1] - levels[i];
         const double mu = list_mean(increments, -0.0);

@@ -45,7 +45,8 @@ bool eliminate_without_pivoting(std::span<double> matrix, std::span<double> rhs,
     return linear_solve::eliminate<false>(matrix.data(), rhs.data(), solution.data(), m);
 }
 
-bool solve_4x4(const std::array<double, 16>& matrix, const std::array<double, 4>& rhs, std::array<double, 4>& solution) {
+bool solve_4x4(const std::array<double, 16>& matrix, const std::array<double, 4>& rhs,
+               std::array<double, 4>& solution) {
     std::array<double, 16> a = matrix;
     std::array<double, 4> r = rhs;
     return linear_solve::eliminate<true>(a.data(), r.data(), solution.data(), 4);

@@ -13,6 +13,7 @@
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/indicator_input.hpp"
 #include "tarvex/indicators/named_outputs.hpp"
+#include "tarvex/indicators/ring.hpp"
 
 namespace tarvex::indicators {
 
@@ -40,6 +41,17 @@ template <size_t N>
 std::optional<PairPrices> read_pair(const IndicatorInput& input, std::string_view reference, NamedOutputs<N>& fields) {
     auto pair = read_pair(input, reference);
     if (!pair) fields.clear();
+    return pair;
+}
+
+// The pair read of the kinds that keep the last n pairs: the pair enters the window (the oldest
+// leaving when it is full); the pair once the window holds n.
+inline std::optional<PairPrices> push_pair(const IndicatorInput& input, std::string_view reference,
+                                           Ring<PairPrices>& window) {
+    const auto pair = read_pair(input, reference);
+    if (!pair) return std::nullopt;
+    window.push_evicting(*pair);
+    if (!window.full()) return std::nullopt;
     return pair;
 }
 

@@ -25,6 +25,12 @@ struct PairMoments {
     double var_x = 0.0;  // clamped below at +0.0
     double var_y = 0.0;
     double cov = 0.0;
+
+    // The regression slope of x on y, cov / var_y; none when y is flat over the window.
+    std::optional<double> beta() const {
+        if (var_y == 0.0) return std::nullopt;
+        return cov / var_y;
+    }
 };
 
 class PairedShiftedSums {
@@ -124,6 +130,23 @@ private:
     EqualRun run_x_;
     EqualRun run_y_;
 };
+
+// The newest usable pair and the moments of the full window it entered.
+struct PairReading {
+    PairPrices prices;
+    PairMoments moments;
+};
+
+// The update of the kinds that push price levels: after the pair read, (own, reference) enters the
+// window; the reading once the window is full.
+inline std::optional<PairReading> push_levels(const IndicatorInput& input, std::string_view reference,
+                                              PairedShiftedSums& sums) {
+    const auto pair = read_pair(input, reference);
+    if (!pair) return std::nullopt;
+    const auto moments = sums.push_and_read(pair->own, pair->reference);
+    if (!moments) return std::nullopt;
+    return PairReading{*pair, *moments};
+}
 
 // The update of the kinds that push price changes: after the pair read, the first usable pair only
 // primes `previous`; every later one pushes (own - previous own, reference - previous reference)

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
-#include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/spread_window.hpp"
 
 namespace tarvex::indicators {
 
@@ -17,26 +18,23 @@ enum class SpreadResponse : bool { Next, Change };
 // `spreads` holds the window oldest first; `responses` is scratch of the same length.
 double spread_regression_slope(std::span<const double> spreads, std::span<double> responses, SpreadResponse kind);
 
-// The last n spreads with the scratch their regression reuses, reserved at construction.
+// The window of spreads with the scratch its regression reuses, reserved at construction.
 class SpreadRegression {
 public:
     SpreadRegression() = default;
     // n at least 3; the owner's constructor has applied its checks.
-    explicit SpreadRegression(uint64_t n) : spreads_(n), levels_(n), responses_(n) {}
+    explicit SpreadRegression(uint64_t n) : spreads_(n), responses_(n) {}
 
-    // Adds s; the slope once the window holds n spreads.
-    std::optional<double> push(double s, SpreadResponse kind) {
-        spreads_.push_evicting(s);
-        if (!spreads_.full()) return std::nullopt;
-        size_t at = 0;
-        spreads_.for_each([&](double v) { levels_[at++] = v; });
-        return spread_regression_slope(levels_, responses_, kind);
+    // After the pair read the spread enters; the slope once the window holds n spreads.
+    std::optional<double> push(const IndicatorInput& input, std::string_view reference, SpreadResponse kind) {
+        const auto levels = spreads_.push(input, reference);
+        if (!levels) return std::nullopt;
+        return spread_regression_slope(*levels, responses_, kind);
     }
-    uint64_t period() const { return spreads_.capacity(); }
+    uint64_t period() const { return spreads_.period(); }
 
 private:
-    Ring<double> spreads_;
-    std::vector<double> levels_;
+    SpreadWindow spreads_;
     std::vector<double> responses_;
 };
 

@@ -51,6 +51,10 @@ const tarvex::model::IndicatorSpec EXTRA_RUNS[] = {
     {"GrangerCausality", {10000, 100}, std::string(REFERENCE)},
     {"LeadLagCrossCorrelation", {1000, 500}, std::string(REFERENCE)},
     {"SpreadHurst", {20000}, std::string(REFERENCE)},
+    // The bounds on an update's work: period * chunks = 2,000,000 (a window the warm-up fills) and
+    // the largest period of the quadratic template count.
+    {"HurstExponent", {2000, 1000}, std::nullopt},
+    {"SampleEntropy", {2000, 2, 0.2}, std::nullopt},
 };
 
 constexpr size_t SERIES = 4096;  // a power of two, cycled through

@@ -49,6 +49,11 @@ const Example COMPLEXITY[] = {
      .ulps = 4},
     {.name = "SampleEntropyRegular", .kind = "SampleEntropy", .params = {8, 2, 0.2}, .inputs = prices({1, 2, 1, 2, 1, 2, 1, 3}),
      .values = {none, none, none, none, none, none, none, 0.40546510810816444}, .ulps = 4},
+    {.name = "SampleEntropyLongTemplates", .kind = "SampleEntropy", .params = {12, 3, 0.4},
+     .inputs = prices({5, 3, 5, 4, 6, 3, 5, 4, 6, 2, 5, 4, 6, 3, 5}),
+     .values = {none, none, none, none, none, none, none, none, none, none, none, 0.6931471805599453,
+                0.6931471805599453, 1.0986122886681098, 0.6931471805599453},
+     .ulps = 4},
     // Three matches of length 1, none of length 2: ln(B).
     {.name = "SampleEntropyNoLongerMatch", .kind = "SampleEntropy", .params = {7, 1, 0.3},
      .inputs = prices({6, 8, 5, 8, 7, 8, 4}), .values = {none, none, none, none, none, none, std::log(3.0)}, .ulps = 4},

@@ -47,20 +47,7 @@ public:
         const double var = squares / n;
         if (!(var > 0.0)) return 0.0;
         const double r = std::sqrt(var) * r_factor;
-        // Template starts run from 0 to n - m - 1, so that every template has a value at m.
-        const size_t last = scratch.size() - m - 1;
-        const double* y = scratch.data();
-        uint64_t b = 0;
-        uint64_t a = 0;
-        for (size_t i = 0; i < last; ++i) {
-            for (size_t j = i + 1; j <= last; ++j) {
-                size_t k = 0;
-                while (k < m && std::fabs(y[i + k] - y[j + k]) <= r) ++k;
-                if (k < m) continue;
-                ++b;
-                a += std::fabs(y[i + m] - y[j + m]) <= r;
-            }
-        }
+        const auto [a, b] = count_matches(scratch, m, r);
         if (b == 0) return 0.0;
         if (a == 0) return only_finite(std::log(static_cast<double>(b)));
         return only_finite(-std::log(static_cast<double>(a) / static_cast<double>(b)));
@@ -69,6 +56,33 @@ public:
     size_t warmup() const override { return slots::window_warmup(window.capacity()); }
     bool needs_reference() const override { return false; }
     bool needs_book() const override { return false; }
+
+    struct Matches {
+        uint64_t longer;  // A: pairs that still match at length m + 1
+        uint64_t pairs;   // B: pairs of templates of length m that match
+    };
+
+    // Counts the template pairs that match within r. Template starts run from 0 to n - m - 1, so
+    // that every template has a value at m. The pairs with starts i and i + d lie on one diagonal:
+    // walking it from its end, `run` is the number of consecutive close values from i on, so a
+    // pair matches at length m when run >= m and at m + 1 when run > m. Each difference is formed
+    // once, and the walk has no branch that depends on the data.
+    static Matches count_matches(const std::vector<double>& values, uint64_t m, double r) {
+        const size_t n = values.size();
+        const size_t last = n - m - 1;
+        const double* y = values.data();
+        Matches out{0, 0};
+        for (size_t d = 1; d <= last; ++d) {
+            uint64_t run = 0;
+            for (size_t t = n - d; t-- > last - d + 1;) run = (run + 1) * (std::fabs(y[t] - y[t + d]) <= r);
+            for (size_t i = last - d + 1; i-- > 0;) {
+                run = (run + 1) * (std::fabs(y[i] - y[i + d]) <= r);
+                out.pairs += run >= m;
+                out.longer += run > m;
+            }
+        }
+        return out;
+    }
 };
 
 }  // namespace tarvex::indicators

@@ -2,45 +2,38 @@
 // their shortfalls below it.
 #include "kind.hpp"
 #include "tarvex/indicators/close_returns.hpp"
-#include "tarvex/indicators/finite.hpp"
-#include "tarvex/indicators/windows.hpp"
+#include "tarvex/indicators/win_loss.hpp"
 
 namespace tarvex::indicators {
 
 class OmegaRatio final : public Indicator {
 public:
     using Params = ParamList<Whole, Real>;  // period, threshold return
-    CloseReturnSource source;
-    Ring<double> returns;
+    CloseReturnWindow window;
     double threshold = 0.0;
 
     static std::expected<OmegaRatio, IndicatorError> create(uint64_t n, double threshold) {
-        auto window = make_window<double>(n);
+        auto window = CloseReturnWindow::create(n);
         if (!window) return std::unexpected(window.error());
         OmegaRatio kind;
-        kind.returns = std::move(*window);
+        kind.window = std::move(*window);
         kind.threshold = threshold;
         return kind;
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto r = source.next(input);
-        if (!r) return std::nullopt;
-        returns.push_evicting(*r);
-        if (!returns.full()) return std::nullopt;
+        if (!window.push(input)) return std::nullopt;
         double gains = -0.0;
         double losses = -0.0;
-        returns.for_each([&](double ret) {
-            const double d = ret - threshold;
+        window.returns.for_each([&](double r) {
+            const double d = r - threshold;
             if (d >= 0.0) gains += d;
             else if (d < 0.0) losses += -d;
         });
-        // A flat window at the threshold reads 1; gains without any shortfall have no ratio.
-        if (losses == 0.0) return gains == 0.0 ? std::optional<double>(1.0) : std::nullopt;
-        return only_finite(gains / losses);
+        return gains_over_losses(gains, losses);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
-    size_t warmup() const override { return slots::window_plus_one_warmup(returns.capacity()); }
+    size_t warmup() const override { return slots::window_plus_one_warmup(window.period()); }
     bool needs_reference() const override { return false; }
     bool needs_book() const override { return false; }
 };

@@ -3,8 +3,8 @@
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/window_extremes.hpp"
 
-#include <limits>
 
 namespace tarvex::indicators {
 
@@ -28,12 +28,8 @@ public:
         if (!std::isfinite(x)) return std::nullopt;
         window.push_evicting(x);
         if (!window.full()) return std::nullopt;
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -std::numeric_limits<double>::infinity();
-        window.for_each([&](double v) {
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-        });
+        const double lo = lowest(window);
+        const double hi = highest(window);
         const double range = hi - lo;
         if (!(range > 0.0)) return 0.5;
         return only_finite((x - lo) / range);

@@ -3,10 +3,10 @@
 #include "kind.hpp"
 #include "tarvex/indicators/finite.hpp"
 #include "tarvex/indicators/ring.hpp"
+#include "tarvex/indicators/window_extremes.hpp"
 #include "tarvex/indicators/sorted_window.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace tarvex::indicators {
@@ -32,12 +32,8 @@ public:
         if (!std::isfinite(input.price)) return std::nullopt;
         window.push_evicting(input.price);
         if (!window.full()) return std::nullopt;
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -std::numeric_limits<double>::infinity();
-        window.for_each([&](double v) {
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-        });
+        const double lo = lowest(window);
+        const double hi = highest(window);
         if (hi <= lo) return 0.0;
         const size_t bins = histogram.size();
         const double width = (hi - lo) / static_cast<double>(bins);

@@ -170,6 +170,9 @@ TEST(BybitStreamDecoding, TheOnePassReadingGivesTheGeneralReadersEvents) {
         R"({"topic":"publicTrade.X","data":[{"s":"B","s":"C","p":"1","v":"1","S":"Buy"}]})",
         R"({"topic":"publicTrade.X","data":[{"s":"B","p":"1","v":"1","S":"Buy","x":{}}]})",
         R"({"topic":"orderbook.1.X","data":{"s":"B","u":-1,"b":[],"a":[["1","2","3"]]}})",
+        // Numbers longer than the scan takes, whatever their digits.
+        R"({"topic":"publicTrade.X","ts":33446089694608969950000,"data":[{"s":"B","p":"1","v":"1","S":"Buy"}]})",
+        R"({"topic":"orderbook.1.X","data":{"s":"B","u":99999999999999999999,"b":[],"a":[]}})",
         R"({"topic":"orderbook.1.X","data":{"s":"B","b":[],"a":[]},"data":{"s":"C","b":[],"a":[]}})",
     };
     for (std::string_view text : general) {

@@ -57,12 +57,13 @@ public:
         const bool negative = at('-');
         if (negative) ++p_;
         const char* start = p_;
-        int64_t magnitude = 0;
-        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') magnitude = magnitude * 10 + (*p_++ - '0');
+        // Unsigned, so a run of digits longer than any accepted number cannot overflow.
+        uint64_t magnitude = 0;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') magnitude = magnitude * 10 + static_cast<uint64_t>(*p_++ - '0');
         const auto digits = p_ - start;
         if (digits == 0 || digits > 18 || (digits > 1 && *start == '0')) return false;
         if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
-        out = negative ? -magnitude : magnitude;
+        out = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
         skip_space();
         return true;
     }

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tarvex/exchanges/binance.hpp"
+#include "tarvex/exchanges/bybit.hpp"
 #include "tarvex/exchanges/okx.hpp"
 
 namespace {
@@ -107,6 +109,91 @@ void BM_BinanceSignedRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BinanceSignedRequest);
+
+// ---- Bybit ------------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& bybit_symbols() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"BTCUSDT", {"BTC", "USDT"}}});
+    return map;
+}
+
+const std::string bybit_trade =
+    R"({"topic":"publicTrade.BTCUSDT","type":"snapshot","ts":1672304486868,"data":[{"T":1672304486865,"s":"BTCUSDT",)"
+    R"("S":"Buy","v":"0.001","p":"16578.50","L":"PlusTick","i":"20f43950-d8dd-5b31-9112-a178eb6023af","BT":false}]})";
+
+std::string bybit_delta() {
+    std::string text = R"({"topic":"orderbook.50.BTCUSDT","type":"delta","ts":1687940967466,"data":{"s":"BTCUSDT","b":[)";
+    for (int i = 0; i < 10; ++i) text += std::string(i ? "," : "") + "[\"30247." + std::to_string(10 + i) + "\",\"30.02" + std::to_string(i) + "\"]";
+    text += R"(],"a":[)";
+    for (int i = 0; i < 10; ++i) text += std::string(i ? "," : "") + "[\"30248." + std::to_string(10 + i) + "\",\"1.5" + std::to_string(i) + "\"]";
+    return text + R"(],"u":177400507,"seq":66544703342},"cts":1687940967464})";
+}
+
+// What a poll does with a received public text.
+void bybit_take(std::string_view text, std::vector<model::Event>& events) {
+    static const exchanges::bybit::DerivativeStreams none;
+    events.clear();
+    exchanges::bybit::bybit_take_public_message(text, bybit_symbols(), none, events);
+}
+
+void BM_BybitTrade(benchmark::State& state) {
+    std::vector<model::Event> events;
+    for (auto _ : state) {
+        bybit_take(bybit_trade, events);
+        if (events.size() != 1) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(events.data());
+    }
+}
+BENCHMARK(BM_BybitTrade);
+
+void BM_BybitOrderbookDelta20(benchmark::State& state) {
+    const std::string delta = bybit_delta();
+    std::vector<model::Event> events;
+    for (auto _ : state) {
+        bybit_take(delta, events);
+        if (events.size() != 1) state.SkipWithError("delta did not decode");
+        benchmark::DoNotOptimize(events.data());
+    }
+}
+BENCHMARK(BM_BybitOrderbookDelta20);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_BybitTradeGeneralReader(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = exchanges::bybit::bybit_decode_message(bybit_trade, bybit_symbols());
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BybitTradeGeneralReader);
+
+void BM_BybitOrderbookDelta20GeneralReader(benchmark::State& state) {
+    const std::string delta = bybit_delta();
+    for (auto _ : state) {
+        auto events = exchanges::bybit::bybit_decode_message(delta, bybit_symbols());
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BybitOrderbookDelta20GeneralReader);
+
+// A signed cancel: the key-sorted body, the signed text with timestamp, key and window,
+// HMAC-SHA256 in hex, the four headers and the type, and the reply envelope read back.
+void BM_BybitSignedPost(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::bybit::BybitEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(R"({"retCode":0,"retMsg":"OK","result":{}})");
+    setup.clock = [] { return uint64_t{1'700'000'000'000}; };
+    exchanges::AdapterConfig config;
+    config.market = model::MarketKind::UsdMFutures;
+    auto adapter = exchanges::bybit::make_bybit_adapter(
+        std::move(setup), config,
+        exchanges::Credentials(exchanges::SecretString("XXXXXXXXXXXXXXXXXX"),
+                               exchanges::SecretString("YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY")));
+    const model::Symbol market{"BTC", "USDT"};
+    for (auto _ : state) {
+        auto cancelled = adapter->cancel_order(market, "c6f055d9-7f21-4079-913d-e6523a9cfffa");
+        if (!cancelled) state.SkipWithError("request failed");
+    }
+}
+BENCHMARK(BM_BybitSignedPost);
 
 // ---- OKX --------------------------------------------------------------------------------------
 

@@ -3,68 +3,20 @@
 // messages takes a text, the general reader gives the same event.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "tarvex/exchanges/binance.hpp"
+#include "venue_doubles.hpp"
 
 namespace {
 
 using namespace tarvex;
-using exchanges::ExchangeError;
-
-// Every reply has the input as its body, with the status the driver sets.
-struct Replies {
-    std::string body;
-    uint16_t status = 200;
-};
-
-class EchoTransport final : public net::HttpTransport {
-public:
-    explicit EchoTransport(std::shared_ptr<Replies> replies) : replies_(std::move(replies)) {}
-    net::HttpResult execute(const net::HttpRequest&) const override {
-        return net::HttpResponse{{{"retry-after", "1"}}, replies_->body, replies_->status};
-    }
-
-private:
-    std::shared_ptr<Replies> replies_;
-};
-
-// One connection that hands out the texts queued on it.
-struct Stream {
-    std::deque<std::string> incoming;
-};
-
-class QueueConnection final : public net::WsConnection {
-public:
-    explicit QueueConnection(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
-    std::expected<void, ExchangeError> send(std::string_view) override { return {}; }
-    net::WsReceived recv() override {
-        if (stream_->incoming.empty()) return std::optional<std::string>{};
-        std::string text = std::move(stream_->incoming.front());
-        stream_->incoming.pop_front();
-        return std::optional<std::string>{std::move(text)};
-    }
-    bool is_open() const override { return true; }
-    std::expected<void, ExchangeError> close() override { return {}; }
-    bool has_delivered() const override { return true; }
-
-private:
-    std::shared_ptr<Stream> stream_;
-};
-
-class QueueConnector final : public net::WsConnector {
-public:
-    explicit QueueConnector(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
-    std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> connect(std::string_view) override {
-        return std::make_unique<QueueConnection>(stream_);
-    }
-
-private:
-    std::shared_ptr<Stream> stream_;
-};
+using fuzzing::EchoTransport;
+using fuzzing::QueueConnector;
+using fuzzing::Replies;
+using fuzzing::Stream;
 
 const model::Symbol btc{"BTC", "USDT"};
 

@@ -1,0 +1,106 @@
+// Every text, as a stream message, as a reply body and as the result value of every REST reader
+// of the Bybit adapter, gives values or errors: no crash, no throw, no leak. Where the one-pass
+// reading of the hot messages takes a text, the general reader gives the same events.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tarvex/exchanges/bybit.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "venue_doubles.hpp"
+
+namespace {
+
+using namespace tarvex;
+using fuzzing::EchoTransport;
+using fuzzing::QueueConnector;
+using fuzzing::Replies;
+using fuzzing::Stream;
+namespace bybit = exchanges::bybit;
+
+const model::Symbol btc{"BTC", "USDT"};
+
+struct Venue {
+    explicit Venue(model::MarketKind market) {
+        exchanges::AdapterSetup<bybit::BybitEndpoints> setup;
+        setup.transport = std::make_unique<EchoTransport>(replies);
+        setup.connector = std::make_unique<QueueConnector>(stream);
+        setup.clock = [] { return uint64_t{42}; };
+        exchanges::AdapterConfig config;
+        config.market = market;
+        config.position_mode = exchanges::PositionMode::Hedge;
+        adapter = bybit::make_bybit_adapter(std::move(setup), config, exchanges::Credentials{});
+        (void)adapter->subscribe_trades(btc);
+        (void)adapter->subscribe_order_book(btc);
+        (void)adapter->subscribe_ticker(btc);
+    }
+
+    // Every operation of the adapter with the text as the reply body, then the text through a poll.
+    void read(std::string_view text) {
+        replies->body = std::string(text);
+        replies->status = 200;
+        (void)adapter->order_book(btc, 5);
+        (void)adapter->candles(btc, "1m", 5);
+        (void)adapter->ticker(btc);
+        (void)adapter->balances();
+        (void)adapter->open_orders(std::nullopt);
+        (void)adapter->query_order(btc, "1");
+        exchanges::OrderRequest order;
+        order.symbol = btc;
+        order.quantity = model::Decimal::from_u64(1);
+        (void)adapter->place_order(order);
+        stream->incoming.emplace_back(text);
+        (void)adapter->poll_events();
+        replies->status = 403;
+        (void)adapter->cancel_order(btc, "1");
+    }
+
+    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
+    std::shared_ptr<Stream> stream = std::make_shared<Stream>();
+    std::unique_ptr<exchanges::Exchange> adapter;
+};
+
+void check_stream_readers(std::string_view text) {
+    using bybit::DerivativeKind;
+    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
+    static const bybit::DerivativeStreams registrations = {{"BTCUSDT", DerivativeKind::FundingRate},
+                                                           {"BTCUSDT", DerivativeKind::MarkIndex},
+                                                           {"BTCUSDT", DerivativeKind::Liquidation}};
+    const auto general = bybit::bybit_decode_message(text, symbols);
+    if (const auto scanned = bybit::bybit_scan_hot_message(text, symbols)) {
+        if (!general || !(*general == *scanned)) __builtin_trap();
+    }
+    std::vector<model::Event> events;
+    bybit::bybit_take_public_message(text, symbols, registrations, events);
+    (void)bybit::bybit_read_envelope(text);
+}
+
+// The readers of the REST results, each over its own copy of the text's value.
+void check_result_readers(std::string_view text) {
+    const auto value = exchanges::parse_stream_message(text);
+    if (!value) return;
+    (void)bybit::bybit_ticker_from_result(model::BufferedValue(*value), btc);
+    (void)bybit::bybit_candles_from_result(model::BufferedValue(*value));
+    (void)bybit::bybit_book_from_result(model::BufferedValue(*value), btc);
+    (void)bybit::bybit_balances_from_result(model::BufferedValue(*value));
+    if (auto rows = bybit::bybit_order_list(model::BufferedValue(*value))) {
+        for (const bybit::RawOrder& row : *rows) (void)bybit::bybit_order_from_raw(btc, row);
+    }
+    if (auto row = bybit::read_raw_order(model::BufferedValue(*value))) (void)bybit::bybit_order_from_raw(btc, *row);
+    if (auto coins = bybit::read_wallet_account(model::BufferedValue(*value))) (void)bybit::account_to_balances(*coins);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_stream_readers(text);
+    check_result_readers(text);
+    static Venue spot(model::MarketKind::Spot);
+    static Venue linear(model::MarketKind::UsdMFutures);
+    spot.read(text);
+    linear.read(text);
+    return 0;
+}

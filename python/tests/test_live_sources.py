@@ -10,8 +10,8 @@ from tarvex_terminal import Terminal
 TICK = '{"type":"Tick"}'
 
 
-def live(venue, market="Spot"):
-    return {"Live": {"venue": venue, "symbol": "BTC-USDT", "testnet": False, "market": market}}
+def live(venue, market="Spot", testnet=False):
+    return {"Live": {"venue": venue, "symbol": "BTC-USDT", "testnet": testnet, "market": market}}
 
 
 class BinanceLiveSourceTest(unittest.TestCase):
@@ -47,6 +47,27 @@ class BybitLiveSourceTest(unittest.TestCase):
             terminal.command(json.dumps({"type": "Subscribe", "source": 0, "symbol": "BTC-USDT"}))
         self.assertIn(
             "exchange error (code unsupported): Bybit: coin-margined (inverse) futures is not routed by this client; "
+            "the request would reach                  a different market than the one asked for",
+            str(caught.exception))
+
+
+class OkxLiveSourceTest(unittest.TestCase):
+    def test_add_source_answers_with_a_frame_live_and_on_demo_trading(self):
+        terminal = Terminal("{}")
+        empty = terminal.command(TICK)
+        for testnet in (False, True):
+            for market in ("Spot", "UsdMFutures", "CoinMFutures"):
+                frame = terminal.command(json.dumps({"type": "AddSource", "spec": live("okx", market, testnet)}))
+                self.assertEqual(json.loads(frame), json.loads(empty))
+                self.assertEqual(terminal.command(TICK), empty)
+
+    def test_a_coin_margined_source_refuses_to_subscribe_before_connecting(self):
+        terminal = Terminal("{}")
+        terminal.command(json.dumps({"type": "AddSource", "spec": live("OKX", "CoinMFutures", True)}))
+        with self.assertRaises(ValueError) as caught:
+            terminal.command(json.dumps({"type": "Subscribe", "source": 0, "symbol": "BTC-USDT"}))
+        self.assertIn(
+            "exchange error (code unsupported): OKX: coin-margined (inverse) futures is not routed by this client; "
             "the request would reach                  a different market than the one asked for",
             str(caught.exception))
 

@@ -216,11 +216,18 @@ std::string okx_books() {
     return text + R"(],"ts":"1597026383085","checksum":-855196043,"prevSeqId":123456,"seqId":123457}]})";
 }
 
+// What a poll does with a received text: the one-pass reading, else the general reader.
+std::vector<model::Event> okx_decode(std::string_view text) {
+    if (auto events = exchanges::okx::okx_scan_hot_message(text, okx_symbols())) return std::move(*events);
+    static const exchanges::okx::DerivativeStreams none;
+    auto decoded = exchanges::okx::okx_decode_message(text, okx_symbols(), none);
+    return decoded ? std::move(*decoded) : std::vector<model::Event>{};
+}
+
 void BM_OkxTrade(benchmark::State& state) {
-    const exchanges::okx::DerivativeStreams none;
     for (auto _ : state) {
-        auto events = exchanges::okx::okx_decode_message(okx_trades, okx_symbols(), none);
-        if (!events || events->size() != 1) state.SkipWithError("trade did not decode");
+        auto events = okx_decode(okx_trades);
+        if (events.size() != 1) state.SkipWithError("trade did not decode");
         benchmark::DoNotOptimize(events);
     }
 }
@@ -228,14 +235,33 @@ BENCHMARK(BM_OkxTrade);
 
 void BM_OkxBooksUpdate20(benchmark::State& state) {
     const std::string books = okx_books();
-    const exchanges::okx::DerivativeStreams none;
     for (auto _ : state) {
-        auto events = exchanges::okx::okx_decode_message(books, okx_symbols(), none);
-        if (!events || events->size() != 1) state.SkipWithError("books update did not decode");
+        auto events = okx_decode(books);
+        if (events.size() != 1) state.SkipWithError("books update did not decode");
         benchmark::DoNotOptimize(events);
     }
 }
 BENCHMARK(BM_OkxBooksUpdate20);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_OkxTradeGeneralReader(benchmark::State& state) {
+    const exchanges::okx::DerivativeStreams none;
+    for (auto _ : state) {
+        auto events = exchanges::okx::okx_decode_message(okx_trades, okx_symbols(), none);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_OkxTradeGeneralReader);
+
+void BM_OkxBooksUpdate20GeneralReader(benchmark::State& state) {
+    const std::string books = okx_books();
+    const exchanges::okx::DerivativeStreams none;
+    for (auto _ : state) {
+        auto events = exchanges::okx::okx_decode_message(books, okx_symbols(), none);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_OkxBooksUpdate20GeneralReader);
 
 // A signed cancel: the timestamp text, the prehash with its JSON body, HMAC-SHA256 in Base64 and
 // the four headers.

@@ -178,5 +178,41 @@ TEST(OkxDecoding, OrderAndAccountRows) {
               ExchangeError::deserialization("invalid type: integer `7`, expected struct RawBalance"));
 }
 
+TEST(OkxScan, TheOnePassReadingGivesTheGeneralReadersEventsOrLeavesTheText) {
+    const std::vector<std::string> taken = {
+        std::string(trades_message), std::string(books_snapshot_message), std::string(books_update_message),
+        R"({"arg":{"channel":"books"},"data":[{"bids":[],"asks":[["1","2"]]}],"action":"snapshot"})",
+        R"({"arg":{"channel":"trades","instId":"X"},"data":[{"instId":"ETH-USDT","px":"1","sz":"2","side":"sell"},)"
+        R"({"instId":"BTC-USDT","px":"3","sz":"4","side":"buy","ts":"-9"}]})",
+        R"({"arg":{"channel":"trades"},"data":[]})",
+        R"( { "arg" : { "channel" : "books" , "instId" : "BTC-USDT" } , "data" : [ { "bids" : [ [ "1" , "2" , "3" ] ] , "asks" : [ ] , "ts" : "18446744073709551615" } ] } )",
+    };
+    for (const std::string& text : taken) {
+        auto scanned = okx_scan_hot_message(text, subscribed);
+        ASSERT_TRUE(scanned) << text;
+        EXPECT_EQ(*scanned, decoded(text)) << text;
+    }
+    // Left to the general reader: other channels, other forms, repeated keys and every failure.
+    const std::vector<std::string> left = {
+        std::string(tickers_message), std::string(orders_message), std::string(subscribe_acknowledgement),
+        R"({"data":[],"arg":{"channel":"trades"}})",
+        R"({"arg":{"channel":"trades"},"arg":{"channel":"books"},"data":[]})",
+        R"({"arg":{"channel":"trades"},"data":[],"data":[]})",
+        R"({"arg":{"channel":"trades"},"data":[{"instId":"A","instId":"B","px":"1","sz":"1","side":"buy"}]})",
+        R"({"arg":{"channel":"trades"},"data":[{"instId":"A","px":"1","sz":"1","side":"SELL"}]})",
+        R"({"arg":{"channel":"trades"},"data":[{"instId":"A","px":"x","sz":"1","side":"buy"}]})",
+        R"({"arg":{"channel":"trades"},"data":[{"instId":"A","px":"1","sz":"1","side":"buy","ts":1}]})",
+        R"({"arg":{"channel":"trades"},"data":[{"instId":"A\u0042","px":"1","sz":"1","side":"buy"}]})",
+        R"({"arg":{"channel":"books"},"data":[{"bids":[["1","2",3]],"asks":[]}]})",
+        R"({"arg":{"channel":"books"},"data":[{"bids":[["1"]],"asks":[]}]})",
+        R"({"arg":{"channel":"books"},"data":[{"bids":[]}]})",
+        R"({"arg":{"channel":"books"},"action":7,"data":[]})",
+        R"({"arg":{"channel":"books"},"data":{}})",
+        R"({"arg":{"channel":"trades"},"data":[]} x)",
+        R"({"arg":{"channel":"trades"},"data":[])",
+    };
+    for (const std::string& text : left) EXPECT_FALSE(okx_scan_hot_message(text, subscribed)) << text;
+}
+
 }  // namespace okx_stream_decoding_test
 }  // namespace tarvex::exchanges::okx

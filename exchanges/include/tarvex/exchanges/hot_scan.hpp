@@ -82,13 +82,17 @@ public:
         }
     }
 
-    // [["price","quantity"], ...], each level exactly two texts that read as decimals.
-    bool text_levels(std::vector<model::BookLevel>& out) {
+    // [["price","quantity"], ...], each level exactly two texts that read as decimals; with
+    // `further_texts`, a level may hold more texts after those two, which are passed over.
+    bool text_levels(std::vector<model::BookLevel>& out, bool further_texts = false) {
         if (!take('[')) return false;
         if (take(']')) return true;
         for (;;) {
-            std::string_view price, quantity;
-            if (!take('[') || !text(price) || !take(',') || !text(quantity) || !take(']')) return false;
+            std::string_view price, quantity, ignored;
+            if (!take('[') || !text(price) || !take(',') || !text(quantity)) return false;
+            while (further_texts && take(','))
+                if (!text(ignored)) return false;
+            if (!take(']')) return false;
             auto p = parse_decimal(price);
             auto q = parse_decimal(quantity);
             if (!p || !q) return false;

@@ -45,6 +45,11 @@ std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::
                                                                            const SymbolMap& symbols,
                                                                            const DerivativeStreams& derivatives);
 
+// The one-pass reading of the hot stream messages (trades, books): their events, or none when
+// the text needs the general reader (anything unusual, and every failure, whose text the general
+// reader gives). Where it gives events, they are the general reader's.
+std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+
 // The "data" of a REST reply whose envelope code is "0", or the error its code maps to.
 std::expected<model::BufferedValue, ExchangeError> okx_read_envelope(std::string_view body);
 

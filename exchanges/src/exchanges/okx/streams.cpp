@@ -51,7 +51,12 @@ const SymbolMap& OkxAdapter::symbol_lookup() {
 std::vector<model::Event> OkxAdapter::poll_events() {
     std::vector<model::Event> events;
     const auto take = [&](const std::string& text) {
-        auto decoded = okx_decode_message(text, symbol_lookup(), derivative_streams_);
+        const SymbolMap& symbols = symbol_lookup();
+        std::optional<std::vector<model::Event>> decoded = okx_scan_hot_message(text, symbols);
+        if (!decoded) {
+            auto general = okx_decode_message(text, symbols, derivative_streams_);
+            if (general) decoded = std::move(*general);
+        }
         if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
     };
     public_stream_.drain(take);

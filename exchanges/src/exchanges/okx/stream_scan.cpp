@@ -1,0 +1,179 @@
+// The hot stream messages read in one pass: trades and book updates make up nearly all of the
+// traffic, and building a whole JSON value for each costs more than the rest of the terminal's
+// work on it. The scan takes the venue's usual form only: "arg" first, an object of texts naming
+// the channel and the instrument, then scalars ("action") and "data", an array of flat objects
+// of texts, book rows with their two level lists. Anything else, and every field that would
+// fail, goes to the general reader, which gives the same events and the exact failure texts.
+#include "exchanges/okx/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace {
+
+// Room for the levels of a usual book update at once, instead of growing to it.
+constexpr size_t book_side_room = 16;
+
+class OkxScan {
+public:
+    OkxScan(std::string_view text, const SymbolMap& symbols) : in_(text), symbols_(symbols) {}
+
+    std::optional<std::vector<model::Event>> run() {
+        in_.skip_space();
+        std::string_view key;
+        if (!in_.take('{') || !in_.text(key) || key != "arg" || !in_.take(':') || !arg()) return std::nullopt;
+        while (in_.take(',')) {
+            if (!in_.text(key) || !in_.take(':') || !member(key)) return std::nullopt;
+        }
+        if (!in_.take('}') || !in_.finished() || !data_seen_) return std::nullopt;
+        if (books_) {
+            // The action may follow the rows, so the book events are made last.
+            const model::Symbol symbol = okx_resolve_inst_id(symbols_, inst_id_);
+            const bool snapshot = action_ == "snapshot";
+            for (BookRow& row : book_rows_) {
+                const uint64_t update = row.ts ? u64_text_or_zero(*row.ts) : 0;
+                const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
+                if (snapshot) {
+                    events_.push_back(model::Event{
+                        model::OrderBookSnapshot{symbol, update, std::move(row.bids), std::move(row.asks), timestamp}});
+                } else {
+                    events_.push_back(model::Event{
+                        model::BookDelta{symbol, update, update, std::move(row.bids), std::move(row.asks), timestamp}});
+                }
+            }
+        }
+        return std::move(events_);
+    }
+
+private:
+    struct BookRow {
+        std::vector<model::BookLevel> bids;
+        std::vector<model::BookLevel> asks;
+        std::optional<std::string_view> ts;
+    };
+
+    // A member of an object read at most once: the general reader takes a repeated key's last
+    // value, which the scan leaves to it.
+    static bool first_time(uint32_t& seen, uint32_t bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    }
+
+    // Each member in turn until the closing brace, `read` taking the key.
+    template <class Read>
+    bool members(Read&& read) {
+        if (!in_.take('{')) return false;
+        if (in_.take('}')) return true;
+        do {
+            std::string_view key;
+            if (!in_.text(key) || !in_.take(':') || !read(key)) return false;
+        } while (in_.take(','));
+        return in_.take('}');
+    }
+
+    bool arg() {
+        uint32_t seen = 0;
+        std::string_view channel;
+        const bool read = members([&](std::string_view key) {
+            if (key == "channel") return first_time(seen, 1) && in_.text(channel);
+            if (key == "instId") return first_time(seen, 2) && in_.text(inst_id_);
+            return in_.skip_scalar();
+        });
+        if (!read || !(seen & 1)) return false;
+        if (channel == "books") {
+            books_ = true;
+            return true;
+        }
+        return channel == "trades";
+    }
+
+    bool member(std::string_view key) {
+        if (key == "arg") return false;
+        if (key == "action") return first_time(seen_, 1) && in_.text(action_);
+        if (key == "data") {
+            if (!first_time(seen_, 2)) return false;
+            data_seen_ = rows();
+            return data_seen_;
+        }
+        return in_.skip_scalar();
+    }
+
+    bool rows() {
+        if (!in_.take('[')) return false;
+        if (in_.take(']')) return true;
+        do {
+            if (!(books_ ? book_row() : trade())) return false;
+        } while (in_.take(','));
+        return in_.take(']');
+    }
+
+    bool trade() {
+        uint32_t seen = 0;
+        std::string_view id, px, sz, side, ts;
+        const bool read = members([&](std::string_view key) {
+            if (key == "instId") return first_time(seen, 1) && in_.text(id);
+            if (key == "px") return first_time(seen, 2) && in_.text(px);
+            if (key == "sz") return first_time(seen, 4) && in_.text(sz);
+            if (key == "side") return first_time(seen, 8) && in_.text(side);
+            if (key == "ts") return first_time(seen, 16) && in_.text(ts);
+            return in_.skip_scalar();
+        });
+        if (!read || (seen & 15) != 15) return false;
+        auto price = parse_decimal(px);
+        auto quantity = parse_decimal(sz);
+        if (!price || !quantity) return false;
+        model::Side aggressor;
+        if (side == "buy") {
+            aggressor = model::Side::Buy;
+        } else if (side == "sell") {
+            aggressor = model::Side::Sell;
+        } else {
+            return false;
+        }
+        events_.push_back(model::Event{model::TradePrint{okx_resolve_inst_id(symbols_, id), *price, *quantity, aggressor,
+                                                         (seen & 16) ? i64_text_or_zero(ts) : 0}});
+        return true;
+    }
+
+    bool book_row() {
+        uint32_t seen = 0;
+        BookRow& row = book_rows_.emplace_back();
+        const bool read = members([&](std::string_view key) {
+            if (key == "bids" || key == "asks") {
+                const bool bids = key == "bids";
+                if (!first_time(seen, bids ? 1 : 2)) return false;
+                std::vector<model::BookLevel>& levels = bids ? row.bids : row.asks;
+                levels.reserve(book_side_room);
+                return in_.text_levels(levels, true);
+            }
+            if (key == "ts") {
+                std::string_view ts;
+                if (!first_time(seen, 4) || !in_.text(ts)) return false;
+                row.ts = ts;
+                return true;
+            }
+            return in_.skip_scalar();
+        });
+        return read && (seen & 3) == 3;
+    }
+
+    HotCursor in_;
+    const SymbolMap& symbols_;
+    bool books_ = false;
+    std::string_view inst_id_;  // of the book; empty when "arg" names none
+    std::string_view action_;
+    uint32_t seen_ = 0;
+    bool data_seen_ = false;
+    std::vector<BookRow> book_rows_;
+    std::vector<model::Event> events_;
+};
+
+}  // namespace
+
+std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols) {
+    return OkxScan(text, symbols).run();
+}
+
+}  // namespace tarvex::exchanges::okx

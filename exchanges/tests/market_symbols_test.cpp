@@ -91,5 +91,18 @@ TEST(SymbolMap, ResolvesStreamTextsToTheStoredSymbolOrTheWholeText) {
     EXPECT_EQ(resolve_symbol(SymbolMap(), ""), (Symbol{"", ""}));
 }
 
+TEST(VenueSymbols, TheFirstRegistrationOfATextWinsAndTheLookupFollowsAdditions) {
+    VenueSymbols symbols;
+    EXPECT_EQ(symbols.lookup().find("BTCUSDT"), nullptr);
+    symbols.add("BTCUSDT", {"BTC", "USDT"});
+    symbols.add("BTCUSDT", {"BTCU", "SDT"});
+    ASSERT_NE(symbols.lookup().find("BTCUSDT"), nullptr);
+    EXPECT_EQ(*symbols.lookup().find("BTCUSDT"), (Symbol{"BTC", "USDT"}));
+    symbols.add("ETHUSDT", {"ETH", "USDT"});
+    EXPECT_EQ(symbols.lookup().size(), 2u);
+    EXPECT_EQ(symbols.entries(), (std::vector<std::pair<std::string, Symbol>>{{"BTCUSDT", {"BTC", "USDT"}},
+                                                                             {"ETHUSDT", {"ETH", "USDT"}}}));
+}
+
 }  // namespace market_symbols_test
 }  // namespace tarvex::exchanges

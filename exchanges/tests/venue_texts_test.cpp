@@ -1,11 +1,14 @@
-// The text helpers the venues share: numbers sent as texts, stream message templates and the
-// lower-casing of stream names.
+// The text helpers the venues share: numbers sent as texts, stream message templates, the
+// members of stream messages and the lower-casing of stream names.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "support/printers.hpp"
+#include "support/venue_fixture.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 #include "tarvex/exchanges/text_case.hpp"
 
@@ -73,6 +76,26 @@ TEST(StreamTemplates, ASecretMessageIsWrittenAlikeIntoASecretString) {
         const SecretString secret = fill_secret_template(login, {key, "c2lnbg=="});
         EXPECT_EQ(secret.view(), fill_stream_template(login, {key, "c2lnbg=="}));
     }
+}
+
+TEST(StreamFields, MissingTextsNameTheirKeyPlainOrQuoted) {
+    using testing::failure_of;
+    const model::BufferedValue row = *parse_stream_message(R"({"price":"1.5","size":2,"ts":"+17","id":"18446744073709551615"})");
+    EXPECT_EQ(*stream_decimal(row, "price"), *model::Decimal::parse("1.5"));
+    EXPECT_EQ(failure_of(stream_text(row, "size")), ExchangeError::deserialization("missing string field size"));
+    EXPECT_EQ(failure_of(stream_decimal(row, "side", KeyForm::Quoted)),
+              ExchangeError::deserialization(R"(missing string field "side")"));
+    EXPECT_EQ(failure_of(stream_text(row, "a\"b", KeyForm::Quoted)),
+              ExchangeError::deserialization(R"(missing string field "a\"b")"));
+    EXPECT_EQ(optional_stream_text(row, "size"), nullptr);
+    EXPECT_EQ(*optional_stream_text(row, "ts"), "+17");
+    // Integers sent as texts read leniently.
+    EXPECT_EQ(stream_time_text(row, "ts"), 17);
+    EXPECT_EQ(stream_time_text(row, "id"), 0);
+    EXPECT_EQ(stream_time_text(row, "size"), 0);
+    EXPECT_EQ(stream_update_id_text(row, "id"), UINT64_MAX);
+    EXPECT_EQ(stream_update_id_text(row, "price"), 0u);
+    EXPECT_EQ(stream_update_id_text(row, "none"), 0u);
 }
 
 TEST(TextCase, LowerCasesByTheUnicodeRules) {

@@ -138,6 +138,23 @@ TEST(RecordReader, RefusingUnknownKeys) {
               "unknown field `extra`, expected `name` or `count` at line 1 column 19");
 }
 
+TEST(RecordReader, AFieldIsAlsoReadUnderItsAlias) {
+    const FieldSpec<Counted> aliased_fields[] = {
+        {"name", Presence::Required, fields::text_text<&Counted::name>, fields::text<&Counted::name>, "label"},
+        counted_fields[1],
+    };
+    const RecordSpec<Counted> aliased{"struct Counted", "struct Counted with 2 elements", aliased_fields};
+    for (const auto& [text, expected] : std::vector<std::pair<std::string_view, std::string_view>>{
+             {R"({"label":"a","count":2})", "a/2"},
+             {R"({"name":"a"})", "a/7"},
+             {R"({"count":2})", "missing field `name`"},
+             {R"({"label":"a","name":"b"})", "duplicate field `name`"},
+             {R"({"label":"a","label":"b"})", "duplicate field `name`"}}) {
+        EXPECT_EQ(buffered_result(text, aliased), expected) << text;
+        EXPECT_TRUE(text_result(text, aliased).starts_with(expected)) << text;
+    }
+}
+
 TEST(RecordReader, ListElementErrorsWithoutPositionTakeTheListsNextToken) {
     TextReader in(R"([{"name":"a"}, {"count":1} , {"name":"b"}])");
     auto r = read_list<Counted>(in, [](TextReader& r) { return read_record(r, counted_spec); });

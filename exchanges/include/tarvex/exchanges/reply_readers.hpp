@@ -49,10 +49,12 @@ model::JsonResult<void> buffered_path_only(model::TextReader&, R&) {
     return std::unexpected(model::JsonError::custom("this record is read from buffered values only"));
 }
 
-// A text field of a record read from values already read whole.
+// A text field of a record read from values already read whole, also under `alias` when one is
+// given.
 template <auto M>
-constexpr model::FieldSpec<model::fields::record_of<M>> value_text_field(std::string_view key, model::Presence presence) {
-    return {key, presence, buffered_path_only<model::fields::record_of<M>>, model::fields::text<M>};
+constexpr model::FieldSpec<model::fields::record_of<M>> value_text_field(std::string_view key, model::Presence presence,
+                                                                         std::string_view alias = {}) {
+    return {key, presence, buffered_path_only<model::fields::record_of<M>>, model::fields::text<M>, alias};
 }
 
 // The member of an object under `key`, the last one where the key repeats; none for a value that

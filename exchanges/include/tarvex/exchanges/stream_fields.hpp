@@ -17,14 +17,26 @@ namespace tarvex::exchanges {
 // reader's text and position ("{} at line {} column {}") otherwise.
 std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text);
 
-std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key);
+// How "missing string field {}" names the key: as it is, or in the quoted form of the venues that
+// write it so ("missing string field \"price\"").
+enum class KeyForm : uint8_t { Plain, Quoted };
+
+std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,
+                                                             KeyForm form = KeyForm::Plain);
 // The text of `key` read with parse_decimal; its failure is the error.
-std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key);
+std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key,
+                                                            KeyForm form = KeyForm::Plain);
+// The text of `key`, or none when the key is missing or holds another kind.
+const std::string* optional_stream_text(const model::BufferedValue& object, std::string_view key);
 // parse_decimal_or_null of the text of `key`; a missing member or one that is no text reads 0.
 model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::string_view key);
 // A signed 64-bit integer; 0 when absent, not an integer, or too large.
 int64_t stream_time(const model::BufferedValue& object, std::string_view key);
 // A non-negative 64-bit integer; 0 otherwise.
 uint64_t stream_update_id(const model::BufferedValue& object, std::string_view key);
+// The same two sent as JSON texts ("1700000000000"): 0 when absent, not a text, or no integer
+// that fits (i64_text_or_zero, u64_text_or_zero).
+int64_t stream_time_text(const model::BufferedValue& object, std::string_view key);
+uint64_t stream_update_id_text(const model::BufferedValue& object, std::string_view key);
 
 }  // namespace tarvex::exchanges

@@ -54,6 +54,21 @@ private:
 // Copies of the pairs; a later pair wins over an earlier one with the same venue text.
 SymbolMap symbol_map(const std::vector<std::pair<std::string, model::Symbol>>& pairs);
 
+// The markets an adapter has subscribed, under the venue texts they go by: the first registration
+// of a text wins, and the lookup its polls decode with is rebuilt only after a market was added.
+class VenueSymbols {
+public:
+    // Remembers `symbol` under `venue_text` unless that text is known already.
+    void add(std::string venue_text, const model::Symbol& symbol);
+    const std::vector<std::pair<std::string, model::Symbol>>& entries() const { return entries_; }
+    const SymbolMap& lookup();
+
+private:
+    std::vector<std::pair<std::string, model::Symbol>> entries_;
+    SymbolMap map_;
+    bool stale_ = false;
+};
+
 // The market of a venue text in a stream message: a copy of the mapped symbol, or, for a text the
 // map does not hold, the whole text (ASCII upper-cased) as base with an empty quote.
 model::Symbol resolve_symbol(const SymbolMap& map, std::string_view venue_text);

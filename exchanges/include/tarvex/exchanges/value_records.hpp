@@ -54,4 +54,13 @@ model::JsonResult<void> value_records_field(model::BufferedValue&& value, model:
 // invalid length, expected "an array of length 2", more with "fewer elements in array".
 model::JsonResult<std::pair<std::string, std::string>> read_text_pair(model::BufferedValue&& value);
 
+// The buffered reader of a field holding a list of such pairs (the levels of a book side).
+template <auto M>
+model::JsonResult<void> value_text_pairs_field(model::BufferedValue&& value, model::fields::record_of<M>& record) {
+    return model::assign(record.*M, model::read_list<std::pair<std::string, std::string>>(
+                                        std::move(value), [](model::BufferedValue&& pair) {
+                                            return read_text_pair(std::move(pair));
+                                        }));
+}
+
 }  // namespace tarvex::exchanges

@@ -1,7 +1,9 @@
 #include "tarvex/exchanges/stream_fields.hpp"
 
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/model/quoted.hpp"
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges {
@@ -18,17 +20,28 @@ std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::str
     return std::move(*value);
 }
 
-std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key) {
-    const model::BufferedValue* value = find_member(object, key);
-    if (value == nullptr || value->kind() != Kind::Text)
-        return std::unexpected(ExchangeError::deserialization("missing string field " + std::string(key)));
-    return &value->as_text();
+std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,
+                                                             KeyForm form) {
+    if (const std::string* text = optional_stream_text(object, key)) return text;
+    std::string message = "missing string field ";
+    if (form == KeyForm::Quoted) {
+        model::append_quoted(message, key);
+    } else {
+        message.append(key);
+    }
+    return std::unexpected(ExchangeError::deserialization(std::move(message)));
 }
 
-std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key) {
-    auto text = stream_text(object, key);
+std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key,
+                                                            KeyForm form) {
+    auto text = stream_text(object, key, form);
     if (!text) return std::unexpected(std::move(text.error()));
     return parse_decimal(**text);
+}
+
+const std::string* optional_stream_text(const model::BufferedValue& object, std::string_view key) {
+    const model::BufferedValue* value = find_member(object, key);
+    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
 }
 
 model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::string_view key) {
@@ -48,6 +61,16 @@ int64_t stream_time(const model::BufferedValue& object, std::string_view key) {
 uint64_t stream_update_id(const model::BufferedValue& object, std::string_view key) {
     const model::BufferedValue* value = find_member(object, key);
     return value != nullptr && value->kind() == Kind::Unsigned ? value->as_unsigned() : 0;
+}
+
+int64_t stream_time_text(const model::BufferedValue& object, std::string_view key) {
+    const std::string* text = optional_stream_text(object, key);
+    return text != nullptr ? i64_text_or_zero(*text) : 0;
+}
+
+uint64_t stream_update_id_text(const model::BufferedValue& object, std::string_view key) {
+    const std::string* text = optional_stream_text(object, key);
+    return text != nullptr ? u64_text_or_zero(*text) : 0;
 }
 
 }  // namespace tarvex::exchanges

@@ -1,5 +1,6 @@
 #include "tarvex/exchanges/symbols.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -69,6 +70,20 @@ SymbolMap symbol_map(const std::vector<std::pair<std::string, model::Symbol>>& p
 model::Symbol resolve_symbol(const SymbolMap& map, std::string_view venue_text) {
     if (const model::Symbol* known = map.find(venue_text)) return *known;
     return create_symbol(venue_text, "");
+}
+
+void VenueSymbols::add(std::string venue_text, const model::Symbol& symbol) {
+    if (std::ranges::any_of(entries_, [&](const auto& entry) { return entry.first == venue_text; })) return;
+    entries_.emplace_back(std::move(venue_text), symbol);
+    stale_ = true;
+}
+
+const SymbolMap& VenueSymbols::lookup() {
+    if (stale_) {
+        map_ = symbol_map(entries_);
+        stale_ = false;
+    }
+    return map_;
 }
 
 }  // namespace tarvex::exchanges

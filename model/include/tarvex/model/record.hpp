@@ -31,6 +31,8 @@ struct FieldSpec {
     Presence presence;
     JsonResult<void> (*from_text)(TextReader&, R&);
     JsonResult<void> (*from_buffered)(BufferedValue&&, R&);
+    // A second key the field is also read under; both in one object count as a repeat of `key`.
+    std::string_view alias = {};
 };
 
 template <class R>
@@ -71,7 +73,8 @@ inline bool may_be_absent(Presence p) { return p != Presence::Required; }
 template <class R>
 int find_field(const RecordSpec<R>& spec, std::string_view key) {
     for (size_t i = 0; i < spec.fields.size(); ++i)
-        if (spec.fields[i].key == key) return static_cast<int>(i);
+        if (spec.fields[i].key == key || (!spec.fields[i].alias.empty() && spec.fields[i].alias == key))
+            return static_cast<int>(i);
     return -1;
 }
 template <class R>

@@ -87,16 +87,8 @@ TEST_P(OkxLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(std::ranges::count_if(seen_, [](const Event& e) { return e.kind() == model::EventKind::Subscribed; }), 0);
 
     venue_.ws.drop_connection();
-    const Event disconnected{Event::Disconnected{}};
-    const Event reconnected{Event::Reconnected{}};
-    ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
-    const auto dropped = std::ranges::find(seen_, disconnected);
-    ASSERT_NE(dropped, seen_.end());
-    EXPECT_EQ(*std::next(dropped), reconnected);
-    ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
-    EXPECT_EQ(venue_.ws.frames(1), texts);
-    EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/ws/v5/public", "/ws/v5/public"}));
+    expect_repaired(texts, "/ws/v5/public");
+    if (HasFatalFailure()) return;
 
     // The venue starts the new connection's book with a snapshot: nothing from before survives.
     venue_.ws.push_text(books("snapshot", R"([["98","5","0","1"]])", R"([["102","1","0","1"]])"));

@@ -22,7 +22,9 @@ struct OkxAdapterAccess {
     static std::vector<std::string> subscriptions(const OkxAdapter& a) {
         return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
     }
-    static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const OkxAdapter& a) { return a.symbols_; }
+    static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const OkxAdapter& a) {
+        return a.symbols_.entries();
+    }
     static const std::string& rest_base(const OkxAdapter& a) { return a.rest_base_; }
     static const std::string& public_url(const OkxAdapter& a) { return a.public_stream_.url(); }
     static const std::string& private_url(const OkxAdapter& a) { return a.private_url_; }

@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "okx/fixture.hpp"
-#include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges::okx {
 namespace okx_loopback_test {
@@ -176,22 +175,14 @@ TEST_F(OkxLoopback, TheStreamIsSubscribedAtItsPathAndRepairedAfterADrop) {
 
     venue_.ws.push_text(std::string(subscribe_acknowledgement));
     venue_.ws.push_text(std::string(trades_message));
-    std::vector<model::Event> events;
-    net::testing::eventually([&] {
-        for (auto& e : spot->poll_events()) events.push_back(std::move(e));
-        return !events.empty();
-    });
+    std::vector<model::Event> events = exchanges::testing::poll_until(*spot, 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
 
     venue_.ws.drop_connection();
-    events.clear();
-    net::testing::eventually([&] {
-        for (auto& e : spot->poll_events()) events.push_back(std::move(e));
-        return events.size() >= 2;
-    });
-    EXPECT_EQ(events, (std::vector<model::Event>{model::Event{model::Event::Disconnected{}},
-                                                 model::Event{model::Event::Reconnected{}}}));
+    EXPECT_EQ(exchanges::testing::poll_until(*spot, 2),
+              (std::vector<model::Event>{model::Event{model::Event::Disconnected{}},
+                                         model::Event{model::Event::Reconnected{}}}));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
     ASSERT_TRUE(venue_.ws.wait_for_frames(2));
     EXPECT_EQ(venue_.ws.frames(1), sent);

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/retrying_transport.hpp"
 #include "tarvex/net/blocking_http_transport.hpp"
 #include "tarvex/net/testing/loopback_http_server.hpp"
 #include "tarvex/net/testing/test_certificates.hpp"
+#include "tarvex/net/testing/ws_wait.hpp"
 #include "tarvex/net/testing/ws_test_server.hpp"
 #include "tarvex/net/ws_net_connector.hpp"
 
@@ -33,6 +35,17 @@ inline std::string_view target_path(std::string_view target) { return target.sub
 inline std::string_view target_query(std::string_view target) {
     const size_t mark = target.find('?');
     return mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
+}
+
+// What `adapter`'s polls returned until they came to at least `count` events in all, or five
+// seconds passed.
+inline std::vector<model::Event> poll_until(MarketData& adapter, size_t count) {
+    std::vector<model::Event> events;
+    net::testing::eventually([&] {
+        for (model::Event& e : adapter.poll_events()) events.push_back(std::move(e));
+        return events.size() >= count;
+    });
+    return events;
 }
 
 class LoopbackVenue {

@@ -2,6 +2,7 @@
 // A terminal with a live source over a venue adapter at the loopback venue, through the real
 // transports: the adapter is wrapped so the test sees every event its polls returned, the
 // connection events the live source consumes among them.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -88,6 +89,21 @@ protected:
         const SymbolState* s = state(source_, market);
         for (size_t i = 0; s != nullptr && i < s->tape.size(); ++i) prices.push_back(s->tape[i].price.to_string());
         return prices;
+    }
+
+    // After the venue dropped the stream: the source saw the drop, then the repair, and the new
+    // connection, upgraded at `path` like the first, was sent `texts` again in order.
+    void expect_repaired(const std::vector<net::testing::ReceivedFrame>& texts, const std::string& path) {
+        const model::Event disconnected{model::Event::Disconnected{}};
+        const model::Event reconnected{model::Event::Reconnected{}};
+        ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
+        const auto dropped = std::ranges::find(seen_, disconnected);
+        ASSERT_NE(dropped, seen_.end());
+        EXPECT_EQ(*std::next(dropped), reconnected);
+        ASSERT_TRUE(venue_.ws.wait_for_connections(2));
+        ASSERT_TRUE(venue_.ws.wait_for_frames(texts.size()));
+        EXPECT_EQ(venue_.ws.frames(1), texts);
+        EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{path, path}));
     }
 
     static std::vector<std::pair<std::string, std::string>> side(const BookSide& levels) {

@@ -57,6 +57,20 @@ constexpr model::FieldSpec<model::fields::record_of<M>> value_text_field(std::st
     return {key, presence, buffered_path_only<model::fields::record_of<M>>, model::fields::text<M>, alias};
 }
 
+// Each row converted in order by `convert` (a row -> std::expected<T, ExchangeError>); the first
+// row that fails ends the reading with its error.
+template <class T, class Rows, class Convert>
+std::expected<std::vector<T>, ExchangeError> convert_rows(Rows&& rows, Convert&& convert) {
+    std::vector<T> out;
+    out.reserve(std::size(rows));
+    for (auto&& row : rows) {
+        auto item = convert(row);
+        if (!item) return std::unexpected(std::move(item.error()));
+        out.push_back(std::move(*item));
+    }
+    return out;
+}
+
 // The member of an object under `key`, the last one where the key repeats; none for a value that
 // is not an object or has no such member.
 const model::BufferedValue* find_member(const model::BufferedValue& object, std::string_view key);

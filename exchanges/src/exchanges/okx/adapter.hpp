@@ -116,16 +116,13 @@ private:
     // Replaces a private connection that has ended with a fresh login; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
     std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> open_private() const;
-    const SymbolMap& symbol_lookup();
     std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
     std::expected<model::Order, ExchangeError> place_trigger(const OrderRequest& request);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
     std::string private_url_;
-    std::vector<std::pair<std::string, model::Symbol>> symbols_;  // instrument id, market
-    SymbolMap symbol_map_;
-    bool symbol_map_stale_ = false;
+    VenueSymbols symbols_;  // by instrument id
     DerivativeStreams derivative_streams_;
     std::optional<Credentials> credentials_;
     std::string_view inst_type_;  // "SPOT" or "SWAP"

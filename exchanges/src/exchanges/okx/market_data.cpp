@@ -74,18 +74,16 @@ std::string market_text(const model::Symbol& symbol) { return symbol.base + "/" 
 }  // namespace
 
 std::expected<std::vector<model::BookLevel>, ExchangeError> okx_parse_levels(std::span<const TextRow> levels) {
-    std::vector<model::BookLevel> out;
-    out.reserve(levels.size());
-    for (const TextRow& level : levels) {
+    using Level = std::expected<model::BookLevel, ExchangeError>;
+    return convert_rows<model::BookLevel>(levels, [](const TextRow& level) -> Level {
         if (level.empty()) return std::unexpected(ExchangeError::deserialization("level price missing"));
         auto price = parse_decimal(level[0]);
         if (!price) return std::unexpected(std::move(price.error()));
         if (level.size() < 2) return std::unexpected(ExchangeError::deserialization("level quantity missing"));
         auto quantity = parse_decimal(level[1]);
         if (!quantity) return std::unexpected(std::move(quantity.error()));
-        out.push_back(model::BookLevel{*price, *quantity});
-    }
-    return out;
+        return model::BookLevel{*price, *quantity};
+    });
 }
 
 std::expected<model::OrderBookSnapshot, ExchangeError> OkxAdapter::order_book(const model::Symbol& symbol,

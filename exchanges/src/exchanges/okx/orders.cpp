@@ -235,14 +235,9 @@ std::expected<std::vector<model::Order>, ExchangeError> OkxAdapter::open_orders(
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = okx_parse_orders(std::move(*data));
     if (!rows) return std::unexpected(std::move(rows.error()));
-    std::vector<model::Order> orders;
-    orders.reserve(rows->size());
-    for (const RawOrder& raw : *rows) {
-        auto order = okx_order_from_raw(symbol ? *symbol : okx_symbol_from_inst_id(raw.instId), raw);
-        if (!order) return std::unexpected(std::move(order.error()));
-        orders.push_back(std::move(*order));
-    }
-    return orders;
+    return convert_rows<model::Order>(*rows, [&](const RawOrder& raw) {
+        return okx_order_from_raw(symbol ? *symbol : okx_symbol_from_inst_id(raw.instId), raw);
+    });
 }
 
 model::JsonResult<RawOrder> okx_read_order(model::BufferedValue&& row) {

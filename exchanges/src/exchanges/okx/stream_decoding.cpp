@@ -3,7 +3,6 @@
 // failure names exactly what is wrong.
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
-#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
@@ -16,22 +15,6 @@ using Kind = model::BufferedValue::Kind;
 
 template <class T>
 using Read = std::expected<T, ExchangeError>;
-
-// The text under `key`, or none when the key is missing or holds another kind.
-const std::string* text_member(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = find_member(object, key);
-    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
-}
-
-int64_t signed_time(const BufferedValue& row, std::string_view key) {
-    const std::string* text = text_member(row, key);
-    return text != nullptr ? i64_text_or_zero(*text) : 0;
-}
-
-uint64_t unsigned_time(const BufferedValue& row, std::string_view key) {
-    const std::string* text = text_member(row, key);
-    return text != nullptr ? u64_text_or_zero(*text) : 0;
-}
 
 Read<model::Side> side_of(const BufferedValue& row) {
     auto text = stream_text(row, "side");
@@ -56,7 +39,7 @@ Read<Event> trade_row(const BufferedValue& row, const SymbolMap& symbols) {
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     auto side = side_of(row);
     if (!side) return std::unexpected(std::move(side.error()));
-    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, signed_time(row, "ts")}};
+    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, stream_time_text(row, "ts")}};
 }
 
 Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
@@ -64,8 +47,9 @@ Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     auto last = stream_decimal(row, "last");
     if (!last) return std::unexpected(std::move(last.error()));
-    return Event{model::Ticker{std::move(*symbol), *last, stream_decimal_or_zero(row, "bidPx"), stream_decimal_or_zero(row, "askPx"),
-                               stream_decimal_or_zero(row, "vol24h"), signed_time(row, "ts")}};
+    return Event{model::Ticker{std::move(*symbol), *last, stream_decimal_or_zero(row, "bidPx"),
+                               stream_decimal_or_zero(row, "askPx"), stream_decimal_or_zero(row, "vol24h"),
+                               stream_time_text(row, "ts")}};
 }
 
 // A book row: a snapshot when the message's action says so, else a delta of one update id.
@@ -74,7 +58,7 @@ Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(row, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    const uint64_t update = unsigned_time(row, "ts");
+    const uint64_t update = stream_update_id_text(row, "ts");
     const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
     if (snapshot) return Event{model::OrderBookSnapshot{symbol, update, std::move(*bids), std::move(*asks), timestamp}};
     return Event{model::BookDelta{symbol, update, update, std::move(*bids), std::move(*asks), timestamp}};
@@ -86,7 +70,7 @@ Read<Event> funding_row(const BufferedValue& row, const SymbolMap& symbols) {
     auto rate = stream_decimal(row, "fundingRate");
     if (!rate) return std::unexpected(std::move(rate.error()));
     // The channel carries no mark price.
-    return Event{model::DerivativesEvent{model::FundingRate{std::move(*symbol), *rate, {}, signed_time(row, "ts")}}};
+    return Event{model::DerivativesEvent{model::FundingRate{std::move(*symbol), *rate, {}, stream_time_text(row, "ts")}}};
 }
 
 Read<Event> order_row(BufferedValue&& row) {
@@ -113,7 +97,7 @@ bool liquidations_registered(const DerivativeStreams& derivatives, std::string_v
 void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols, const DerivativeStreams& derivatives,
                       std::vector<Event>& events) {
     for (const BufferedValue& row : rows) {
-        const std::string* id = text_member(row, "instId");
+        const std::string* id = optional_stream_text(row, "instId");
         if (id == nullptr || !liquidations_registered(derivatives, *id)) continue;
         const BufferedValue* details = find_member(row, "details");
         if (details == nullptr || details->kind() != Kind::List) continue;
@@ -126,22 +110,9 @@ void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols,
             auto quantity = stream_decimal(detail, "sz");
             if (!quantity) continue;
             events.push_back(Event{model::DerivativesEvent{
-                model::Liquidation{symbol, *side, *price, *quantity, signed_time(detail, "ts")}}});
+                model::Liquidation{symbol, *side, *price, *quantity, stream_time_text(detail, "ts")}}});
         }
     }
-}
-
-// One event per row in row order; the first row that fails fails the message.
-template <class Row>
-Read<std::vector<Event>> each_row(model::BufferedList& rows, Row&& read_row) {
-    std::vector<Event> events;
-    events.reserve(rows.size());
-    for (BufferedValue& row : rows) {
-        auto event = read_row(row);
-        if (!event) return std::unexpected(std::move(event.error()));
-        events.push_back(std::move(*event));
-    }
-    return events;
 }
 
 }  // namespace
@@ -152,30 +123,31 @@ std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     const BufferedValue* arg = find_member(*message, "arg");
-    const std::string* channel = arg != nullptr ? text_member(*arg, "channel") : nullptr;
+    const std::string* channel = arg != nullptr ? optional_stream_text(*arg, "channel") : nullptr;
     if (channel == nullptr) return std::vector<Event>{};
     BufferedValue* data = find_member(*message, "data");
     if (data == nullptr || data->kind() != Kind::List) return std::vector<Event>{};
     model::BufferedList& rows = data->as_list();
 
-    if (*channel == "trades") return each_row(rows, [&](const BufferedValue& row) { return trade_row(row, symbols); });
+    // One event per row: the first row that fails fails the whole message.
+    const auto each_row = [&](auto&& read_row) { return convert_rows<Event>(rows, read_row); };
+    if (*channel == "trades") return each_row([&](const BufferedValue& row) { return trade_row(row, symbols); });
     if (*channel == "books") {
-        const std::string* id = text_member(*arg, "instId");
+        const std::string* id = optional_stream_text(*arg, "instId");
         const model::Symbol symbol = okx_resolve_inst_id(symbols, id != nullptr ? std::string_view(*id) : "");
-        const std::string* action = text_member(*message, "action");
+        const std::string* action = optional_stream_text(*message, "action");
         const bool snapshot = action != nullptr && *action == "snapshot";
-        return each_row(rows, [&](const BufferedValue& row) { return book_row(row, symbol, snapshot); });
+        return each_row([&](const BufferedValue& row) { return book_row(row, symbol, snapshot); });
     }
-    if (*channel == "tickers") return each_row(rows, [&](const BufferedValue& row) { return ticker_row(row, symbols); });
-    if (*channel == "funding-rate")
-        return each_row(rows, [&](const BufferedValue& row) { return funding_row(row, symbols); });
+    if (*channel == "tickers") return each_row([&](const BufferedValue& row) { return ticker_row(row, symbols); });
+    if (*channel == "funding-rate") return each_row([&](const BufferedValue& row) { return funding_row(row, symbols); });
     if (*channel == "liquidation-orders") {
         std::vector<Event> events;
         liquidation_rows(rows, symbols, derivatives, events);
         return events;
     }
-    if (*channel == "orders") return each_row(rows, [](BufferedValue& row) { return order_row(std::move(row)); });
-    if (*channel == "account") return each_row(rows, [](BufferedValue& row) { return account_row(std::move(row)); });
+    if (*channel == "orders") return each_row([](BufferedValue& row) { return order_row(std::move(row)); });
+    if (*channel == "account") return each_row([](BufferedValue& row) { return account_row(std::move(row)); });
     return std::vector<Event>{};
 }
 

@@ -1,6 +1,7 @@
 // The public stream's subscriptions and polling, and the private stream's re-opening with a
 // fresh login.
 #include <algorithm>
+#include <iterator>
 
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
@@ -18,13 +19,8 @@ std::expected<void, ExchangeError> OkxAdapter::subscribe_public(const model::Sym
     if (auto routed = route_check(); !routed) return routed;
     std::string id = inst_id(symbol);
     auto sent = public_stream_.subscribe(setup_.connector.get(), fill_stream_template(public_subscription, {channel, id}));
-    if (!sent) return sent;
-    const bool known = std::ranges::any_of(symbols_, [&](const auto& entry) { return entry.first == id; });
-    if (!known) {
-        symbols_.emplace_back(std::move(id), symbol);
-        symbol_map_stale_ = true;
-    }
-    return {};
+    if (sent) symbols_.add(std::move(id), symbol);
+    return sent;
 }
 
 std::expected<void, ExchangeError> OkxAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -39,19 +35,10 @@ std::expected<void, ExchangeError> OkxAdapter::subscribe_ticker(const model::Sym
     return subscribe_public(symbol, "tickers");
 }
 
-const SymbolMap& OkxAdapter::symbol_lookup() {
-    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
-    if (symbol_map_stale_) {
-        symbol_map_ = symbol_map(symbols_);
-        symbol_map_stale_ = false;
-    }
-    return symbol_map_;
-}
-
 std::vector<model::Event> OkxAdapter::poll_events() {
     std::vector<model::Event> events;
     const auto take = [&](const std::string& text) {
-        const SymbolMap& symbols = symbol_lookup();
+        const SymbolMap& symbols = symbols_.lookup();
         std::optional<std::vector<model::Event>> decoded = okx_scan_hot_message(text, symbols);
         if (!decoded) {
             auto general = okx_decode_message(text, symbols, derivative_streams_);

@@ -4,6 +4,7 @@
 
 #include "exchanges/binance/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
+#include "exchanges/kucoin/adapter.hpp"
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 
@@ -35,7 +36,7 @@ constexpr Venue venue_list[] = {
     {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, make_adapter<bybit::BybitAdapter>},
     {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, make_adapter<okx::OkxAdapter>},
     {"bitget", "Bitget", spot_and_linear, spot_and_linear, nullptr},
-    {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, nullptr},
+    {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, make_adapter<kucoin::KucoinAdapter>},
     {"gateio", "Gate", spot_and_linear, spot_and_linear, nullptr},
     {"htx", "HTX", spot_and_linear, spot_and_linear, nullptr},
     {"kraken", "Kraken", spot_and_linear, spot_and_linear, nullptr},

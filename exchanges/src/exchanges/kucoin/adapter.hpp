@@ -1,0 +1,151 @@
+#pragma once
+// The KuCoin adapter: spot and USD-margined futures, each on its own REST host and stream. REST
+// requests go through `kucoin_public_request` and `kucoin_signed_request` (key version 2) and
+// their replies through `kucoin_read_envelope`; streams through one public connection, and a
+// private one once it has been opened.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/book_resync.hpp"
+#include "tarvex/exchanges/client_ids.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/kucoin.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::kucoin {
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& kucoin_venue();
+
+// One server of a bullet-private reply.
+struct BulletServer {
+    std::string endpoint;
+};
+
+struct KucoinAdapterAccess;  // the tests' way to the parts no operation fills
+
+class KucoinAdapter final : public Exchange {
+public:
+    using Endpoints = KucoinEndpoints;
+
+    KucoinAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    KucoinAdapter(KucoinAdapter&&) = default;
+
+    // Replaces the connector the stream connections are opened with.
+    KucoinAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                     std::string_view interval,
+                                                                     uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                      uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "kucoin"; }
+
+private:
+    friend struct KucoinAdapterAccess;
+    friend std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
+                                                                                    std::string_view path,
+                                                                                    std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
+                                                                                    net::HttpMethod method,
+                                                                                    std::string_view path,
+                                                                                    std::string_view query,
+                                                                                    std::string_view body);
+
+    // The futures form of orders and streams: USD- and coin-margined futures (the latter then
+    // refused by the route check).
+    bool futures() const {
+        return market_ == model::MarketKind::UsdMFutures || market_ == model::MarketKind::CoinMFutures;
+    }
+    std::expected<void, ExchangeError> route_check() const;
+    // Subscribes the market's stream of a spot topic ("/market/match"), or of its futures topic.
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_topic);
+    // Decodes one received text into `events`, a book delta behind the snapshot it needs.
+    void take(const std::string& text, std::vector<model::Event>& events);
+    // Opens the private stream: a bullet-private token over REST, its server, its two topics.
+    std::expected<void, ExchangeError> open_private();
+    // Replaces a private connection that has ended; a failure is final.
+    void restart_private(std::vector<model::Event>& events);
+    const SymbolMap& symbol_lookup();
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string rest_base_;
+    model::MarketKind market_;
+    bool hedge_;
+    uint32_t leverage_ = 1;        // sent with futures orders
+    int64_t clock_offset_ms_ = 0;  // added to the clock for the signing timestamp
+    std::optional<Credentials> credentials_;
+    ClientIdCounter client_ids_;
+
+    PublicStream public_stream_;  // the public connection and every subscribe text sent on it
+    std::vector<std::pair<std::string, model::Symbol>> venue_symbols_;  // venue text, market
+    SymbolMap symbol_map_;
+    bool symbol_map_stale_ = false;
+    DerivativesWatch derivatives_watch_;
+    BookResync books_;
+
+    std::unique_ptr<net::WsConnection> private_ws_;
+    bool private_stream_active_ = false;
+};
+
+// One unsigned GET of `path` ("/api/v1/market/candles") with `query` (encoded, without "?",
+// possibly empty; the "?" is written all the same); the reply's "data".
+std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
+                                                                         std::string_view path, std::string_view query);
+// One request signed with key version 2: the five KC-API headers, and "Content-Type" with a
+// non-empty JSON `body`; the reply's "data".
+std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
+                                                                         net::HttpMethod method, std::string_view path,
+                                                                         std::string_view query, std::string_view body);
+
+// Milliseconds since the Unix epoch, the clock signed requests and stream message ids read.
+uint64_t kucoin_clock();
+
+// The venue's market texts: "BTC-USDT" on spot, "XBTUSDTM" on futures (a base of exactly BTC
+// written XBT), both without a change of case.
+std::string kucoin_spot_market(const model::Symbol& symbol);
+std::string kucoin_futures_market(const model::Symbol& symbol);
+
+// The market of a venue text in a stream message: the subscribed market, else the text split at
+// its first "-" or "/", else the whole text as base with an empty quote.
+model::Symbol kucoin_resolve_symbol(const SymbolMap& symbols, std::string_view venue_text);
+
+// The "instanceServers" of a bullet-private reply.
+model::JsonResult<std::vector<BulletServer>> read_bullet_servers(model::BufferedValue&& value);
+
+// Reading a reply's "data" into a record: `Deserialization` with the reader's text.
+template <class T>
+std::expected<T, ExchangeError> data_as(model::JsonResult<T>&& read) {
+    if (!read) return std::unexpected(ExchangeError::deserialization(read.error().display()));
+    return std::move(*read);
+}
+
+}  // namespace tarvex::exchanges::kucoin

@@ -1,0 +1,146 @@
+// REST market data: candles (the venue's candle types, rows newest first), the 20-level book and
+// the 24-hour statistics, with the readers of their replies' "data".
+#include <algorithm>
+
+#include "exchanges/kucoin/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/kline_rows.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/value_records.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::kucoin {
+namespace {
+
+using model::BufferedValue;
+using model::JsonResult;
+using model::Presence;
+namespace fields = model::fields;
+
+using LevelPair = std::pair<std::string, std::string>;
+
+struct RawDepth {
+    int64_t time = 0;
+    std::string sequence;
+    std::vector<LevelPair> bids;
+    std::vector<LevelPair> asks;
+};
+
+struct RawStats {
+    int64_t time = 0;
+    std::string last;
+    std::string buy;
+    std::string sell;
+    std::string vol;
+};
+
+template <auto M>
+JsonResult<void> text_levels(model::TextReader& in, fields::record_of<M>& r) {
+    return model::assign(
+        r.*M, model::read_list<LevelPair>(in, [](model::TextReader& level) { return read_text_pair(level); }));
+}
+
+template <auto M>
+JsonResult<void> buffered_levels(BufferedValue&& value, fields::record_of<M>& r) {
+    return model::assign(r.*M, model::read_list<LevelPair>(std::move(value), [](BufferedValue&& level) {
+                             return read_text_pair(std::move(level));
+                         }));
+}
+
+constexpr model::FieldSpec<RawDepth> depth_fields[] = {
+    {"time", Presence::Defaulted, fields::text_i64<&RawDepth::time>, fields::i64<&RawDepth::time>},
+    {"sequence", Presence::Defaulted, fields::text_text<&RawDepth::sequence>, fields::text<&RawDepth::sequence>},
+    {"bids", Presence::Required, text_levels<&RawDepth::bids>, buffered_levels<&RawDepth::bids>},
+    {"asks", Presence::Required, text_levels<&RawDepth::asks>, buffered_levels<&RawDepth::asks>},
+};
+constexpr model::RecordSpec<RawDepth> raw_depth{"struct RawDepth", "struct RawDepth with 4 elements", depth_fields};
+
+constexpr model::FieldSpec<RawStats> stats_fields[] = {
+    {"time", Presence::Defaulted, fields::text_i64<&RawStats::time>, fields::i64<&RawStats::time>},
+    {"last", Presence::Required, fields::text_text<&RawStats::last>, fields::text<&RawStats::last>},
+    {"buy", Presence::Required, fields::text_text<&RawStats::buy>, fields::text<&RawStats::buy>},
+    {"sell", Presence::Required, fields::text_text<&RawStats::sell>, fields::text<&RawStats::sell>},
+    {"vol", Presence::Required, fields::text_text<&RawStats::vol>, fields::text<&RawStats::vol>},
+};
+constexpr model::RecordSpec<RawStats> raw_stats{"struct RawStats", "struct RawStats with 5 elements", stats_fields};
+
+// The venue's name of a candle interval; any other text goes out as it came.
+std::string_view candle_type(std::string_view interval) {
+    constexpr std::pair<std::string_view, std::string_view> types[] = {
+        {"1m", "1min"},  {"3m", "3min"},  {"5m", "5min"},  {"15m", "15min"},  {"30m", "30min"}, {"1h", "1hour"},
+        {"2h", "2hour"}, {"4h", "4hour"}, {"6h", "6hour"}, {"12h", "12hour"}, {"1d", "1day"},   {"1w", "1week"},
+    };
+    for (const auto& [text, type] : types)
+        if (text == interval) return type;
+    return interval;
+}
+
+std::string symbol_query(const model::Symbol& symbol) { return "symbol=" + percent_encode(kucoin_spot_market(symbol)); }
+
+// The venue's columns are time, open, close, high, low and volume; the shared row reader takes
+// time, open, high, low, close and volume, and reads the numbers in that order, as the venue's
+// rows are to be read.
+std::expected<model::Candle, ExchangeError> kline_candle(TextRow& row) {
+    if (row.size() >= 6) {
+        std::swap(row[2], row[3]);  // time, open, high, close, low
+        std::swap(row[3], row[4]);  // time, open, high, low, close
+    }
+    return parse_kline_row(row, "kline time not an integer: {}");
+}
+
+}  // namespace
+
+std::expected<std::vector<model::Candle>, ExchangeError> KucoinAdapter::candles(const model::Symbol& symbol,
+                                                                                std::string_view interval, uint32_t) {
+    // No count or window is sent: the venue's default window, every row of it.
+    const std::string query = symbol_query(symbol) + "&type=" + percent_encode(candle_type(interval));
+    auto data = kucoin_public_request(*this, "/api/v1/market/candles", query);
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto rows = data_as(read_text_rows(std::move(*data)));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    std::vector<model::Candle> candles;
+    candles.reserve(rows->size());
+    for (TextRow& row : *rows) {
+        auto candle = kline_candle(row);
+        if (!candle) return std::unexpected(std::move(candle.error()));
+        candles.push_back(*candle);
+    }
+    // The venue sends the newest first.
+    std::ranges::reverse(candles);
+    return candles;
+}
+
+std::expected<model::OrderBookSnapshot, ExchangeError> KucoinAdapter::order_book(const model::Symbol& symbol,
+                                                                                 uint32_t) {
+    // Always the venue's 20-level book, whole.
+    auto data = kucoin_public_request(*this, "/api/v1/market/orderbook/level2_20", symbol_query(symbol));
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto raw = data_as(read_value_record(std::move(*data), raw_depth));
+    if (!raw) return std::unexpected(std::move(raw.error()));
+    auto bids = parse_level_pairs(raw->bids);
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_level_pairs(raw->asks);
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    return model::OrderBookSnapshot{symbol, u64_text_or_zero(raw->sequence), std::move(*bids), std::move(*asks),
+                                    raw->time};
+}
+
+std::expected<model::Ticker, ExchangeError> KucoinAdapter::ticker(const model::Symbol& symbol) {
+    auto data = kucoin_public_request(*this, "/api/v1/market/stats", symbol_query(symbol));
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto raw = data_as(read_value_record(std::move(*data), raw_stats));
+    if (!raw) return std::unexpected(std::move(raw.error()));
+    model::Ticker ticker{symbol, {}, {}, {}, {}, raw->time};
+    for (auto [text, field] : {std::pair{&raw->last, &ticker.last}, std::pair{&raw->buy, &ticker.bid},
+                               std::pair{&raw->sell, &ticker.ask}, std::pair{&raw->vol, &ticker.volume}}) {
+        auto value = parse_decimal(*text);
+        if (!value) return std::unexpected(std::move(value.error()));
+        *field = *value;
+    }
+    return ticker;
+}
+
+}  // namespace tarvex::exchanges::kucoin

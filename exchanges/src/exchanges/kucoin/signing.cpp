@@ -1,0 +1,121 @@
+// The two REST requests every operation goes through, key-version-2 signing, and the reading of
+// the venue's reply envelope with its code table.
+#include "exchanges/kucoin/adapter.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::kucoin {
+namespace {
+
+using model::Presence;
+namespace fields = model::fields;
+
+constexpr std::string_view passphrase_required = "KuCoin requires a passphrase";
+
+struct Envelope {
+    std::string code;
+    std::string msg;
+    model::BufferedValue data;  // null when absent
+};
+
+model::JsonResult<void> text_data(model::TextReader& in, Envelope& envelope) {
+    return model::assign(envelope.data, in.read_buffered());
+}
+
+constexpr model::FieldSpec<Envelope> envelope_fields[] = {
+    {"code", Presence::Required, fields::text_text<&Envelope::code>, text_path_only<Envelope>},
+    {"msg", Presence::Defaulted, fields::text_text<&Envelope::msg>, text_path_only<Envelope>},
+    {"data", Presence::Defaulted, text_data, text_path_only<Envelope>},
+};
+constexpr model::RecordSpec<Envelope> envelope_record{"struct Envelope", "struct Envelope with 3 elements",
+                                                      envelope_fields};
+
+// The envelope of a reply, with the rate limit's delay taken from the reply's headers.
+std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult reply) {
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    auto data = kucoin_read_envelope(reply->body);
+    if (!data) {
+        if (auto* limited = data.error().get_if<ExchangeError::RateLimited>(); limited && !limited->delay)
+            limited->delay = retry_after(reply->headers);
+    }
+    return data;
+}
+
+// Base64 of HMAC-SHA256 keyed with the secret; the digest is wiped once encoded.
+std::string signed_base64(std::string_view secret, std::string_view text) {
+    Sha256Digest digest = hmac_sha256(secret, text);
+    std::string encoded = base64_encode(digest_bytes(digest));
+    digest.fill(0);
+    return encoded;
+}
+
+}  // namespace
+
+std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::string_view body) {
+    auto envelope = read_reply_record(body, envelope_record);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    const std::string& code = envelope->code;
+    if (code == "200000") return std::move(envelope->data);
+    if (code == "429000") return std::unexpected(ExchangeError::rate_limited());
+    if (code == "400003" || code == "400004" || code == "400005" || code == "400006" || code == "400007")
+        return std::unexpected(ExchangeError::authentication_failed(std::move(envelope->msg)));
+    if (code == "200004" || code == "400100") return std::unexpected(ExchangeError::insufficient_balance());
+    if (code == "400600" || code == "404000")
+        return std::unexpected(ExchangeError::not_found(std::move(envelope->msg)));
+    return std::unexpected(ExchangeError::exchange(std::move(envelope->code), std::move(envelope->msg)));
+}
+
+std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
+                                                                         std::string_view path,
+                                                                         std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path).append("?").append(query);
+    return reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+}
+
+std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
+                                                                         net::HttpMethod method, std::string_view path,
+                                                                         std::string_view query,
+                                                                         std::string_view body) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    auto passphrase = require_passphrase(**credentials, passphrase_required);
+    if (!passphrase) return std::unexpected(std::move(passphrase.error()));
+
+    const int64_t now = static_cast<int64_t>(adapter.setup_.clock()) + adapter.clock_offset_ms_;
+    std::string timestamp = std::to_string(now);
+    const std::string_view verb = net::method_name(method);
+
+    // The path and query exactly as they are sent: the signature covers the encoded text.
+    std::string target;
+    target.reserve(path.size() + 1 + query.size());
+    target.append(path);
+    if (!query.empty()) target.append("?").append(query);
+
+    std::string signed_text;
+    signed_text.reserve(timestamp.size() + verb.size() + target.size() + body.size());
+    signed_text.append(timestamp).append(verb).append(target).append(body);
+    const std::string_view secret = (*credentials)->api_secret.view();
+
+    net::HttpRequest request(method, adapter.rest_base_ + target);
+    request.headers.reserve(6);
+    request.header("KC-API-KEY", (*credentials)->api_key.view());
+    request.header_owned("KC-API-SIGN", signed_base64(secret, signed_text));
+    request.header_owned("KC-API-TIMESTAMP", std::move(timestamp));
+    // The venue is sent the passphrase signed with the secret, never the passphrase itself.
+    request.header_owned("KC-API-PASSPHRASE", signed_base64(secret, (*passphrase)->view()));
+    request.header("KC-API-KEY-VERSION", "2");
+    if (!body.empty()) {
+        request.header("Content-Type", "application/json");
+        request.body = std::string(body);
+    }
+    return reply_data(adapter.setup_.transport->execute(request));
+}
+
+}  // namespace tarvex::exchanges::kucoin

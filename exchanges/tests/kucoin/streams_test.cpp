@@ -1,0 +1,283 @@
+// The public stream's subscriptions and polling, the book resynchronisation, and the private
+// stream's opening and restart, over a scripted connector and transport.
+#include "kucoin/fixture.hpp"
+
+namespace tarvex::exchanges::kucoin {
+namespace kucoin_streams_test {
+
+using model::BookDelta;
+using model::BookLevel;
+using model::Event;
+using model::MarketKind;
+using model::OrderBookSnapshot;
+using namespace testing;
+
+const Event disconnected{Event::Disconnected{}};
+const Event reconnected{Event::Reconnected{}};
+
+std::string subscribe_text(uint64_t id, std::string_view topic) {
+    return R"({"id":")" + std::to_string(id) + R"(","type":"subscribe","topic":")" + std::string(topic) +
+           R"(","response":true})";
+}
+std::string private_text(uint64_t id, std::string_view topic) {
+    return R"({"id":")" + std::to_string(id) + R"(","type":"subscribe","topic":")" + std::string(topic) +
+           R"(","privateChannel":true,"response":true})";
+}
+
+class KucoinStreams : public ::testing::Test {
+protected:
+    explicit KucoinStreams(MarketKind market = MarketKind::Spot) : venue_(market) {}
+
+    KucoinAdapter& adapter() { return *venue_.adapter; }
+    ConnectionScript& connection(size_t index) { return *venue_.streams->connections.at(index); }
+    ConnectionScript& latest() { return *venue_.streams->connections.back(); }
+    void push(std::string_view text) { latest().incoming.push_back(std::optional<std::string>(std::string(text))); }
+    void subscribe_all(const model::Symbol& symbol) {
+        ASSERT_TRUE(adapter().subscribe_trades(symbol));
+        ASSERT_TRUE(adapter().subscribe_order_book(symbol));
+        ASSERT_TRUE(adapter().subscribe_ticker(symbol));
+    }
+
+    ScriptedKucoin venue_;
+};
+
+class KucoinFuturesStreams : public KucoinStreams {
+protected:
+    KucoinFuturesStreams() : KucoinStreams(MarketKind::UsdMFutures) {}
+};
+
+TEST_F(KucoinStreams, TheFirstSubscriptionConnectsAndEachTextCarriesTheClock) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    *venue_.clock += 5;
+    ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_ticker(btc_usdt));
+    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://spot.stream.test/"});
+    const std::vector<std::string> sent{subscribe_text(test_clock, "/market/match:BTC-USDT"),
+                                        subscribe_text(test_clock + 5, "/market/level2:BTC-USDT"),
+                                        subscribe_text(test_clock + 5, "/market/ticker:BTC-USDT")};
+    EXPECT_EQ(connection(0).sent, sent);
+    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(KucoinAdapterAccess::venue_symbols(adapter()),
+              (std::vector<std::pair<std::string, model::Symbol>>{{"BTC-USDT", btc_usdt}}));
+}
+
+TEST_F(KucoinFuturesStreams, FuturesTopicsNameTheContractWithXbt) {
+    subscribe_all(btc_usdt);
+    ASSERT_TRUE(adapter().subscribe_trades({"btc", "USDT"}));  // only an exact BTC becomes XBT
+    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://futures.stream.test:8443/"});
+    EXPECT_EQ(connection(0).sent, (std::vector<std::string>{
+                                      subscribe_text(test_clock, "/contractMarket/execution:XBTUSDTM"),
+                                      subscribe_text(test_clock, "/contractMarket/level2:XBTUSDTM"),
+                                      subscribe_text(test_clock, "/contractMarket/ticker:XBTUSDTM"),
+                                      subscribe_text(test_clock, "/contractMarket/execution:btcUSDTM")}));
+    EXPECT_EQ(KucoinAdapterAccess::venue_symbols(adapter()),
+              (std::vector<std::pair<std::string, model::Symbol>>{{"XBTUSDTM", btc_usdt}, {"btcUSDTM", {"btc", "USDT"}}}));
+    // A trade of the contract shows under the caller's market.
+    push(futures_execution);
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].symbol(), btc_usdt);
+}
+
+TEST_F(KucoinStreams, ASubscriptionRepeatedAtAnotherMillisecondIsRememberedTwice) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));  // the same millisecond: the same text
+    *venue_.clock += 1;
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    EXPECT_EQ(connection(0).sent.size(), 3u);
+    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()),
+              (std::vector<std::string>{subscribe_text(test_clock, "/market/match:BTC-USDT"),
+                                        subscribe_text(test_clock + 1, "/market/match:BTC-USDT")}));
+    EXPECT_EQ(KucoinAdapterAccess::venue_symbols(adapter()).size(), 1u);
+}
+
+// Before: the market text was inserted into the message without escaping, so a quote in it
+// rewrote the message. Now it stays string content.
+TEST_F(KucoinStreams, MarketTextsStayInsideTheTopic) {
+    ASSERT_TRUE(adapter().subscribe_ticker({"X\",\"type\":\"unsubscribe", "\\"}));
+    EXPECT_EQ(connection(0).sent.at(0),
+              R"({"id":"1700000000000","type":"subscribe","topic":"/market/ticker:X\",\"type\":\"unsubscribe-\\","response":true})");
+}
+
+TEST_F(KucoinStreams, RefusalsAndFailuresRememberNothing) {
+    ScriptedKucoin bare(config_for(MarketKind::Spot), test_credentials(), false);
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    ScriptedKucoin margin(MarketKind::Margin);
+    EXPECT_TRUE(failure_of(margin.adapter->subscribe_ticker(btc_usdt)).is<ExchangeError::Exchange>());
+    EXPECT_TRUE(margin.streams->urls.empty());
+
+    venue_.streams->fail_connect = ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    venue_.streams->fail_connect.reset();
+    venue_.streams->next.refuse_send = 0;
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_TRUE(KucoinAdapterAccess::subscriptions(adapter()).empty());
+    EXPECT_TRUE(KucoinAdapterAccess::venue_symbols(adapter()).empty());
+}
+
+TEST_F(KucoinStreams, APollDecodesInOrderAndRepairsADroppedStreamAfterTheEvents) {
+    subscribe_all(btc_usdt);
+    push(R"({"id":"1","type":"welcome"})");
+    push("not json");
+    push(spot_match);
+    push(spot_ticker);
+    latest().end();
+    *venue_.clock += 10;
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1].kind(), model::EventKind::Ticker);
+    EXPECT_EQ(events[2], disconnected);
+    EXPECT_EQ(events[3], reconnected);
+    ASSERT_EQ(venue_.streams->connections.size(), 2u);
+    // The remembered texts are resent as they were first sent.
+    EXPECT_EQ(latest().sent, KucoinAdapterAccess::subscriptions(adapter()));
+    EXPECT_EQ(latest().url, "wss://spot.stream.test/");
+
+    latest().end();
+    venue_.streams->fail_connect = ExchangeError::network("refused");
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{disconnected});
+    EXPECT_FALSE(KucoinAdapterAccess::public_connected(adapter()));
+}
+
+// Before: level2 topics carry only changes, so after a reconnection the levels from before the
+// drop stayed for good, and a new subscription started from an empty book. Now the first change
+// after the subscription and after each new connection brings the REST book along, and changes
+// it covers are dropped.
+TEST_F(KucoinStreams, TheFirstLevel2ChangeBringsTheBookAndCoveredChangesAreDropped) {
+    subscribe_all(btc_usdt);
+    venue_.rest->reply(200, ok(R"({"sequence":"14103845","bids":[["18890","1"]],"asks":[],"time":5})"));
+    push(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["1","1"]],"asks":[]},"sequenceEnd":14103845,"time":1}})");
+    push(spot_level2);
+    auto events = adapter().poll_events();
+    ASSERT_EQ(venue_.rest->sent.size(), 1u);
+    EXPECT_EQ(venue_.rest->sent[0].url, "https://spot.rest.test/api/v1/market/orderbook/level2_20?symbol=BTC-USDT");
+    const OrderBookSnapshot snapshot{btc_usdt, 14103845, {BookLevel{dec("18890"), dec("1")}}, {}, 5};
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], Event{snapshot});
+    EXPECT_EQ(std::get<BookDelta>(events[1].value).final_update_id, 14103847u);
+
+    push(spot_level2);
+    EXPECT_EQ(adapter().poll_events().size(), 1u);  // in step: no fetch
+    EXPECT_EQ(venue_.rest->sent.size(), 1u);
+
+    // A new connection: the next change fetches again; a failed fetch gives an empty book.
+    push(spot_match);
+    latest().end();
+    ASSERT_EQ(adapter().poll_events().size(), 3u);
+    venue_.rest->fail(ExchangeError::timeout());
+    push(spot_level2);
+    events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (Event{OrderBookSnapshot{btc_usdt, 0, {}, {}, 1663747970273}}));
+    EXPECT_EQ(venue_.rest->sent.size(), 2u);
+}
+
+TEST_F(KucoinFuturesStreams, FuturesChangesAreCoveredByTheirSequence) {
+    subscribe_all(btc_usdt);
+    // The book is fetched in the spot form of the market, at the futures host.
+    venue_.rest->reply(200, ok(R"({"sequence":"18","bids":[],"asks":[["5001","2"]]})"));
+    push(futures_level2);  // sequence 18: covered
+    push(R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","data":{"sequence":19,"change":"5001,sell,0","timestamp":2}})");
+    auto events = adapter().poll_events();
+    EXPECT_EQ(venue_.rest->sent.at(0).url, "https://futures.rest.test/api/v1/market/orderbook/level2_20?symbol=BTC-USDT");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::BookSnapshot);
+    EXPECT_EQ(events[1], (Event{BookDelta{btc_usdt, 19, 19, {}, {BookLevel{dec("5001"), dec("0")}}, 2}}));
+}
+
+TEST_F(KucoinStreams, ThePrivateOpeningTakesATokenAndSubscribesOrdersThenBalances) {
+    venue_.rest->reply(200, bullet_reply);
+    ASSERT_TRUE(KucoinAdapterAccess::open_private(adapter()));
+    const net::HttpRequest& token = venue_.rest->sent.at(0);
+    EXPECT_EQ(token.method, net::HttpMethod::Post);
+    EXPECT_EQ(token.url, "https://spot.rest.test/api/v1/bullet-private");
+    EXPECT_EQ(token.headers.size(), 5u);
+    EXPECT_FALSE(token.body);
+    EXPECT_EQ(latest().url,
+              "wss://private.stream.test/endpoint?token=vYNlCtbz4XNJ1QncwWilJnBtmmfe4geLQDUA62kKJsDC%2Bc6I4bRDQc73JfIrlFaVYIAE%3D.f1"
+              "&connectId=1700000000000");
+    EXPECT_EQ(latest().sent, (std::vector<std::string>{private_text(test_clock, "/spotMarket/tradeOrders"),
+                                                       private_text(test_clock + 1, "/account/balance")}));
+    EXPECT_TRUE(KucoinAdapterAccess::private_active(adapter()));
+
+    // Its messages are decoded after the public stream's; when it ends it is opened again.
+    push(spot_balance);
+    push(spot_order_change);
+    venue_.rest->reply(200, bullet_reply);
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::BalanceUpdate);
+    EXPECT_EQ(events[1].kind(), model::EventKind::OrderUpdate);
+    latest().end();
+    events = adapter().poll_events();
+    EXPECT_EQ(events, (std::vector<Event>{disconnected, reconnected}));
+    EXPECT_EQ(venue_.streams->connections.size(), 2u);
+    EXPECT_EQ(venue_.rest->sent.size(), 2u);
+}
+
+TEST_F(KucoinFuturesStreams, TheFuturesPrivateTopicsAndAFinalFailedRestart) {
+    venue_.rest->reply(200, bullet_reply);
+    ASSERT_TRUE(KucoinAdapterAccess::open_private(adapter()));
+    EXPECT_EQ(latest().sent, (std::vector<std::string>{private_text(test_clock, "/contractMarket/tradeOrders"),
+                                                       private_text(test_clock + 1, "/contractAccount/wallet")}));
+    EXPECT_EQ(venue_.rest->sent.at(0).url, "https://futures.rest.test/api/v1/bullet-private");
+    latest().end();
+    venue_.rest->reply(200, ok(R"({"token":"t","instanceServers":[]})"));
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{disconnected});
+    EXPECT_FALSE(KucoinAdapterAccess::private_connected(adapter()));
+    EXPECT_TRUE(adapter().poll_events().empty());  // no later poll retries
+    EXPECT_EQ(venue_.rest->sent.size(), 2u);
+}
+
+TEST(KucoinPrivateOpening, ItsRefusalsComeInOrder) {
+    ScriptedKucoin margin(MarketKind::Margin);
+    EXPECT_TRUE(failure_of(KucoinAdapterAccess::open_private(*margin.adapter)).is<ExchangeError::Exchange>());
+    ScriptedKucoin without(config_for(MarketKind::Spot), std::nullopt);
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*without.adapter)),
+              ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+    EXPECT_TRUE(margin.rest->sent.empty());
+    EXPECT_TRUE(without.rest->sent.empty());
+
+    ScriptedKucoin venue;
+    venue.rest->reply(200, ok(R"({"token":"t"})"))
+        .reply(200, ok(R"({"instanceServers":[]})"))
+        .reply(200, ok(R"({"token":"t","instanceServers":[{"encrypt":true}]})"))
+        .reply(200, ok(R"({"token":"t","token":"u"})"))
+        .reply(200, R"({"code":"400003","msg":"KC-API-KEY not exists"})");
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
+              ExchangeError::not_found("bullet-private returned no instance server"));
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
+              ExchangeError::deserialization("missing field `token`"));
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
+              ExchangeError::deserialization("missing field `endpoint`"));
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
+              ExchangeError::deserialization("duplicate field `token`"));
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
+              ExchangeError::authentication_failed("KC-API-KEY not exists"));
+    EXPECT_TRUE(venue.streams->urls.empty());
+
+    ScriptedKucoin no_connector(config_for(MarketKind::Spot), test_credentials(), false);
+    no_connector.rest->reply(200, bullet_reply);
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*no_connector.adapter)), ExchangeError::not_connected());
+
+    ScriptedKucoin refused_send;
+    refused_send.streams->next.refuse_send = 1;
+    refused_send.rest->reply(200, bullet_reply);
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*refused_send.adapter)), ExchangeError::not_connected());
+    EXPECT_TRUE(refused_send.streams->connections.at(0)->released);
+    EXPECT_FALSE(KucoinAdapterAccess::private_connected(*refused_send.adapter));
+}
+
+TEST_F(KucoinFuturesStreams, WatchedMarketsYieldTheirInstrumentData) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    KucoinAdapterAccess::watch(adapter(), "XBTUSDTM", DerivativeStream::Funding);
+    push(mark_index_message);
+    push(funding_message);
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (Event{model::DerivativesEvent{model::FundingRate{btc_usdt, dec("-0.002966"), dec("0"), 1551770400000}}}));
+}
+
+}  // namespace kucoin_streams_test
+}  // namespace tarvex::exchanges::kucoin

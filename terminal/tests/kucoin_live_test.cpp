@@ -1,0 +1,156 @@
+// A terminal with a live source over the KuCoin adapter at the loopback venue, through the real
+// transports, on spot and on futures: subscription, backfill, pushed trades, book and ticker,
+// and a dropped stream after which the book is the venue's again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/loopback_live.hpp"
+#include "tarvex/exchanges/kucoin.hpp"
+
+namespace tarvex::terminal {
+namespace kucoin_live_test {
+
+using model::Event;
+using model::MarketKind;
+using net::testing::ReceivedFrame;
+
+const model::Symbol BTC{"BTC", "USDT"};
+
+// The wire texts of one market kind.
+struct Market {
+    MarketKind kind;
+    std::string_view venue_text;  // BTC-USDT or XBTUSDTM
+    std::string_view trade_topic;
+    std::string_view book_topic;
+    std::string_view ticker_topic;
+
+    std::string subscribe_text(std::string_view topic) const {
+        return R"({"id":"1700000000000","type":"subscribe","topic":")" + std::string(topic) + ":" +
+               std::string(venue_text) + R"(","response":true})";
+    }
+    std::string message(std::string_view topic, std::string data) const {
+        return R"({"type":"message","topic":")" + std::string(topic) + ":" + std::string(venue_text) +
+               R"(","data":)" + data + "}";
+    }
+    std::string trade(std::string_view price, int64_t time_ms) const {
+        if (kind == MarketKind::Spot)
+            return message(trade_topic, R"({"price":")" + std::string(price) + R"(","size":"1.5","side":"buy","time":")" +
+                                            std::to_string(time_ms) + "\"}");
+        return message(trade_topic, R"({"price":")" + std::string(price) + R"(","size":2,"side":"buy","ts":)" +
+                                        std::to_string(time_ms) + "000000}");
+    }
+    // One bid change (a spot message may carry several; futures carries one per message).
+    std::string bid(uint64_t sequence, std::string_view price, std::string_view size) const {
+        if (kind == MarketKind::Spot)
+            return message(book_topic, R"({"changes":{"bids":[[")" + std::string(price) + R"(",")" + std::string(size) +
+                                           R"(","0"]],"asks":[]},"sequenceEnd":)" + std::to_string(sequence) +
+                                           R"(,"time":1700000003000})");
+        return message(book_topic, R"({"sequence":)" + std::to_string(sequence) + R"(,"change":")" + std::string(price) +
+                                       ",buy," + std::string(size) + R"(","timestamp":1700000003000})");
+    }
+    std::string ask(uint64_t sequence, std::string_view price, std::string_view size) const {
+        if (kind == MarketKind::Spot)
+            return message(book_topic, R"({"changes":{"bids":[],"asks":[[")" + std::string(price) + R"(",")" +
+                                           std::string(size) + R"(","0"]]},"sequenceEnd":)" + std::to_string(sequence) +
+                                           R"(,"time":1700000003000})");
+        return message(book_topic, R"({"sequence":)" + std::to_string(sequence) + R"(,"change":")" + std::string(price) +
+                                       ",sell," + std::string(size) + R"(","timestamp":1700000003000})");
+    }
+    std::string ticker() const {
+        if (kind == MarketKind::Spot)
+            return message(ticker_topic, R"({"price":"101.6","bestBid":"100","bestAsk":"101.7","size":"1234","time":1700000004000})");
+        return message(ticker_topic, R"({"price":"101.6","bestBidPrice":"100","bestAskPrice":"101.7","ts":1700000004000000000})");
+    }
+};
+
+const Market spot{MarketKind::Spot, "BTC-USDT", "/market/match", "/market/level2", "/market/ticker"};
+const Market futures{MarketKind::UsdMFutures, "XBTUSDTM", "/contractMarket/execution", "/contractMarket/level2",
+                     "/contractMarket/ticker"};
+
+std::string envelope(std::string_view data) { return R"({"code":"200000","data":)" + std::string(data) + "}"; }
+
+class KucoinLive : public testing::LoopbackLiveFixture {
+protected:
+    void start(const Market& market) {
+        build(R"({"backfill":2})");
+        // Newest first; columns time, open, close, high, low, volume.
+        venue_.route("GET", "/api/v1/market/candles",
+                     envelope(R"([["1699999920000","101","102","103","100","7"],["1699999860000","100","101","102","99","5"]])"));
+        venue_.route("GET", "/api/v1/market/orderbook/level2_20",
+                     envelope(R"({"sequence":"100","bids":[["100","1"],["99","2"]],"asks":[["101","1"]]})"));
+        exchanges::kucoin::KucoinEndpoints endpoints;
+        endpoints.spot_rest = endpoints.futures_rest = venue_.rest_endpoint();
+        endpoints.spot_stream = endpoints.futures_stream = venue_.stream_endpoint();
+        exchanges::AdapterConfig config;
+        config.market = market.kind;
+        add_live(exchanges::kucoin::make_kucoin_adapter(venue_.setup(endpoints), config, exchanges::Credentials{}));
+    }
+
+    void streams_backfills_and_survives_a_drop(const Market& market) {
+        start(market);
+        ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USDT"})");
+        const std::vector<ReceivedFrame> texts{{ReceivedFrame::Kind::Text, market.subscribe_text(market.trade_topic)},
+                                               {ReceivedFrame::Kind::Text, market.subscribe_text(market.book_topic)},
+                                               {ReceivedFrame::Kind::Text, market.subscribe_text(market.ticker_topic)}};
+        ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+        EXPECT_EQ(venue_.ws.frames(), texts);
+        EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/"});
+        // Both adapters name the market in the spot form on REST.
+        EXPECT_EQ(venue_.requests_to("/api/v1/market/candles").at(0).target,
+                  "/api/v1/market/candles?symbol=BTC-USDT&type=1min");
+        const SymbolState* seeded = state(source_, BTC);
+        ASSERT_NE(seeded, nullptr);
+        ASSERT_EQ(seeded->candles.size(), 2u);
+        EXPECT_EQ(seeded->candles[0].timestamp, 1699999860000);
+        EXPECT_EQ(seeded->candles[1].timestamp, 1699999920000);
+
+        venue_.ws.push_text(market.trade("101.5", 1700000001000));
+        venue_.ws.push_text(market.trade("101.6", 1700000002000));
+        venue_.ws.push_text(market.bid(101, "100", "3"));
+        venue_.ws.push_text(market.ask(102, "101", "0"));
+        venue_.ws.push_text(market.ticker());
+        ASSERT_TRUE(tick_until([&] { return !state(source_, BTC)->ask.is_zero(); }));
+        EXPECT_EQ(tape_prices(BTC), (std::vector<std::string>{"101.5", "101.6"}));
+        const SymbolState& before = *state(source_, BTC);
+        EXPECT_EQ(before.last.to_string(), "101.6");
+        EXPECT_EQ(before.ask.to_string(), "101.7");
+        // The snapshot, then the changes it did not cover.
+        EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
+        EXPECT_TRUE(before.asks.empty());
+        EXPECT_EQ(venue_.requests_to("/api/v1/market/orderbook/level2_20").at(0).target,
+                  "/api/v1/market/orderbook/level2_20?symbol=BTC-USDT");
+
+        // The venue drops the stream; during the gap its book lost the levels at 100 and 99.
+        venue_.clear_route("GET", "/api/v1/market/orderbook/level2_20");
+        venue_.route("GET", "/api/v1/market/orderbook/level2_20",
+                     envelope(R"({"sequence":"200","bids":[["98","5"]],"asks":[["102","1"]]})"));
+        venue_.ws.drop_connection();
+        const Event disconnected{Event::Disconnected{}};
+        const Event reconnected{Event::Reconnected{}};
+        ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
+        const auto dropped = std::ranges::find(seen_, disconnected);
+        ASSERT_NE(dropped, seen_.end());
+        EXPECT_EQ(*std::next(dropped), reconnected);
+        ASSERT_TRUE(venue_.ws.wait_for_connections(2));
+        ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+        EXPECT_EQ(venue_.ws.frames(1), texts);
+
+        venue_.ws.push_text(market.bid(150, "96", "9"));  // covered by the new snapshot
+        venue_.ws.push_text(market.bid(201, "97", "1"));
+        venue_.ws.push_text(market.trade("101.4", 1700000005000));
+        ASSERT_TRUE(tick_until([&] { return tape_prices(BTC).size() == 3; }));
+        EXPECT_EQ(tape_prices(BTC), (std::vector<std::string>{"101.5", "101.6", "101.4"}));
+        const SymbolState& after = *state(source_, BTC);
+        EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"97", "1"}, {"98", "5"}}));
+        EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
+        EXPECT_EQ(venue_.requests_to("/api/v1/market/orderbook/level2_20").size(), 2u);
+    }
+};
+
+TEST_F(KucoinLive, SpotStreamsBackfillsAndSurvivesADrop) { streams_backfills_and_survives_a_drop(spot); }
+
+TEST_F(KucoinLive, FuturesStreamsBackfillsAndSurvivesADrop) { streams_backfills_and_survives_a_drop(futures); }
+
+}  // namespace kucoin_live_test
+}  // namespace tarvex::terminal

@@ -9,6 +9,7 @@
 
 #include "tarvex/exchanges/binance.hpp"
 #include "tarvex/exchanges/bybit.hpp"
+#include "tarvex/exchanges/kucoin.hpp"
 #include "tarvex/exchanges/okx.hpp"
 
 namespace {
@@ -281,6 +282,81 @@ void BM_OkxSignedRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OkxSignedRequest);
+
+// ---- KuCoin -----------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& kucoin_symbols() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"BTC-USDT", {"BTC", "USDT"}}});
+    return map;
+}
+
+const std::string kucoin_match =
+    R"({"type":"message","topic":"/market/match:BTC-USDT","subject":"trade.l3match","data":{"sequence":"1545896669145",)"
+    R"("type":"match","symbol":"BTC-USDT","side":"buy","price":"16500.10","size":"0.250",)"
+    R"("tradeId":"5c24c5da03aa673885cd67aa","takerOrderId":"5c24c5d903aa6772d55b371e",)"
+    R"("makerOrderId":"5c2187d003aa677bd09d5c93","time":"1545913818099"}})";
+
+// 20 changes: 10 bids and 10 asks, each row price, size and sequence.
+std::string kucoin_level2() {
+    std::string text = R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + "[\"16501." + std::to_string(10 + i) + "\",\"1.5" + std::to_string(i) +
+                "\",\"" + std::to_string(14103845 + i) + "\"]";
+    text += R"(],"bids":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + "[\"16500." + std::to_string(10 + i) + "\",\"0.25" + std::to_string(i) +
+                "\",\"" + std::to_string(14103855 + i) + "\"]";
+    return text + R"(]},"sequenceEnd":14103864,"sequenceStart":14103845,"symbol":"BTC-USDT","time":1663747970273}})";
+}
+
+std::optional<model::Event> kucoin_decode(std::string_view text) {
+    static const exchanges::DerivativesWatch watch;
+    auto decoded = exchanges::kucoin::kucoin_decode_message(text, kucoin_symbols(), watch);
+    return decoded ? std::move(*decoded) : std::nullopt;
+}
+
+void BM_KucoinMatch(benchmark::State& state) {
+    for (auto _ : state) {
+        auto event = kucoin_decode(kucoin_match);
+        if (!event) state.SkipWithError("match did not decode");
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_KucoinMatch);
+
+void BM_KucoinLevel2Changes20(benchmark::State& state) {
+    const std::string level2 = kucoin_level2();
+    for (auto _ : state) {
+        auto event = kucoin_decode(level2);
+        if (!event) state.SkipWithError("level2 message did not decode");
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_KucoinLevel2Changes20);
+
+// A signed POST: a limit order's checks, its client id and JSON body, the two HMAC-SHA256
+// signatures (request and passphrase) in Base64, the six headers, and the reading of the reply.
+void BM_KucoinSignedPost(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::kucoin::KucoinEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(R"({"code":"200000","data":{"orderId":"5bd6e9286d99522a52e458de"}})");
+    setup.clock = [] { return uint64_t{1'700'000'000'000}; };
+    auto adapter = exchanges::kucoin::make_kucoin_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("6464e7b0c0f1a20001a2b3c4"),
+                               exchanges::SecretString("5e8d4f6a-2b1c-4e7a-9f3d-0a1b2c3d4e5f"),
+                               exchanges::SecretString("tarvex-pass")));
+    exchanges::OrderRequest order;
+    order.symbol = {"BTC", "USDT"};
+    order.order_type = model::OrderType::Limit;
+    order.quantity = *model::Decimal::parse("1.5");
+    order.price = *model::Decimal::parse("300.1");
+    for (auto _ : state) {
+        auto placed = adapter->place_order(order);
+        if (!placed) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(placed);
+    }
+}
+BENCHMARK(BM_KucoinSignedPost);
 
 }  // namespace
 

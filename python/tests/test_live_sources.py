@@ -72,5 +72,24 @@ class OkxLiveSourceTest(unittest.TestCase):
             str(caught.exception))
 
 
+class KucoinLiveSourceTest(unittest.TestCase):
+    def test_a_live_source_frames_as_a_manual_source_does(self):
+        for market in ("Spot", "UsdMFutures"):
+            live_terminal = Terminal("{}")
+            manual_terminal = Terminal("{}")
+            live_frame = live_terminal.command(json.dumps({"type": "AddSource", "spec": live("kucoin", market)}))
+            manual_frame = manual_terminal.command(json.dumps({"type": "AddSource", "spec": "Manual"}))
+            self.assertEqual(live_frame, manual_frame)
+            self.assertEqual(live_terminal.command(TICK), manual_terminal.command(TICK))
+
+    def test_markets_kucoin_does_not_route_are_refused(self):
+        terminal = Terminal("{}")
+        for market in ("CoinMFutures", "Margin"):
+            with self.assertRaises(ValueError) as caught:
+                terminal.command(json.dumps({"type": "AddSource", "spec": live("KuCoin", market)}))
+            self.assertTrue(str(caught.exception).startswith(
+                "exchange error: exchange error (code unsupported): kucoin: " + market + " is not routed"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,82 @@
+// Every text, as a stream message and as the body of every REST reply the KuCoin adapter reads,
+// gives values or errors: no crash, no throw, no leak.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tarvex/exchanges/kucoin.hpp"
+#include "venue_doubles.hpp"
+
+namespace {
+
+using namespace tarvex;
+using namespace tarvex::fuzzing;
+
+const model::Symbol btc{"BTC", "USDT"};
+
+struct Venue {
+    explicit Venue(model::MarketKind market) {
+        exchanges::AdapterSetup<exchanges::kucoin::KucoinEndpoints> setup;
+        setup.transport = std::make_unique<EchoTransport>(replies);
+        setup.connector = std::make_unique<QueueConnector>(stream);
+        setup.clock = [] { return uint64_t{1'700'000'000'000}; };
+        exchanges::AdapterConfig config;
+        config.market = market;
+        adapter = exchanges::kucoin::make_kucoin_adapter(
+            std::move(setup), config,
+            exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("secret"),
+                                   exchanges::SecretString("passphrase")));
+        (void)adapter->subscribe_trades(btc);
+        (void)adapter->subscribe_order_book(btc);
+    }
+
+    // Every reader of the adapter over the text, then the text through a poll of the stream,
+    // whose level2 changes fetch their snapshot with the text as reply.
+    void read(std::string_view text) {
+        replies->body = std::string(text);
+        replies->status = 200;
+        (void)adapter->order_book(btc, 20);
+        (void)adapter->candles(btc, "1m", 5);
+        (void)adapter->ticker(btc);
+        (void)adapter->balances();
+        (void)adapter->open_orders(std::nullopt);
+        (void)adapter->query_order(btc, "1");
+        exchanges::OrderRequest order;
+        order.symbol = btc;
+        order.quantity = model::Decimal::from_u64(1);
+        (void)adapter->place_order(order);
+        stream->incoming.emplace_back(text);
+        (void)adapter->poll_events();
+        replies->status = 400;  // the venue reads its envelope whatever the status
+        (void)adapter->cancel_order(btc, "1");
+    }
+
+    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
+    std::shared_ptr<Stream> stream = std::make_shared<Stream>();
+    std::unique_ptr<exchanges::Exchange> adapter;
+};
+
+void check_readers(std::string_view text) {
+    using exchanges::DerivativeStream;
+    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTC-USDT", btc}, {"XBTUSDTM", btc}});
+    static const exchanges::DerivativesWatch watch = {{"XBTUSDTM", DerivativeStream::MarkIndex},
+                                                      {"XBTUSDTM", DerivativeStream::Funding}};
+    (void)exchanges::kucoin::kucoin_decode_message(text, symbols, watch);
+    (void)exchanges::kucoin::kucoin_read_envelope(text);
+    (void)exchanges::kucoin::kucoin_contract_symbol(text);
+    (void)exchanges::kucoin::kucoin_parse_change(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_readers(text);
+    static Venue spot(model::MarketKind::Spot);
+    static Venue futures(model::MarketKind::UsdMFutures);
+    spot.read(text);
+    futures.read(text);
+    return 0;
+}

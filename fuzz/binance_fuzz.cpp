@@ -33,26 +33,9 @@ struct Venue {
         (void)adapter->subscribe_order_book(btc);
     }
 
-    // Every reader of the adapter over the text, then the text through a poll of the stream,
-    // whose depth updates fetch their snapshot with the text as reply.
-    void read(std::string_view text) {
-        replies->body = std::string(text);
-        replies->status = 200;
-        (void)adapter->order_book(btc, 5);
-        (void)adapter->candles(btc, "1m", 5);
-        (void)adapter->ticker(btc);
-        (void)adapter->balances();
-        (void)adapter->open_orders(std::nullopt);
-        (void)adapter->query_order(btc, "1");
-        exchanges::OrderRequest order;
-        order.symbol = btc;
-        order.quantity = model::Decimal::from_u64(1);
-        (void)adapter->place_order(order);
-        stream->incoming.emplace_back(text);
-        (void)adapter->poll_events();
-        replies->status = 400;  // the venue's error reply
-        (void)adapter->cancel_order(btc, "1");
-    }
+    // Every reader over the text; the stream's depth updates fetch their snapshot with the text
+    // as reply.
+    void read(std::string_view text) { read_through(*adapter, *replies, *stream, btc, text); }
 
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/net/http.hpp"
 #include "tarvex/net/ws_connection.hpp"
 
@@ -62,5 +63,27 @@ public:
 private:
     std::shared_ptr<Stream> stream_;
 };
+
+// Every reader of `adapter` over `text`: each REST reply with the text as its body, then the text
+// through a poll of the stream, then a reply with an error status.
+inline void read_through(exchanges::Exchange& adapter, Replies& replies, Stream& stream, const model::Symbol& market,
+                         std::string_view text) {
+    replies.body = std::string(text);
+    replies.status = 200;
+    (void)adapter.order_book(market, 20);
+    (void)adapter.candles(market, "1m", 5);
+    (void)adapter.ticker(market);
+    (void)adapter.balances();
+    (void)adapter.open_orders(std::nullopt);
+    (void)adapter.query_order(market, "1");
+    exchanges::OrderRequest order;
+    order.symbol = market;
+    order.quantity = model::Decimal::from_u64(1);
+    (void)adapter.place_order(order);
+    stream.incoming.emplace_back(text);
+    (void)adapter.poll_events();
+    replies.status = 400;  // the venue's error reply
+    (void)adapter.cancel_order(market, "1");
+}
 
 }  // namespace tarvex::fuzzing

@@ -3,15 +3,12 @@
 // and a dropped stream after which the book is the venue's again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/loopback_live.hpp"
 #include "tarvex/exchanges/kucoin.hpp"
 
 namespace tarvex::terminal {
 namespace kucoin_live_test {
 
-using model::Event;
 using model::MarketKind;
 using net::testing::ReceivedFrame;
 
@@ -126,12 +123,7 @@ protected:
         venue_.route("GET", "/api/v1/market/orderbook/level2_20",
                      envelope(R"({"sequence":"200","bids":[["98","5"]],"asks":[["102","1"]]})"));
         venue_.ws.drop_connection();
-        const Event disconnected{Event::Disconnected{}};
-        const Event reconnected{Event::Reconnected{}};
-        ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
-        const auto dropped = std::ranges::find(seen_, disconnected);
-        ASSERT_NE(dropped, seen_.end());
-        EXPECT_EQ(*std::next(dropped), reconnected);
+        ASSERT_TRUE(tick_until_repaired());
         ASSERT_TRUE(venue_.ws.wait_for_connections(2));
         ASSERT_TRUE(venue_.ws.wait_for_frames(3));
         EXPECT_EQ(venue_.ws.frames(1), texts);

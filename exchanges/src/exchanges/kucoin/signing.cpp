@@ -1,37 +1,15 @@
 // The two REST requests every operation goes through, key-version-2 signing, and the reading of
 // the venue's reply envelope with its code table.
 #include "exchanges/kucoin/adapter.hpp"
+#include "tarvex/exchanges/code_envelope.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
-#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/retrying_transport.hpp"
-#include "tarvex/model/field_readers.hpp"
 
 namespace tarvex::exchanges::kucoin {
 namespace {
 
-using model::Presence;
-namespace fields = model::fields;
-
 constexpr std::string_view passphrase_required = "KuCoin requires a passphrase";
-
-struct Envelope {
-    std::string code;
-    std::string msg;
-    model::BufferedValue data;  // null when absent
-};
-
-model::JsonResult<void> text_data(model::TextReader& in, Envelope& envelope) {
-    return model::assign(envelope.data, in.read_buffered());
-}
-
-constexpr model::FieldSpec<Envelope> envelope_fields[] = {
-    {"code", Presence::Required, fields::text_text<&Envelope::code>, text_path_only<Envelope>},
-    {"msg", Presence::Defaulted, fields::text_text<&Envelope::msg>, text_path_only<Envelope>},
-    {"data", Presence::Defaulted, text_data, text_path_only<Envelope>},
-};
-constexpr model::RecordSpec<Envelope> envelope_record{"struct Envelope", "struct Envelope with 3 elements",
-                                                      envelope_fields};
 
 // The envelope of a reply, with the rate limit's delay taken from the reply's headers.
 std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult reply) {
@@ -55,7 +33,7 @@ std::string signed_base64(std::string_view secret, std::string_view text) {
 }  // namespace
 
 std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::string_view body) {
-    auto envelope = read_reply_record(body, envelope_record);
+    auto envelope = read_code_envelope(body);
     if (!envelope) return std::unexpected(std::move(envelope.error()));
     const std::string& code = envelope->code;
     if (code == "200000") return std::move(envelope->data);

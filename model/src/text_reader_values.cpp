@@ -188,7 +188,7 @@ JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level
         case '[': {
             if (auto e = enter(); !e) return e;
             eat();
-            if (scratch_.empty()) scratch_.resize(nesting_limit + 1);  // never moves afterwards
+            while (scratch_.size() <= level) scratch_.emplace_back();  // a deque: grows without moving
             auto body = [&]() -> JsonResult<void> {
                 auto& items = scratch_[level].values;
                 const size_t base = items.size();
@@ -211,7 +211,7 @@ JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level
         case '{': {
             if (auto e = enter(); !e) return e;
             eat();
-            if (scratch_.empty()) scratch_.resize(nesting_limit + 1);  // never moves afterwards
+            while (scratch_.size() <= level) scratch_.emplace_back();  // a deque: grows without moving
             auto body = [&]() -> JsonResult<void> {
                 auto& members = scratch_[level].members;
                 const size_t base = members.size();

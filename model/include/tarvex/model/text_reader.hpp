@@ -4,6 +4,7 @@
 // built on it in record.hpp.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,7 +134,7 @@ private:
         std::vector<BufferedValue> values;
         std::vector<BufferedMember> members;
     };
-    std::vector<LevelScratch> scratch_;
+    std::deque<LevelScratch> scratch_;  // one per nesting level reached so far
 };
 
 }  // namespace tarvex::model

@@ -309,7 +309,9 @@ std::string kucoin_level2() {
     return text + R"(]},"sequenceEnd":14103864,"sequenceStart":14103845,"symbol":"BTC-USDT","time":1663747970273}})";
 }
 
+// What a poll does with a received text: the one-pass reading, else the general reader.
 std::optional<model::Event> kucoin_decode(std::string_view text) {
+    if (auto event = exchanges::kucoin::kucoin_scan_hot_message(text, kucoin_symbols())) return event;
     static const exchanges::DerivativesWatch watch;
     auto decoded = exchanges::kucoin::kucoin_decode_message(text, kucoin_symbols(), watch);
     return decoded ? std::move(*decoded) : std::nullopt;

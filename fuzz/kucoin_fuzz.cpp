@@ -1,5 +1,6 @@
 // Every text, as a stream message and as the body of every REST reply the KuCoin adapter reads,
-// gives values or errors: no crash, no throw, no leak.
+// gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
+// messages takes a text, the general reader gives the same event.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,7 +47,10 @@ void check_readers(std::string_view text) {
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTC-USDT", btc}, {"XBTUSDTM", btc}});
     static const exchanges::DerivativesWatch watch = {{"XBTUSDTM", DerivativeStream::MarkIndex},
                                                       {"XBTUSDTM", DerivativeStream::Funding}};
-    (void)exchanges::kucoin::kucoin_decode_message(text, symbols, watch);
+    const auto general = exchanges::kucoin::kucoin_decode_message(text, symbols, watch);
+    if (const auto scanned = exchanges::kucoin::kucoin_scan_hot_message(text, symbols)) {
+        if (!general || !*general || !(**general == *scanned)) __builtin_trap();
+    }
     (void)exchanges::kucoin::kucoin_read_envelope(text);
     (void)exchanges::kucoin::kucoin_contract_symbol(text);
     (void)exchanges::kucoin::kucoin_parse_change(text);

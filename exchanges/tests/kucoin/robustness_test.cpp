@@ -24,6 +24,7 @@ TEST(KucoinRobustness, EveryProperPrefixOfAStreamTextFails) {
             auto decoded = kucoin_decode_message(text.substr(0, length), symbols, watch_all);
             ASSERT_FALSE(decoded.has_value()) << text.substr(0, length);
             EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_FALSE(kucoin_scan_hot_message(text.substr(0, length), symbols));
         }
     }
 }

@@ -196,5 +196,35 @@ TEST(KucoinDecoding, RequiredFieldsFailTheMessageWithTheirTexts) {
     }
 }
 
+TEST(KucoinHotScan, TakesTheUsualMatchesAndChangesAndLeavesTheRestToTheGeneralReader) {
+    const std::string taken[] = {
+        std::string(spot_match),
+        std::string(spot_level2),
+        message("/market/match:ETH-USDT", R"({"price":"1","size":"2","side":"sell","time":7,"x":null})"),
+        message("/market/level2:BTC-USDT", R"({"changes":{"bids":[],"asks":[["1","0"]]},"sequenceEnd":"+9","time":"x"})"),
+        message("/market/level2:BTC-USDT", R"({"changes":{"bids":[],"asks":[]},"sequenceEnd":-3,"time":-5})"),
+    };
+    for (const std::string& text : taken) {
+        auto scanned = kucoin_scan_hot_message(text, symbols());
+        ASSERT_TRUE(scanned) << text;
+        EXPECT_EQ(decoded(*scanned), decode(text)) << text;
+    }
+    const std::string left[] = {
+        std::string(futures_execution),
+        std::string(futures_level2),
+        message("/market/match:BTC-USDT", R"({"price":"1","size":"2","side":"b\u0075y"})"),
+        message("/market/match:BTC-USDT", R"({"price":"1","price":"2","size":"2","side":"buy"})"),
+        message("/market/match:BTC-USDT", R"({"price":"1","size":"2","side":"buy","time":1.5})"),
+        message("/market/match:BTC-USDT", R"({"price":"1","size":"2","side":"buy","meta":{}})"),
+        message("/market/match:BTC-USDT", R"({"price":"x","size":"2","side":"buy"})"),
+        message("/market/level2:BTC-USDT", R"({"changes":{"bids":[["1","2",["x"]]],"asks":[]}})"),
+        message("/market/level2:BTC-USDT", R"({"changes":{"bids":[]}})"),
+        R"({"data":{"price":"1","size":"2","side":"buy"},"type":"message","topic":"/market/match:BTC-USDT"})",
+        R"({"type":"notice","topic":"/market/match:BTC-USDT","data":{"price":"1","size":"2","side":"buy"}})",
+        std::string(spot_match) + " x",
+    };
+    for (const std::string& text : left) EXPECT_FALSE(kucoin_scan_hot_message(text, symbols())) << text;
+}
+
 }  // namespace kucoin_stream_decoding_test
 }  // namespace tarvex::exchanges::kucoin

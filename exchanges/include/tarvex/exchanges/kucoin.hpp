@@ -47,6 +47,11 @@ std::expected<std::optional<model::Event>, ExchangeError> kucoin_decode_message(
                                                                                 const SymbolMap& symbols,
                                                                                 const DerivativesWatch& watch);
 
+// The one-pass reading of the hot spot messages (matches, level2 changes): the event, or none
+// when the text needs the general reader (anything unusual, and every failure, whose text the
+// general reader gives). Where it gives an event, it is the general reader's.
+std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+
 // A futures contract text as base and quote: XBTUSDTM gives BTC and USDT, ABCM gives ABC and an
 // empty quote.
 model::Symbol kucoin_contract_symbol(std::string_view contract);

@@ -103,6 +103,9 @@ private:
     uint32_t leverage_ = 1;        // sent with futures orders
     int64_t clock_offset_ms_ = 0;  // added to the clock for the signing timestamp
     std::optional<Credentials> credentials_;
+    // The passphrase signed with the secret, as every signed request sends it; made once, since
+    // neither changes.
+    std::optional<SecretString> signed_passphrase_;
     ClientIdCounter client_ids_;
 
     PublicStream public_stream_;  // the public connection and every subscribe text sent on it
@@ -125,6 +128,9 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const K
 std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
                                                                          net::HttpMethod method, std::string_view path,
                                                                          std::string_view query, std::string_view body);
+
+// HMAC-SHA256 of `text` keyed with `secret`, in standard Base64.
+SecretString kucoin_signature(std::string_view secret, std::string_view text);
 
 // Milliseconds since the Unix epoch, the clock signed requests and stream message ids read.
 uint64_t kucoin_clock();

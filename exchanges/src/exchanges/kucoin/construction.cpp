@@ -28,7 +28,10 @@ KucoinAdapter::KucoinAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
       credentials_(std::move(credentials)),
       client_ids_(setup_.clock()),
       public_stream_(
-          (futures_market(config.market) ? setup_.endpoints.futures_stream : setup_.endpoints.spot_stream).url("/")) {}
+          (futures_market(config.market) ? setup_.endpoints.futures_stream : setup_.endpoints.spot_stream).url("/")) {
+    if (credentials_ && credentials_->passphrase)
+        signed_passphrase_ = kucoin_signature(credentials_->api_secret.view(), credentials_->passphrase->view());
+}
 
 KucoinAdapter KucoinAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

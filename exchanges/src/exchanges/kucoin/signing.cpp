@@ -22,15 +22,14 @@ std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult re
     return data;
 }
 
-// Base64 of HMAC-SHA256 keyed with the secret; the digest is wiped once encoded.
-std::string signed_base64(std::string_view secret, std::string_view text) {
+}  // namespace
+
+SecretString kucoin_signature(std::string_view secret, std::string_view text) {
     Sha256Digest digest = hmac_sha256(secret, text);
-    std::string encoded = base64_encode(digest_bytes(digest));
+    SecretString encoded(base64_encode(digest_bytes(digest)));
     digest.fill(0);
     return encoded;
 }
-
-}  // namespace
 
 std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::string_view body) {
     auto envelope = read_code_envelope(body);
@@ -63,8 +62,8 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const K
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    auto passphrase = require_passphrase(**credentials, passphrase_required);
-    if (!passphrase) return std::unexpected(std::move(passphrase.error()));
+    if (auto passphrase = require_passphrase(**credentials, passphrase_required); !passphrase)
+        return std::unexpected(std::move(passphrase.error()));
 
     const int64_t now = static_cast<int64_t>(adapter.setup_.clock()) + adapter.clock_offset_ms_;
     std::string timestamp = std::to_string(now);
@@ -84,10 +83,10 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const K
     net::HttpRequest request(method, adapter.rest_base_ + target);
     request.headers.reserve(6);
     request.header("KC-API-KEY", (*credentials)->api_key.view());
-    request.header_owned("KC-API-SIGN", signed_base64(secret, signed_text));
+    request.header("KC-API-SIGN", kucoin_signature(secret, signed_text).view());
     request.header_owned("KC-API-TIMESTAMP", std::move(timestamp));
     // The venue is sent the passphrase signed with the secret, never the passphrase itself.
-    request.header_owned("KC-API-PASSPHRASE", signed_base64(secret, (*passphrase)->view()));
+    request.header("KC-API-PASSPHRASE", adapter.signed_passphrase_->view());
     request.header("KC-API-KEY-VERSION", "2");
     if (!body.empty()) {
         request.header("Content-Type", "application/json");

@@ -105,15 +105,19 @@ const SymbolMap& KucoinAdapter::symbol_lookup() {
 }
 
 void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& events) {
-    auto decoded = kucoin_decode_message(text, symbol_lookup(), derivatives_watch_);
-    if (!decoded || !*decoded) return;  // an unreadable message is dropped
-    model::Event& event = **decoded;
-    if (auto* delta = std::get_if<model::BookDelta>(&event.value)) {
+    const SymbolMap& symbols = symbol_lookup();
+    std::optional<model::Event> event = kucoin_scan_hot_message(text, symbols);
+    if (!event) {
+        auto decoded = kucoin_decode_message(text, symbols, derivatives_watch_);
+        if (!decoded || !*decoded) return;  // an unreadable message is dropped
+        event = std::move(**decoded);
+    }
+    if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
         books_.deliver(
             std::move(*delta), public_stream_.generation(),
             [this](const model::Symbol& market) { return order_book(market, resync_depth); }, events);
     } else {
-        events.push_back(std::move(event));
+        events.push_back(std::move(*event));
     }
 }
 

@@ -7,6 +7,8 @@
 namespace tarvex::exchanges {
 
 std::string& JsonBody::slot(std::string_view key) {
+    // Room for an order's members at once, rather than growing to them one by one.
+    if (members_.capacity() == 0) members_.reserve(16);
     // std::string compares as unsigned bytes, which is the order the venues sign.
     auto at = std::lower_bound(members_.begin(), members_.end(), key,
                                [](const Member& m, std::string_view k) { return std::string_view(m.key) < k; });

@@ -1,0 +1,145 @@
+// The hot stream messages read in one pass: spot matches and level2 changes make up nearly all
+// of a spot stream's traffic, and building a whole JSON value for each costs more than the rest
+// of the terminal's work on it. The scan takes the venue's usual form only: "type", "topic" and
+// scalar members before "data", flat data whose read members each appear once, and level rows
+// of texts. Anything else, and every field that would fail, goes to the general reader, which
+// gives the same events and the exact failure texts.
+#include "exchanges/kucoin/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/json_scan.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+
+namespace tarvex::exchanges::kucoin {
+namespace {
+
+using model::BookLevel;
+using Scalar = JsonScan::Scalar;
+
+constexpr std::string_view match_prefix = "/market/match:";
+constexpr std::string_view level2_prefix = "/market/level2:";
+
+// Room for the levels of a usual change message at once, instead of growing to it.
+constexpr size_t typical_levels = 16;
+
+// A member read once; a second occurrence stops the scan (the general reader takes the last).
+struct Once {
+    bool seen = false;
+    bool first() { return !seen && (seen = true); }
+};
+
+struct MatchData {
+    Once price_seen, size_seen, side_seen, time_seen;
+    std::string_view price, size, side;
+    int64_t time = 0;
+};
+
+bool scan_match(JsonScan& in, MatchData& d) {
+    return in.object([&](std::string_view key) {
+        Scalar kind;
+        std::string_view text;
+        JsonScan::Integer number;
+        auto read_text = [&](Once& once, std::string_view& out) { return once.first() && in.text(out); };
+        if (key == "price") return read_text(d.price_seen, d.price);
+        if (key == "size") return read_text(d.size_seen, d.size);
+        if (key == "side") return read_text(d.side_seen, d.side);
+        if (key == "time") {
+            // A time text is read as an integer; any other value is 0.
+            if (!d.time_seen.first() || !in.scalar(kind, text, number)) return false;
+            if (kind == Scalar::Text) d.time = i64_text_or_zero(text);
+            return true;
+        }
+        return in.skip_scalar();
+    });
+}
+
+// [[price, size, ...], ...]: the first two elements texts, later ones scalars.
+bool scan_levels(JsonScan& in, std::vector<BookLevel>& out) {
+    out.reserve(typical_levels);
+    return in.array([&] {
+        std::string_view price, quantity;
+        if (!in.take('[') || !in.text(price) || !in.take(',') || !in.text(quantity)) return false;
+        while (in.take(','))
+            if (!in.skip_scalar()) return false;
+        if (!in.take(']')) return false;
+        auto p = parse_decimal(price);
+        auto q = parse_decimal(quantity);
+        if (!p || !q) return false;
+        out.push_back(BookLevel{*p, *q});
+        return true;
+    });
+}
+
+struct Level2Data {
+    Once changes_seen, bids_seen, asks_seen, sequence_seen, time_seen;
+    std::vector<BookLevel> bids, asks;
+    uint64_t sequence = 0;
+    int64_t time = 0;
+};
+
+bool scan_level2(JsonScan& in, Level2Data& d) {
+    return in.object([&](std::string_view key) {
+        Scalar kind;
+        std::string_view text;
+        JsonScan::Integer number;
+        if (key == "changes") {
+            return d.changes_seen.first() && in.object([&](std::string_view side) {
+                if (side == "bids") return d.bids_seen.first() && scan_levels(in, d.bids);
+                if (side == "asks") return d.asks_seen.first() && scan_levels(in, d.asks);
+                return in.skip_scalar();
+            });
+        }
+        if (key == "sequenceEnd") {
+            // A non-negative integer, or a text of digits; anything else is 0.
+            if (!d.sequence_seen.first() || !in.scalar(kind, text, number)) return false;
+            if (kind == Scalar::Integer && !number.negative) d.sequence = number.magnitude;
+            if (kind == Scalar::Text) d.sequence = u64_text_or_zero(text);
+            return true;
+        }
+        if (key == "time") {
+            if (!d.time_seen.first() || !in.scalar(kind, text, number)) return false;
+            if (kind == Scalar::Integer)
+                d.time = number.negative ? -static_cast<int64_t>(number.magnitude) : static_cast<int64_t>(number.magnitude);
+            return true;
+        }
+        return in.skip_scalar();
+    });
+}
+
+}  // namespace
+
+std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const SymbolMap& symbols) {
+    JsonScan in(text);
+    Once type_seen, topic_seen, data_seen;
+    std::string_view type, topic;
+    MatchData match;
+    Level2Data level2;
+    const bool read = in.object([&](std::string_view key) {
+        if (key == "type") return type_seen.first() && in.text(type);
+        if (key == "topic") return topic_seen.first() && in.text(topic);
+        if (key == "data") {
+            // The topic tells how to read the data, so it must have come first.
+            if (!data_seen.first() || !topic_seen.seen) return false;
+            if (topic.starts_with(match_prefix)) return scan_match(in, match);
+            if (topic.starts_with(level2_prefix)) return scan_level2(in, level2);
+            return false;
+        }
+        return in.skip_scalar();
+    });
+    if (!read || !in.at_end() || type != "message" || !data_seen.seen) return std::nullopt;
+    const std::string_view venue_text = topic.substr(topic.rfind(':') + 1);
+    if (topic.starts_with(match_prefix)) {
+        if (!match.price_seen.seen || !match.size_seen.seen || (match.side != "buy" && match.side != "sell"))
+            return std::nullopt;
+        auto price = parse_decimal(match.price);
+        auto size = parse_decimal(match.size);
+        if (!price || !size) return std::nullopt;
+        const model::Side side = match.side == "buy" ? model::Side::Buy : model::Side::Sell;
+        return model::Event{
+            model::TradePrint{kucoin_resolve_symbol(symbols, venue_text), *price, *size, side, match.time}};
+    }
+    if (!level2.bids_seen.seen || !level2.asks_seen.seen) return std::nullopt;
+    return model::Event{model::BookDelta{kucoin_resolve_symbol(symbols, venue_text), level2.sequence, level2.sequence,
+                                         std::move(level2.bids), std::move(level2.asks), level2.time}};
+}
+
+}  // namespace tarvex::exchanges::kucoin

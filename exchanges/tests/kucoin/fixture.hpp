@@ -23,7 +23,7 @@ struct KucoinAdapterAccess {
         return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& venue_symbols(const KucoinAdapter& a) {
-        return a.venue_symbols_;
+        return a.venue_symbols_.entries();
     }
     static const std::string& rest_base(const KucoinAdapter& a) { return a.rest_base_; }
     static const std::string& stream_url(const KucoinAdapter& a) { return a.public_stream_.url(); }

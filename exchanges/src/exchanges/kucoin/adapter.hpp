@@ -94,7 +94,6 @@ private:
     std::expected<void, ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.
     void restart_private(std::vector<model::Event>& events);
-    const SymbolMap& symbol_lookup();
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -109,9 +108,7 @@ private:
     ClientIdCounter client_ids_;
 
     PublicStream public_stream_;  // the public connection and every subscribe text sent on it
-    std::vector<std::pair<std::string, model::Symbol>> venue_symbols_;  // venue text, market
-    SymbolMap symbol_map_;
-    bool symbol_map_stale_ = false;
+    VenueSymbols venue_symbols_;  // venue text, market
     DerivativesWatch derivatives_watch_;
     BookResync books_;
 

@@ -5,7 +5,6 @@
 #include "exchanges/mod/unicode_trim.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
-#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/quoted.hpp"
@@ -23,20 +22,14 @@ using Read = std::expected<T, ExchangeError>;
 
 ExchangeError stream_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
 
-const std::string* text_member(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = find_member(object, key);
-    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
-}
-
-// json_required_text
+// json_required_text: "missing string field {}" names the key in quotes.
 Read<const std::string*> required_text(const BufferedValue& object, std::string_view key) {
-    if (const std::string* text = text_member(object, key)) return text;
-    return std::unexpected(stream_fault("missing string field " + model::quoted(key)));
+    return stream_text(object, key, KeyForm::Quoted);
 }
 
 // json_optional_text
 std::string_view optional_text(const BufferedValue& object, std::string_view key) {
-    const std::string* text = text_member(object, key);
+    const std::string* text = optional_stream_text(object, key);
     return text != nullptr ? std::string_view(*text) : std::string_view{};
 }
 
@@ -53,9 +46,7 @@ Decimal decimal_or_zero(const BufferedValue& object, std::string_view key) {
 }
 
 Read<Decimal> strict_decimal(const BufferedValue& object, std::string_view key) {
-    auto text = required_text(object, key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return parse_decimal(**text);
+    return stream_decimal(object, key, KeyForm::Quoted);
 }
 
 // decimal_from_f64: a JSON number through its shortest text; none for anything else.
@@ -72,11 +63,8 @@ std::optional<Decimal> number_decimal(const BufferedValue& object, std::string_v
 
 // kucoin_sequence_end: a non-negative integer, or a text of digits after an optional "+".
 uint64_t sequence_end(const BufferedValue& data) {
-    const BufferedValue* value = find_member(data, "sequenceEnd");
-    if (value == nullptr) return 0;
-    if (value->kind() == Kind::Unsigned) return value->as_unsigned();
-    if (value->kind() == Kind::Text) return u64_text_or_zero(value->as_text());
-    return 0;
+    const uint64_t number = stream_update_id(data, "sequenceEnd");
+    return number != 0 ? number : stream_update_id_text(data, "sequenceEnd");
 }
 
 // Nanoseconds to milliseconds, truncated toward zero.
@@ -106,7 +94,7 @@ Read<Event> spot_trade(const BufferedValue& data, model::Symbol symbol) {
     auto side = side_field(data);
     if (!side) return std::unexpected(std::move(side.error()));
     return Event{
-        model::TradePrint{std::move(symbol), *price, *quantity, *side, i64_text_or_zero(optional_text(data, "time"))}};
+        model::TradePrint{std::move(symbol), *price, *quantity, *side, stream_time_text(data, "time")}};
 }
 
 Read<Event> futures_trade(const BufferedValue& data, model::Symbol symbol) {
@@ -166,7 +154,7 @@ Read<Event> balance(const BufferedValue& data, std::string_view free_key, std::s
 
 std::optional<Event> derivatives(const BufferedValue& message, const BufferedValue& data, std::string_view venue_text,
                                  const model::Symbol& symbol, const DerivativesWatch& watch) {
-    const std::string* subject = text_member(message, "subject");
+    const std::string* subject = optional_stream_text(message, "subject");
     if (subject == nullptr) return std::nullopt;
     if (*subject == "mark.index.price") {
         if (!is_subscribed(watch, venue_text, DerivativeStream::MarkIndex)) return std::nullopt;
@@ -200,7 +188,7 @@ model::OrderStatus futures_order_status(std::string_view status, std::string_vie
 }
 
 void read_client_id(const BufferedValue& data, model::Order& order) {
-    if (const std::string* client = text_member(data, "clientOid"); client != nullptr && !client->empty())
+    if (const std::string* client = optional_stream_text(data, "clientOid"); client != nullptr && !client->empty())
         order.client_order_id = *client;
 }
 
@@ -307,8 +295,8 @@ std::expected<std::optional<model::Event>, ExchangeError> kucoin_decode_message(
     auto parsed = parse_stream_message(text);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     const BufferedValue& message = *parsed;
-    const std::string* type = text_member(message, "type");
-    const std::string* topic_text = text_member(message, "topic");
+    const std::string* type = optional_stream_text(message, "type");
+    const std::string* topic_text = optional_stream_text(message, "topic");
     if (type == nullptr || *type != "message" || topic_text == nullptr) return std::optional<Event>{};
     const std::string_view topic = *topic_text;
     const size_t colon = topic.rfind(':');

@@ -6,14 +6,13 @@
 // gives the same events and the exact failure texts.
 #include "exchanges/kucoin/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
-#include "tarvex/exchanges/json_scan.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 
 namespace tarvex::exchanges::kucoin {
 namespace {
 
 using model::BookLevel;
-using Scalar = JsonScan::Scalar;
 
 constexpr std::string_view match_prefix = "/market/match:";
 constexpr std::string_view level2_prefix = "/market/level2:";
@@ -27,45 +26,49 @@ struct Once {
     bool first() { return !seen && (seen = true); }
 };
 
+// The members of the object that comes next, each value read by `member(key)`.
+template <class Member>
+bool members(HotCursor& in, Member&& member) {
+    if (!in.take('{')) return false;
+    if (in.take('}')) return true;
+    for (;;) {
+        std::string_view key;
+        if (!in.text(key) || !in.take(':') || !member(key)) return false;
+        if (in.take(',')) continue;
+        return in.take('}');
+    }
+}
+
+// A scalar whose text or integer is wanted: `text` or `number` is set by what it is.
+struct Scalar {
+    std::optional<std::string_view> text;
+    std::optional<int64_t> number;
+};
+bool scalar(HotCursor& in, Scalar& out) {
+    if (in.at('"')) return in.text(out.text.emplace());
+    if (in.at('t') || in.at('f') || in.at('n')) return in.skip_scalar();
+    return in.integer(out.number.emplace());
+}
+
 struct MatchData {
     Once price_seen, size_seen, side_seen, time_seen;
     std::string_view price, size, side;
     int64_t time = 0;
 };
 
-bool scan_match(JsonScan& in, MatchData& d) {
-    return in.object([&](std::string_view key) {
-        Scalar kind;
-        std::string_view text;
-        JsonScan::Integer number;
-        auto read_text = [&](Once& once, std::string_view& out) { return once.first() && in.text(out); };
-        if (key == "price") return read_text(d.price_seen, d.price);
-        if (key == "size") return read_text(d.size_seen, d.size);
-        if (key == "side") return read_text(d.side_seen, d.side);
+bool scan_match(HotCursor& in, MatchData& d) {
+    return members(in, [&](std::string_view key) {
+        if (key == "price") return d.price_seen.first() && in.text(d.price);
+        if (key == "size") return d.size_seen.first() && in.text(d.size);
+        if (key == "side") return d.side_seen.first() && in.text(d.side);
         if (key == "time") {
             // A time text is read as an integer; any other value is 0.
-            if (!d.time_seen.first() || !in.scalar(kind, text, number)) return false;
-            if (kind == Scalar::Text) d.time = i64_text_or_zero(text);
+            Scalar time;
+            if (!d.time_seen.first() || !scalar(in, time)) return false;
+            if (time.text) d.time = i64_text_or_zero(*time.text);
             return true;
         }
         return in.skip_scalar();
-    });
-}
-
-// [[price, size, ...], ...]: the first two elements texts, later ones scalars.
-bool scan_levels(JsonScan& in, std::vector<BookLevel>& out) {
-    out.reserve(typical_levels);
-    return in.array([&] {
-        std::string_view price, quantity;
-        if (!in.take('[') || !in.text(price) || !in.take(',') || !in.text(quantity)) return false;
-        while (in.take(','))
-            if (!in.skip_scalar()) return false;
-        if (!in.take(']')) return false;
-        auto p = parse_decimal(price);
-        auto q = parse_decimal(quantity);
-        if (!p || !q) return false;
-        out.push_back(BookLevel{*p, *q});
-        return true;
     });
 }
 
@@ -76,29 +79,32 @@ struct Level2Data {
     int64_t time = 0;
 };
 
-bool scan_level2(JsonScan& in, Level2Data& d) {
-    return in.object([&](std::string_view key) {
-        Scalar kind;
-        std::string_view text;
-        JsonScan::Integer number;
+bool scan_levels(HotCursor& in, Once& once, std::vector<BookLevel>& out) {
+    out.reserve(typical_levels);
+    // Each row: price, size, then the change's own sequence.
+    return once.first() && in.text_levels(out, true);
+}
+
+bool scan_level2(HotCursor& in, Level2Data& d) {
+    return members(in, [&](std::string_view key) {
         if (key == "changes") {
-            return d.changes_seen.first() && in.object([&](std::string_view side) {
-                if (side == "bids") return d.bids_seen.first() && scan_levels(in, d.bids);
-                if (side == "asks") return d.asks_seen.first() && scan_levels(in, d.asks);
-                return in.skip_scalar();
-            });
+            return d.changes_seen.first() && members(in, [&](std::string_view side) {
+                       if (side == "bids") return scan_levels(in, d.bids_seen, d.bids);
+                       if (side == "asks") return scan_levels(in, d.asks_seen, d.asks);
+                       return in.skip_scalar();
+                   });
         }
+        Scalar value;
         if (key == "sequenceEnd") {
             // A non-negative integer, or a text of digits; anything else is 0.
-            if (!d.sequence_seen.first() || !in.scalar(kind, text, number)) return false;
-            if (kind == Scalar::Integer && !number.negative) d.sequence = number.magnitude;
-            if (kind == Scalar::Text) d.sequence = u64_text_or_zero(text);
+            if (!d.sequence_seen.first() || !scalar(in, value)) return false;
+            if (value.number && *value.number > 0) d.sequence = static_cast<uint64_t>(*value.number);
+            if (value.text) d.sequence = u64_text_or_zero(*value.text);
             return true;
         }
         if (key == "time") {
-            if (!d.time_seen.first() || !in.scalar(kind, text, number)) return false;
-            if (kind == Scalar::Integer)
-                d.time = number.negative ? -static_cast<int64_t>(number.magnitude) : static_cast<int64_t>(number.magnitude);
+            if (!d.time_seen.first() || !scalar(in, value)) return false;
+            if (value.number) d.time = *value.number;
             return true;
         }
         return in.skip_scalar();
@@ -108,12 +114,13 @@ bool scan_level2(JsonScan& in, Level2Data& d) {
 }  // namespace
 
 std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const SymbolMap& symbols) {
-    JsonScan in(text);
+    HotCursor in(text);
+    in.skip_space();
     Once type_seen, topic_seen, data_seen;
     std::string_view type, topic;
     MatchData match;
     Level2Data level2;
-    const bool read = in.object([&](std::string_view key) {
+    const bool read = members(in, [&](std::string_view key) {
         if (key == "type") return type_seen.first() && in.text(type);
         if (key == "topic") return topic_seen.first() && in.text(topic);
         if (key == "data") {
@@ -125,7 +132,7 @@ std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const
         }
         return in.skip_scalar();
     });
-    if (!read || !in.at_end() || type != "message" || !data_seen.seen) return std::nullopt;
+    if (!read || !in.finished() || type != "message" || !data_seen.seen) return std::nullopt;
     const std::string_view venue_text = topic.substr(topic.rfind(':') + 1);
     if (topic.starts_with(match_prefix)) {
         if (!match.price_seen.seen || !match.size_seen.seen || (match.side != "buy" && match.side != "sell"))

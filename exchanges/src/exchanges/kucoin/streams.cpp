@@ -1,7 +1,5 @@
 // The public stream's subscriptions and polling, with the book resynchronisation of its level2
 // changes, and the private stream's opening from a bullet-private token.
-#include <algorithm>
-
 #include "exchanges/kucoin/adapter.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
@@ -71,12 +69,7 @@ std::expected<void, ExchangeError> KucoinAdapter::subscribe_public(const model::
         return fill_stream_template(public_template, {std::to_string(setup_.clock()), topic, venue_text});
     });
     if (!sent) return sent;
-    const bool known =
-        std::ranges::any_of(venue_symbols_, [&](const auto& entry) { return entry.first == venue_text; });
-    if (!known) {
-        venue_symbols_.emplace_back(std::move(venue_text), symbol);
-        symbol_map_stale_ = true;
-    }
+    venue_symbols_.add(std::move(venue_text), symbol);
     return {};
 }
 
@@ -95,17 +88,8 @@ std::expected<void, ExchangeError> KucoinAdapter::subscribe_ticker(const model::
     return subscribe_public(symbol, "/market/ticker");
 }
 
-const SymbolMap& KucoinAdapter::symbol_lookup() {
-    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
-    if (symbol_map_stale_) {
-        symbol_map_ = symbol_map(venue_symbols_);
-        symbol_map_stale_ = false;
-    }
-    return symbol_map_;
-}
-
 void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& events) {
-    const SymbolMap& symbols = symbol_lookup();
+    const SymbolMap& symbols = venue_symbols_.lookup();
     std::optional<model::Event> event = kucoin_scan_hot_message(text, symbols);
     if (!event) {
         auto decoded = kucoin_decode_message(text, symbols, derivatives_watch_);

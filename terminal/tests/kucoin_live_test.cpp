@@ -123,10 +123,7 @@ protected:
         venue_.route("GET", "/api/v1/market/orderbook/level2_20",
                      envelope(R"({"sequence":"200","bids":[["98","5"]],"asks":[["102","1"]]})"));
         venue_.ws.drop_connection();
-        ASSERT_TRUE(tick_until_repaired());
-        ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-        ASSERT_TRUE(venue_.ws.wait_for_frames(3));
-        EXPECT_EQ(venue_.ws.frames(1), texts);
+        expect_repaired(texts, "/");
 
         venue_.ws.push_text(market.bid(150, "96", "9"));  // covered by the new snapshot
         venue_.ws.push_text(market.bid(201, "97", "1"));

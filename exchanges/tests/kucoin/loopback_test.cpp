@@ -62,15 +62,6 @@ protected:
         return r;
     }
 
-    std::vector<Event> poll_until(KucoinAdapter& a, size_t count) {
-        std::vector<Event> events;
-        net::testing::eventually([&] {
-            for (Event& e : a.poll_events()) events.push_back(std::move(e));
-            return events.size() >= count;
-        });
-        return events;
-    }
-
     LoopbackVenue venue_;
 };
 
@@ -188,7 +179,7 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
 
     venue_.ws.push_text(std::string(spot_match));
     venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["100","2"]],"asks":[]},"sequenceEnd":101,"time":7}})");
-    auto events = poll_until(*spot, 3);
+    auto events = exchanges::testing::poll_until(*spot, 3);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
     EXPECT_EQ(events[1].kind(), model::EventKind::BookSnapshot);
@@ -197,7 +188,7 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
     venue_.clear_route("GET", "/api/v1/market/orderbook/level2_20");
     venue_.route("GET", "/api/v1/market/orderbook/level2_20", ok(R"({"sequence":"200","bids":[["99","5"]],"asks":[]})"));
     venue_.ws.drop_connection();
-    events = poll_until(*spot, 2);
+    events = exchanges::testing::poll_until(*spot, 2);
     EXPECT_EQ(events, (std::vector<Event>{disconnected, reconnected}));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
     ASSERT_TRUE(venue_.ws.wait_for_frames(3));
@@ -206,7 +197,7 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
 
     venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[],"asks":[["102","1"]]},"sequenceEnd":150,"time":8}})");
     venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["98","1"]],"asks":[]},"sequenceEnd":201,"time":9}})");
-    events = poll_until(*spot, 2);
+    events = exchanges::testing::poll_until(*spot, 2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 200, {{dec("99"), dec("5")}}, {}, 0}}));
     EXPECT_EQ(std::get<model::BookDelta>(events[1].value).final_update_id, 201u);
@@ -218,7 +209,7 @@ TEST_F(KucoinLoopback, TheFuturesStreamAndThePrivateStreamOverTls) {
     ASSERT_TRUE(venue_.ws.wait_for_frames(1));
     EXPECT_EQ(venue_.ws.frames(), std::vector<ReceivedFrame>{text_frame(subscribe_text("/contractMarket/execution:XBTUSDTM"))});
     venue_.ws.push_text(std::string(futures_execution));
-    auto events = poll_until(*futures, 1);
+    auto events = exchanges::testing::poll_until(*futures, 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Event{model::TradePrint{btc_usdt, dec("23456.5"), dec("2"), model::Side::Sell, 1731898619520}}));
 
@@ -234,7 +225,7 @@ TEST_F(KucoinLoopback, TheFuturesStreamAndThePrivateStreamOverTls) {
                   text_frame(R"({"id":"1700000000000","type":"subscribe","topic":"/contractMarket/tradeOrders","privateChannel":true,"response":true})"),
                   text_frame(R"({"id":"1700000000001","type":"subscribe","topic":"/contractAccount/wallet","privateChannel":true,"response":true})")}));
     venue_.ws.push_text(std::string(futures_wallet));
-    events = poll_until(*futures, 1);
+    events = exchanges::testing::poll_until(*futures, 1);
     EXPECT_EQ(events, (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("5923"), dec("2312")}}}}));
 }
 

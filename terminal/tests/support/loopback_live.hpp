@@ -84,16 +84,6 @@ protected:
         }, 2s);
     }
 
-    // Ticks until a poll has reported the stream's repair: "disconnected" followed at once by
-    // "reconnected".
-    bool tick_until_repaired() {
-        return tick_until([&] {
-            const auto reconnected = std::ranges::find(seen_, model::Event{model::Event::Reconnected{}});
-            return reconnected != seen_.end() && reconnected != seen_.begin() &&
-                   *std::prev(reconnected) == model::Event{model::Event::Disconnected{}};
-        });
-    }
-
     std::vector<std::string> tape_prices(const model::Symbol& market) const {
         std::vector<std::string> prices;
         const SymbolState* s = state(source_, market);

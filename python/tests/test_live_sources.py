@@ -72,23 +72,38 @@ class OkxLiveSourceTest(unittest.TestCase):
             str(caught.exception))
 
 
-class KucoinLiveSourceTest(unittest.TestCase):
+class SpotAndLinearLiveSource:
+    """What holds for a venue whose live sources serve spot and USD-margined futures only. A
+    configuration's live source subscribes its market at once, which would reach the venue;
+    AddSource builds the same source without connecting, so it is built that way here."""
+
+    venue = ""
+
     def test_a_live_source_frames_as_a_manual_source_does(self):
         for market in ("Spot", "UsdMFutures"):
-            live_terminal = Terminal("{}")
-            manual_terminal = Terminal("{}")
-            live_frame = live_terminal.command(json.dumps({"type": "AddSource", "spec": live("kucoin", market)}))
+            live_terminal = Terminal('{"backfill":2}')
+            manual_terminal = Terminal('{"backfill":2}')
+            live_frame = live_terminal.command(json.dumps({"type": "AddSource", "spec": live(self.venue, market)}))
             manual_frame = manual_terminal.command(json.dumps({"type": "AddSource", "spec": "Manual"}))
             self.assertEqual(live_frame, manual_frame)
             self.assertEqual(live_terminal.command(TICK), manual_terminal.command(TICK))
 
-    def test_markets_kucoin_does_not_route_are_refused(self):
+    def test_markets_the_venue_does_not_route_are_refused(self):
         terminal = Terminal("{}")
         for market in ("CoinMFutures", "Margin"):
             with self.assertRaises(ValueError) as caught:
-                terminal.command(json.dumps({"type": "AddSource", "spec": live("KuCoin", market)}))
+                terminal.command(json.dumps({"type": "AddSource", "spec": live(self.venue, market)}))
             self.assertTrue(str(caught.exception).startswith(
-                "exchange error: exchange error (code unsupported): kucoin: " + market + " is not routed"))
+                "exchange error: exchange error (code unsupported): " + self.venue.lower() + ": " + market +
+                " is not routed"), str(caught.exception))
+
+
+class KucoinLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
+    venue = "KuCoin"
+
+
+class BitgetLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
+    venue = "Bitget"
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "exchanges/binance/adapter.hpp"
+#include "exchanges/bitget/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
 #include "exchanges/kucoin/adapter.hpp"
 #include "exchanges/okx/adapter.hpp"
@@ -35,7 +36,7 @@ constexpr Venue venue_list[] = {
     {"binance", "Binance", spot_and_linear, spot_and_linear, make_adapter<binance::BinanceAdapter>},
     {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, make_adapter<bybit::BybitAdapter>},
     {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, make_adapter<okx::OkxAdapter>},
-    {"bitget", "Bitget", spot_and_linear, spot_and_linear, nullptr},
+    {"bitget", "Bitget", spot_and_linear, spot_and_linear, make_adapter<bitget::BitgetAdapter>},
     {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, make_adapter<kucoin::KucoinAdapter>},
     {"gateio", "Gate", spot_and_linear, spot_and_linear, nullptr},
     {"htx", "HTX", spot_and_linear, spot_and_linear, nullptr},

@@ -6,6 +6,7 @@
 // it (blocking transport under the retrying transport, `NetConnector`), with the retrying
 // transport's sleeps recorded instead of slept and the stream trusting the test's authority.
 // Header only and free of Boost, so the terminal's tests use it too.
+#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,18 @@ inline std::string_view target_path(std::string_view target) { return target.sub
 inline std::string_view target_query(std::string_view target) {
     const size_t mark = target.find('?');
     return mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
+}
+
+// The headers an adapter wrote, in order, names in lower case as the server reads them: all but
+// those the HTTP client writes on its own.
+inline std::vector<std::pair<std::string, std::string>> adapter_headers(const ReceivedRequest& request) {
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& [name, value] : request.headers) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower != "host" && lower != "accept" && lower != "content-length") written.emplace_back(lower, value);
+    }
+    return written;
 }
 
 // What `adapter`'s polls returned until they came to at least `count` events in all, or five

@@ -1,0 +1,93 @@
+#pragma once
+// What code outside exchanges/ may know of the Bitget adapter (the version 2 interface, spot and
+// the USDT-margined "mix" line): the endpoints of its services, with the production values by
+// default, the adapter built at them behind the `Exchange` interface, and the readers of the
+// venue's texts. The terminal's tests build it at endpoints on 127.0.0.1; the fuzz target drives
+// the readers.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/json_error.hpp"
+
+namespace tarvex::exchanges::bitget {
+
+// One REST service and one stream host, whose public stream is at "/v2/ws/public" and private
+// stream at "/v2/ws/private". The venue has no test network.
+struct BitgetEndpoints {
+    Endpoint rest{"https", "api.bitget.com"};
+    Endpoint stream{"wss", "ws.bitget.com"};
+};
+
+// The adapter for `config`'s market and position mode; opens nothing and sends nothing.
+std::unique_ptr<Exchange> make_bitget_adapter(AdapterSetup<BitgetEndpoints> setup, const AdapterConfig& config,
+                                              std::optional<Credentials> credentials);
+
+// ---- the readers of the venue's texts, which hold no state -------------------------------------
+
+// The "data" of a reply envelope whose "code" is "00000" (null when absent), else the error its
+// code maps to (a rate limit without its delay). A body that is no envelope is `Deserialization`
+// with the reader's text and position.
+std::expected<model::BufferedValue, ExchangeError> read_envelope(std::string_view body);
+
+// The events of one stream text, none for a text of no channel of interest, or the error that
+// loses the whole text. `instruments` maps the instrument ids of the subscribed markets; the
+// ticker rows of instrument ids in `watch` also give their funding and mark-and-index events.
+std::expected<std::vector<model::Event>, ExchangeError> bitget_decode_message(std::string_view text,
+                                                                              const SymbolMap& instruments,
+                                                                              const DerivativesWatch& watch);
+
+// The venue's order row, as REST replies and the private "orders" channel carry it; every field
+// a text, empty where the row leaves it out.
+struct RawOrder {
+    std::string symbol;  // also read under "instId"
+    std::string orderId;
+    std::string clientOid;
+    std::string side;
+    std::string orderType;
+    std::string status;  // also read under "state"
+    std::string size;
+    std::string baseVolume;
+    std::string price;
+    std::string priceAvg;
+};
+
+// One spot asset row, as the REST reply and the private "account" channel carry it.
+struct RawAsset {
+    std::string coin;
+    std::string available;
+    std::string frozen;
+};
+
+model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& row);
+model::JsonResult<RawAsset> read_raw_asset(model::BufferedValue&& row);
+
+// A JSON array of order rows, every row read before the first failure ends the reading.
+std::expected<std::vector<RawOrder>, ExchangeError> bitget_order_rows(model::BufferedValue&& data);
+// One row as an order of `symbol`.
+std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol);
+// Every row in order, each of `symbol` when one is given, else of its own "symbol" text split
+// at its quote suffix; the first row that does not convert fails the list.
+std::expected<std::vector<model::Order>, ExchangeError> bitget_orders_from_rows(
+    std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol);
+// The step the private stream collects one message's orders with: the order of the row at
+// `next` (which it moves past), none once `next` reaches `end` or when a row fails, whose error
+// is then left in `error`.
+std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterator& next,
+                                                     model::BufferedList::iterator end,
+                                                     std::optional<ExchangeError>& error);
+// An asset row as a balance; unreadable amounts are zero.
+model::Balance bitget_asset_balance(const RawAsset& asset);
+
+}  // namespace tarvex::exchanges::bitget

@@ -1,0 +1,125 @@
+#pragma once
+// The Bitget adapter: the version 2 interface, spot ("SPOT") and the USDT-margined futures of
+// the "mix" line ("USDT-FUTURES"). REST requests go through `bitget_public_request` and
+// `bitget_signed_request`, which read the venue's reply envelope; streams through one public
+// connection (and a private connection once one was started).
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/bitget.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/json_body.hpp"
+#include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::bitget {
+
+// The refusal of every signed request and private-stream start without a passphrase.
+inline constexpr std::string_view passphrase_required = "Bitget requires a passphrase";
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& bitget_venue();
+
+struct BitgetAdapterAccess;  // the tests' way to the parts no operation fills
+
+class BitgetAdapter final : public Exchange {
+public:
+    using Endpoints = BitgetEndpoints;
+
+    BitgetAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    BitgetAdapter(BitgetAdapter&&) = default;
+
+    // Replaces the connector the stream connections are opened with.
+    BitgetAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                  std::string_view interval, uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                     uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "bitget"; }
+
+private:
+    friend struct BitgetAdapterAccess;
+    friend std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
+                                                                                    std::string_view path,
+                                                                                    std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
+                                                                                    net::HttpMethod method,
+                                                                                    std::string_view path,
+                                                                                    std::string_view query,
+                                                                                    std::string_view body);
+
+    std::expected<void, ExchangeError> route_check() const;
+    // The futures ("mix") form of orders, queries and balances.
+    bool futures_form() const;
+    // Subscribes the market's `channel` ("trade", "books", "ticker") on the public stream.
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    // Opens the private stream, logs in and subscribes its orders and account channels.
+    std::expected<void, ExchangeError> start_private();
+    // Replaces a private stream that has ended with a fresh start; a failure is final.
+    void restart_private(std::vector<model::Event>& events);
+    std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view force);
+    std::expected<model::Order, ExchangeError> place_plan(const OrderRequest& request);
+    // The members of the futures form of an order body (none on the spot form).
+    void add_futures_members(const OrderRequest& request, JsonBody& body, bool plan) const;
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string rest_base_;
+    std::string private_url_;
+    PublicStream public_stream_;   // the public connection and every subscription sent on it
+    VenueSymbols venue_symbols_;   // instrument id, market
+    DerivativesWatch derivatives_watch_;
+    std::optional<Credentials> credentials_;
+    std::unique_ptr<net::WsConnection> private_ws_;
+    std::string_view inst_type_;  // "SPOT" or "USDT-FUTURES"
+    bool isolated_margin_;
+    bool hedge_mode_;
+    bool private_stream_active_ = false;
+    model::MarketKind market_;
+};
+
+// One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the
+// envelope's "data".
+std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
+                                                                         std::string_view path, std::string_view query);
+// One signed request: GET with a query (empty for none) or POST with a JSON body; the
+// envelope's "data".
+std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
+                                                                         net::HttpMethod method, std::string_view path,
+                                                                         std::string_view query, std::string_view body);
+
+// The instrument id of a market: its base followed directly by its quote ("BTCUSDT").
+std::string bitget_inst_id(const model::Symbol& symbol);
+
+// The login message of the private stream, signed over "{seconds}GET/user/verify".
+SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms);
+
+}  // namespace tarvex::exchanges::bitget

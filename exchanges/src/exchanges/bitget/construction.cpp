@@ -1,0 +1,56 @@
+// Construction: the market word by market, the REST base and the two stream URLs from the
+// endpoints, and the settings kept.
+#include "exchanges/bitget/adapter.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/venues.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace {
+
+using model::MarketKind;
+
+// The other kinds are refused by every path before the word is sent.
+std::string_view inst_type_of(MarketKind market) { return market == MarketKind::UsdMFutures ? "USDT-FUTURES" : "SPOT"; }
+
+}  // namespace
+
+const Venue& bitget_venue() {
+    static const Venue& listed = *find_venue("bitget");
+    return listed;
+}
+
+// The venue has no test network: the configuration's testnet flag, like its receive window,
+// is not read.
+BitgetAdapter::BitgetAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config,
+                             std::optional<Credentials> credentials)
+    : setup_(std::move(setup)),
+      rest_base_(setup_.endpoints.rest.url()),
+      private_url_(setup_.endpoints.stream.url("/v2/ws/private")),
+      public_stream_(setup_.endpoints.stream.url("/v2/ws/public")),
+      credentials_(std::move(credentials)),
+      inst_type_(inst_type_of(config.market)),
+      isolated_margin_(config.isolated_margin),
+      hedge_mode_(config.position_mode == PositionMode::Hedge),
+      market_(config.market) {}
+
+BitgetAdapter BitgetAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
+    setup_.connector = std::move(connector);
+    return std::move(*this);
+}
+
+std::expected<void, ExchangeError> BitgetAdapter::route_check() const {
+    return require_market(bitget_venue().display_name, market_, bitget_venue().served);
+}
+
+bool BitgetAdapter::futures_form() const {
+    return market_ == MarketKind::UsdMFutures || market_ == MarketKind::CoinMFutures;
+}
+
+std::string bitget_inst_id(const model::Symbol& symbol) { return symbol.base + symbol.quote; }
+
+std::unique_ptr<Exchange> make_bitget_adapter(AdapterSetup<BitgetEndpoints> setup, const AdapterConfig& config,
+                                              std::optional<Credentials> credentials) {
+    return std::make_unique<BitgetAdapter>(std::move(setup), config, std::move(credentials));
+}
+
+}  // namespace tarvex::exchanges::bitget

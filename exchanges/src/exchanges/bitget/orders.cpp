@@ -1,0 +1,236 @@
+// Orders: placing on the ordinary and the plan (trigger) endpoint in the spot or the futures
+// form, with the local checks and the venue's bodies; cancelling, querying and the open orders.
+#include "exchanges/bitget/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/json_body.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/value_records.hpp"
+#include "tarvex/model/field_readers.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace {
+
+using model::OrderType;
+using model::Presence;
+
+// The "data" of a placement.
+struct PlaceResult {
+    std::string orderId;
+    std::string clientOid;
+};
+
+constexpr model::FieldSpec<PlaceResult> place_fields[] = {
+    value_text_field<&PlaceResult::orderId>("orderId", Presence::Defaulted),
+    value_text_field<&PlaceResult::clientOid>("clientOid", Presence::Defaulted),
+};
+constexpr model::RecordSpec<PlaceResult> place_record{"struct PlaceResult", "struct PlaceResult with 2 elements",
+                                                      place_fields};
+
+// The "data" of the futures open orders.
+struct RawMixPending {
+    std::vector<RawOrder> entrustedList;
+};
+
+model::JsonResult<void> entrusted_rows(model::BufferedValue&& value, RawMixPending& pending) {
+    return model::assign(pending.entrustedList, model::read_list<RawOrder>(std::move(value), read_raw_order));
+}
+
+constexpr model::FieldSpec<RawMixPending> pending_fields[] = {
+    {"entrustedList", Presence::Defaulted, buffered_path_only<RawMixPending>, entrusted_rows},
+};
+constexpr model::RecordSpec<RawMixPending> pending_record{"struct RawMixPending", "struct RawMixPending with 1 element",
+                                                          pending_fields};
+
+constexpr std::string_view margin_coin = "USDT";
+constexpr std::string_view product_type = "USDT-FUTURES";
+
+std::string_view side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
+
+std::string_view self_trade_text(SelfTradePrevention policy) {
+    switch (policy) {
+        case SelfTradePrevention::CancelMaker: return "cancel_maker";
+        case SelfTradePrevention::CancelTaker: return "cancel_taker";
+        case SelfTradePrevention::CancelBoth: return "cancel_both";
+        case SelfTradePrevention::None: break;
+    }
+    return {};
+}
+
+// The "force" of an ordinary order, or the refusal of post-only with another time in force.
+std::expected<std::string_view, ExchangeError> force_of(const OrderRequest& request) {
+    if (request.post_only) {
+        if (request.time_in_force != TimeInForce::Gtc)
+            return std::unexpected(unsupported_feature(bitget_venue().display_name,
+                                                       "post_only together with a non-GTC time-in-force",
+                                                       "`post_only` is one of the values Bitget's `force` field takes"));
+        return "post_only";
+    }
+    switch (request.time_in_force) {
+        case TimeInForce::Ioc: return "ioc";
+        case TimeInForce::Fok: return "fok";
+        case TimeInForce::Gtc: break;
+    }
+    return "gtc";
+}
+
+// The order as placed: the request's own fields, status New, nothing filled yet.
+model::Order placed_order(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
+    model::Order order;
+    order.id = std::move(id);
+    order.client_order_id = std::move(client_order_id);
+    order.symbol = request.symbol;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.status = model::OrderStatus::New;
+    order.quantity = request.quantity;
+    order.price = request.price;
+    return order;
+}
+
+std::expected<PlaceResult, ExchangeError> read_place_result(model::BufferedValue&& data) {
+    return read_value_reply(std::move(data), place_record);
+}
+
+// The query value of a caller's text: an id or market holding "&" or "#" stays one value.
+std::string query_value(std::string_view text) { return percent_encode(text); }
+
+}  // namespace
+
+std::expected<model::Order, ExchangeError> BitgetAdapter::place_order(const OrderRequest& request) {
+    if (request.reduce_only && !futures_form()) {
+        return std::unexpected(unsupported_feature(bitget_venue().display_name, "reduce_only on a spot order",
+                                                   "spot holds balances, not positions, and has none to reduce"));
+    }
+    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+    if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)
+        return place_plan(request);
+    auto force = force_of(request);
+    if (!force) return std::unexpected(std::move(force.error()));
+    return place_plain(request, *force);
+}
+
+std::expected<model::Order, ExchangeError> BitgetAdapter::place_plain(const OrderRequest& request,
+                                                                      std::string_view force) {
+    JsonBody body;
+    body.text("symbol", bitget_inst_id(request.symbol))
+        .text("side", side_text(request.side))
+        .text("orderType", request.order_type == OrderType::Market ? "market" : "limit")
+        .text("force", force)
+        .text("size", decimal_to_plain_text(request.quantity));
+    if (request.price) body.text("price", decimal_to_plain_text(*request.price));
+    if (request.client_order_id) body.text("clientOid", *request.client_order_id);
+    if (request.self_trade_prevention != SelfTradePrevention::None)
+        body.text("stpMode", self_trade_text(request.self_trade_prevention));
+    add_futures_members(request, body, false);
+
+    const bool futures = futures_form();
+    auto data = bitget_signed_request(*this, net::HttpMethod::Post,
+                                      futures ? "/api/v2/mix/order/place-order" : "/api/v2/spot/trade/place-order", "",
+                                      body.write());
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto placed = read_place_result(std::move(*data));
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    // The venue's reply decides the client id of an ordinary order.
+    std::optional<std::string> client_order_id;
+    if (!placed->clientOid.empty()) client_order_id = std::move(placed->clientOid);
+    return placed_order(request, std::move(placed->orderId), std::move(client_order_id));
+}
+
+std::expected<model::Order, ExchangeError> BitgetAdapter::place_plan(const OrderRequest& request) {
+    const bool futures = futures_form();
+    JsonBody body;
+    body.text("symbol", bitget_inst_id(request.symbol))
+        .text("side", side_text(request.side))
+        .text("orderType", request.order_type == OrderType::StopLimit ? "limit" : "market")
+        .text("size", decimal_to_plain_text(request.quantity))
+        .text("triggerPrice", decimal_to_plain_text(*request.stop_price))
+        .text("triggerType", futures ? "mark_price" : "fill_price");
+    if (request.price) body.text("executePrice", decimal_to_plain_text(*request.price));
+    if (request.client_order_id) body.text("clientOid", *request.client_order_id);
+    add_futures_members(request, body, true);
+
+    auto data = bitget_signed_request(*this, net::HttpMethod::Post,
+                                      futures ? "/api/v2/mix/order/place-plan-order"
+                                              : "/api/v2/spot/trade/place-plan-order",
+                                      "", body.write());
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto placed = read_place_result(std::move(*data));
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    // A plan order keeps the caller's client id; the reply's is not read.
+    return placed_order(request, std::move(placed->orderId), request.client_order_id);
+}
+
+void BitgetAdapter::add_futures_members(const OrderRequest& request, JsonBody& body, bool plan) const {
+    if (!futures_form()) return;
+    body.text("productType", product_type)
+        .text("marginCoin", margin_coin)
+        .text("marginMode", isolated_margin_ ? "isolated" : "crossed");
+    if (plan) body.text("planType", "normal_plan");
+    // A hedge position is opened or closed by name; a one-way position is reduced by a flag.
+    if (hedge_mode_) {
+        body.text("tradeSide", request.reduce_only ? "close" : "open");
+    } else if (request.reduce_only) {
+        body.text("reduceOnly", "YES");
+    }
+}
+
+std::expected<void, ExchangeError> BitgetAdapter::cancel_order(const model::Symbol& symbol,
+                                                               std::string_view order_id) {
+    const bool futures = futures_form();
+    JsonBody body;
+    body.text("orderId", order_id).text("symbol", bitget_inst_id(symbol));
+    if (futures) body.text("marginCoin", margin_coin).text("productType", product_type);
+    auto data = bitget_signed_request(*this, net::HttpMethod::Post,
+                                      futures ? "/api/v2/mix/order/cancel-order" : "/api/v2/spot/trade/cancel-order", "",
+                                      body.write());
+    if (!data) return std::unexpected(std::move(data.error()));
+    return {};
+}
+
+std::expected<model::Order, ExchangeError> BitgetAdapter::query_order(const model::Symbol& symbol,
+                                                                      std::string_view order_id) {
+    if (futures_form()) {
+        const std::string query = "symbol=" + query_value(bitget_inst_id(symbol)) + "&productType=" +
+                                  std::string(product_type) + "&orderId=" + query_value(order_id);
+        auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/order/detail", query, "");
+        if (!data) return std::unexpected(std::move(data.error()));
+        auto row = read_raw_order(std::move(*data));
+        if (!row) return std::unexpected(ExchangeError::deserialization(row.error().display()));
+        return bitget_order_from_row(std::move(*row), symbol);
+    }
+    // The spot query names the order alone.
+    auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/spot/trade/orderInfo",
+                                      "orderId=" + query_value(order_id), "");
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto rows = bitget_order_rows(std::move(*data));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (rows->empty()) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    return bitget_order_from_row(std::move(rows->front()), symbol);
+}
+
+std::expected<std::vector<model::Order>, ExchangeError> BitgetAdapter::open_orders(
+    const std::optional<model::Symbol>& symbol) {
+    std::vector<RawOrder> rows;
+    if (futures_form()) {
+        std::string query = "productType=" + std::string(product_type);
+        if (symbol) query.append("&symbol=").append(query_value(bitget_inst_id(*symbol)));
+        auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/order/orders-pending", query, "");
+        if (!data) return std::unexpected(std::move(data.error()));
+        auto pending = read_value_reply(std::move(*data), pending_record);
+        if (!pending) return std::unexpected(std::move(pending.error()));
+        rows = std::move(pending->entrustedList);
+    } else {
+        const std::string query = symbol ? "symbol=" + query_value(bitget_inst_id(*symbol)) : std::string();
+        auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/spot/trade/unfilled-orders", query, "");
+        if (!data) return std::unexpected(std::move(data.error()));
+        auto read = bitget_order_rows(std::move(*data));
+        if (!read) return std::unexpected(std::move(read.error()));
+        rows = std::move(*read);
+    }
+    return bitget_orders_from_rows(std::move(rows), symbol);
+}
+
+}  // namespace tarvex::exchanges::bitget

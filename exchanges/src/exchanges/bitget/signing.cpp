@@ -1,0 +1,100 @@
+// The two REST requests every operation goes through, the signature, the reading of the reply
+// envelope with its code table, and the private stream's login.
+#include "exchanges/bitget/adapter.hpp"
+#include "tarvex/exchanges/code_envelope.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/envelope_reply.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace {
+
+// The error of a code other than "00000".
+ExchangeError envelope_error(std::string code, std::string msg) {
+    const auto is = [&](std::initializer_list<std::string_view> codes) {
+        for (std::string_view c : codes)
+            if (code == c) return true;
+        return false;
+    };
+    if (is({"30007", "429"})) return ExchangeError::rate_limited();
+    if (is({"40009", "40012", "40037"})) return ExchangeError::authentication_failed(std::move(msg));
+    if (is({"43011", "43012"})) return ExchangeError::insufficient_balance();
+    if (is({"40034", "43001"})) return ExchangeError::not_found(std::move(msg));
+    return ExchangeError::exchange(std::move(code), std::move(msg));
+}
+
+// Standard Base64 of HMAC-SHA256 keyed with the secret; the digest is wiped once encoded.
+SecretString base64_signature(std::string_view secret, std::string_view text) {
+    Sha256Digest digest = hmac_sha256(secret, text);
+    SecretString encoded(base64_encode(digest_bytes(digest)));
+    digest.fill(0);
+    return encoded;
+}
+
+constexpr std::string_view login_template =
+    "{\"op\":\"login\",\"args\":[{\"apiKey\":\"{}\",\"passphrase\":\"{}\",\"timestamp\":\"{}\",\"sign\":\"{}\"}]}";
+
+}  // namespace
+
+std::expected<model::BufferedValue, ExchangeError> read_envelope(std::string_view body) {
+    auto envelope = read_code_envelope(body);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    if (envelope->code != "00000")
+        return std::unexpected(envelope_error(std::move(envelope->code), std::move(envelope->msg)));
+    return std::move(envelope->data);
+}
+
+std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
+                                                                         std::string_view path,
+                                                                         std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path).append("?").append(query);
+    return envelope_reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))),
+                               read_envelope);
+}
+
+std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
+                                                                         net::HttpMethod method, std::string_view path,
+                                                                         std::string_view query,
+                                                                         std::string_view body) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    auto passphrase = require_passphrase(**credentials, passphrase_required);
+    if (!passphrase) return std::unexpected(std::move(passphrase.error()));
+
+    std::string timestamp = std::to_string(adapter.setup_.clock());
+    // The path and query exactly as they are sent: the signature covers the encoded text.
+    std::string request_path(path);
+    if (!query.empty()) request_path.append("?").append(query);
+    const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
+
+    std::string prehash;
+    prehash.reserve(timestamp.size() + method_text.size() + request_path.size() + body.size());
+    prehash.append(timestamp).append(method_text).append(request_path).append(body);
+    const SecretString signature = base64_signature((*credentials)->api_secret.view(), prehash);
+
+    net::HttpRequest request(method, adapter.rest_base_ + request_path);
+    request.headers.reserve(6);
+    request.header("ACCESS-KEY", (*credentials)->api_key.view())
+        .header("ACCESS-SIGN", signature.view())
+        .header_owned("ACCESS-TIMESTAMP", std::move(timestamp))
+        .header("ACCESS-PASSPHRASE", (*passphrase)->view())
+        .header("locale", "en-US");
+    if (!body.empty()) {
+        request.header("Content-Type", "application/json");
+        request.body = std::string(body);
+    }
+    return envelope_reply_data(adapter.setup_.transport->execute(request), read_envelope);
+}
+
+SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms) {
+    const std::string seconds = std::to_string(clock_ms / 1000);
+    const SecretString sign = base64_signature(credentials.api_secret.view(), seconds + "GET/user/verify");
+    return fill_secret_template(login_template, {credentials.api_key.view(), passphrase.view(), seconds, sign.view()});
+}
+
+}  // namespace tarvex::exchanges::bitget

@@ -1,0 +1,155 @@
+// The stream message decoder: the channel named by "arg", then the events of the rows of
+// "data". Every text is read whole into a JSON value first, so a failure names exactly what is
+// wrong, and the first row that fails loses the whole message.
+#include "exchanges/bitget/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/quoted.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace {
+
+using model::BufferedValue;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+template <class T>
+using Read = std::expected<T, ExchangeError>;
+
+constexpr KeyForm quoted_key = KeyForm::Quoted;
+
+Read<Event> trade_row(const BufferedValue& row, const model::Symbol& symbol) {
+    auto price = stream_decimal(row, "price", quoted_key);
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto quantity = stream_decimal(row, "size", quoted_key);
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    auto side = stream_text(row, "side", quoted_key);
+    if (!side) return std::unexpected(std::move(side.error()));
+    model::Side aggressor = model::Side::Buy;
+    if (**side == "sell") {
+        aggressor = model::Side::Sell;
+    } else if (**side != "buy") {
+        return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(**side)));
+    }
+    return Event{model::TradePrint{symbol, *price, *quantity, aggressor, stream_time_text(row, "ts")}};
+}
+
+// A snapshot when the message's action says so, else a delta of one update id; both take the
+// row's "ts" as update id and, where it fits, as time.
+Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot) {
+    const uint64_t update = stream_update_id_text(row, "ts");
+    auto bids = parse_string_depth_levels(find_member(row, "bids"));
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_string_depth_levels(find_member(row, "asks"));
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
+    if (snapshot) return Event{model::OrderBookSnapshot{symbol, update, std::move(*bids), std::move(*asks), timestamp}};
+    return Event{model::BookDelta{symbol, update, update, std::move(*bids), std::move(*asks), timestamp}};
+}
+
+// A readable decimal text under `key`, or none: derivatives values never fail a message.
+std::optional<model::Decimal> derivative_value(const BufferedValue& row, std::string_view key) {
+    const std::string* text = optional_stream_text(row, key);
+    if (text == nullptr) return std::nullopt;
+    auto value = parse_decimal(*text);
+    return value ? std::optional(*value) : std::nullopt;
+}
+
+// The ticker of a row, then the funding and the mark and index events its instrument id is
+// watched for.
+Read<void> ticker_row(const BufferedValue& row, const model::Symbol& symbol, const DerivativesWatch& watch,
+                      std::vector<Event>& events) {
+    const std::string* id = optional_stream_text(row, "instId");
+    const std::string_view inst_id = id != nullptr ? std::string_view(*id) : std::string_view();
+    const int64_t ts = stream_time_text(row, "ts");
+    auto last = stream_decimal(row, "lastPr", quoted_key);
+    if (!last) return std::unexpected(std::move(last.error()));
+    events.push_back(Event{model::Ticker{symbol, *last, stream_decimal_or_zero(row, "bidPr"),
+                                         stream_decimal_or_zero(row, "askPr"), stream_decimal_or_zero(row, "baseVolume"),
+                                         ts}});
+    const bool funding = is_subscribed(watch, inst_id, DerivativeStream::Funding);
+    const bool mark_index = is_subscribed(watch, inst_id, DerivativeStream::MarkIndex);
+    if (!funding && !mark_index) return {};
+    const std::optional<model::Decimal> mark = derivative_value(row, "markPrice");
+    if (!mark) return {};
+    if (funding) {
+        if (auto rate = derivative_value(row, "fundingRate"))
+            events.push_back(Event{model::DerivativesEvent{model::FundingRate{symbol, *rate, *mark, ts}}});
+    }
+    if (mark_index) {
+        if (auto index = derivative_value(row, "indexPrice"))
+            events.push_back(Event{model::DerivativesEvent{model::MarkIndex{symbol, *mark, *index, ts}}});
+    }
+    return {};
+}
+
+Read<std::vector<Event>> order_rows(model::BufferedList& rows) {
+    std::vector<Event> events;
+    events.reserve(rows.size());
+    std::optional<ExchangeError> error;
+    auto next = rows.begin();
+    while (auto order = bitget_next_stream_order(next, rows.end(), error)) events.push_back(Event{std::move(*order)});
+    if (error) return std::unexpected(std::move(*error));
+    return events;
+}
+
+Read<model::Balance> asset_row(BufferedValue& row) {
+    auto asset = read_raw_asset(std::move(row));
+    if (!asset) return std::unexpected(ExchangeError::deserialization(asset.error().display()));
+    return bitget_asset_balance(*asset);
+}
+
+// The whole account message is one balance update, empty when it has no rows.
+Read<std::vector<Event>> account_rows(model::BufferedList* rows) {
+    model::BufferedList none;
+    auto balances = convert_rows<model::Balance>(rows != nullptr ? *rows : none, asset_row);
+    if (!balances) return std::unexpected(std::move(balances.error()));
+    std::vector<Event> events;
+    events.push_back(Event{std::move(*balances)});
+    return events;
+}
+
+}  // namespace
+
+std::expected<std::vector<model::Event>, ExchangeError> bitget_decode_message(std::string_view text,
+                                                                              const SymbolMap& instruments,
+                                                                              const DerivativesWatch& watch) {
+    auto message = parse_stream_message(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    const BufferedValue* arg = find_member(*message, "arg");
+    const std::string* channel =
+        arg != nullptr && arg->kind() == Kind::Object ? optional_stream_text(*arg, "channel") : nullptr;
+    if (channel == nullptr) return std::vector<Event>{};
+    BufferedValue* data = find_member(*message, "data");
+    model::BufferedList* rows = data != nullptr && data->kind() == Kind::List ? &data->as_list() : nullptr;
+
+    if (*channel == "account") return account_rows(rows);
+    if (rows == nullptr) return std::vector<Event>{};
+    const std::string* id = optional_stream_text(*arg, "instId");
+    const auto symbol = [&] { return resolve_symbol(instruments, id != nullptr ? std::string_view(*id) : ""); };
+
+    if (*channel == "trade") {
+        const model::Symbol market = symbol();
+        return convert_rows<Event>(*rows, [&](const BufferedValue& row) { return trade_row(row, market); });
+    }
+    if (*channel == "books") {
+        const model::Symbol market = symbol();
+        const std::string* action = optional_stream_text(*message, "action");
+        const bool snapshot = action != nullptr && *action == "snapshot";
+        return convert_rows<Event>(*rows, [&](const BufferedValue& row) { return book_row(row, market, snapshot); });
+    }
+    if (*channel == "ticker") {
+        const model::Symbol market = symbol();
+        std::vector<Event> events;
+        events.reserve(rows->size());
+        for (const BufferedValue& row : *rows)
+            if (auto read = ticker_row(row, market, watch, events); !read) return std::unexpected(std::move(read.error()));
+        return events;
+    }
+    if (*channel == "orders") return order_rows(*rows);
+    return std::vector<Event>{};
+}
+
+}  // namespace tarvex::exchanges::bitget

@@ -1,0 +1,344 @@
+// Orders: the local checks, the exact bodies of the ordinary and the plan endpoint in both forms,
+// the placement replies, cancelling, querying and the open orders.
+#include "bitget/fixture.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace bitget_orders_test {
+
+using model::MarketKind;
+using model::OrderType;
+using model::Side;
+using namespace testing;
+
+OrderRequest order(OrderType type, Side side, std::string_view quantity, std::optional<std::string_view> price = {},
+                   std::optional<std::string_view> stop = {}) {
+    OrderRequest r;
+    r.symbol = btc_usdt;
+    r.order_type = type;
+    r.side = side;
+    r.quantity = dec(quantity);
+    if (price) r.price = dec(*price);
+    if (stop) r.stop_price = dec(*stop);
+    return r;
+}
+
+template <class Change>
+OrderRequest with(OrderRequest r, Change change) {
+    change(r);
+    return r;
+}
+
+const AdapterConfig spot = settings(MarketKind::Spot);
+const AdapterConfig one_way = settings(MarketKind::UsdMFutures);
+const AdapterConfig hedge = settings(MarketKind::UsdMFutures, PositionMode::Hedge);
+const AdapterConfig isolated = settings(MarketKind::UsdMFutures, PositionMode::OneWay, true);
+
+const auto ioc = [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; };
+const auto fok = [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; };
+const auto post_only = [](OrderRequest& r) { r.post_only = true; };
+const auto reduce = [](OrderRequest& r) { r.reduce_only = true; };
+const auto policy = [](SelfTradePrevention p) { return [p](OrderRequest& r) { r.self_trade_prevention = p; }; };
+const auto client = [](std::string id) { return [id](OrderRequest& r) { r.client_order_id = id; }; };
+
+struct BodyCase {
+    std::string_view name;
+    AdapterConfig config;
+    OrderRequest request;
+    std::string_view path;
+    std::string_view body;
+};
+
+std::vector<BodyCase> body_cases() {
+    constexpr std::string_view spot_plain = "/api/v2/spot/trade/place-order";
+    constexpr std::string_view spot_plan = "/api/v2/spot/trade/place-plan-order";
+    constexpr std::string_view mix_plain = "/api/v2/mix/order/place-order";
+    constexpr std::string_view mix_plan = "/api/v2/mix/order/place-plan-order";
+    return {
+        {"market", spot, order(OrderType::Market, Side::Buy, "10"), spot_plain,
+         R"({"force":"gtc","orderType":"market","side":"buy","size":"10","symbol":"BTCUSDT"})"},
+        {"market with a price of zero", spot, with(order(OrderType::Market, Side::Sell, "1.500", "0"), ioc), spot_plain,
+         R"({"force":"ioc","orderType":"market","price":"0","side":"sell","size":"1.5","symbol":"BTCUSDT"})"},
+        {"market post-only gtc", spot, with(order(OrderType::Market, Side::Buy, "1"), post_only), spot_plain,
+         R"({"force":"post_only","orderType":"market","side":"buy","size":"1","symbol":"BTCUSDT"})"},
+        {"limit fok", spot, with(order(OrderType::Limit, Side::Buy, "0.00000001", "300.10"), fok), spot_plain,
+         R"({"force":"fok","orderType":"limit","price":"300.1","side":"buy","size":"0.00000001","symbol":"BTCUSDT"})"},
+        {"cancel maker", spot, with(order(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelMaker)),
+         spot_plain, R"({"force":"gtc","orderType":"limit","price":"5","side":"buy","size":"1","stpMode":"cancel_maker","symbol":"BTCUSDT"})"},
+        {"cancel taker", spot, with(order(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelTaker)),
+         spot_plain, R"({"force":"gtc","orderType":"limit","price":"5","side":"buy","size":"1","stpMode":"cancel_taker","symbol":"BTCUSDT"})"},
+        {"cancel both, client id with a quote", spot,
+         with(with(order(OrderType::Limit, Side::Sell, "3", "9"), policy(SelfTradePrevention::CancelBoth)),
+              client("a\",\"size\":\"1\\")),
+         spot_plain,
+         R"({"clientOid":"a\",\"size\":\"1\\","force":"gtc","orderType":"limit","price":"9","side":"sell","size":"3","stpMode":"cancel_both","symbol":"BTCUSDT"})"},
+        {"an empty client id", spot, with(order(OrderType::Market, Side::Buy, "1"), client("")), spot_plain,
+         R"({"clientOid":"","force":"gtc","orderType":"market","side":"buy","size":"1","symbol":"BTCUSDT"})"},
+        {"futures one-way", one_way, order(OrderType::Market, Side::Buy, "1"), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT"})"},
+        {"futures every member", one_way,
+         with(with(with(order(OrderType::Limit, Side::Sell, "2", "7"), reduce), client("c1")),
+              policy(SelfTradePrevention::CancelTaker)),
+         mix_plain,
+         R"({"clientOid":"c1","force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","price":"7","productType":"USDT-FUTURES","reduceOnly":"YES","side":"sell","size":"2","stpMode":"cancel_taker","symbol":"BTCUSDT"})"},
+        {"futures isolated", isolated, order(OrderType::Market, Side::Sell, "1"), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"isolated","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT"})"},
+        {"hedge open", hedge, order(OrderType::Market, Side::Buy, "1"), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"open"})"},
+        {"hedge close", hedge, with(order(OrderType::Market, Side::Sell, "1"), reduce), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT","tradeSide":"close"})"},
+        {"spot stop market", spot, order(OrderType::StopMarket, Side::Sell, "1", {}, "250"), spot_plan,
+         R"({"orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"250","triggerType":"fill_price"})"},
+        {"spot stop limit ignores post-only, ioc and the policy", spot,
+         with(with(with(with(order(OrderType::StopLimit, Side::Buy, "2", "10", "11"), post_only), ioc),
+                   policy(SelfTradePrevention::CancelBoth)),
+              client("s\"1")),
+         spot_plan,
+         R"({"clientOid":"s\"1","executePrice":"10","orderType":"limit","side":"buy","size":"2","symbol":"BTCUSDT","triggerPrice":"11","triggerType":"fill_price"})"},
+        {"stop market with a price and a negative trigger", spot, order(OrderType::StopMarket, Side::Sell, "1", "3", "-5"),
+         spot_plan,
+         R"({"executePrice":"3","orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"-5","triggerType":"fill_price"})"},
+        {"futures plan one-way reduce-only", one_way, with(order(OrderType::StopMarket, Side::Sell, "1", {}, "250"), reduce),
+         mix_plan,
+         R"({"marginCoin":"USDT","marginMode":"crossed","orderType":"market","planType":"normal_plan","productType":"USDT-FUTURES","reduceOnly":"YES","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"250","triggerType":"mark_price"})"},
+        {"futures plan hedge close", hedge, with(order(OrderType::StopLimit, Side::Buy, "1", "249", "250"), reduce), mix_plan,
+         R"({"executePrice":"249","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","planType":"normal_plan","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"close","triggerPrice":"250","triggerType":"mark_price"})"},
+        {"futures plan hedge open isolated", settings(MarketKind::UsdMFutures, PositionMode::Hedge, true),
+         order(OrderType::StopMarket, Side::Buy, "1", {}, "250"), mix_plan,
+         R"({"marginCoin":"USDT","marginMode":"isolated","orderType":"market","planType":"normal_plan","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"open","triggerPrice":"250","triggerType":"mark_price"})"},
+    };
+}
+
+TEST(BitgetPlaceOrder, SendsTheExactBodyOfEachOrder) {
+    for (const BodyCase& c : body_cases()) {
+        SCOPED_TRACE(c.name);
+        ScriptedBitget venue(c.config);
+        venue.reply_data(place_data);
+        auto placed = venue.adapter->place_order(c.request);
+        ASSERT_TRUE(placed) << failure_of(placed).to_string();
+        ASSERT_EQ(venue.rest->sent.size(), 1u);
+        const net::HttpRequest& sent = venue.rest->sent[0];
+        EXPECT_EQ(sent.method, net::HttpMethod::Post);
+        EXPECT_EQ(sent.url, "https://rest.bitget.test" + std::string(c.path));
+        EXPECT_EQ(sent.body, std::string(c.body));
+    }
+}
+
+TEST(BitgetPlaceOrder, TheResultIsTheRequestAsPlaced) {
+    ScriptedBitget venue;
+    venue.reply_data(place_data).reply_data(R"({"orderId":"1002","clientOid":""})").reply_data(place_data).reply_data("{}");
+    const OrderRequest limit = with(order(OrderType::Limit, Side::Sell, "2", "7"), client("mine"));
+    model::Order expected;
+    expected.id = "1001";
+    expected.client_order_id = "121211212122";  // the venue's, on the ordinary path
+    expected.symbol = btc_usdt;
+    expected.side = Side::Sell;
+    expected.order_type = OrderType::Limit;
+    expected.status = model::OrderStatus::New;
+    expected.quantity = dec("2");
+    expected.price = dec("7");
+    EXPECT_EQ(venue.adapter->place_order(limit), expected);
+    expected.id = "1002";
+    expected.client_order_id.reset();
+    EXPECT_EQ(venue.adapter->place_order(limit), expected);
+    // A plan order keeps the caller's client id, or none.
+    const OrderRequest stop = with(order(OrderType::StopMarket, Side::Buy, "1", {}, "9"), client("mine"));
+    auto placed = venue.adapter->place_order(stop);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->client_order_id, std::optional<std::string>("mine"));
+    EXPECT_EQ(placed->order_type, OrderType::StopMarket);
+    EXPECT_EQ(placed->price, std::nullopt);
+    EXPECT_EQ(placed->filled_quantity, model::Decimal{});
+    auto without = venue.adapter->place_order(order(OrderType::StopMarket, Side::Buy, "1", {}, "9"));
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->id, "");
+    EXPECT_EQ(without->client_order_id, std::nullopt);
+}
+
+TEST(BitgetPlaceOrder, RefusalsComeInOrderAndSendNothing) {
+    struct Case {
+        AdapterConfig config;
+        OrderRequest request;
+        std::string expected;
+    };
+    const std::string reduce_refusal =
+        "exchange error (code unsupported): Bitget: reduce_only on a spot order cannot be expressed on this order path "
+        "(spot holds balances, not positions, and has none to reduce);                  sending the order without it "
+        "would place a different order than requested";
+    const std::string post_only_refusal =
+        "exchange error (code unsupported): Bitget: post_only together with a non-GTC time-in-force cannot be expressed "
+        "on this order path (`post_only` is one of the values Bitget's `force` field takes);                  sending "
+        "the order without it would place a different order than requested";
+    const Case cases[] = {
+        {spot, with(order(OrderType::Market, Side::Buy, "0"), reduce), reduce_refusal},
+        {settings(MarketKind::Margin), with(order(OrderType::Market, Side::Buy, "1"), reduce), reduce_refusal},
+        {spot, order(OrderType::Market, Side::Buy, "0"), "invalid order: quantity must be positive"},
+        {spot, order(OrderType::Market, Side::Buy, "-1"), "invalid order: quantity must be positive"},
+        {spot, order(OrderType::Limit, Side::Buy, "1"), "invalid order: limit order requires a price"},
+        {spot, order(OrderType::Limit, Side::Buy, "1", "0"), "invalid order: price must be positive"},
+        {spot, order(OrderType::StopLimit, Side::Buy, "1"), "invalid order: limit order requires a price"},
+        {spot, order(OrderType::StopLimit, Side::Buy, "1", "-2", "1"), "invalid order: price must be positive"},
+        {spot, order(OrderType::StopMarket, Side::Buy, "1"), "invalid order: stop order requires a stop price"},
+        {one_way, with(with(order(OrderType::Limit, Side::Buy, "1", "5"), post_only), ioc), post_only_refusal},
+        {spot, with(with(order(OrderType::Market, Side::Buy, "1"), post_only), fok), post_only_refusal},
+        {settings(MarketKind::CoinMFutures), with(order(OrderType::Market, Side::Buy, "1"), reduce),
+         "exchange error (code unsupported): Bitget: coin-margined (inverse) futures is not routed by this client; the "
+         "request would reach                  a different market than the one asked for"},
+    };
+    for (const Case& c : cases) {
+        ScriptedBitget venue(c.config);
+        EXPECT_EQ(failure_of(venue.adapter->place_order(c.request)).to_string(), c.expected);
+        EXPECT_TRUE(venue.rest->sent.empty());
+    }
+}
+
+TEST(BitgetPlaceOrder, AnUnreadableReplyFailsAfterTheOrderWasSent) {
+    for (const auto& [data, expected] : std::vector<std::pair<std::string, std::string>>{
+             {R"("1001")", "invalid type: string \"1001\", expected struct PlaceResult"},
+             {"7", "invalid type: integer `7`, expected struct PlaceResult"},
+             {R"({"orderId":1001})", "invalid type: integer `1001`, expected a string"},
+             {R"({"orderId":"1","orderId":"2"})", "duplicate field `orderId`"}}) {
+        ScriptedBitget venue;
+        venue.reply_data(data);
+        EXPECT_EQ(failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))),
+                  ExchangeError::deserialization(expected));
+        EXPECT_EQ(venue.rest->sent.size(), 1u);
+    }
+    // The array form holds the order id, then the client id.
+    ScriptedBitget venue;
+    venue.reply_data(R"(["77","c"])");
+    auto placed = venue.adapter->place_order(order(OrderType::Market, Side::Buy, "1"));
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->id, "77");
+    EXPECT_EQ(placed->client_order_id, std::optional<std::string>("c"));
+}
+
+TEST(BitgetCancelOrder, SendsItsBodyByFormAndIgnoresTheReply) {
+    ScriptedBitget spot_venue;
+    spot_venue.reply_data(R"({"orderId":"x"})");
+    EXPECT_TRUE(spot_venue.adapter->cancel_order(btc_usdt, "2222222"));
+    EXPECT_EQ(spot_venue.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/spot/trade/cancel-order");
+    EXPECT_EQ(spot_venue.rest->sent.at(0).body, R"({"orderId":"2222222","symbol":"BTCUSDT"})");
+
+    ScriptedBitget futures(one_way);
+    futures.reply_data("7");
+    EXPECT_TRUE(futures.adapter->cancel_order(btc_usdt, "a\"b"));
+    EXPECT_EQ(futures.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/mix/order/cancel-order");
+    EXPECT_EQ(futures.rest->sent.at(0).body,
+              R"({"marginCoin":"USDT","orderId":"a\"b","productType":"USDT-FUTURES","symbol":"BTCUSDT"})");
+
+    ScriptedBitget refused;
+    refused.rest->reply(400, R"({"code":"43001","msg":"The order does not exist"})");
+    EXPECT_EQ(refused.adapter->cancel_order(btc_usdt, "1"),
+              std::unexpected(ExchangeError::not_found("The order does not exist")));
+}
+
+model::Order spot_order() {
+    model::Order o;
+    o.id = "2222222";
+    o.client_order_id = "c-77";
+    o.symbol = btc_usdt;
+    o.side = Side::Buy;
+    o.order_type = OrderType::Limit;
+    o.status = model::OrderStatus::New;
+    o.quantity = dec("1");
+    o.price = dec("34829.12");
+    return o;
+}
+
+TEST(BitgetQueryOrder, ReadsTheSpotListOrTheFuturesRowForTheCallersMarket) {
+    ScriptedBitget spot_venue;
+    spot_venue.reply_data(std::string("[") + std::string(spot_order_data.substr(1, spot_order_data.size() - 2)) +
+                          R"(,{"orderId":"9","side":"sell","orderType":"market","status":"filled","size":"1"}])");
+    const model::Symbol asked{"XRP", "EUR"};
+    model::Order expected = spot_order();
+    expected.symbol = asked;
+    EXPECT_EQ(spot_venue.adapter->query_order(asked, "2222222"), expected);
+    // The spot query names the order alone.
+    EXPECT_EQ(spot_venue.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/spot/trade/orderInfo?orderId=2222222");
+
+    ScriptedBitget empty;
+    empty.reply_data("[]");
+    EXPECT_EQ(empty.adapter->query_order(btc_usdt, "5"), std::unexpected(ExchangeError::not_found("order 5")));
+
+    ScriptedBitget futures(one_way);
+    futures.reply_data(mix_order_data);
+    model::Order filled;
+    filled.id = "1";
+    filled.symbol = btc_usdt;
+    filled.side = Side::Buy;
+    filled.order_type = OrderType::Limit;
+    filled.status = model::OrderStatus::Filled;
+    filled.quantity = dec("0.001");
+    filled.filled_quantity = dec("0.001");
+    filled.price = dec("26500");
+    filled.average_price = dec("26500");
+    EXPECT_EQ(futures.adapter->query_order(btc_usdt, "1"), filled);
+    EXPECT_EQ(futures.rest->sent.at(0).url,
+              "https://rest.bitget.test/api/v2/mix/order/detail?symbol=BTCUSDT&productType=USDT-FUTURES&orderId=1");
+    ScriptedBitget listed(one_way);
+    listed.reply_data("[]");
+    EXPECT_EQ(failure_of(listed.adapter->query_order(btc_usdt, "1")),
+              ExchangeError::deserialization("invalid length 1, expected struct RawOrder with 10 elements"));
+}
+
+// Before: the order id and the market went into the query as they were, so an id holding "&" or
+// "#" added or cut parameters of a validly signed request. Now both are percent-encoded, and the
+// encoded query is what is signed.
+TEST(BitgetQueryOrder, CallerTextsStayOneQueryValueAndTheEncodedQueryIsSigned) {
+    ScriptedBitget spot_venue;
+    spot_venue.reply_data("[]");
+    (void)spot_venue.adapter->query_order(btc_usdt, "1&symbol=ETHUSDT#x");
+    EXPECT_EQ(spot_venue.rest->sent.at(0).url,
+              "https://rest.bitget.test/api/v2/spot/trade/orderInfo?orderId=1%26symbol%3DETHUSDT%23x");
+    // printf '%s' '1709622489012GET/api/v2/spot/trade/orderInfo?orderId=1%26symbol%3DETHUSDT%23x' |
+    //   openssl dgst -sha256 -hmac "$SECRET" -binary | openssl base64   ($SECRET is api_secret of the fixture)
+    EXPECT_EQ(spot_venue.rest->sent.at(0).headers.at(1),
+              (std::pair<std::string, std::string>{"ACCESS-SIGN", "yYDu4kkIjktG18rINX/zmXjP/6bN3bYD2VOdqoVXHOk="}));
+
+    ScriptedBitget futures(one_way);
+    futures.reply_data(mix_order_data).reply_data("{}");
+    (void)futures.adapter->query_order(model::Symbol{"B&C", "D"}, "9/1");
+    EXPECT_EQ(futures.rest->sent.at(0).url,
+              "https://rest.bitget.test/api/v2/mix/order/detail?symbol=B%26CD&productType=USDT-FUTURES&orderId=9%2F1");
+    (void)futures.adapter->open_orders(model::Symbol{"A", "B#"});
+    EXPECT_EQ(futures.rest->sent.at(1).url,
+              "https://rest.bitget.test/api/v2/mix/order/orders-pending?productType=USDT-FUTURES&symbol=AB%23");
+}
+
+TEST(BitgetOpenOrders, TheCallersMarketOrEachRowsOwn) {
+    ScriptedBitget spot_venue;
+    spot_venue.reply_data(spot_order_data).reply_data(spot_order_data);
+    EXPECT_EQ(spot_venue.adapter->open_orders(std::nullopt), std::vector<model::Order>{spot_order()});
+    EXPECT_EQ(spot_venue.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/spot/trade/unfilled-orders");
+    const model::Symbol asked{"ETH", "BTC"};
+    model::Order with_asked = spot_order();
+    with_asked.symbol = asked;
+    EXPECT_EQ(spot_venue.adapter->open_orders(asked), std::vector<model::Order>{with_asked});
+    EXPECT_EQ(spot_venue.rest->sent.at(1).url, "https://rest.bitget.test/api/v2/spot/trade/unfilled-orders?symbol=ETHBTC");
+
+    ScriptedBitget futures(one_way);
+    futures.reply_data(mix_pending_data).reply_data("{}").reply_data(R"({"entrustedList":null})");
+    auto pending = futures.adapter->open_orders(std::nullopt);
+    ASSERT_TRUE(pending) << failure_of(pending).to_string();
+    ASSERT_EQ(pending->size(), 1u);
+    EXPECT_EQ(pending->at(0).symbol, (model::Symbol{"ETH", "USDT"}));
+    EXPECT_EQ(pending->at(0).average_price, std::nullopt);
+    EXPECT_EQ(futures.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/mix/order/orders-pending?productType=USDT-FUTURES");
+    EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::vector<model::Order>{});
+    EXPECT_EQ(failure_of(futures.adapter->open_orders(std::nullopt)),
+              ExchangeError::deserialization("invalid type: null, expected a sequence"));
+}
+
+TEST(BitgetOpenOrders, EveryRowIsReadBeforeAnyIsConverted) {
+    const std::string good = R"({"orderId":"1","side":"buy","orderType":"limit","status":"new","size":"1"})";
+    const std::string bad_side = R"({"orderId":"2","side":"x","orderType":"limit","status":"new","size":"1"})";
+    const std::string unreadable = R"({"side":"buy"})";
+    ScriptedBitget venue;
+    venue.reply_data("[" + good + "," + bad_side + "," + unreadable + "]").reply_data("[" + good + "," + bad_side + "," + good + "]");
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing field `orderId`"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization(R"(unknown side "x")"));
+}
+
+}  // namespace bitget_orders_test
+}  // namespace tarvex::exchanges::bitget

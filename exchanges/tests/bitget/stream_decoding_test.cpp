@@ -1,0 +1,208 @@
+// The stream decoder: every channel from the venue's texts to the exact events, the lenient and
+// strict readers, the derivatives of watched instruments, and the texts that carry no event.
+#include "bitget/fixture.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace bitget_stream_decoding_test {
+
+using model::BookLevel;
+using model::Event;
+using namespace testing;
+
+const SymbolMap subscribed = symbol_map({{"BTCUSDT", btc_usdt}});
+
+std::vector<Event> decoded(std::string_view text, const DerivativesWatch& watch = {}) {
+    auto events = bitget_decode_message(text, subscribed, watch);
+    EXPECT_TRUE(events) << text << " " << failure_of(events).to_string();
+    return events ? std::move(*events) : std::vector<Event>{};
+}
+
+std::string refused(std::string_view text) { return failure_of(bitget_decode_message(text, subscribed, {})).to_string(); }
+
+// A message of `channel` for BTCUSDT whose rows are `rows`.
+std::string message(std::string_view channel, std::string_view rows, std::string_view action = "snapshot") {
+    return R"({"action":")" + std::string(action) + R"(","arg":{"instType":"SPOT","channel":")" + std::string(channel) +
+           R"(","instId":"BTCUSDT"},"data":)" + std::string(rows) + R"(,"ts":1})";
+}
+
+TEST(BitgetDecoding, TradesTickersAndBooks) {
+    EXPECT_EQ(decoded(trade_message),
+              (std::vector<Event>{
+                  Event{model::TradePrint{btc_usdt, dec("26293.4"), dec("0.0013"), model::Side::Buy, 1695709835822}},
+                  Event{model::TradePrint{btc_usdt, dec("26293.3"), dec("0.5"), model::Side::Sell, 1695709835823}}}));
+    EXPECT_EQ(decoded(ticker_message),
+              (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("27000.5"), dec("27000"), dec("27000.5"), dec("2.0"),
+                                                     1695702438018}}}));
+    const std::vector<BookLevel> asks{{dec("26274.9"), dec("0.0009")}, {dec("26275.0"), dec("0.0500")}};
+    const std::vector<BookLevel> bids{{dec("26274.8"), dec("0.0009")}};
+    EXPECT_EQ(decoded(books_snapshot_message),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 1695710946294, bids, asks, 1695710946294}}}));
+    EXPECT_EQ(decoded(books_update_message),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 1695710946295, 1695710946295, {},
+                                                        {BookLevel{dec("26275.0"), dec("0")}}, 1695710946295}}}));
+}
+
+TEST(BitgetDecoding, ABookIsASnapshotOnlyForTheActionSnapshotAndTakesItsIdsFromTs) {
+    const std::string rows = R"([{"asks":[["101","2"]],"bids":[["100","1"]],"ts":"1700000000000"}])";
+    const std::vector<BookLevel> asks{{dec("101"), dec("2")}};
+    const std::vector<BookLevel> bids{{dec("100"), dec("1")}};
+    const Event snapshot{model::OrderBookSnapshot{btc_usdt, 1700000000000, bids, asks, 1700000000000}};
+    const Event delta{model::BookDelta{btc_usdt, 1700000000000, 1700000000000, bids, asks, 1700000000000}};
+    EXPECT_EQ(decoded(message("books", rows)), std::vector<Event>{snapshot});
+    EXPECT_EQ(decoded(message("books", rows, "update")), std::vector<Event>{delta});
+    EXPECT_EQ(decoded(message("books", rows, "Snapshot")), std::vector<Event>{delta});
+    EXPECT_EQ(decoded(R"({"arg":{"channel":"books","instId":"BTCUSDT"},"data":)" + rows + "}"), std::vector<Event>{delta});
+    EXPECT_EQ(decoded(R"({"action":1,"arg":{"channel":"books","instId":"BTCUSDT"},"data":)" + rows + "}"),
+              std::vector<Event>{delta});
+    // An id of 2^63 or more stays the update id but gives no time; one that does not read is 0.
+    for (const auto& [ts, id, time] : std::vector<std::tuple<std::string_view, uint64_t, int64_t>>{
+             {"9223372036854775807", 9223372036854775807u, INT64_MAX},
+             {"9223372036854775808", 9223372036854775808u, 0},
+             {"18446744073709551615", UINT64_MAX, 0},
+             {"18446744073709551616", 0, 0},
+             {"+5", 5, 5},
+             {"-5", 0, 0},
+             {"", 0, 0}}) {
+        EXPECT_EQ(decoded(message("books", R"([{"asks":[],"bids":[],"ts":")" + std::string(ts) + "\"}]", "update")),
+                  (std::vector<Event>{Event{model::BookDelta{btc_usdt, id, id, {}, {}, time}}}))
+            << ts;
+    }
+    EXPECT_EQ(decoded(message("books", R"([{"asks":[],"bids":[],"ts":7}])")),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {}, {}, 0}}}));
+}
+
+TEST(BitgetDecoding, TradeAndTickerTimesReadLeniently) {
+    const auto trade_time = [](std::string_view ts_member) {
+        auto events = decoded(message("trade", R"([{"price":"1","size":"2","side":"buy")" + std::string(ts_member) + "}]"));
+        return events.size() == 1 ? std::get<model::TradePrint>(events[0].value).timestamp : int64_t{99};
+    };
+    EXPECT_EQ(trade_time(R"(,"ts":"-12")"), -12);
+    EXPECT_EQ(trade_time(R"(,"ts":"+12")"), 12);
+    EXPECT_EQ(trade_time(R"(,"ts":12)"), 0);
+    EXPECT_EQ(trade_time(R"(,"ts":"12x")"), 0);
+    EXPECT_EQ(trade_time(R"(,"ts":"9223372036854775808")"), 0);
+    EXPECT_EQ(trade_time(""), 0);
+    // Missing, empty, "null" and unreadable optional prices of a ticker read 0.
+    EXPECT_EQ(decoded(message("ticker", R"([{"lastPr":"5","bidPr":"","askPr":"null","baseVolume":"x","ts":"-3"}])")),
+              (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("5"), {}, {}, {}, -3}}}));
+    EXPECT_EQ(decoded(message("ticker", R"([{"lastPr":"5"}])")),
+              (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("5"), {}, {}, {}, 0}}}));
+}
+
+TEST(BitgetDecoding, WatchedInstrumentsAddTheirFundingAndMarkIndexEvents) {
+    const Event ticker{model::Ticker{btc_usdt, dec("27000.5"), dec("27000"), dec("27000.5"), dec("368.900"), 1695715383021}};
+    const Event funding{model::DerivativesEvent{model::FundingRate{btc_usdt, dec("0.000010"), dec("27000.0"), 1695715383021}}};
+    const Event mark_index{model::DerivativesEvent{model::MarkIndex{btc_usdt, dec("27000.0"), dec("25702.4"), 1695715383021}}};
+    EXPECT_EQ(decoded(futures_ticker_message), std::vector<Event>{ticker});
+    EXPECT_EQ(decoded(futures_ticker_message, {{"BTCUSDT", DerivativeStream::Funding}}), (std::vector<Event>{ticker, funding}));
+    EXPECT_EQ(decoded(futures_ticker_message, {{"BTCUSDT", DerivativeStream::MarkIndex}}),
+              (std::vector<Event>{ticker, mark_index}));
+    // Funding comes first whatever the watch's order; a liquidation watch or another id adds nothing.
+    EXPECT_EQ(decoded(futures_ticker_message, {{"BTCUSDT", DerivativeStream::MarkIndex},
+                                               {"BTCUSDT", DerivativeStream::Funding},
+                                               {"BTCUSDT", DerivativeStream::Funding}}),
+              (std::vector<Event>{ticker, funding, mark_index}));
+    EXPECT_EQ(decoded(futures_ticker_message, {{"BTCUSDT", DerivativeStream::Liquidation}, {"ETHUSDT", DerivativeStream::Funding}}),
+              std::vector<Event>{ticker});
+    // The row's own id is matched, not the message's.
+    const DerivativesWatch both{{"ETHUSDT", DerivativeStream::Funding}, {"ETHUSDT", DerivativeStream::MarkIndex}};
+    const std::string eth_row = message("ticker", R"([{"instId":"ETHUSDT","lastPr":"1","markPrice":"2","fundingRate":"0.1","indexPrice":"3","ts":"4"}])");
+    EXPECT_EQ(decoded(eth_row, both).size(), 3u);
+    // Missing or unreadable derivatives values never fail the message; they drop only their event.
+    for (const auto& [row, count] : std::vector<std::pair<std::string, size_t>>{
+             {R"({"instId":"ETHUSDT","lastPr":"1","fundingRate":"0.1","indexPrice":"3"})", 1},
+             {R"({"instId":"ETHUSDT","lastPr":"1","markPrice":"x","fundingRate":"0.1","indexPrice":"3"})", 1},
+             {R"({"instId":"ETHUSDT","lastPr":"1","markPrice":"2","indexPrice":"3"})", 2},
+             {R"({"instId":"ETHUSDT","lastPr":"1","markPrice":"2","fundingRate":1,"indexPrice":""})", 1}})
+        EXPECT_EQ(decoded(message("ticker", "[" + row + "]"), both).size(), count) << row;
+}
+
+TEST(BitgetDecoding, TheMessagesMarketComesFromItsInstrumentId) {
+    const std::string rows = R"([{"price":"1","size":"2","side":"sell","ts":"3"}])";
+    const auto market_of = [&](std::string_view arg) {
+        auto events = decoded(R"({"arg":)" + std::string(arg) + R"(,"data":)" + rows + "}");
+        return events.size() == 1 ? std::get<model::TradePrint>(events[0].value).symbol : model::Symbol{"?", "?"};
+    };
+    EXPECT_EQ(market_of(R"({"channel":"trade","instId":"BTCUSDT"})"), btc_usdt);
+    EXPECT_EQ(market_of(R"({"channel":"trade","instId":"ethusdt"})"), (model::Symbol{"ETHUSDT", ""}));
+    EXPECT_EQ(market_of(R"({"channel":"trade"})"), (model::Symbol{"", ""}));
+    EXPECT_EQ(market_of(R"({"channel":"trade","instId":7})"), (model::Symbol{"", ""}));
+}
+
+TEST(BitgetDecoding, OrdersAndAccountRows) {
+    model::Order order;
+    order.id = "1098394619458961408";
+    order.client_order_id = "3a1e6d2f";
+    order.symbol = btc_usdt;
+    order.side = model::Side::Buy;
+    order.order_type = model::OrderType::Market;
+    order.status = model::OrderStatus::PartiallyFilled;
+    order.quantity = dec("8.0000");
+    order.filled_quantity = dec("0.0003");
+    order.average_price = dec("26256.0");
+    EXPECT_EQ(decoded(orders_message), std::vector<Event>{Event{order}});
+    EXPECT_EQ(decoded(account_message),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("21.30"), dec("0.50000000")},
+                                                                    {"BTC", dec("0"), dec("0")}}}}));
+    // The account channel always gives one update, empty without rows.
+    const Event no_balances{std::vector<model::Balance>{}};
+    EXPECT_EQ(decoded(R"({"arg":{"instType":"SPOT","channel":"account","coin":"default"}})"), std::vector<Event>{no_balances});
+    EXPECT_EQ(decoded(R"({"arg":{"channel":"account"},"data":{}})"), std::vector<Event>{no_balances});
+    EXPECT_EQ(decoded(message("account", "[]")), std::vector<Event>{no_balances});
+    // An order's market is its own symbol text, split at its quote suffix.
+    auto events = decoded(message("orders", R"([{"symbol":"ETHBTC","orderId":"1","side":"sell","orderType":"limit","status":"new","size":"1"},)"
+                                            R"({"orderId":"2","side":"buy","orderType":"limit","state":"live","size":"1"}])"));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(std::get<model::Order>(events[0].value).symbol, (model::Symbol{"ETH", "BTC"}));
+    EXPECT_EQ(std::get<model::Order>(events[1].value).symbol, (model::Symbol{"", ""}));
+}
+
+TEST(BitgetDecoding, TextsWithoutAChannelOrRowsCarryNoEvent) {
+    for (std::string_view text :
+         {subscribe_acknowledgement, error_event, login_reply, std::string_view(R"({})"), std::string_view("[]"),
+          std::string_view("[1,2]"), std::string_view("null"), std::string_view(R"({"arg":"x","data":[]})"),
+          std::string_view(R"({"arg":{"channel":7},"data":[{"price":"x"}]})"),
+          std::string_view(R"({"arg":{"instId":"BTCUSDT"},"data":[{"price":"x"}]})"),
+          std::string_view(R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"data":{"price":"x"}})"),
+          std::string_view(R"({"arg":{"channel":"books","instId":"BTCUSDT"}})"),
+          std::string_view(R"({"arg":{"channel":"candle1m","instId":"BTCUSDT"},"data":[["1","2"]]})"),
+          std::string_view(R"({"arg":{"channel":"Trade","instId":"BTCUSDT"},"data":[{"price":"x"}]})")})
+        EXPECT_EQ(decoded(text), std::vector<Event>{}) << text;
+}
+
+TEST(BitgetDecoding, TheFirstBadRowFailsTheMessageWithItsText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"pong", "deserialization error: expected value at line 1 column 1"},
+        {R"({"arg":{"channel":"trade"},"data":[{"price":"1"}]})" "x", "deserialization error: trailing characters at line 1 column 51"},
+        {message("trade", R"([{"size":"1","side":"buy"}])"), R"(deserialization error: missing string field "price")"},
+        {message("trade", R"([{"price":1,"size":"1","side":"buy"}])"), R"(deserialization error: missing string field "price")"},
+        {message("trade", R"([{"price":"1","side":"buy"}])"), R"(deserialization error: missing string field "size")"},
+        {message("trade", R"([{"price":"1","size":"1"}])"), R"(deserialization error: missing string field "side")"},
+        {message("trade", R"([["1","1","buy"]])"), R"(deserialization error: missing string field "price")"},
+        {message("trade", R"([{"price":"1","size":"1","side":"buy"},{"price":"1","size":"1","side":"Buy"}])"),
+         R"(deserialization error: unknown side "Buy")"},
+        {message("trade", R"([{"price":"1","size":"1","side":"b\"\\\n"}])"),
+         R"(deserialization error: unknown side "b\"\\\n")"},
+        {message("trade", R"([{"price":"1x","size":"1","side":"buy"}])"),
+         "deserialization error: invalid decimal 1x: invalid character"},
+        {message("ticker", R"([{"bidPr":"1"}])"), R"(deserialization error: missing string field "lastPr")"},
+        {message("ticker", R"([{"lastPr":"1"},{"lastPr":""}])"), "deserialization error: invalid decimal : empty text"},
+        {message("books", R"([{"bids":[]}])"), "deserialization error: missing depth levels"},
+        {message("books", R"([{"asks":[]}])"), "deserialization error: missing depth levels"},
+        {message("books", R"([{"bids":[["1"]],"asks":[]}])"), "deserialization error: depth quantity missing"},
+        {message("books", R"([{"bids":[[]],"asks":[]}])"), "deserialization error: depth price missing"},
+        {message("books", R"([{"bids":[["1",2]],"asks":[]}])"), "deserialization error: depth quantity missing"},
+        {message("books", R"([{"bids":["1"],"asks":[]}])"), "deserialization error: depth level not an array"},
+        {message("books", R"([{"bids":[],"asks":[["x","1"]]}])"), "deserialization error: invalid decimal x: invalid character"},
+        {message("orders", R"([{"side":"buy"}])"), "deserialization error: missing field `orderId`"},
+        {message("orders", R"([{"orderId":"1","side":"BUY","orderType":"limit","status":"new","size":"1"}])"),
+         R"(deserialization error: unknown side "BUY")"},
+        {message("account", R"([{"available":"1"}])"), "deserialization error: missing field `coin`"},
+        {message("account", R"([{"coin":"BTC"},7])"), "deserialization error: invalid type: integer `7`, expected struct RawAsset"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(refused(text), expected) << text;
+}
+
+}  // namespace bitget_stream_decoding_test
+}  // namespace tarvex::exchanges::bitget

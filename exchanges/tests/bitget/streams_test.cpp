@@ -1,0 +1,218 @@
+// The public stream's subscriptions and polling, and the private stream's start and restart,
+// over a scripted connector.
+#include "bitget/fixture.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace bitget_streams_test {
+
+using model::Event;
+using model::MarketKind;
+using namespace testing;
+
+const Event disconnected{Event::Disconnected{}};
+const Event reconnected{Event::Reconnected{}};
+
+std::string subscribe_text(std::string_view inst_type, std::string_view channel, std::string_view inst_id) {
+    return R"({"op":"subscribe","args":[{"instType":")" + std::string(inst_type) + R"(","channel":")" +
+           std::string(channel) + R"(","instId":")" + std::string(inst_id) + R"("}]})";
+}
+
+std::string private_subscription(std::string_view inst_type) {
+    const std::string word(inst_type);
+    return R"({"op":"subscribe","args":[{"instType":")" + word + R"(","channel":"orders","instId":"default"},)" +
+           R"({"instType":")" + word + R"(","channel":"account","coin":"default"}]})";
+}
+
+// printf '%s' '1709622489GET/user/verify' | openssl dgst -sha256 -hmac "$SECRET" -binary | openssl base64
+// ($SECRET is api_secret of the fixture)
+const std::string login =
+    R"({"op":"login","args":[{"apiKey":"bg_7c1e9f04d2a84b6e","passphrase":"tarvex pass 1","timestamp":"1709622489",)"
+    R"("sign":"6EZkZkDDEaJZC+a7XSHDU9rC/yRkUH7JlLbJ7a9Ijh0="}]})";
+
+class BitgetStreams : public ::testing::Test {
+protected:
+    BitgetAdapter& adapter() { return *venue_.adapter; }
+    ConnectionScript& connection(size_t index) { return *venue_.streams->connections.at(index); }
+    ConnectionScript& latest() { return *venue_.streams->connections.back(); }
+    static void push(ConnectionScript& to, std::string_view text) {
+        to.incoming.push_back(std::optional<std::string>(std::string(text)));
+    }
+    void subscribe_all(BitgetAdapter& a, const model::Symbol& symbol) {
+        ASSERT_TRUE(a.subscribe_trades(symbol));
+        ASSERT_TRUE(a.subscribe_order_book(symbol));
+        ASSERT_TRUE(a.subscribe_ticker(symbol));
+    }
+
+    ScriptedBitget venue_;
+};
+
+TEST_F(BitgetStreams, TheFirstSubscriptionConnectsAndEachChannelSendsItsText) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_ticker(btc_usdt));
+    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://ws.bitget.test/v2/ws/public"});
+    const std::vector<std::string> sent{subscribe_text("SPOT", "trade", "BTCUSDT"),
+                                        subscribe_text("SPOT", "ticker", "BTCUSDT")};
+    EXPECT_EQ(connection(0).sent, sent);
+    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(BitgetAdapterAccess::venue_symbols(adapter()),
+              (std::vector<std::pair<std::string, model::Symbol>>{{"BTCUSDT", btc_usdt}}));
+    // The same channel again: sent again, remembered once.
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    EXPECT_EQ(connection(0).sent.size(), 3u);
+    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), sent);
+    ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
+    EXPECT_EQ(connection(0).sent.back(), subscribe_text("SPOT", "books", "BTCUSDT"));
+
+    // The first registration of an instrument id wins.
+    ASSERT_TRUE(adapter().subscribe_trades(model::Symbol{"BTCU", "SDT"}));
+    EXPECT_EQ(BitgetAdapterAccess::venue_symbols(adapter()).size(), 1u);
+
+    ScriptedBitget futures(config_for(MarketKind::UsdMFutures));
+    subscribe_all(*futures.adapter, btc_usdt);
+    EXPECT_EQ(futures.streams->connections.at(0)->sent,
+              (std::vector<std::string>{subscribe_text("USDT-FUTURES", "trade", "BTCUSDT"),
+                                        subscribe_text("USDT-FUTURES", "books", "BTCUSDT"),
+                                        subscribe_text("USDT-FUTURES", "ticker", "BTCUSDT")}));
+}
+
+TEST_F(BitgetStreams, RefusalsRememberNothing) {
+    ScriptedBitget bare(config_for(MarketKind::Spot), test_credentials(), false);
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_order_book(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_ticker(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_TRUE(BitgetAdapterAccess::subscriptions(*bare.adapter).empty());
+    EXPECT_TRUE(BitgetAdapterAccess::venue_symbols(*bare.adapter).empty());
+    EXPECT_TRUE(bare.adapter->poll_events().empty());
+
+    for (MarketKind refused : {MarketKind::CoinMFutures, MarketKind::Margin}) {
+        ScriptedBitget venue(config_for(refused));
+        EXPECT_TRUE(failure_of(venue.adapter->subscribe_ticker(btc_usdt))
+                        .to_string()
+                        .starts_with("exchange error (code unsupported): Bitget: "));
+        EXPECT_TRUE(venue.streams->urls.empty());
+    }
+
+    venue_.streams->fail_connect = ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    EXPECT_TRUE(BitgetAdapterAccess::venue_symbols(adapter()).empty());
+    venue_.streams->fail_connect.reset();
+    venue_.streams->next.refuse_send = 0;
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_TRUE(BitgetAdapterAccess::subscriptions(adapter()).empty());
+    EXPECT_TRUE(BitgetAdapterAccess::venue_symbols(adapter()).empty());
+}
+
+// Before: the values were pasted into the template, so a quote or backslash in a market text
+// rewrote the message. Now they stay string content.
+TEST_F(BitgetStreams, MarketTextsStayInsideTheInstrumentId) {
+    ASSERT_TRUE(adapter().subscribe_trades(model::Symbol{"X\"}],\"op\":\"login", "\\"}));
+    EXPECT_EQ(connection(0).sent.at(0),
+              R"({"op":"subscribe","args":[{"instType":"SPOT","channel":"trade","instId":"X\"}],\"op\":\"login\\"}]})");
+}
+
+TEST_F(BitgetStreams, APollDecodesInOrderThenRepairsTheStreams) {
+    subscribe_all(adapter(), btc_usdt);
+    ASSERT_TRUE(BitgetAdapterAccess::start_private(adapter()));
+    ConnectionScript& public_stream = connection(0);
+    ConnectionScript& private_stream = connection(1);
+    push(public_stream, subscribe_acknowledgement);
+    push(public_stream, error_event);
+    push(public_stream, "pong");
+    push(public_stream, trade_message);
+    // The first bad row loses the whole message.
+    push(public_stream, R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"data":[{"price":"1","size":"1","side":"buy"},)"
+                        R"({"price":"1","size":"1","side":"Buy"}]})");
+    push(public_stream, ticker_message);
+    public_stream.end();
+    push(private_stream, login_reply);
+    push(private_stream, orders_message);
+    private_stream.end();
+    auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[2].kind(), model::EventKind::Ticker);
+    EXPECT_EQ(events[3].kind(), model::EventKind::OrderUpdate);
+    EXPECT_EQ(events[4], disconnected);  // the private stream
+    EXPECT_EQ(events[5], reconnected);
+    EXPECT_EQ(events[6], disconnected);  // the public stream
+    EXPECT_EQ(events[7], reconnected);
+    ASSERT_EQ(venue_.streams->connections.size(), 4u);
+    EXPECT_TRUE(connection(0).released);
+    EXPECT_TRUE(connection(1).released);
+    EXPECT_EQ(connection(2).url, "wss://ws.bitget.test/v2/ws/private");
+    EXPECT_EQ(connection(2).sent, (std::vector<std::string>{login, private_subscription("SPOT")}));
+    EXPECT_EQ(latest().url, "wss://ws.bitget.test/v2/ws/public");
+    EXPECT_EQ(latest().sent, BitgetAdapterAccess::subscriptions(adapter()));
+    // Open streams are left alone.
+    EXPECT_TRUE(adapter().poll_events().empty());
+}
+
+TEST_F(BitgetStreams, ThePrivateStartLogsInAndSubscribesAtOnce) {
+    ScriptedBitget futures(config_for(MarketKind::UsdMFutures));
+    ASSERT_TRUE(BitgetAdapterAccess::start_private(*futures.adapter));
+    ASSERT_EQ(futures.streams->connections.size(), 1u);
+    const ConnectionScript& opened = *futures.streams->connections.at(0);
+    EXPECT_EQ(opened.url, "wss://ws.bitget.test/v2/ws/private");
+    EXPECT_EQ(opened.sent, (std::vector<std::string>{login, private_subscription("USDT-FUTURES")}));
+    EXPECT_TRUE(BitgetAdapterAccess::private_connected(*futures.adapter));
+    EXPECT_TRUE(BitgetAdapterAccess::private_active(*futures.adapter));
+}
+
+TEST(BitgetPrivateStream, TheStartsRefusalsComeInOrderBeforeAnyConnection) {
+    const auto refusal = [](ScriptedBitget& venue) {
+        auto started = BitgetAdapterAccess::start_private(*venue.adapter);
+        EXPECT_TRUE(venue.streams->urls.empty());
+        EXPECT_FALSE(BitgetAdapterAccess::private_active(*venue.adapter));
+        return failure_of(started);
+    };
+    ScriptedBitget margin(config_for(MarketKind::Margin), std::nullopt);
+    EXPECT_TRUE(refusal(margin).to_string().starts_with("exchange error (code unsupported): Bitget: the margin market"));
+    ScriptedBitget none(config_for(MarketKind::Spot), std::nullopt);
+    EXPECT_EQ(refusal(none), ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    ScriptedBitget no_passphrase(config_for(MarketKind::Spot), credentials_without_passphrase());
+    EXPECT_EQ(refusal(no_passphrase), ExchangeError::invalid_credentials("Bitget requires a passphrase"));
+    ScriptedBitget no_connector(config_for(MarketKind::Spot), test_credentials(), false);
+    EXPECT_EQ(failure_of(BitgetAdapterAccess::start_private(*no_connector.adapter)), ExchangeError::not_connected());
+    ScriptedBitget unreachable;
+    unreachable.streams->fail_connect = ExchangeError::network("refused");
+    EXPECT_EQ(failure_of(BitgetAdapterAccess::start_private(*unreachable.adapter)), ExchangeError::network("refused"));
+}
+
+TEST_F(BitgetStreams, AFailedPrivateRestartIsFinal) {
+    for (size_t failing_send : {size_t{0}, size_t{1}}) {
+        ScriptedBitget venue;
+        ASSERT_TRUE(BitgetAdapterAccess::start_private(*venue.adapter));
+        venue.streams->connections.at(0)->end();
+        venue.streams->next.refuse_send = failing_send;
+        EXPECT_EQ(venue.adapter->poll_events(), std::vector<Event>{disconnected});
+        EXPECT_TRUE(venue.streams->connections.at(1)->released);
+        EXPECT_FALSE(BitgetAdapterAccess::private_connected(*venue.adapter));
+        EXPECT_TRUE(venue.adapter->poll_events().empty());
+        EXPECT_EQ(venue.streams->urls.size(), 2u);
+    }
+    ScriptedBitget unreachable;
+    ASSERT_TRUE(BitgetAdapterAccess::start_private(*unreachable.adapter));
+    unreachable.streams->connections.at(0)->end();
+    unreachable.streams->fail_connect = ExchangeError::network("refused");
+    EXPECT_EQ(unreachable.adapter->poll_events(), std::vector<Event>{disconnected});
+    EXPECT_TRUE(unreachable.adapter->poll_events().empty());
+}
+
+TEST_F(BitgetStreams, DerivativesFollowTheWatchOnly) {
+    ScriptedBitget futures(config_for(MarketKind::UsdMFutures));
+    ASSERT_TRUE(futures.adapter->subscribe_ticker(btc_usdt));
+    ConnectionScript& stream = *futures.streams->connections.at(0);
+    push(stream, futures_ticker_message);
+    EXPECT_EQ(futures.adapter->poll_events().size(), 1u);
+    BitgetAdapterAccess::watch(*futures.adapter, "BTCUSDT", DerivativeStream::MarkIndex);
+    BitgetAdapterAccess::watch(*futures.adapter, "BTCUSDT", DerivativeStream::Funding);
+    push(stream, futures_ticker_message);
+    auto events = futures.adapter->poll_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].kind(), model::EventKind::Derivatives);
+    EXPECT_EQ(events[2].kind(), model::EventKind::Derivatives);
+}
+
+}  // namespace bitget_streams_test
+}  // namespace tarvex::exchanges::bitget

@@ -1,0 +1,52 @@
+#include "tarvex/exchanges/reply_document.hpp"
+
+#include <algorithm>
+
+#include "json_compact.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+
+namespace tarvex::exchanges {
+
+using Kind = model::BufferedValue::Kind;
+
+std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text) {
+    auto value = parse_stream_message(text);
+    if (value) order_document(*value);
+    return value;
+}
+
+void order_document(model::BufferedValue& value) {
+    if (value.kind() == Kind::List) {
+        for (model::BufferedValue& item : value.as_list()) order_document(item);
+        return;
+    }
+    if (value.kind() != Kind::Object) return;
+    model::BufferedObject& members = value.as_object();
+    // std::string compares as unsigned bytes; a stable sort keeps repeated keys in text order, so
+    // the last of each run is the one given last.
+    std::ranges::stable_sort(members, {}, &model::BufferedMember::first);
+    size_t kept = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+        if (kept != i) members[kept] = std::move(members[i]);
+        order_document(members[kept].second);
+        ++kept;
+    }
+    members.resize(kept);
+}
+
+const model::BufferedValue* document_member(const model::BufferedValue& object, std::string_view key) {
+    if (object.kind() != Kind::Object) return nullptr;
+    const model::BufferedObject& members = object.as_object();
+    const auto found = std::ranges::lower_bound(members, key, {},
+                                                [](const model::BufferedMember& m) { return std::string_view(m.first); });
+    return found != members.end() && found->first == key ? &found->second : nullptr;
+}
+
+std::string compact_json(const model::BufferedValue& value) {
+    std::string out;
+    detail::append_compact_json(out, value);
+    return out;
+}
+
+}  // namespace tarvex::exchanges

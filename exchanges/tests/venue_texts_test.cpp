@@ -120,5 +120,26 @@ TEST(TextCase, LowerCasesByTheUnicodeRules) {
     }
 }
 
+TEST(TextCase, UpperCasesByEachCharactersMapping) {
+    struct Case {
+        std::string_view text;
+        std::string_view upper;
+    };
+    // python3 -c "print(TEXT.upper())" for the well-formed texts
+    for (const auto& [text, upper] : {
+             Case{"btc-usdt_1", "BTC-USDT_1"},
+             Case{"\xC3\xA9th", "\xC3\x89TH"},                                        // éth
+             Case{"stra\xC3\x9F" "e", "STRASSE"},                                     // ß: two characters
+             Case{"\xEF\xAC\x83", "FFI"},                                            // the ffi ligature: three
+             Case{"\xCF\x82\xCF\x83", "\xCE\xA3\xCE\xA3"},                          // both sigmas
+             Case{"\xC4\xB1", "I"},                                                  // dotless i
+             Case{"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},                          // Deseret small long I
+             Case{"\xE4\xB8\xAD", "\xE4\xB8\xAD"},                                    // no case at all
+             Case{"a\xFF" "b\xC3", "A\xFF" "B\xC3"},                                  // bytes that are not UTF-8
+         }) {
+        EXPECT_EQ(unicode_uppercase(text), upper) << text;
+    }
+}
+
 }  // namespace venue_texts_test
 }  // namespace tarvex::exchanges

@@ -1,5 +1,6 @@
 #pragma once
-// Case mapping of venue texts that a venue wants in lower case (Binance's stream names).
+// Case mapping of venue texts that a venue wants in one case (Binance's stream names in lower
+// case, HTX's contract codes in upper case).
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,9 @@ namespace tarvex::exchanges {
 // own mapping (U+0130 becomes two characters), and a capital sigma that ends a word becomes the
 // final sigma. Bytes that are not well-formed UTF-8 are copied as they are.
 std::string unicode_lowercase(std::string_view text);
+
+// The Unicode upper case of a UTF-8 text, by each character's own mapping, which may be several
+// characters ("ß" becomes "SS"). Bytes that are not well-formed UTF-8 are copied as they are.
+std::string unicode_uppercase(std::string_view text);
 
 }  // namespace tarvex::exchanges

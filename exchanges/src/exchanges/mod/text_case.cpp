@@ -7,11 +7,11 @@
 namespace tarvex::exchanges {
 namespace {
 
-struct LowerMapping {
+struct CaseMapping {
     uint32_t from;
     uint32_t to;
 };
-struct LowerExpansion {
+struct CaseExpansion {
     uint32_t from;
     uint32_t to[3];
     uint32_t count;
@@ -22,6 +22,7 @@ struct CaseRange {
 };
 
 #include "lowercase_tables.inc"
+#include "uppercase_tables.inc"
 
 constexpr uint32_t capital_sigma = 0x3A3;
 constexpr uint32_t small_sigma = 0x3C3;
@@ -103,16 +104,19 @@ void append_utf8(std::string& out, uint32_t c) {
     }
 }
 
-void append_lower(std::string& out, uint32_t c) {
-    const auto* multiple = std::lower_bound(std::begin(lower_multiple), std::end(lower_multiple), c,
-                                            [](const LowerExpansion& m, uint32_t v) { return m.from < v; });
-    if (multiple != std::end(lower_multiple) && multiple->from == c) {
+// The mapping of `c` by a case's tables: an expansion into several characters, else one other
+// character, else `c` itself.
+template <size_t M, size_t S>
+void append_mapped(std::string& out, uint32_t c, const CaseExpansion (&multiples)[M], const CaseMapping (&singles)[S]) {
+    const auto* multiple = std::lower_bound(std::begin(multiples), std::end(multiples), c,
+                                            [](const CaseExpansion& m, uint32_t v) { return m.from < v; });
+    if (multiple != std::end(multiples) && multiple->from == c) {
         for (uint32_t i = 0; i < multiple->count; ++i) append_utf8(out, multiple->to[i]);
         return;
     }
-    const auto* single = std::lower_bound(std::begin(lower_single), std::end(lower_single), c,
-                                          [](const LowerMapping& m, uint32_t v) { return m.from < v; });
-    append_utf8(out, single != std::end(lower_single) && single->from == c ? single->to : c);
+    const auto* single = std::lower_bound(std::begin(singles), std::end(singles), c,
+                                          [](const CaseMapping& m, uint32_t v) { return m.from < v; });
+    append_utf8(out, single != std::end(singles) && single->from == c ? single->to : c);
 }
 
 }  // namespace
@@ -137,8 +141,27 @@ std::string unicode_lowercase(std::string_view text) {
                                     !case_ignorable_then_cased(text, at + d.length, true);
             append_utf8(out, word_final ? final_sigma : small_sigma);
         } else {
-            append_lower(out, d.code);
+            append_mapped(out, d.code, lower_multiple, lower_single);
         }
+        at += d.length;
+    }
+    return out;
+}
+
+std::string unicode_uppercase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out += byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        const Decoded d = decode_at(text, at);
+        if (d.valid) append_mapped(out, d.code, upper_multiple, upper_single);
+        else out += static_cast<char>(byte);
         at += d.length;
     }
     return out;

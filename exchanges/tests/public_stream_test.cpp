@@ -52,6 +52,16 @@ TEST_F(PublicStreamTest, RefusedSubscriptionsAreNotRemembered) {
     EXPECT_FALSE(stream_.connected());
 }
 
+TEST_F(PublicStreamTest, SendsAnswersOnTheConnectionWithoutRememberingThem) {
+    EXPECT_EQ(stream_.send("pong"), std::unexpected(ExchangeError::not_connected()));
+    ASSERT_TRUE(stream_.subscribe(&connector_, "sub"));
+    ASSERT_TRUE(stream_.send("pong"));
+    EXPECT_EQ(script_->connections.at(0)->sent, (std::vector<std::string>{"sub", "pong"}));
+    EXPECT_EQ(stream_.subscriptions().size(), 1u);
+    script_->connections.at(0)->refuse_send = 0;  // sends are counted from here on
+    EXPECT_EQ(stream_.send("pong"), std::unexpected(ExchangeError::not_connected()));
+}
+
 TEST_F(PublicStreamTest, APollDrainsInOrderThenRepairsTheEndedStream) {
     ASSERT_TRUE(stream_.subscribe(&connector_, "sub-trades"));
     ASSERT_TRUE(stream_.subscribe(&connector_, "sub-book"));

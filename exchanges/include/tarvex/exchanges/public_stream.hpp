@@ -35,6 +35,10 @@ public:
     // The same with the message written once the connection is ready (send_subscription).
     std::expected<void, ExchangeError> subscribe(net::WsConnector* connector, const SubscriptionMessage& message);
 
+    // Sends `text` on the connection without remembering it: a venue's answer to the pings of its
+    // own protocol. `NotConnected` when there is no connection.
+    std::expected<void, ExchangeError> send(std::string_view text);
+
     // Hands every text received since the last drain to `decode`, in arrival order, until nothing
     // is waiting or the connection has reported its end or failure. The end and the failure are
     // not reported: the connection then reads closed, and `supervise` replaces it.

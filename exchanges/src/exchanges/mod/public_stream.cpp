@@ -15,6 +15,11 @@ std::expected<void, ExchangeError> PublicStream::subscribe(net::WsConnector* con
     return sent;
 }
 
+std::expected<void, ExchangeError> PublicStream::send(std::string_view text) {
+    if (!connection_) return std::unexpected(ExchangeError::not_connected());
+    return connection_->send(text);
+}
+
 void PublicStream::supervise(net::WsConnector* connector, std::vector<model::Event>& events) {
     const bool ended = connection_ && !connection_->is_open();
     supervise_connection(connector, url_, connection_, subscriptions_, events);

@@ -1,0 +1,93 @@
+// Balances: the spot account's rows summed per currency and sorted by asset, or the linear-swap
+// cross-margin accounts in reply order.
+#include <algorithm>
+
+#include "exchanges/htx/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/path_segments.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/decimal_arith.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace {
+
+using model::BufferedValue;
+using model::Decimal;
+using Kind = model::BufferedValue::Kind;
+
+// The decimal of a member, 0 when it is missing or does not read.
+Decimal balance_amount(const BufferedValue& row, std::string_view key) {
+    const BufferedValue* value = document_member(row, key);
+    if (value == nullptr) return {};
+    auto amount = json_decimal(*value);
+    return amount ? *amount : Decimal{};
+}
+
+void balance_add(Decimal& total, const Decimal& amount) {
+    // A sum beyond the decimal range (some 7.9e28) keeps the total it had rather than failing
+    // the whole list.
+    if (auto sum = model::checked_add(total, amount)) total = *sum;
+}
+
+std::vector<model::Balance> balance_linear_rows(const BufferedValue& accounts) {
+    std::vector<model::Balance> balances;
+    balances.reserve(accounts.as_list().size());
+    for (const BufferedValue& account : accounts.as_list()) {
+        const std::string* asset = optional_stream_text(account, "margin_asset");
+        balances.push_back(model::Balance{asset != nullptr ? *asset : std::string("USDT"),
+                                          balance_amount(account, "margin_available"),
+                                          balance_amount(account, "margin_frozen")});
+    }
+    return balances;
+}
+
+}  // namespace
+
+std::vector<model::Balance> balances_from_map(std::map<std::string, std::pair<Decimal, Decimal>> totals) {
+    std::vector<model::Balance> balances;
+    balances.reserve(totals.size());
+    for (auto& [asset, amounts] : totals)
+        balances.push_back(model::Balance{std::move(asset), amounts.first, amounts.second});
+    return balances;
+}
+
+void sort_balances(std::vector<model::Balance>& balances) {
+    // std::string compares as unsigned bytes, a prefix first: upper-case assets before lower-case.
+    std::ranges::stable_sort(balances, {}, &model::Balance::asset);
+}
+
+std::expected<std::vector<model::Balance>, ExchangeError> HtxAdapter::balances() {
+    if (linear()) {
+        auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_account_info",
+                                           {}, "{}");
+        if (!document) return std::unexpected(std::move(document.error()));
+        const BufferedValue* data = document_member(*document, "data");
+        if (data == nullptr || data->kind() != Kind::List)
+            return std::unexpected(ExchangeError::deserialization("missing account data"));
+        return balance_linear_rows(*data);
+    }
+    auto account = htx_spot_account_id(*this);
+    if (!account) return std::unexpected(std::move(account.error()));
+    // The lookup keeps only ids that stand as one path segment.
+    const std::string path = "/v1/account/accounts/" + path_segment(*account).value_or("") + "/balance";
+    auto document = htx_signed_request(*this, net::HttpMethod::Get, path, {}, "");
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = document_member(*document, "data");
+    const BufferedValue* rows = data != nullptr ? document_member(*data, "list") : nullptr;
+    if (rows == nullptr || rows->kind() != Kind::List)
+        return std::unexpected(ExchangeError::deserialization("missing balance list"));
+
+    std::map<std::string, std::pair<Decimal, Decimal>> totals;  // asset: free, locked
+    for (const BufferedValue& row : rows->as_list()) {
+        const std::string* currency = optional_stream_text(row, "currency");
+        const std::string* type = optional_stream_text(row, "type");
+        auto& [free, locked] = totals[currency != nullptr ? *currency : std::string()];
+        balance_add(type != nullptr && *type == "frozen" ? locked : free, balance_amount(row, "balance"));
+    }
+    std::vector<model::Balance> balances = balances_from_map(std::move(totals));
+    sort_balances(balances);
+    return balances;
+}
+
+}  // namespace tarvex::exchanges::htx

@@ -1,0 +1,146 @@
+// REST market data: the ticker, the candles (period table, rows reversed, starts scaled to
+// milliseconds) and the book snapshot, with the readers of their replies' members.
+#include <algorithm>
+
+#include "exchanges/htx/adapter.hpp"
+#include "tarvex/exchanges/candle_time.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/quoted.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace {
+
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+ExchangeError market_missing_field(std::string_view key) {
+    return ExchangeError::deserialization("missing field " + model::quoted(key));
+}
+
+// A price or volume of a kline row: a JSON number, or a text holding one.
+std::expected<double, ExchangeError> market_kline_number(const BufferedValue& row, std::string_view key) {
+    const BufferedValue* value = document_member(row, key);
+    if (value == nullptr) return std::unexpected(market_missing_field(key));
+    switch (value->kind()) {
+        case Kind::Unsigned: return static_cast<double>(value->as_unsigned());
+        case Kind::Negative: return static_cast<double>(value->as_negative());
+        case Kind::Float: return value->as_float();
+        case Kind::Text:
+            if (auto number = parse_f64_text(value->as_text())) return *number;
+            break;
+        default: break;
+    }
+    return std::unexpected(ExchangeError::deserialization("field " + model::quoted(key) + " not a number"));
+}
+
+// The kline "id": the start in whole seconds, which must fit a signed 64-bit integer and, scaled
+// to milliseconds, still fit one.
+std::optional<int64_t> market_kline_start(const BufferedValue& row) {
+    const BufferedValue* id = document_member(row, "id");
+    if (id == nullptr) return std::nullopt;
+    int64_t seconds = 0;
+    if (id->kind() == Kind::Negative) seconds = id->as_negative();
+    else if (id->kind() == Kind::Unsigned && id->as_unsigned() <= uint64_t{INT64_MAX}) seconds = static_cast<int64_t>(id->as_unsigned());
+    else return std::nullopt;
+    auto start = candle_start_from_seconds(seconds);
+    return start ? std::optional<int64_t>(*start) : std::nullopt;
+}
+
+// The first entry of the list under `key`, as a decimal; "missing {}[{}]" without one.
+std::expected<model::Decimal, ExchangeError> market_level_price(const BufferedValue& tick, std::string_view key) {
+    const BufferedValue* level = document_member(tick, key);
+    if (level == nullptr || level->kind() != Kind::List || level->as_list().empty())
+        return std::unexpected(ExchangeError::deserialization("missing " + std::string(key) + "[0]"));
+    return json_decimal(level->as_list().front());
+}
+
+const BufferedValue* market_tick(const BufferedValue& document) { return document_member(document, "tick"); }
+
+}  // namespace
+
+std::string_view htx_period(std::string_view interval) {
+    constexpr std::pair<std::string_view, std::string_view> periods[] = {
+        {"1m", "1min"}, {"5m", "5min"}, {"15m", "15min"}, {"30m", "30min"},
+        {"1h", "60min"}, {"4h", "4hour"}, {"1d", "1day"}, {"1w", "1week"}};
+    for (const auto& [ours, theirs] : periods)
+        if (interval == ours) return theirs;
+    return interval;
+}
+
+std::expected<model::Candle, ExchangeError> htx_kline_row(const BufferedValue& row) {
+    const std::optional<int64_t> start = market_kline_start(row);
+    if (!start) return std::unexpected(ExchangeError::deserialization("kline id missing"));
+    double values[5];
+    constexpr std::string_view keys[] = {"open", "high", "low", "close", "amount"};
+    for (size_t i = 0; i < 5; ++i) {
+        auto number = market_kline_number(row, keys[i]);
+        if (!number) return std::unexpected(std::move(number.error()));
+        values[i] = *number;
+    }
+    auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], *start);
+    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    return *candle;
+}
+
+std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(const model::Symbol& symbol,
+                                                                          std::string_view interval, uint32_t limit) {
+    const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) +
+                              "&period=" + percent_encode(htx_period(interval)) + "&size=" + std::to_string(limit);
+    auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/history/kline" : "/market/history/kline",
+                                       query);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = document_member(*document, "data");
+    if (data == nullptr || data->kind() != Kind::List)
+        return std::unexpected(ExchangeError::deserialization("missing kline data"));
+    std::vector<model::Candle> candles;
+    candles.reserve(data->as_list().size());
+    for (const BufferedValue& row : data->as_list()) {
+        auto candle = htx_kline_row(row);
+        if (!candle) return std::unexpected(std::move(candle.error()));
+        candles.push_back(*candle);
+    }
+    // The venue lists the newest candle first.
+    std::ranges::reverse(candles);
+    return candles;
+}
+
+std::expected<model::Ticker, ExchangeError> HtxAdapter::ticker(const model::Symbol& symbol) {
+    const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol));
+    auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/detail/merged" : "/market/detail/merged",
+                                       query);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* tick = market_tick(*document);
+    if (tick == nullptr) return std::unexpected(ExchangeError::deserialization("missing tick"));
+    auto last = json_decimal_field(*tick, "close");
+    if (!last) return std::unexpected(std::move(last.error()));
+    auto bid = market_level_price(*tick, "bid");
+    if (!bid) return std::unexpected(std::move(bid.error()));
+    auto ask = market_level_price(*tick, "ask");
+    if (!ask) return std::unexpected(std::move(ask.error()));
+    auto volume = json_decimal_field(*tick, "vol");
+    if (!volume) return std::unexpected(std::move(volume.error()));
+    return model::Ticker{symbol, *last, *bid, *ask, *volume, stream_time(*document, "ts")};
+}
+
+std::expected<model::OrderBookSnapshot, ExchangeError> HtxAdapter::order_book(const model::Symbol& symbol, uint32_t) {
+    // The venue's step0 book holds every level it has; the depth is neither sent nor applied.
+    const std::string query =
+        (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) + "&type=step0";
+    auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/depth" : "/market/depth", query);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* tick = market_tick(*document);
+    if (tick == nullptr) return std::unexpected(ExchangeError::deserialization("missing tick"));
+    const uint64_t version = stream_update_id(*tick, "version");
+    auto bids = parse_depth_levels(document_member(*tick, "bids"));
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_depth_levels(document_member(*tick, "asks"));
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    return model::OrderBookSnapshot{symbol, version, std::move(*bids), std::move(*asks), stream_time(*tick, "ts")};
+}
+
+}  // namespace tarvex::exchanges::htx

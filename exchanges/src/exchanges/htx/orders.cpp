@@ -1,0 +1,305 @@
+// Orders: placing on the four routes (spot and futures, plain and trigger) with the local checks
+// and the venue's bodies, cancelling, querying and the open orders.
+#include "exchanges/htx/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/json_body.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/path_segments.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace {
+
+using model::BufferedValue;
+using model::OrderType;
+using Kind = model::BufferedValue::Kind;
+
+std::string_view order_venue() { return htx_venue().display_name; }
+std::string_view order_side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
+bool order_stop_kind(OrderType type) { return type == OrderType::StopMarket || type == OrderType::StopLimit; }
+
+ExchangeError missing_order_data_error() { return ExchangeError::deserialization("missing order data"); }
+ExchangeError missing_order_id_error() { return ExchangeError::deserialization("missing order id"); }
+
+// The quantity as a whole number of contracts, a half going to the even neighbour; none when that
+// is not above zero or does not fit a signed 64-bit integer.
+std::optional<int64_t> order_contracts(const model::Decimal& quantity) {
+    if (quantity.is_negative() || quantity.is_zero()) return std::nullopt;
+    unsigned __int128 magnitude = (static_cast<unsigned __int128>(quantity.hi()) << 64) |
+                                  (static_cast<unsigned __int128>(quantity.mid()) << 32) | quantity.lo();
+    unsigned __int128 unit = 1;
+    for (uint32_t i = 0; i < quantity.scale(); ++i) unit *= 10;
+    unsigned __int128 whole = magnitude / unit;
+    const unsigned __int128 rest = magnitude % unit;
+    const unsigned __int128 twice = rest * 2;  // below 2 x 10^28, far inside 128 bits
+    if (twice > unit || (twice == unit && whole % 2 == 1)) ++whole;
+    if (whole == 0 || whole > static_cast<unsigned __int128>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(whole);
+}
+
+std::expected<int64_t, ExchangeError> order_futures_volume(const OrderRequest& request) {
+    auto volume = order_contracts(request.quantity);
+    if (!volume) return std::unexpected(ExchangeError::invalid_order("futures volume rounds to zero contracts"));
+    return *volume;
+}
+
+// The order kind of a spot order ("limit", "ioc", "limit-maker", ...), or the refusal of a
+// combination the venue's one `<side>-<kind>` type cannot carry.
+std::expected<std::string_view, ExchangeError> order_spot_kind(const OrderRequest& request) {
+    const bool market = request.order_type == OrderType::Market;
+    const auto non_gtc_post_only = [] {
+        return unsupported_feature(order_venue(), "post_only together with a non-GTC time-in-force",
+                                   "both live in the one `<side>-<kind>` slot");
+    };
+    if (request.time_in_force == TimeInForce::Fok) {
+        if (market)
+            return std::unexpected(unsupported_feature(order_venue(), "a FOK time-in-force on a market order",
+                                                       "HTX has no `<side>-market-fok` order kind"));
+        if (request.post_only) return std::unexpected(non_gtc_post_only());
+        return "limit-fok";
+    }
+    if (request.post_only) {
+        if (market)
+            return std::unexpected(unsupported_feature(order_venue(), "post_only on a market order",
+                                                       "HTX's post-only is the `limit-maker` order kind"));
+        if (request.time_in_force != TimeInForce::Gtc) return std::unexpected(non_gtc_post_only());
+        return "limit-maker";
+    }
+    if (market) return "market";
+    return request.time_in_force == TimeInForce::Ioc ? "ioc" : "limit";
+}
+
+std::expected<std::string_view, ExchangeError> order_futures_price_type(const OrderRequest& request) {
+    if (request.order_type == OrderType::Market) {
+        if (request.time_in_force == TimeInForce::Fok)
+            return std::unexpected(unsupported_feature(order_venue(), "a FOK time-in-force on a futures market order",
+                                                       "the futures market order is `optimal_5`, which is IOC-shaped"));
+        return "optimal_5";
+    }
+    if (request.post_only) {
+        if (request.time_in_force != TimeInForce::Gtc)
+            return std::unexpected(unsupported_feature(order_venue(), "post_only together with a non-GTC time-in-force",
+                                                       "both are values of the one `order_price_type` field"));
+        return "post_only";
+    }
+    switch (request.time_in_force) {
+        case TimeInForce::Ioc: return "ioc";
+        case TimeInForce::Fok: return "fok";
+        case TimeInForce::Gtc: break;
+    }
+    return "limit";
+}
+
+// The order as placed: the request's own fields, status New, nothing filled yet.
+model::Order order_placed(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
+    model::Order order;
+    order.id = std::move(id);
+    order.client_order_id = std::move(client_order_id);
+    order.symbol = request.symbol;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.status = model::OrderStatus::New;
+    order.quantity = request.quantity;
+    order.price = request.price;
+    return order;
+}
+
+// The trigger routes' id: the first of three members present, a text as it is and any other
+// value as its compact JSON; else "data" itself when a text.
+std::string order_trigger_id(const BufferedValue& data) {
+    for (std::string_view key : {"order_id_str", "order_id", "clientOrderId"}) {
+        if (const BufferedValue* id = document_member(data, key))
+            return id->kind() == Kind::Text ? id->as_text() : compact_json(*id);
+    }
+    return data.kind() == Kind::Text ? data.as_text() : std::string();
+}
+
+std::expected<std::string, ExchangeError> order_trigger_reply_id(const BufferedValue& document) {
+    const BufferedValue* data = document_member(document, "data");
+    if (data == nullptr) return std::unexpected(missing_order_data_error());
+    return order_trigger_id(*data);
+}
+
+const BufferedValue* order_data(const BufferedValue& document) { return document_member(document, "data"); }
+
+}  // namespace
+
+std::expected<model::Order, ExchangeError> HtxAdapter::place_order(const OrderRequest& request) {
+    if (request.reduce_only && !linear())
+        return std::unexpected(unsupported_feature(order_venue(), "reduce_only on a spot order",
+                                                   "spot holds balances, not positions, and has none to reduce"));
+    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+    if (order_stop_kind(request.order_type)) return linear() ? place_futures_trigger(request) : place_spot_trigger(request);
+    return linear() ? place_futures(request) : place_spot(request);
+}
+
+std::expected<model::Order, ExchangeError> HtxAdapter::place_spot(const OrderRequest& request) {
+    if (request.self_trade_prevention != SelfTradePrevention::None)
+        return std::unexpected(unsupported_feature(order_venue(), "a self-trade-prevention policy",
+                                                   "HTX's spot order API carries no STP field"));
+    auto kind = order_spot_kind(request);
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    auto account = htx_spot_account_id(*this);
+    if (!account) return std::unexpected(std::move(account.error()));
+    JsonBody body;
+    body.text("account-id", *account)
+        .text("symbol", htx_spot_symbol_text(request.symbol))
+        .text("type", std::string(order_side_text(request.side)) + "-" + std::string(*kind))
+        .text("amount", decimal_to_plain_text(request.quantity));
+    if (request.price) body.text("price", decimal_to_plain_text(*request.price));
+    if (request.client_order_id) body.text("client-order-id", *request.client_order_id);
+    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/v1/order/orders/place", {}, body.write());
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = order_data(*document);
+    if (data == nullptr || data->kind() != Kind::Text) return std::unexpected(missing_order_id_error());
+    return order_placed(request, data->as_text(), request.client_order_id);
+}
+
+std::expected<model::Order, ExchangeError> HtxAdapter::place_futures(const OrderRequest& request) {
+    auto volume = order_futures_volume(request);
+    if (!volume) return std::unexpected(std::move(volume.error()));
+    auto price_type = order_futures_price_type(request);
+    if (!price_type) return std::unexpected(std::move(price_type.error()));
+    JsonBody body;
+    body.text("contract_code", htx_contract_code(request.symbol))
+        .text("direction", order_side_text(request.side))
+        .text("offset", request.reduce_only ? "close" : "open")
+        .unsigned_integer("lever_rate", leverage_)
+        .integer("volume", *volume)
+        .text("order_price_type", *price_type);
+    if (request.order_type == OrderType::Limit) body.text("price", decimal_to_plain_text(*request.price));
+    // The venue's client id is a number: any other text is left out rather than refused.
+    if (request.client_order_id) {
+        if (auto number = parse_u64_text(*request.client_order_id)) body.unsigned_integer("client_order_id", *number);
+    }
+    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_order", {},
+                                       body.write());
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = order_data(*document);
+    if (data == nullptr) return std::unexpected(missing_order_data_error());
+    if (const BufferedValue* id = document_member(*data, "order_id_str"); id != nullptr && id->kind() == Kind::Text)
+        return order_placed(request, id->as_text(), request.client_order_id);
+    if (const BufferedValue* id = document_member(*data, "order_id"); id != nullptr && id->kind() == Kind::Unsigned)
+        return order_placed(request, std::to_string(id->as_unsigned()), request.client_order_id);
+    return std::unexpected(missing_order_id_error());
+}
+
+std::expected<model::Order, ExchangeError> HtxAdapter::place_spot_trigger(const OrderRequest& request) {
+    auto account = htx_spot_account_id(*this);
+    if (!account) return std::unexpected(std::move(account.error()));
+    JsonBody body;
+    body.text("accountId", *account)
+        .text("symbol", htx_spot_symbol_text(request.symbol))
+        .text("orderSide", order_side_text(request.side))
+        .text("orderType", request.order_type == OrderType::StopLimit ? "limit" : "market")
+        .text("orderSize", decimal_to_plain_text(request.quantity))
+        .text("stopPrice", decimal_to_plain_text(*request.stop_price))
+        .text("clientOrderId", client_ids_.given_or_take(request.client_order_id, trigger_id_prefix));
+    if (request.price) body.text("orderPrice", decimal_to_plain_text(*request.price));
+    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/v2/algo-orders", {}, body.write());
+    if (!document) return std::unexpected(std::move(document.error()));
+    auto id = order_trigger_reply_id(*document);
+    if (!id) return std::unexpected(std::move(id.error()));
+    return order_placed(request, std::move(*id), request.client_order_id);
+}
+
+std::expected<model::Order, ExchangeError> HtxAdapter::place_futures_trigger(const OrderRequest& request) {
+    auto volume = order_futures_volume(request);
+    if (!volume) return std::unexpected(std::move(volume.error()));
+    JsonBody body;
+    body.text("contract_code", htx_contract_code(request.symbol))
+        .text("trigger_type", request.side == model::Side::Buy ? "ge" : "le")
+        .text("trigger_price", decimal_to_plain_text(*request.stop_price))
+        .integer("volume", *volume)
+        .text("direction", order_side_text(request.side))
+        .text("offset", request.reduce_only ? "close" : "open")
+        .unsigned_integer("lever_rate", leverage_)
+        .text("order_price_type", request.price ? "limit" : "optimal_5");
+    if (request.price) body.text("order_price", decimal_to_plain_text(*request.price));
+    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_trigger_order", {},
+                                       body.write());
+    if (!document) return std::unexpected(std::move(document.error()));
+    auto id = order_trigger_reply_id(*document);
+    if (!id) return std::unexpected(std::move(id.error()));
+    return order_placed(request, std::move(*id), request.client_order_id);
+}
+
+std::expected<void, ExchangeError> HtxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+    std::expected<BufferedValue, ExchangeError> document;
+    if (linear()) {
+        JsonBody body;
+        body.text("contract_code", htx_contract_code(symbol)).text("order_id", order_id);
+        document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_cancel", {}, body.write());
+    } else {
+        auto segment = order_id_segment(order_id);
+        if (!segment) return std::unexpected(std::move(segment.error()));
+        document = htx_signed_request(*this, net::HttpMethod::Post, "/v1/order/orders/" + *segment + "/submitcancel", {},
+                                      "{}");
+    }
+    // The envelope's success is the whole answer; the document is not read further.
+    if (!document) return std::unexpected(std::move(document.error()));
+    return {};
+}
+
+std::expected<model::Order, ExchangeError> HtxAdapter::query_order(const model::Symbol& symbol,
+                                                                   std::string_view order_id) {
+    if (!linear()) {
+        auto segment = order_id_segment(order_id);
+        if (!segment) return std::unexpected(std::move(segment.error()));
+        auto document = htx_signed_request(*this, net::HttpMethod::Get, "/v1/order/orders/" + *segment, {}, "");
+        if (!document) return std::unexpected(std::move(document.error()));
+        const BufferedValue* data = order_data(*document);
+        if (data == nullptr) return std::unexpected(missing_order_data_error());
+        return htx_spot_order_from_row(symbol, *data);
+    }
+    JsonBody body;
+    body.text("contract_code", htx_contract_code(symbol)).text("order_id", order_id);
+    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_order_info", {},
+                                       body.write());
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = order_data(*document);
+    if (data == nullptr || data->kind() != Kind::List || data->as_list().empty())
+        return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    return htx_futures_order_from_row(symbol, data->as_list().front());
+}
+
+std::expected<std::vector<model::Order>, ExchangeError> HtxAdapter::open_orders(
+    const std::optional<model::Symbol>& symbol) {
+    std::expected<BufferedValue, ExchangeError> document;
+    if (linear()) {
+        if (!symbol) return std::unexpected(ExchangeError::invalid_order("HTX futures open_orders requires a symbol"));
+        JsonBody body;
+        body.text("contract_code", htx_contract_code(*symbol));
+        document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_openorders", {},
+                                      body.write());
+    } else {
+        auto account = htx_spot_account_id(*this);
+        if (!account) return std::unexpected(std::move(account.error()));
+        std::vector<std::pair<std::string, std::string>> params{{"account-id", std::move(*account)}};
+        if (symbol) params.emplace_back("symbol", htx_spot_symbol_text(*symbol));
+        document = htx_signed_request(*this, net::HttpMethod::Get, "/v1/order/openOrders", params, "");
+    }
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* rows = order_data(*document);
+    if (linear()) rows = rows != nullptr ? document_member(*rows, "orders") : nullptr;
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing orders"));
+
+    std::vector<model::Order> orders;
+    orders.reserve(rows->as_list().size());
+    for (const BufferedValue& row : rows->as_list()) {
+        auto order = [&]() -> std::expected<model::Order, ExchangeError> {
+            if (linear()) return htx_futures_order_from_row(*symbol, row);
+            if (symbol) return htx_spot_order_from_row(*symbol, row);
+            const BufferedValue* market = document_member(row, "symbol");
+            return htx_spot_order_from_row(
+                htx_split_spot_symbol(market != nullptr && market->kind() == Kind::Text ? market->as_text() : ""), row);
+        }();
+        if (!order) return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+    }
+    return orders;
+}
+
+}  // namespace tarvex::exchanges::htx

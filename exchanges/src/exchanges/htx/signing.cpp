@@ -1,0 +1,148 @@
+// The two REST requests every operation goes through, signature version 2 with its timestamp,
+// the reading of the reply envelope with its code table, and the spot account lookup.
+#include <algorithm>
+
+#include "exchanges/htx/adapter.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/envelope_reply.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/path_segments.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace {
+
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+const std::string* envelope_text(const BufferedValue* value) {
+    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
+}
+
+}  // namespace
+
+ExchangeError htx_error_from_code(std::string_view code, std::string message) {
+    const auto is = [&](std::initializer_list<std::string_view> codes) { return std::ranges::find(codes, code) != codes.end(); };
+    if (is({"rate-limit", "request-rate-limit"})) return ExchangeError::rate_limited();
+    if (is({"invalid-symbol", "base-symbol-error"})) return ExchangeError::invalid_symbol(std::move(message));
+    if (is({"order-not-found", "base-record-invalid"})) return ExchangeError::not_found(std::move(message));
+    if (is({"api-key-not-valid", "invalid-signature", "api-signature-not-valid"}))
+        return ExchangeError::authentication_failed(std::move(message));
+    if (is({"insufficient-balance", "order-value-min-error", "account-frozen-balance-insufficient-error"}))
+        return ExchangeError::insufficient_balance();
+    return ExchangeError::exchange(std::string(code), std::move(message));
+}
+
+std::expected<BufferedValue, ExchangeError> htx_read_envelope(std::string_view body) {
+    auto document = read_document(body);
+    if (!document) return document;
+    if (document->kind() != Kind::Object) return std::unexpected(htx_error_from_code("", ""));
+    const std::string* status = envelope_text(document_member(*document, "status"));
+    if (status != nullptr && *status == "ok") return document;
+    // A non-negative integer code; a negative, fractional or text code falls through to "err-code".
+    if (const BufferedValue* code = document_member(*document, "code"); code != nullptr && code->kind() == Kind::Unsigned) {
+        if (code->as_unsigned() == 200) return document;
+        const std::string* message = envelope_text(document_member(*document, "message"));
+        return std::unexpected(htx_error_from_code(std::to_string(code->as_unsigned()), message ? *message : std::string()));
+    }
+    const std::string* code = envelope_text(document_member(*document, "err-code"));
+    const std::string* message = envelope_text(document_member(*document, "err-msg"));
+    return std::unexpected(htx_error_from_code(code ? std::string_view(*code) : "", message ? *message : std::string()));
+}
+
+std::string htx_signature_timestamp(int64_t unix_ms) {
+    std::string text = utc_timestamp_text(unix_ms);
+    text.resize(text.size() - std::string_view(".000Z").size());  // whole seconds, no zone
+    return text;
+}
+
+std::string htx_query_text(const std::vector<std::pair<std::string_view, std::string_view>>& params) {
+    std::string query;
+    for (const auto& [name, value] : params) {
+        if (!query.empty()) query += '&';
+        query.append(percent_encode(name)).append("=").append(percent_encode(value));
+    }
+    return query;
+}
+
+SecretString htx_signature(const SecretString& secret, std::string_view method, std::string_view host,
+                           std::string_view path, std::string_view query) {
+    std::string text;
+    text.reserve(method.size() + host.size() + path.size() + query.size() + 3);
+    text.append(method).append("\n").append(host).append("\n").append(path).append("\n").append(query);
+    Sha256Digest digest = hmac_sha256(secret.view(), text);
+    SecretString signature(base64_encode(digest_bytes(digest)));
+    digest.fill(0);
+    return signature;
+}
+
+std::expected<BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
+                                                               std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path).append("?").append(query);
+    return envelope_reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))),
+                               htx_read_envelope);
+}
+
+std::expected<BufferedValue, ExchangeError> htx_signed_request(
+    const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
+    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+
+    const std::string timestamp = htx_signature_timestamp(adapter.now_ms());
+    std::vector<std::pair<std::string_view, std::string_view>> signed_params{{"AccessKeyId", (*credentials)->api_key.view()},
+                                                                             {"SignatureMethod", "HmacSHA256"},
+                                                                             {"SignatureVersion", "2"},
+                                                                             {"Timestamp", timestamp}};
+    signed_params.reserve(4 + params.size());
+    for (const auto& [name, value] : params) signed_params.emplace_back(name, value);
+    // Byte order of the names, a prefix first; equal names keep their order.
+    std::ranges::stable_sort(signed_params, {}, &std::pair<std::string_view, std::string_view>::first);
+    const std::string query = htx_query_text(signed_params);
+    const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
+    const SecretString signature =
+        htx_signature((*credentials)->api_secret, method_text, adapter.sign_host_, path, query);
+
+    const std::string encoded = percent_encode(signature.view());
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + query.size() + encoded.size() + 12);
+    url.append(adapter.rest_base_).append(path).append("?").append(query).append("&Signature=").append(encoded);
+    net::HttpRequest request(method, std::move(url));
+    if (!body.empty()) {
+        request.header("Content-Type", "application/json");
+        request.body = std::string(body);
+    }
+    return envelope_reply_data(adapter.setup_.transport->execute(request), htx_read_envelope);
+}
+
+std::string htx_id_text(const BufferedValue& value) {
+    if (value.kind() == Kind::Unsigned) return std::to_string(value.as_unsigned());
+    if (value.kind() == Kind::Text) return value.as_text();
+    return {};
+}
+
+std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter) {
+    if (adapter.spot_account_id_) return *adapter.spot_account_id_;
+    auto document = htx_signed_request(adapter, net::HttpMethod::Get, "/v1/account/accounts", {}, "");
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = document_member(*document, "data");
+    if (data == nullptr || data->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing accounts"));
+    const auto spot = std::ranges::find_if(data->as_list(), [](const BufferedValue& account) {
+        const std::string* type = envelope_text(document_member(account, "type"));
+        return type != nullptr && *type == "spot";
+    });
+    const BufferedValue* id = spot != data->as_list().end() ? document_member(*spot, "id") : nullptr;
+    // An id that is neither an unsigned integer nor a text that can stand as a path segment names
+    // no account the later paths could reach; nothing is kept, so the next call asks again.
+    const std::string text = id != nullptr ? htx_id_text(*id) : std::string();
+    if (!path_segment(text)) return std::unexpected(ExchangeError::not_found("no spot account"));
+    adapter.spot_account_id_ = text;
+    return text;
+}
+
+}  // namespace tarvex::exchanges::htx

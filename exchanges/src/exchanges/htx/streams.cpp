@@ -1,0 +1,134 @@
+// The public stream's subscriptions and polling with the answers to the venue's pings, the
+// derivatives and private streams' draining, and the private stream's start with its login.
+#include <algorithm>
+
+#include "exchanges/htx/adapter.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace {
+
+constexpr std::string_view public_subscription = "{\"sub\":\"{}\",\"id\":\"{}\"}";
+constexpr std::string_view spot_login =
+    "{\"action\":\"req\",\"ch\":\"auth\",\"params\":{\"authType\":\"api\",\"accessKey\":\"{}\",\"signatureMethod\":"
+    "\"HmacSHA256\",\"signatureVersion\":\"2.1\",\"timestamp\":\"{}\",\"signature\":\"{}\"}}";
+constexpr std::string_view linear_login =
+    "{\"op\":\"auth\",\"type\":\"api\",\"AccessKeyId\":\"{}\",\"SignatureMethod\":\"HmacSHA256\",\"SignatureVersion\":"
+    "\"2\",\"Timestamp\":\"{}\",\"Signature\":\"{}\"}";
+constexpr std::string_view spot_private_subscriptions[] = {"{\"action\":\"sub\",\"ch\":\"orders#*\"}",
+                                                           "{\"action\":\"sub\",\"ch\":\"accounts.update#2\"}"};
+constexpr std::string_view linear_private_subscriptions[] = {
+    "{\"op\":\"sub\",\"topic\":\"orders_cross.*\",\"cid\":\"orders\"}",
+    "{\"op\":\"sub\",\"topic\":\"accounts_cross.*\",\"cid\":\"accounts\"}"};
+
+}  // namespace
+
+std::expected<void, ExchangeError> HtxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
+    if (auto routed = route_check(); !routed) return routed;
+    std::string venue_text = htx_symbol_text(market_, symbol);
+    std::string topic;
+    topic.reserve(venue_text.size() + kind.size() + 8);
+    topic.append("market.").append(venue_text).append(".").append(kind);
+    auto sent = public_stream_.subscribe(setup_.connector.get(), fill_stream_template(public_subscription, {topic, venue_text}));
+    if (!sent) return sent;
+    venue_symbols_.add(std::move(venue_text), symbol);
+    return {};
+}
+
+std::expected<void, ExchangeError> HtxAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "trade.detail");
+}
+
+std::expected<void, ExchangeError> HtxAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "depth.step0");
+}
+
+std::expected<void, ExchangeError> HtxAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, linear() ? "detail" : "ticker");
+}
+
+template <class Take>
+void HtxAdapter::drain_other(std::unique_ptr<net::WsConnection>& connection, Take&& take) {
+    while (connection) {
+        net::WsReceived item = connection->recv();
+        if (!item || !item->has_value()) return;
+        // A text that is no JSON is passed over.
+        auto message = parse_stream_message(**item);
+        if (!message) continue;
+        if (auto pong = htx_pong_for_value(*message)) {
+            (void)connection->send(*pong);  // a refused answer is dropped; the connection then ends
+            continue;
+        }
+        take(*message);
+    }
+}
+
+std::vector<model::Event> HtxAdapter::poll_events() {
+    std::vector<model::Event> events;
+    const SymbolMap& symbols = venue_symbols_.lookup();
+    const auto decode = [&](const model::BufferedValue& message) {
+        auto decoded = htx_decode_message_value(message, symbols);
+        if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
+    };
+    public_stream_.drain([&](const std::string& text) {
+        auto message = parse_stream_message(text);
+        if (!message) return;
+        if (auto pong = htx_pong_for_value(*message)) {
+            (void)public_stream_.send(*pong);
+            return;
+        }
+        decode(*message);
+    });
+    drain_other(derivatives_conn_, [&](const model::BufferedValue& message) {
+        std::ranges::move(htx_decode_derivatives_notification(message, symbols, derivatives_watch_),
+                          std::back_inserter(events));
+    });
+    drain_other(private_conn_, [&](const model::BufferedValue& message) {
+        if (linear()) std::ranges::move(htx_decode_swap_notification(message), std::back_inserter(events));
+        else decode(message);
+    });
+    restart_private(events);
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+void HtxAdapter::restart_private(std::vector<model::Event>& events) {
+    if (!private_active_ || !private_conn_ || private_conn_->is_open()) return;
+    events.push_back(model::Event{model::Event::Disconnected{}});
+    private_conn_.reset();
+    // A failure leaves the stream absent for good: later polls do not touch it again.
+    if (start_private()) events.push_back(model::Event{model::Event::Reconnected{}});
+}
+
+std::expected<void, ExchangeError> HtxAdapter::start_private() {
+    if (auto routed = route_check(); !routed) return routed;
+    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    const bool spot = !linear();
+    const std::string timestamp = htx_signature_timestamp(now_ms());
+    const std::string_view key = credentials_->api_key.view();
+    const std::string query =
+        spot ? htx_query_text({{"accessKey", key}, {"signatureMethod", "HmacSHA256"}, {"signatureVersion", "2.1"},
+                               {"timestamp", timestamp}})
+             : htx_query_text({{"AccessKeyId", key}, {"SignatureMethod", "HmacSHA256"}, {"SignatureVersion", "2"},
+                               {"Timestamp", timestamp}});
+    const SecretString signature = htx_signature(credentials_->api_secret, "GET", sign_host_,
+                                                 spot ? "/ws/v2" : "/linear-swap-notification", query);
+    const SecretString login = fill_secret_template(spot ? spot_login : linear_login, {key, timestamp, signature.view()});
+
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    auto connection = setup_.connector->connect(private_url_);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    // The subscriptions follow the login at once, without waiting for the login's reply; a
+    // failed send releases the new connection with `connection`.
+    if (auto sent = (*connection)->send(login.view()); !sent) return sent;
+    for (std::string_view subscription : spot ? spot_private_subscriptions : linear_private_subscriptions) {
+        if (auto sent = (*connection)->send(subscription); !sent) return sent;
+    }
+    private_conn_ = std::move(*connection);
+    private_active_ = true;
+    return {};
+}
+
+}  // namespace tarvex::exchanges::htx

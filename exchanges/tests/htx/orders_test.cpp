@@ -1,0 +1,425 @@
+// Orders and balances over a scripted transport: the four placement routes with their bodies and
+// refusals, cancels, queries and open orders with the order rows, and the balance lists.
+#include "htx/fixture.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace htx_orders_test {
+
+using model::MarketKind;
+using model::OrderType;
+using model::Side;
+using namespace testing;
+
+OrderRequest request(OrderType type, std::string_view quantity = "1.5") {
+    OrderRequest r;
+    r.symbol = btc_usdt;
+    r.order_type = type;
+    r.quantity = dec(quantity);
+    if (type == OrderType::Limit || type == OrderType::StopLimit) r.price = dec("300.10");
+    if (type == OrderType::StopMarket || type == OrderType::StopLimit) r.stop_price = dec("250.0");
+    return r;
+}
+
+std::string path_of(const net::HttpRequest& sent) {
+    const std::string& url = sent.url;
+    const size_t start = url.find('/', url.find("://") + 3);
+    return url.substr(start, url.find('?') - start);
+}
+
+// The body of the one order request after the account lookup (when there was one).
+std::string placed_body(ScriptedHtx& venue) { return venue.rest->sent.back().body.value_or(""); }
+
+TEST(HtxPlacement, SpotOrdersAskTheAccountThenPlaceWithTheKindInTheType) {
+    struct Case {
+        OrderType type;
+        TimeInForce tif;
+        bool post_only;
+        std::string_view kind;
+    };
+    const Case cases[] = {{OrderType::Limit, TimeInForce::Gtc, false, "buy-limit"},
+                          {OrderType::Limit, TimeInForce::Ioc, false, "buy-ioc"},
+                          {OrderType::Limit, TimeInForce::Fok, false, "buy-limit-fok"},
+                          {OrderType::Limit, TimeInForce::Gtc, true, "buy-limit-maker"},
+                          {OrderType::Market, TimeInForce::Gtc, false, "buy-market"},
+                          {OrderType::Market, TimeInForce::Ioc, false, "buy-market"}};
+    for (const Case& c : cases) {
+        ScriptedHtx venue;
+        venue.with_account().reply(R"({"status":"ok","data":"356501383558845"})");
+        OrderRequest r = request(c.type);
+        r.time_in_force = c.tif;
+        r.post_only = c.post_only;
+        r.client_order_id = "a\"b";
+        auto order = venue.adapter->place_order(r);
+        ASSERT_TRUE(order) << order.error().to_string();
+        ASSERT_EQ(venue.rest->sent.size(), 2u);
+        EXPECT_EQ(path_of(venue.rest->sent[0]), "/v1/account/accounts");
+        EXPECT_EQ(path_of(venue.rest->sent[1]), "/v1/order/orders/place");
+        const std::string price = c.type == OrderType::Limit ? R"(,"price":"300.1")" : "";
+        EXPECT_EQ(placed_body(venue), R"({"account-id":"100009","amount":"1.5","client-order-id":"a\"b")" + price +
+                                          R"(,"symbol":"btcusdt","type":")" + std::string(c.kind) + R"("})");
+        model::Order expected;
+        expected.id = "356501383558845";
+        expected.client_order_id = "a\"b";
+        expected.symbol = btc_usdt;
+        expected.order_type = c.type;
+        expected.quantity = dec("1.5");
+        expected.price = r.price;
+        EXPECT_EQ(*order, expected);
+    }
+    // A market order holding a price sends it.
+    ScriptedHtx venue;
+    venue.with_account().reply(R"({"status":"ok","data":"1"})");
+    OrderRequest market = request(OrderType::Market);
+    market.side = Side::Sell;
+    market.price = dec("5");
+    ASSERT_TRUE(venue.adapter->place_order(market));
+    EXPECT_EQ(placed_body(venue), R"({"account-id":"100009","amount":"1.5","price":"5","symbol":"btcusdt","type":"sell-market"})");
+}
+
+TEST(HtxPlacement, RefusalsInTheirOrderSendNothing) {
+    const auto refused = [](std::string_view feature) {
+        return [feature](const ExchangeError& e) {
+            const auto* x = e.get_if<ExchangeError::Exchange>();
+            return x != nullptr && x->code == "unsupported" && x->message.starts_with("HTX: " + std::string(feature) + " cannot");
+        };
+    };
+    struct Case {
+        MarketKind market;
+        OrderRequest r;
+        std::function<bool(const ExchangeError&)> check;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](MarketKind m, auto edit, std::function<bool(const ExchangeError&)> check) {
+        OrderRequest r = request(OrderType::Limit);
+        edit(r);
+        cases.push_back({m, r, std::move(check)});
+    };
+    const auto invalid = [](std::string_view text) {
+        return [text](const ExchangeError& e) { return e == ExchangeError::invalid_order(text); };
+    };
+    add(MarketKind::Margin, [](OrderRequest& r) { r.reduce_only = true; r.quantity = dec("0"); }, refused("reduce_only on a spot order"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.quantity = dec("0"); }, invalid("quantity must be positive"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.price.reset(); }, invalid("limit order requires a price"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.price = dec("0"); }, invalid("price must be positive"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.order_type = OrderType::StopLimit; }, invalid("stop order requires a stop price"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.self_trade_prevention = SelfTradePrevention::CancelMaker; },
+        refused("a self-trade-prevention policy"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.order_type = OrderType::Market; r.time_in_force = TimeInForce::Fok; r.post_only = true; },
+        refused("a FOK time-in-force on a market order"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.order_type = OrderType::Market; r.post_only = true; }, refused("post_only on a market order"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; r.post_only = true; },
+        refused("post_only together with a non-GTC time-in-force"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; r.post_only = true; },
+        refused("post_only together with a non-GTC time-in-force"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.quantity = dec("0.5"); }, invalid("futures volume rounds to zero contracts"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.quantity = dec("0.4"); r.post_only = true; r.time_in_force = TimeInForce::Ioc; },
+        invalid("futures volume rounds to zero contracts"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.quantity = dec("9223372036854775808"); },
+        invalid("futures volume rounds to zero contracts"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::Market; r.time_in_force = TimeInForce::Fok; },
+        refused("a FOK time-in-force on a futures market order"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; r.post_only = true; },
+        refused("post_only together with a non-GTC time-in-force"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::StopMarket; r.price.reset(); r.stop_price = dec("1"); r.quantity = dec("0.2"); },
+        invalid("futures volume rounds to zero contracts"));
+    for (const Case& c : cases) {
+        ScriptedHtx venue(c.market);
+        const ExchangeError error = failure_of(venue.adapter->place_order(c.r));
+        EXPECT_TRUE(c.check(error)) << error.to_string();
+        EXPECT_TRUE(venue.rest->sent.empty()) << error.to_string();
+    }
+    // Margin reaches the market check at the account lookup, inverse futures when the order goes out.
+    for (MarketKind market : {MarketKind::Margin, MarketKind::CoinMFutures}) {
+        ScriptedHtx venue(market);
+        EXPECT_EQ(failure_of(venue.adapter->place_order(request(OrderType::Limit))).get_if<ExchangeError::Exchange>()->code,
+                  "unsupported");
+        EXPECT_TRUE(venue.rest->sent.empty());
+    }
+}
+
+TEST(HtxPlacement, FuturesOrdersRoundTheVolumeAndSendANumericClientIdOnly) {
+    struct Case {
+        std::string_view quantity;
+        int volume;
+        std::optional<std::string> client;
+        std::string_view client_member;
+    };
+    const Case cases[] = {{"1.5", 2, "+42", R"(,"client_order_id":42)"}, {"2.5", 2, "abc", ""}, {"2.6", 3, "-1", ""},
+                          {"3.5", 4, "+", ""},      {"1", 1, "", ""},       {"1", 1, "18446744073709551616", ""},
+                          {"1", 1, "18446744073709551615", R"(,"client_order_id":18446744073709551615)"}};
+    for (const Case& c : cases) {
+        ScriptedHtx venue(MarketKind::UsdMFutures);
+        venue.reply(code_data(R"({"order_id":784017187857760256,"order_id_str":"784017187857760256"})"));
+        OrderRequest r = request(OrderType::Limit, c.quantity);
+        r.client_order_id = c.client;
+        r.reduce_only = true;
+        auto order = venue.adapter->place_order(r);
+        ASSERT_TRUE(order) << order.error().to_string();
+        EXPECT_EQ(path_of(venue.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_order");
+        EXPECT_EQ(placed_body(venue), std::string(R"({)") + (c.client_member.empty() ? "" : std::string(c.client_member).substr(1) + ",") +
+                                          R"("contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"close","order_price_type":"limit","price":"300.1","volume":)" +
+                                          std::to_string(c.volume) + "}");
+        EXPECT_EQ(order->id, "784017187857760256");
+        EXPECT_EQ(order->client_order_id, c.client);
+        EXPECT_EQ(order->quantity, dec(c.quantity));
+    }
+    const std::pair<OrderRequest, std::string_view> kinds[] = {
+        {[] { auto r = request(OrderType::Market); r.price = dec("9"); r.time_in_force = TimeInForce::Ioc; return r; }(), "optimal_5"},
+        {[] { auto r = request(OrderType::Limit); r.post_only = true; return r; }(), "post_only"},
+        {[] { auto r = request(OrderType::Limit); r.time_in_force = TimeInForce::Ioc; return r; }(), "ioc"},
+        {[] { auto r = request(OrderType::Limit); r.time_in_force = TimeInForce::Fok; return r; }(), "fok"},
+    };
+    for (const auto& [r, kind] : kinds) {
+        ScriptedHtx venue(MarketKind::UsdMFutures);
+        venue.reply(code_data(R"({"order_id":7})"));
+        auto order = venue.adapter->place_order(r);
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->id, "7");
+        const std::string body = placed_body(venue);
+        EXPECT_NE(body.find(R"("order_price_type":")" + std::string(kind) + "\""), std::string::npos) << body;
+        // A market order sends no price even when the request holds one.
+        EXPECT_EQ(body.find("\"price\""), kind == "optimal_5" ? std::string::npos : body.find("\"price\"")) << body;
+        EXPECT_NE(body.find(R"("offset":"open")"), std::string::npos);
+    }
+    const std::pair<std::string_view, ExchangeError> replies[] = {
+        {R"({"status":"ok"})", ExchangeError::deserialization("missing order data")},
+        {R"({"status":"ok","data":{"order_id":-1}})", ExchangeError::deserialization("missing order id")},
+        {R"({"status":"ok","data":{"order_id_str":5}})", ExchangeError::deserialization("missing order id")},
+        {R"({"status":"error","err-code":"insufficient-balance"})", ExchangeError::insufficient_balance()},
+    };
+    for (const auto& [reply, error] : replies) {
+        ScriptedHtx venue(MarketKind::UsdMFutures);
+        venue.reply(reply);
+        EXPECT_EQ(venue.adapter->place_order(request(OrderType::Limit)), std::unexpected(error)) << reply;
+    }
+    ScriptedHtx spot;
+    spot.with_account().reply(R"({"status":"ok","data":5})");
+    EXPECT_EQ(spot.adapter->place_order(request(OrderType::Limit)),
+              std::unexpected(ExchangeError::deserialization("missing order id")));
+}
+
+TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
+    ScriptedHtx spot;
+    spot.with_account().reply(ok_data(R"({"clientOrderId":"x"})")).reply(ok_data(R"({"clientOrderId":"y"})"));
+    OrderRequest stop = request(OrderType::StopMarket);
+    stop.side = Side::Sell;
+    auto first = spot.adapter->place_order(stop);
+    auto second = spot.adapter->place_order(stop);
+    ASSERT_TRUE(first && second);
+    const std::string generated = "tvalgo-" + std::to_string(test_clock_ms);
+    EXPECT_EQ(spot.rest->sent.at(1).body,
+              R"({"accountId":"100009","clientOrderId":")" + generated +
+                  R"(","orderSide":"sell","orderSize":"1.5","orderType":"market","stopPrice":"250","symbol":"btcusdt"})");
+    EXPECT_EQ(path_of(spot.rest->sent.at(1)), "/v2/algo-orders");
+    EXPECT_NE(spot.rest->sent.at(2).body->find("tvalgo-" + std::to_string(test_clock_ms + 1)), std::string::npos);
+    EXPECT_EQ(spot.rest->sent.size(), 3u);  // the account was asked once
+    EXPECT_EQ(first->id, "x");
+    EXPECT_FALSE(first->client_order_id);
+    EXPECT_FALSE(second->client_order_id);
+
+    ScriptedHtx given;
+    given.with_account().reply(ok_data(R"({"clientOrderId":"mine"})"));
+    OrderRequest limit_stop = request(OrderType::StopLimit);
+    limit_stop.client_order_id = "mine";
+    ASSERT_EQ(given.adapter->place_order(limit_stop)->client_order_id, "mine");
+    EXPECT_EQ(given.rest->sent.at(1).body,
+              R"({"accountId":"100009","clientOrderId":"mine","orderPrice":"300.1","orderSide":"buy","orderSize":"1.5","orderType":"limit","stopPrice":"250","symbol":"btcusdt"})");
+
+    ScriptedHtx linear(MarketKind::UsdMFutures);
+    const std::pair<std::string_view, std::string_view> ids[] = {
+        {R"({"order_id":12,"order_id_str":"12s"})", "12s"}, {R"({"order_id":12})", "12"}, {R"({"clientOrderId":{"b":1,"a":2}})", R"({"a":2,"b":1})"},
+        {R"("abc")", "abc"}, {"7", ""}};
+    OrderRequest futures_stop = request(OrderType::StopMarket, "2.5");
+    futures_stop.price = dec("260");
+    futures_stop.client_order_id = "77";
+    for (const auto& [data, id] : ids) {
+        linear.reply(code_data(data));
+        auto order = linear.adapter->place_order(futures_stop);
+        ASSERT_TRUE(order) << data;
+        EXPECT_EQ(order->id, id) << data;
+        EXPECT_EQ(order->client_order_id, "77");
+    }
+    EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_trigger_order");
+    EXPECT_EQ(linear.rest->sent.at(0).body,
+              R"({"contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"open","order_price":"260","order_price_type":"limit","trigger_price":"250","trigger_type":"ge","volume":2})");
+    linear.reply(R"({"status":"ok"})");
+    EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(ExchangeError::deserialization("missing order data")));
+}
+
+TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
+    ScriptedHtx spot;
+    spot.reply(ok_data(R"("59378")")).reply(ok_data(spot_order_row)).reply(R"({"status":"ok"})");
+    ASSERT_TRUE(spot.adapter->cancel_order(btc_usdt, "59378"));
+    auto order = spot.adapter->query_order(btc_usdt, "a/b?c");
+    ASSERT_TRUE(order) << order.error().to_string();
+    EXPECT_EQ(path_of(spot.rest->sent.at(0)), "/v1/order/orders/59378/submitcancel");
+    EXPECT_EQ(spot.rest->sent.at(0).body, "{}");
+    EXPECT_EQ(spot.rest->sent.at(0).headers, (net::HeaderList{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(path_of(spot.rest->sent.at(1)), "/v1/order/orders/a%2Fb%3Fc");
+    model::Order expected;
+    expected.id = "59378";
+    expected.client_order_id = "c-1";
+    expected.symbol = btc_usdt;
+    expected.order_type = OrderType::Limit;
+    expected.status = model::OrderStatus::PartiallyFilled;
+    expected.quantity = dec("10.1");
+    expected.filled_quantity = dec("10.1");
+    expected.price = dec("100.1");
+    EXPECT_EQ(*order, expected);
+    EXPECT_EQ(spot.adapter->query_order(btc_usdt, "1"), std::unexpected(ExchangeError::deserialization("missing order data")));
+    for (std::string_view id : {"", ".", ".."}) {
+        EXPECT_EQ(spot.adapter->cancel_order(btc_usdt, id), std::unexpected(ExchangeError::invalid_order(unusable_order_id)));
+        EXPECT_EQ(spot.adapter->query_order(btc_usdt, id), std::unexpected(ExchangeError::invalid_order(unusable_order_id)));
+    }
+    EXPECT_EQ(spot.rest->sent.size(), 3u);
+
+    ScriptedHtx linear(MarketKind::UsdMFutures);
+    linear.reply(code_data("{}")).reply(code_data("[" + std::string(futures_order_row) + "]")).reply(code_data("[]"));
+    ASSERT_TRUE(linear.adapter->cancel_order(btc_usdt, "987"));
+    auto futures = linear.adapter->query_order(btc_usdt, "987");
+    ASSERT_TRUE(futures) << futures.error().to_string();
+    EXPECT_EQ(linear.rest->sent.at(1).body, R"({"contract_code":"BTC-USDT","order_id":"987"})");
+    EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_cancel");
+    EXPECT_EQ(path_of(linear.rest->sent.at(1)), "/linear-swap-api/v1/swap_cross_order_info");
+    EXPECT_EQ(futures->status, model::OrderStatus::PartiallyFilled);
+    EXPECT_EQ(futures->order_type, OrderType::Limit);
+    EXPECT_EQ(futures->side, Side::Sell);
+    EXPECT_EQ(futures->average_price, dec("50001.5"));
+    EXPECT_FALSE(futures->client_order_id);
+    EXPECT_EQ(linear.adapter->query_order(btc_usdt, "987"), std::unexpected(ExchangeError::not_found("order 987")));
+}
+
+TEST(HtxOrders, OpenOrders) {
+    ScriptedHtx linear(MarketKind::UsdMFutures, std::nullopt);
+    EXPECT_EQ(linear.adapter->open_orders(std::nullopt),
+              std::unexpected(ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
+    EXPECT_EQ(linear.adapter->open_orders(btc_usdt),
+              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+    ScriptedHtx inverse(MarketKind::CoinMFutures);
+    EXPECT_EQ(inverse.adapter->open_orders(std::nullopt),
+              std::unexpected(ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
+
+    ScriptedHtx spot;
+    const std::string rows = R"([{"id":1,"symbol":"btcusdt","type":"buy-limit","state":"submitted","amount":"1"},)"
+                             R"({"id":2,"symbol":"ethbtc","type":"sell-market","state":"filled","amount":2},)"
+                             R"({"id":3,"symbol":"abc","type":"sell-limit-maker","state":"created","amount":"1","price":"0"}])";
+    spot.with_account().reply(ok_data(rows)).reply(ok_data(rows));
+    auto all = spot.adapter->open_orders(std::nullopt);
+    ASSERT_TRUE(all) << all.error().to_string();
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->at(0).symbol, btc_usdt);
+    EXPECT_EQ(all->at(1).symbol, (model::Symbol{"ETH", "BTC"}));
+    EXPECT_EQ(all->at(2).symbol, (model::Symbol{"ABC", ""}));
+    EXPECT_FALSE(all->at(2).price);
+    EXPECT_NE(spot.rest->sent.at(1).url.find("&account-id=100009&Signature="), std::string::npos);
+    auto mine = spot.adapter->open_orders(btc_usdt);
+    ASSERT_TRUE(mine);
+    for (const model::Order& o : *mine) EXPECT_EQ(o.symbol, btc_usdt);
+    EXPECT_NE(spot.rest->sent.at(2).url.find("&account-id=100009&symbol=btcusdt&Signature="), std::string::npos);
+    EXPECT_EQ(spot.rest->sent.size(), 3u);
+
+    const std::pair<std::string, ExchangeError> failures[] = {
+        {R"({"status":"ok","data":{}})", ExchangeError::deserialization("missing orders")},
+        {ok_data(R"([{"type":"buy-limit","state":"submitted","amount":"1"},{"type":"buy-limit","state":"x","amount":"1"},{"type":"buy-ioc"}])"),
+         ExchangeError::deserialization(R"(unknown state "x")")},
+    };
+    for (const auto& [reply, error] : failures) {
+        ScriptedHtx venue;
+        venue.with_account().reply(reply);
+        EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::unexpected(error)) << reply;
+    }
+    ScriptedHtx futures(MarketKind::UsdMFutures);
+    futures.reply(code_data(R"({"orders":[)" + std::string(futures_order_row) + "]}")).reply(code_data("[]"));
+    EXPECT_EQ(futures.adapter->open_orders(btc_usdt)->size(), 1u);
+    EXPECT_EQ(futures.rest->sent.at(0).body, R"({"contract_code":"BTC-USDT"})");
+    EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::unexpected(ExchangeError::deserialization("missing orders")));
+}
+
+TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
+    const auto row = [](std::string_view text) { return *read_document(text); };
+    const std::pair<std::string_view, std::string> spot_faults[] = {
+        {R"({"type":"buy-ioc","state":"filled","amount":"1"})", R"(unknown order type "buy-ioc")"},
+        {R"({"type":"hold-limit","state":"filled","amount":"1"})", R"(unknown order type "hold-limit")"},
+        {R"({"type":"buy-limit","state":"filled"})", R"(missing field "amount")"},
+        {R"({"type":"buy-limit","state":"open","amount":"1"})", R"(unknown state "open")"},
+        {R"({"state":"filled","amount":"1"})", R"(unknown order type "")"},
+    };
+    for (const auto& [text, error] : spot_faults)
+        EXPECT_EQ(htx_spot_order_from_row(btc_usdt, row(text)), std::unexpected(ExchangeError::deserialization(error))) << text;
+    auto odd = htx_spot_order_from_row(btc_usdt, row(R"({"id":-5,"type":"sell-limit-maker","state":"cancelling","amount":3,"price":null,"client-order-id":""})"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->id, "");
+    EXPECT_EQ(odd->side, Side::Sell);
+    EXPECT_EQ(odd->status, model::OrderStatus::Canceled);
+    EXPECT_FALSE(odd->price);
+    EXPECT_FALSE(odd->client_order_id);
+    EXPECT_EQ(htx_spot_order_from_row(btc_usdt, row(R"({"id":123,"type":"buy-market","state":"partial-canceled","amount":"1"})"))->id, "123");
+
+    const std::pair<std::string_view, model::OrderStatus> statuses[] = {
+        {R"("status":3)", model::OrderStatus::PartiallyFilled}, {R"("status":4)", model::OrderStatus::Canceled},
+        {R"("status":5)", model::OrderStatus::New},             {R"("status":6)", model::OrderStatus::Filled},
+        {R"("status":7)", model::OrderStatus::Canceled},        {R"("status":11)", model::OrderStatus::New},
+        {R"("status":-4)", model::OrderStatus::New},            {R"("status":4.0)", model::OrderStatus::New}};
+    for (const auto& [status, expected] : statuses)
+        EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"sell",)" + std::string(status) + "}"))->status, expected)
+            << status;
+    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_id_str":"","order_id":77})"))->id, "");
+    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_id":-77})"))->id, "-77");
+    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_price_type":"opponent"})"))->order_type,
+              OrderType::Market);
+    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"order_id":1})")),
+              std::unexpected(ExchangeError::deserialization(R"(unknown order type "")")));
+    EXPECT_EQ(htx_split_spot_symbol("usdtusd"), (model::Symbol{"USDT", "USD"}));
+    EXPECT_EQ(htx_split_spot_symbol("usdt"), (model::Symbol{"USDT", ""}));
+    EXPECT_EQ(htx_split_spot_symbol("eth"), (model::Symbol{"ETH", ""}));
+}
+
+TEST(HtxBalances, SpotRowsAreSummedPerCurrencyAndSortedLinearAccountsKeptAsTheyCame) {
+    ScriptedHtx spot;
+    spot.with_account().reply(ok_data(
+        R"({"id":100009,"type":"spot","list":[{"currency":"usdt","type":"trade","balance":"10"},{"currency":"usdt","type":"frozen","balance":"2.5"},)"
+        R"({"currency":"btc","type":"trade","balance":"0"},{"currency":"usdt","type":"loan","balance":1},{"currency":"eth","type":"trade"},)"
+        R"({"currency":"USDT","balance":"x"},{"currency":"BTC","type":"frozen","balance":"1"}]})"));
+    EXPECT_EQ(spot.adapter->balances(),
+              (std::vector<model::Balance>{{"BTC", dec("0"), dec("1")}, {"USDT", dec("0"), dec("0")}, {"btc", dec("0"), dec("0")},
+                                           {"eth", dec("0"), dec("0")}, {"usdt", dec("11"), dec("2.5")}}));
+    EXPECT_EQ(path_of(spot.rest->sent.at(1)), "/v1/account/accounts/100009/balance");
+    spot.reply(R"({"status":"ok","data":{"list":{}}})");
+    EXPECT_EQ(spot.adapter->balances(), std::unexpected(ExchangeError::deserialization("missing balance list")));
+
+    ScriptedHtx escaped;
+    escaped.reply(R"({"status":"ok","data":[{"id":"a/b","type":"spot"}]})").reply(ok_data(R"({"list":[]})"));
+    ASSERT_TRUE(escaped.adapter->balances());
+    EXPECT_EQ(path_of(escaped.rest->sent.at(1)), "/v1/account/accounts/a%2Fb/balance");
+
+    ScriptedHtx linear(MarketKind::UsdMFutures);
+    linear.reply(code_data(R"([{"margin_asset":"USDT","margin_available":1.5,"margin_frozen":"0.5"},{"margin_asset":"USDT","margin_available":"2"},{},7,{"margin_asset":""}])"))
+        .reply(code_data("{}"));
+    EXPECT_EQ(linear.adapter->balances(),
+              (std::vector<model::Balance>{{"USDT", dec("1.5"), dec("0.5")}, {"USDT", dec("2"), dec("0")}, {"USDT", dec("0"), dec("0")},
+                                           {"USDT", dec("0"), dec("0")}, {"", dec("0"), dec("0")}}));
+    EXPECT_EQ(linear.rest->sent.at(0).body, "{}");
+    EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_account_info");
+    EXPECT_EQ(linear.adapter->balances(), std::unexpected(ExchangeError::deserialization("missing account data")));
+}
+
+TEST(HtxBalances, SignedOperationsWithoutCredentialsOrOnUnroutedMarketsSendNothing) {
+    for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        ScriptedHtx venue(market, std::nullopt);
+        const ExchangeError none = ExchangeError::invalid_credentials("signed endpoint requires credentials");
+        EXPECT_EQ(failure_of(venue.adapter->balances()), none);
+        EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, "1")), none);
+        EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")), none);
+        EXPECT_EQ(failure_of(venue.adapter->open_orders(btc_usdt)), none);
+        EXPECT_TRUE(venue.rest->sent.empty());
+    }
+    for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
+        ScriptedHtx venue(market, std::nullopt);
+        EXPECT_EQ(failure_of(venue.adapter->balances()).get_if<ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")).get_if<ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_TRUE(venue.rest->sent.empty());
+    }
+}
+
+}  // namespace htx_orders_test
+}  // namespace tarvex::exchanges::htx

@@ -1,0 +1,213 @@
+// Signature version 2 against openssl-computed vectors, the reply envelope with its code table,
+// and the spot account lookup with its cache.
+#include "htx/fixture.hpp"
+
+namespace tarvex::exchanges::htx {
+namespace htx_signing_test {
+
+using model::MarketKind;
+using net::HttpMethod;
+using namespace testing;
+
+// printf '%s' "$TEXT" | openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
+// with TEXT the four lines: method, host, path, query (Q = signature_query() of the fixture):
+// GET / api.spot.htx.test / /v1/account/accounts / Q
+constexpr std::string_view accounts_signature = "/UXvxjeZ+B8unIXS+7WlZUXjUWRUsR4cnRZJhx+1Vy8=";
+// GET / api.spot.htx.test / /v1/order/openOrders / Q&account-id=100009&symbol=btcusdt
+constexpr std::string_view open_orders_signature = "o5vaDfd5d5ouCwlkcWFon0rNXXQozGLjo3ZU6poFxDw=";
+// GET / api.spot.htx.test / /v1/order/openOrders / Aa=1&Q&account-id=100009
+constexpr std::string_view upper_param_signature = "iSG7XGTU1YpjqqOH5vIs0QfLxe1ZSniXf1jTmoHoXMQ=";
+// POST / api.linear.htx.test / /linear-swap-api/v1/swap_cross_account_info / Q
+constexpr std::string_view linear_signature = "LLd2ffyoGvdewyRGfPWSjfYX8GHSrUgLsvJ8Y0gjF/8=";
+
+std::string encoded(std::string_view signature) { return percent_encode(signature); }
+
+TEST(HtxSigning, ASignedGetCarriesTheSortedEncodedQueryAndTheEncodedSignature) {
+    ScriptedHtx venue;
+    venue.reply(R"({"status":"ok","data":[]})");
+    ASSERT_TRUE(htx_signed_request(*venue.adapter, HttpMethod::Get, "/v1/account/accounts", {}, ""));
+    const net::HttpRequest& sent = venue.rest->sent.at(0);
+    EXPECT_EQ(sent.method, HttpMethod::Get);
+    EXPECT_EQ(sent.url, "https://api.spot.htx.test/v1/account/accounts?" + signature_query() +
+                            "&Signature=" + encoded(accounts_signature));
+    EXPECT_EQ(encoded(accounts_signature), "%2FUXvxjeZ%2BB8unIXS%2B7WlZUXjUWRUsR4cnRZJhx%2B1Vy8%3D");
+    EXPECT_TRUE(sent.headers.empty());
+    EXPECT_FALSE(sent.body);
+}
+
+TEST(HtxSigning, CallerParametersSortAmongTheSignatureParameters) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> params;
+        std::string query;
+        std::string_view signature;
+    };
+    const Case cases[] = {
+        {{{"symbol", "btcusdt"}, {"account-id", "100009"}}, signature_query() + "&account-id=100009&symbol=btcusdt",
+         open_orders_signature},
+        {{{"account-id", "100009"}, {"Aa", "1"}}, "Aa=1&" + signature_query() + "&account-id=100009", upper_param_signature},
+    };
+    for (const Case& c : cases) {
+        ScriptedHtx venue;
+        venue.reply(R"({"status":"ok","data":[]})");
+        ASSERT_TRUE(htx_signed_request(*venue.adapter, HttpMethod::Get, "/v1/order/openOrders", c.params, ""));
+        EXPECT_EQ(venue.rest->sent.at(0).url, "https://api.spot.htx.test/v1/order/openOrders?" + c.query +
+                                                  "&Signature=" + encoded(c.signature));
+    }
+    // Names and values are percent-encoded; the signature covers them as sent.
+    EXPECT_EQ(htx_query_text({{"a b", "x/y+z"}, {"k", "é"}}), "a%20b=x%2Fy%2Bz&k=%C3%A9");
+}
+
+TEST(HtxSigning, APostWithABodyAddsTheJsonTypeAndSignsWithTheLinearHost) {
+    ScriptedHtx venue(MarketKind::UsdMFutures);
+    venue.reply(R"({"status":"ok","data":[]})");
+    ASSERT_TRUE(htx_signed_request(*venue.adapter, HttpMethod::Post, "/linear-swap-api/v1/swap_cross_account_info", {}, "{}"));
+    const net::HttpRequest& sent = venue.rest->sent.at(0);
+    EXPECT_EQ(sent.method, HttpMethod::Post);
+    EXPECT_EQ(sent.url, "https://api.linear.htx.test/linear-swap-api/v1/swap_cross_account_info?" + signature_query() +
+                            "&Signature=" + encoded(linear_signature));
+    EXPECT_EQ(sent.headers, (net::HeaderList{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(sent.body, "{}");
+}
+
+TEST(HtxSigning, TheTimestampIsWholeUtcSecondsAndTheOffsetShiftsOnlyIt) {
+    EXPECT_EQ(htx_signature_timestamp(1'709'622'489'012), "2024-03-05T07:08:09");
+    EXPECT_EQ(htx_signature_timestamp(1'709'622'489'999), "2024-03-05T07:08:09");
+    EXPECT_EQ(htx_signature_timestamp(0), "1970-01-01T00:00:00");
+    EXPECT_EQ(htx_signature_timestamp(-1), "1969-12-31T23:59:59");
+    ScriptedHtx venue;
+    HtxAdapterAccess::set_clock_offset(*venue.adapter, 60'000);
+    venue.reply(R"({"status":"ok"})");
+    ASSERT_TRUE(htx_signed_request(*venue.adapter, HttpMethod::Get, "/v1/account/accounts", {}, ""));
+    const std::string& url = venue.rest->sent.at(0).url;
+    EXPECT_NE(url.find("&Timestamp=2024-03-05T07%3A09%3A09&Signature="), std::string::npos) << url;
+    EXPECT_EQ(url.find("07%3A08%3A09"), std::string::npos);
+}
+
+TEST(HtxSigning, RefusalsComeBeforeAnythingIsSent) {
+    ScriptedHtx anonymous(MarketKind::Spot, std::nullopt);
+    EXPECT_EQ(htx_signed_request(*anonymous.adapter, HttpMethod::Get, "/v1/account/accounts", {}, ""),
+              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+    for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
+        ScriptedHtx refused(market);
+        const auto signed_reply = htx_signed_request(*refused.adapter, HttpMethod::Get, "/v1/account/accounts", {}, "");
+        ASSERT_FALSE(signed_reply);
+        EXPECT_EQ(signed_reply.error(), failure_of(htx_public_request(*refused.adapter, "/market/depth", "")));
+        const auto* exchange = signed_reply.error().get_if<ExchangeError::Exchange>();
+        ASSERT_NE(exchange, nullptr);
+        EXPECT_EQ(exchange->code, "unsupported");
+        EXPECT_TRUE(exchange->message.starts_with("HTX: ")) << exchange->message;
+        EXPECT_TRUE(refused.rest->sent.empty());
+    }
+    EXPECT_TRUE(anonymous.rest->sent.empty());
+}
+
+TEST(HtxSigning, TheEnvelopeSucceedsOnStatusOkOrCode200AndMapsEveryOtherReply) {
+    struct Case {
+        std::string_view body;
+        std::optional<ExchangeError> error;  // none: the whole document is the result
+    };
+    const Case cases[] = {
+        {R"({"status":"ok","data":1})", std::nullopt},
+        {R"({"code":200,"data":[]})", std::nullopt},
+        {R"({"code":429,"message":"x"})", ExchangeError::exchange("429", "x")},
+        {R"({"code":1030,"message":7})", ExchangeError::exchange("1030", "")},
+        {R"({"status":"error","err-code":"rate-limit","err-msg":"slow down"})", ExchangeError::rate_limited()},
+        {R"({"status":"error","err-code":"invalid-symbol","err-msg":"bad"})", ExchangeError::invalid_symbol("bad")},
+        {R"({"status":"error"})", ExchangeError::exchange("", "")},
+        {R"({"code":-1,"err-code":"order-not-found","err-msg":"m"})", ExchangeError::not_found("m")},
+        {R"({"code":200.5,"err-code":"e","err-msg":"m"})", ExchangeError::exchange("e", "m")},
+        {R"({"code":"200","err-msg":"m"})", ExchangeError::exchange("", "m")},
+        {R"({"status":"OK"})", ExchangeError::exchange("", "")},
+        {"[1,2]", ExchangeError::exchange("", "")},
+        {"12", ExchangeError::exchange("", "")},
+        {"not json", ExchangeError::deserialization("expected ident at line 1 column 2")},
+    };
+    for (const Case& c : cases) {
+        auto document = htx_read_envelope(c.body);
+        if (c.error) {
+            EXPECT_EQ(document, std::unexpected(*c.error)) << c.body;
+        } else {
+            ASSERT_TRUE(document) << c.body;
+            EXPECT_EQ(document->kind(), model::BufferedValue::Kind::Object);
+        }
+    }
+}
+
+TEST(HtxSigning, MapsTheVenuesCodes) {
+    const std::pair<std::string_view, ExchangeError> codes[] = {
+        {"rate-limit", ExchangeError::rate_limited()},
+        {"request-rate-limit", ExchangeError::rate_limited()},
+        {"invalid-symbol", ExchangeError::invalid_symbol("m")},
+        {"base-symbol-error", ExchangeError::invalid_symbol("m")},
+        {"order-not-found", ExchangeError::not_found("m")},
+        {"base-record-invalid", ExchangeError::not_found("m")},
+        {"api-key-not-valid", ExchangeError::authentication_failed("m")},
+        {"invalid-signature", ExchangeError::authentication_failed("m")},
+        {"api-signature-not-valid", ExchangeError::authentication_failed("m")},
+        {"insufficient-balance", ExchangeError::insufficient_balance()},
+        {"order-value-min-error", ExchangeError::insufficient_balance()},
+        {"account-frozen-balance-insufficient-error", ExchangeError::insufficient_balance()},
+        {"Rate-Limit", ExchangeError::exchange("Rate-Limit", "m")},
+        {"", ExchangeError::exchange("", "m")},
+    };
+    for (const auto& [code, error] : codes) EXPECT_EQ(htx_error_from_code(code, "m"), error) << code;
+}
+
+TEST(HtxSigning, AFailedReplyIsReshapedByStatusAndARateLimitTakesRetryAfter) {
+    ScriptedHtx venue;
+    venue.rest->reply(429, R"({"status":"error","err-code":"rate-limit","err-msg":"x"})", {{"Retry-After", "2.5"}});
+    venue.rest->reply(502, "<html>bad gateway</html>");
+    venue.rest->reply(200, std::string(300, 'x'));
+    venue.rest->fail(ExchangeError::timeout());
+    EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", "symbol=btcusdt"),
+              std::unexpected(ExchangeError::rate_limited(net::Duration::from_millis(2500))));
+    EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", ""),
+              std::unexpected(ExchangeError::exchange("502", "<html>bad gateway</html>")));
+    const auto unreadable = htx_public_request(*venue.adapter, "/market/depth", "");
+    ASSERT_FALSE(unreadable);
+    EXPECT_TRUE(unreadable.error().is<ExchangeError::Deserialization>());
+    EXPECT_TRUE(unreadable.error().to_string().ends_with(std::string(200, 'x') + "...)")) << unreadable.error().to_string();
+    EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", ""), std::unexpected(ExchangeError::timeout()));
+    // The "?" is always written.
+    EXPECT_EQ(venue.rest->sent.at(1).url, "https://api.spot.htx.test/market/depth?");
+}
+
+TEST(HtxSpotAccount, IsAskedOnceAndKeptAsText) {
+    for (std::string_view id : {R"("123")", "123"}) {
+        ScriptedHtx venue;
+        venue.reply(R"({"status":"ok","data":[{"id":9,"type":"margin"},{"id":)" + std::string(id) + R"(,"type":"spot"},{"id":5,"type":"spot"}]})");
+        EXPECT_EQ(htx_spot_account_id(*venue.adapter), "123");
+        EXPECT_EQ(htx_spot_account_id(*venue.adapter), "123");
+        EXPECT_EQ(venue.rest->sent.size(), 1u);
+    }
+}
+
+TEST(HtxSpotAccount, AnUnusableIdOrAFailedLookupKeepsNothingSoTheNextCallAsksAgain) {
+    const std::pair<std::string, ExchangeError> failures[] = {
+        {R"({"status":"ok","data":[{"id":-5,"type":"spot"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":1.5,"type":"spot"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":"","type":"spot"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":"..","type":"spot"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":{},"type":"spot"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"type":"spot"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":1,"type":"margin"}]})", ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":{}})", ExchangeError::deserialization("missing accounts")},
+        {R"({"status":"ok"})", ExchangeError::deserialization("missing accounts")},
+        {R"({"status":"error","err-code":"api-key-not-valid","err-msg":"no"})", ExchangeError::authentication_failed("no")},
+    };
+    for (const auto& [reply, error] : failures) {
+        ScriptedHtx venue;
+        venue.reply(reply).with_account();
+        EXPECT_EQ(htx_spot_account_id(*venue.adapter), std::unexpected(error)) << reply;
+        EXPECT_FALSE(HtxAdapterAccess::spot_account_id(*venue.adapter));
+        EXPECT_EQ(htx_spot_account_id(*venue.adapter), "100009") << reply;
+        EXPECT_EQ(venue.rest->sent.size(), 2u);
+    }
+    // A text id is a path segment once encoded.
+    ScriptedHtx venue;
+    venue.reply(R"({"status":"ok","data":[{"id":"a/b","type":"spot"}]})");
+    EXPECT_EQ(htx_spot_account_id(*venue.adapter), "a/b");
+}
+
+}  // namespace htx_signing_test
+}  // namespace tarvex::exchanges::htx

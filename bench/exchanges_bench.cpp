@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/binance.hpp"
+#include "tarvex/exchanges/bitget.hpp"
 #include "tarvex/exchanges/bybit.hpp"
 #include "tarvex/exchanges/kucoin.hpp"
 #include "tarvex/exchanges/okx.hpp"
@@ -359,6 +360,99 @@ void BM_KucoinSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KucoinSignedPost);
+
+// ---- Bitget -----------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& bitget_symbols() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"BTCUSDT", {"BTC", "USDT"}}});
+    return map;
+}
+
+const std::string bitget_trade =
+    R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"trade","instId":"BTCUSDT"},"data":[{"ts":"1695709835822",)"
+    R"("price":"26293.4","size":"0.0013","side":"buy","tradeId":"1000000000"}],"ts":1695709835822})";
+
+std::string bitget_books() {
+    std::string text = R"({"action":"update","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + "[\"26274." + std::to_string(10 + i) + "\",\"0.00" + std::to_string(i + 1) + "\"]";
+    text += R"(],"bids":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + "[\"26273." + std::to_string(10 + i) + "\",\"1.5" + std::to_string(i) + "\"]";
+    return text + R"(],"checksum":0,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
+}
+
+// What a poll does with a received text: the one-pass reading, else the general reader.
+std::vector<model::Event> bitget_decode(std::string_view text) {
+    if (auto events = exchanges::bitget::bitget_scan_hot_message(text, bitget_symbols())) return std::move(*events);
+    static const exchanges::DerivativesWatch watch;
+    auto decoded = exchanges::bitget::bitget_decode_message(text, bitget_symbols(), watch);
+    return decoded ? std::move(*decoded) : std::vector<model::Event>{};
+}
+
+void BM_BitgetTrade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = bitget_decode(bitget_trade);
+        if (events.size() != 1) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BitgetTrade);
+
+void BM_BitgetBooks20(benchmark::State& state) {
+    const std::string books = bitget_books();
+    for (auto _ : state) {
+        auto events = bitget_decode(books);
+        if (events.size() != 1) state.SkipWithError("books message did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BitgetBooks20);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_BitgetTradeGeneralReader(benchmark::State& state) {
+    const exchanges::DerivativesWatch watch;
+    for (auto _ : state) {
+        auto events = exchanges::bitget::bitget_decode_message(bitget_trade, bitget_symbols(), watch);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BitgetTradeGeneralReader);
+
+void BM_BitgetBooks20GeneralReader(benchmark::State& state) {
+    const std::string books = bitget_books();
+    const exchanges::DerivativesWatch watch;
+    for (auto _ : state) {
+        auto events = exchanges::bitget::bitget_decode_message(books, bitget_symbols(), watch);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BitgetBooks20GeneralReader);
+
+// A signed POST: a limit order's checks and JSON body, the timestamp text, HMAC-SHA256 in
+// Base64, the six headers, and the reading of the reply.
+void BM_BitgetSignedPost(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::bitget::BitgetEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"code":"00000","msg":"success","requestTime":1695806875837,"data":{"orderId":"1001","clientOid":""}})");
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    auto adapter = exchanges::bitget::make_bitget_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("bg_7c1e9f04d2a84b6e"),
+                               exchanges::SecretString("b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1"),
+                               exchanges::SecretString("tarvex pass 1")));
+    exchanges::OrderRequest order;
+    order.symbol = {"BTC", "USDT"};
+    order.order_type = model::OrderType::Limit;
+    order.quantity = *model::Decimal::parse("1.5");
+    order.price = *model::Decimal::parse("300.1");
+    for (auto _ : state) {
+        auto placed = adapter->place_order(order);
+        if (!placed) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(placed);
+    }
+}
+BENCHMARK(BM_BitgetSignedPost);
 
 }  // namespace
 

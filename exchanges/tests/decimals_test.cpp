@@ -96,6 +96,17 @@ TEST(DecimalToPlainText, DropsTrailingFractionZeros) {
     for (const auto& [text, plain] : cases) EXPECT_EQ(decimal_to_plain_text(dec(text)), plain) << text;
 }
 
+TEST(DepthLevels, ABookOfOneUpdateIdTakesItAsTimeWhereItFits) {
+    const std::vector<model::BookLevel> bids{{dec("1"), dec("2")}};
+    const model::Symbol market{"BTC", "USDT"};
+    EXPECT_EQ(single_update_book_event(market, 7, true, bids, {}),
+              (model::Event{model::OrderBookSnapshot{market, 7, bids, {}, 7}}));
+    EXPECT_EQ(single_update_book_event(market, 7, false, {}, bids),
+              (model::Event{model::BookDelta{market, 7, 7, {}, bids, 7}}));
+    EXPECT_EQ(single_update_book_event(market, uint64_t{1} << 63, false, {}, {}),
+              (model::Event{model::BookDelta{market, uint64_t{1} << 63, uint64_t{1} << 63, {}, {}, 0}}));
+}
+
 TEST(DepthLevels, ReadRowsInOrderOrTheFirstFault) {
     auto levels = depth((R"([["1","2"],[3,4.5],["0","0","extra"]])"));
     ASSERT_TRUE(levels.has_value()) << levels.error().to_string();

@@ -64,5 +64,28 @@ TEST(OrderChecksTest, AVenueWithoutStopOrdersSkipsTheStopPriceCheck) {
     EXPECT_FALSE(check_order(request, StopOrders::Placed).has_value());
 }
 
+TEST(OrderChecksTest, AnAcceptedOrderIsTheRequestWithTheVenuesIdsAndNothingFilled) {
+    OrderRequest request;
+    request.symbol = {"BTC", "USDT"};
+    request.side = model::Side::Sell;
+    request.order_type = OrderType::StopLimit;
+    request.quantity = dec("2");
+    request.price = dec("7");
+    request.stop_price = dec("8");
+    request.client_order_id = "mine";
+    const model::Order order = accepted_order(request, "42", std::nullopt);
+    EXPECT_EQ(order.id, "42");
+    EXPECT_EQ(order.client_order_id, std::nullopt);
+    EXPECT_EQ(order.symbol, request.symbol);
+    EXPECT_EQ(order.side, model::Side::Sell);
+    EXPECT_EQ(order.order_type, OrderType::StopLimit);
+    EXPECT_EQ(order.status, model::OrderStatus::New);
+    EXPECT_EQ(order.quantity, dec("2"));
+    EXPECT_EQ(order.filled_quantity, model::Decimal{});
+    EXPECT_EQ(order.price, dec("7"));
+    EXPECT_EQ(order.average_price, std::nullopt);
+    EXPECT_EQ(accepted_order(request, "", "theirs").client_order_id, std::optional<std::string>("theirs"));
+}
+
 }  // namespace order_checks_test
 }  // namespace tarvex::exchanges

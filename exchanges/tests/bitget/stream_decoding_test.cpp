@@ -204,5 +204,36 @@ TEST(BitgetDecoding, TheFirstBadRowFailsTheMessageWithItsText) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(refused(text), expected) << text;
 }
 
+TEST(BitgetScan, TheOnePassReadingGivesTheGeneralReadersEventsOrStepsAside) {
+    const std::vector<std::string> taken = {
+        std::string(trade_message), std::string(books_snapshot_message), std::string(books_update_message),
+        message("trade", "[]"),
+        message("books", R"([{"asks":[],"bids":[["1","2"]],"ts":"18446744073709551615"}])"),
+        R"({"arg":{"channel":"books","instId":"ethusdt"},"data":[{"bids":[],"asks":[]}],"action":"snapshot"})",
+        R"( {"arg":{"channel":"trade","instId":"BTCUSDT"},"data":[{"price":"1","size":"2","side":"sell","x":null}]} )"};
+    for (const std::string& text : taken) {
+        auto scanned = bitget_scan_hot_message(text, subscribed);
+        ASSERT_TRUE(scanned) << text;
+        EXPECT_EQ(*scanned, decoded(text)) << text;
+    }
+    // Unusual forms, other channels and every failure go to the general reader.
+    const std::vector<std::string> left = {
+        std::string(ticker_message), std::string(orders_message), std::string(account_message),
+        std::string(subscribe_acknowledgement), "pong",
+        R"({"data":[],"arg":{"channel":"trade","instId":"BTCUSDT"}})",
+        R"({"data":[{"bids":[],"asks":[]}],"arg":{"channel":"books"}})",
+        message("trade", R"([{"price":"1","size":"2","side":"Buy"}])"),
+        message("trade", R"([{"price":"1","size":"2","side":"buy","ts":12}])"),
+        message("trade", R"([{"price":"1","price":"2","size":"2","side":"buy"}])"),
+        message("trade", R"([{"price":"x","size":"2","side":"buy"}])"),
+        message("trade", R"([{"price":"1\u0030","size":"2","side":"buy"}])"),
+        message("books", R"([{"asks":[["1","2","3"]],"bids":[]}])"),
+        message("books", R"([{"asks":[]}])"),
+        message("books", R"([{"asks":[],"bids":[],"extra":{"a":1}}])"),
+        R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"arg":{"channel":"trade"},"data":[]})",
+        R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"data":[]} x)"};
+    for (const std::string& text : left) EXPECT_FALSE(bitget_scan_hot_message(text, subscribed)) << text;
+}
+
 }  // namespace bitget_stream_decoding_test
 }  // namespace tarvex::exchanges::bitget

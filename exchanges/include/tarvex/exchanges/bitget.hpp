@@ -48,6 +48,11 @@ std::expected<std::vector<model::Event>, ExchangeError> bitget_decode_message(st
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch);
 
+// The one-pass reading of the hot messages (trades, book snapshots and updates): the events, or
+// none where the general reader must take over (anything unusual, and every failure). Where it
+// gives events, they are the general reader's.
+std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments);
+
 // The venue's order row, as REST replies and the private "orders" channel carry it; every field
 // a text, empty where the row leaves it out.
 struct RawOrder {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/event.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/order_book.hpp"
 
@@ -23,5 +24,11 @@ std::expected<std::vector<model::BookLevel>, ExchangeError> parse_string_depth_l
 // (price, quantity) text pairs already read from a REST order book.
 std::expected<std::vector<model::BookLevel>, ExchangeError> parse_level_pairs(
     const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The event of a book message that carries one update id (OKX's and Bitget's "ts"): a
+// "book_snapshot" or a "book_delta" from that id to itself, the id also its time where it fits a
+// signed time (an id of 2^63 or more has the time 0).
+model::Event single_update_book_event(model::Symbol symbol, uint64_t update_id, bool snapshot,
+                                      std::vector<model::BookLevel> bids, std::vector<model::BookLevel> asks);
 
 }  // namespace tarvex::exchanges

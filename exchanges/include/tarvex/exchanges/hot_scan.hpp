@@ -13,6 +13,13 @@
 
 namespace tarvex::exchanges {
 
+// A member read once: a repeated key stops the scan, since the general reader takes its last
+// value.
+struct ScanOnce {
+    bool seen = false;
+    bool first() { return !seen && (seen = true); }
+};
+
 class HotCursor {
 public:
     explicit HotCursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
@@ -79,6 +86,32 @@ public:
             case 'f': return word("false");
             case 'n': return word("null");
             default: return integer(number);
+        }
+    }
+
+    // The object that comes next, each member's value read by `member(key)`; false where the
+    // object or a member leaves the form.
+    template <class Member>
+    bool members(Member&& member) {
+        if (!take('{')) return false;
+        if (take('}')) return true;
+        for (;;) {
+            std::string_view key;
+            if (!text(key) || !take(':') || !member(key)) return false;
+            if (take(',')) continue;
+            return take('}');
+        }
+    }
+
+    // The array that comes next, each element read by `element()`.
+    template <class Element>
+    bool elements(Element&& element) {
+        if (!take('[')) return false;
+        if (take(']')) return true;
+        for (;;) {
+            if (!element()) return false;
+            if (take(',')) continue;
+            return take(']');
         }
     }
 

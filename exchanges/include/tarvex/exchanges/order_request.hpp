@@ -50,4 +50,8 @@ enum class StopOrders : uint8_t { Placed, NotPlaced };
 // price", "price must be positive", "stop order requires a stop price" (all `InvalidOrder`).
 std::expected<void, ExchangeError> check_order(const OrderRequest& request, StopOrders stops = StopOrders::Placed);
 
+// The order as a venue accepted it, before anything is filled: the request's market, side, type,
+// quantity and price, status New, the venue's id and the client id the venue's rule gives.
+model::Order accepted_order(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id);
+
 }  // namespace tarvex::exchanges

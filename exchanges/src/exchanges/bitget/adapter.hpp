@@ -119,6 +119,9 @@ std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const B
 // The instrument id of a market: its base followed directly by its quote ("BTCUSDT").
 std::string bitget_inst_id(const model::Symbol& symbol);
 
+// "buy" or "sell", else `Deserialization` "unknown side {}" with the text in quoted form.
+std::expected<model::Side, ExchangeError> bitget_side(std::string_view text);
+
 // The login message of the private stream, signed over "{seconds}GET/user/verify".
 SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms);
 

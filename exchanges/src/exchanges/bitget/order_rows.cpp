@@ -41,12 +41,6 @@ ExchangeError unknown(std::string_view what, std::string_view text) {
     return ExchangeError::deserialization(std::move(message));
 }
 
-std::expected<model::Side, ExchangeError> order_side(std::string_view text) {
-    if (text == "buy") return model::Side::Buy;
-    if (text == "sell") return model::Side::Sell;
-    return std::unexpected(unknown("unknown side", text));
-}
-
 std::expected<model::OrderType, ExchangeError> order_type(std::string_view text) {
     if (text == "market") return model::OrderType::Market;
     if (text == "limit") return model::OrderType::Limit;
@@ -63,6 +57,12 @@ std::expected<model::OrderStatus, ExchangeError> order_status(std::string_view t
 }
 
 }  // namespace
+
+std::expected<model::Side, ExchangeError> bitget_side(std::string_view text) {
+    if (text == "buy") return model::Side::Buy;
+    if (text == "sell") return model::Side::Sell;
+    return std::unexpected(unknown("unknown side", text));
+}
 
 model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& row) {
     return read_value_record(std::move(row), order_record);
@@ -82,7 +82,7 @@ std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, m
     model::Order order;
     order.id = std::move(row.orderId);
     if (!row.clientOid.empty()) order.client_order_id = std::move(row.clientOid);
-    auto side = order_side(row.side);
+    auto side = bitget_side(row.side);
     if (!side) return std::unexpected(std::move(side.error()));
     auto type = order_type(row.orderType);
     if (!type) return std::unexpected(std::move(type.error()));

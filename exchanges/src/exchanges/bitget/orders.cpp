@@ -76,21 +76,7 @@ std::expected<std::string_view, ExchangeError> force_of(const OrderRequest& requ
     return "gtc";
 }
 
-// The order as placed: the request's own fields, status New, nothing filled yet.
-model::Order placed_order(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
-    model::Order order;
-    order.id = std::move(id);
-    order.client_order_id = std::move(client_order_id);
-    order.symbol = request.symbol;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.status = model::OrderStatus::New;
-    order.quantity = request.quantity;
-    order.price = request.price;
-    return order;
-}
-
-std::expected<PlaceResult, ExchangeError> read_place_result(model::BufferedValue&& data) {
+std::expected<PlaceResult, ExchangeError> bitget_read_place_result(model::BufferedValue&& data) {
     return read_value_reply(std::move(data), place_record);
 }
 
@@ -131,12 +117,12 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_plain(const Orde
                                       futures ? "/api/v2/mix/order/place-order" : "/api/v2/spot/trade/place-order", "",
                                       body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    auto placed = read_place_result(std::move(*data));
+    auto placed = bitget_read_place_result(std::move(*data));
     if (!placed) return std::unexpected(std::move(placed.error()));
     // The venue's reply decides the client id of an ordinary order.
     std::optional<std::string> client_order_id;
     if (!placed->clientOid.empty()) client_order_id = std::move(placed->clientOid);
-    return placed_order(request, std::move(placed->orderId), std::move(client_order_id));
+    return accepted_order(request, std::move(placed->orderId), std::move(client_order_id));
 }
 
 std::expected<model::Order, ExchangeError> BitgetAdapter::place_plan(const OrderRequest& request) {
@@ -157,10 +143,10 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_plan(const Order
                                               : "/api/v2/spot/trade/place-plan-order",
                                       "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    auto placed = read_place_result(std::move(*data));
+    auto placed = bitget_read_place_result(std::move(*data));
     if (!placed) return std::unexpected(std::move(placed.error()));
     // A plan order keeps the caller's client id; the reply's is not read.
-    return placed_order(request, std::move(placed->orderId), request.client_order_id);
+    return accepted_order(request, std::move(placed->orderId), request.client_order_id);
 }
 
 void BitgetAdapter::add_futures_members(const OrderRequest& request, JsonBody& body, bool plan) const {

@@ -1,5 +1,7 @@
 // The two REST requests every operation goes through, the signature, the reading of the reply
 // envelope with its code table, and the private stream's login.
+#include <algorithm>
+
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/code_envelope.hpp"
 #include "tarvex/exchanges/digests.hpp"
@@ -13,9 +15,7 @@ namespace {
 // The error of a code other than "00000".
 ExchangeError envelope_error(std::string code, std::string msg) {
     const auto is = [&](std::initializer_list<std::string_view> codes) {
-        for (std::string_view c : codes)
-            if (code == c) return true;
-        return false;
+        return std::ranges::find(codes, code) != codes.end();
     };
     if (is({"30007", "429"})) return ExchangeError::rate_limited();
     if (is({"40009", "40012", "40037"})) return ExchangeError::authentication_failed(std::move(msg));

@@ -6,7 +6,6 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
-#include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::bitget {
 namespace {
@@ -27,26 +26,19 @@ Read<Event> trade_row(const BufferedValue& row, const model::Symbol& symbol) {
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     auto side = stream_text(row, "side", quoted_key);
     if (!side) return std::unexpected(std::move(side.error()));
-    model::Side aggressor = model::Side::Buy;
-    if (**side == "sell") {
-        aggressor = model::Side::Sell;
-    } else if (**side != "buy") {
-        return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(**side)));
-    }
-    return Event{model::TradePrint{symbol, *price, *quantity, aggressor, stream_time_text(row, "ts")}};
+    auto aggressor = bitget_side(**side);
+    if (!aggressor) return std::unexpected(std::move(aggressor.error()));
+    return Event{model::TradePrint{symbol, *price, *quantity, *aggressor, stream_time_text(row, "ts")}};
 }
 
-// A snapshot when the message's action says so, else a delta of one update id; both take the
-// row's "ts" as update id and, where it fits, as time.
+// A snapshot when the message's action says so, else a delta, of the row's "ts" as update id.
 Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot) {
     const uint64_t update = stream_update_id_text(row, "ts");
     auto bids = parse_string_depth_levels(find_member(row, "bids"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(row, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
-    if (snapshot) return Event{model::OrderBookSnapshot{symbol, update, std::move(*bids), std::move(*asks), timestamp}};
-    return Event{model::BookDelta{symbol, update, update, std::move(*bids), std::move(*asks), timestamp}};
+    return single_update_book_event(symbol, update, snapshot, std::move(*bids), std::move(*asks));
 }
 
 // A readable decimal text under `key`, or none: derivatives values never fail a message.

@@ -41,6 +41,10 @@ std::vector<model::Event> BitgetAdapter::poll_events() {
     std::vector<model::Event> events;
     const SymbolMap& instruments = venue_symbols_.lookup();
     const auto take = [&](const std::string& text) {
+        if (auto scanned = bitget_scan_hot_message(text, instruments)) {
+            std::ranges::move(*scanned, std::back_inserter(events));
+            return;
+        }
         auto decoded = bitget_decode_message(text, instruments, derivatives_watch_);
         if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
     };

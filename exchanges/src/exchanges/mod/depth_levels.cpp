@@ -68,4 +68,13 @@ Levels parse_level_pairs(const std::vector<std::pair<std::string, std::string>>&
     return levels;
 }
 
+model::Event single_update_book_event(model::Symbol symbol, uint64_t update_id, bool snapshot,
+                                      std::vector<BookLevel> bids, std::vector<BookLevel> asks) {
+    const int64_t timestamp = update_id <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update_id) : 0;
+    if (snapshot)
+        return model::Event{model::OrderBookSnapshot{std::move(symbol), update_id, std::move(bids), std::move(asks), timestamp}};
+    return model::Event{
+        model::BookDelta{std::move(symbol), update_id, update_id, std::move(bids), std::move(asks), timestamp}};
+}
+
 }  // namespace tarvex::exchanges

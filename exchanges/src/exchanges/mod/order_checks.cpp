@@ -18,4 +18,17 @@ std::expected<void, ExchangeError> check_order(const OrderRequest& request, Stop
     return {};
 }
 
+model::Order accepted_order(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
+    model::Order order;
+    order.id = std::move(id);
+    order.client_order_id = std::move(client_order_id);
+    order.symbol = request.symbol;
+    order.side = request.side;
+    order.order_type = request.order_type;
+    order.status = model::OrderStatus::New;
+    order.quantity = request.quantity;
+    order.price = request.price;
+    return order;
+}
+
 }  // namespace tarvex::exchanges

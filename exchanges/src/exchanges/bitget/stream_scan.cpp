@@ -1,0 +1,124 @@
+// The hot stream messages read in one pass: trades and book messages make up nearly all of the
+// traffic, and building a whole JSON value for each costs more than the rest of the terminal's
+// work on it. The scan takes the venue's usual form only: scalar members ("action", "ts"), "arg"
+// before "data", an object of texts naming the channel and the instrument, and "data", an array
+// of flat objects of texts, book rows with their two level lists. Anything else, and every field
+// that would fail, goes to the general reader, which gives the same events and the exact failure
+// texts.
+#include "exchanges/bitget/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace {
+
+// Room for the levels of a usual book message at once, instead of growing to it.
+constexpr size_t book_side_room = 16;
+
+class BitgetScan {
+public:
+    BitgetScan(std::string_view text, const SymbolMap& instruments) : in_(text), instruments_(instruments) {}
+
+    std::optional<std::vector<model::Event>> run() {
+        in_.skip_space();
+        ScanOnce arg_seen, action_seen, data_seen;
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "arg") return arg_seen.first() && arg();
+            if (key == "action") return action_seen.first() && in_.text(action_);
+            // The rows are read as the channel says, so "arg" must have come first.
+            if (key == "data") return data_seen.first() && arg_seen.seen && rows();
+            return in_.skip_scalar();
+        });
+        if (!read || !in_.finished() || !data_seen.seen) return std::nullopt;
+        if (books_) {
+            // The action may follow the rows, so the book events are made last.
+            const bool snapshot = action_ == "snapshot";
+            for (BookRow& row : book_rows_) {
+                events_.push_back(single_update_book_event(symbol_, row.ts ? u64_text_or_zero(*row.ts) : 0, snapshot,
+                                                           std::move(row.bids), std::move(row.asks)));
+            }
+        }
+        return std::move(events_);
+    }
+
+private:
+    struct BookRow {
+        std::vector<model::BookLevel> bids;
+        std::vector<model::BookLevel> asks;
+        std::optional<std::string_view> ts;
+    };
+
+    bool arg() {
+        ScanOnce channel_seen, id_seen;
+        std::string_view channel, inst_id;
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "channel") return channel_seen.first() && in_.text(channel);
+            if (key == "instId") return id_seen.first() && in_.text(inst_id);
+            return in_.skip_scalar();
+        });
+        if (!read || !channel_seen.seen || (channel != "trade" && channel != "books")) return false;
+        books_ = channel == "books";
+        symbol_ = resolve_symbol(instruments_, inst_id);
+        return true;
+    }
+
+    bool rows() {
+        return in_.elements([&] { return books_ ? book_row() : trade(); });
+    }
+
+    bool trade() {
+        ScanOnce price_seen, size_seen, side_seen, ts_seen;
+        std::string_view price_text, size_text, side, ts;
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "price") return price_seen.first() && in_.text(price_text);
+            if (key == "size") return size_seen.first() && in_.text(size_text);
+            if (key == "side") return side_seen.first() && in_.text(side);
+            if (key == "ts") return ts_seen.first() && in_.text(ts);
+            return in_.skip_scalar();
+        });
+        if (!read || !price_seen.seen || !size_seen.seen || !side_seen.seen) return false;
+        auto price = parse_decimal(price_text);
+        auto quantity = parse_decimal(size_text);
+        if (!price || !quantity) return false;
+        auto aggressor = bitget_side(side);
+        if (!aggressor) return false;
+        events_.push_back(model::Event{
+            model::TradePrint{symbol_, *price, *quantity, *aggressor, ts_seen.seen ? i64_text_or_zero(ts) : 0}});
+        return true;
+    }
+
+    bool book_row() {
+        ScanOnce bids_seen, asks_seen, ts_seen;
+        BookRow& row = book_rows_.emplace_back();
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "bids" || key == "asks") {
+                const bool bids = key == "bids";
+                if (!(bids ? bids_seen : asks_seen).first()) return false;
+                std::vector<model::BookLevel>& levels = bids ? row.bids : row.asks;
+                levels.reserve(book_side_room);
+                return in_.text_levels(levels);
+            }
+            if (key == "ts") return ts_seen.first() && in_.text(row.ts.emplace());
+            return in_.skip_scalar();
+        });
+        return read && bids_seen.seen && asks_seen.seen;
+    }
+
+    HotCursor in_;
+    const SymbolMap& instruments_;
+    bool books_ = false;
+    model::Symbol symbol_;
+    std::string_view action_;
+    std::vector<BookRow> book_rows_;
+    std::vector<model::Event> events_;
+};
+
+}  // namespace
+
+std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments) {
+    return BitgetScan(text, instruments).run();
+}
+
+}  // namespace tarvex::exchanges::bitget

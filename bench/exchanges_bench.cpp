@@ -10,6 +10,7 @@
 #include "tarvex/exchanges/binance.hpp"
 #include "tarvex/exchanges/bitget.hpp"
 #include "tarvex/exchanges/bybit.hpp"
+#include "tarvex/exchanges/htx.hpp"
 #include "tarvex/exchanges/kucoin.hpp"
 #include "tarvex/exchanges/okx.hpp"
 
@@ -453,6 +454,66 @@ void BM_BitgetSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BitgetSignedPost);
+
+// ---- HTX --------------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& htx_symbols() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"btcusdt", {"BTC", "USDT"}}});
+    return map;
+}
+
+// As the venue sends them, numbers and all; the stream inflates the gzip frames before this.
+const std::string htx_trade =
+    R"({"ch":"market.btcusdt.trade.detail","ts":1630994963175,"tick":{"id":137005445109,"ts":1630994963173,"data":[)"
+    R"({"id":137005445109359286410323766,"ts":1630994963173,"tradeId":102523573486,"amount":0.006754,"price":52648.62,"direction":"buy"}]}})";
+
+std::string htx_depth() {
+    std::string text = R"({"ch":"market.btcusdt.depth.step0","ts":1630983549503,"tick":{"bids":[)";
+    for (int i = 0; i < 10; ++i) text += std::string(i ? "," : "") + "[52690." + std::to_string(69 - i) + ",0.3628" + std::to_string(i) + "]";
+    text += R"(],"asks":[)";
+    for (int i = 0; i < 10; ++i) text += std::string(i ? "," : "") + "[52690." + std::to_string(70 + i) + ",1.372" + std::to_string(i) + "]";
+    return text + R"(],"version":138428334960,"ts":1630983549500}})";
+}
+
+void BM_HtxTrade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = exchanges::htx::htx_decode_message(htx_trade, htx_symbols());
+        if (!events || events->size() != 1) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_HtxTrade);
+
+void BM_HtxDepth20(benchmark::State& state) {
+    const std::string depth = htx_depth();
+    for (auto _ : state) {
+        auto events = exchanges::htx::htx_decode_message(depth, htx_symbols());
+        if (!events || events->size() != 1) state.SkipWithError("depth did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_HtxDepth20);
+
+// A signed GET of one spot order: the timestamp text, the sorted and encoded query, HMAC-SHA256
+// over the four signing lines in Base64, percent-encoded into the URL, and the reading of the
+// reply's order row.
+void BM_HtxSignedGet(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::htx::HtxEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"status":"ok","data":{"id":59378,"symbol":"ethusdt","account-id":100009,"amount":"10.1","price":"100.1",)"
+        R"("created-at":1494901162595,"type":"buy-limit","field-amount":"10.1","state":"partial-filled"}})");
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    auto adapter = exchanges::htx::make_htx_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("htx-test-key-5e1d"), exchanges::SecretString("htx-secret-9a8b7c6d")));
+    const model::Symbol market{"ETH", "USDT"};
+    for (auto _ : state) {
+        auto order = adapter->query_order(market, "59378");
+        if (!order) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(order);
+    }
+}
+BENCHMARK(BM_HtxSignedGet);
 
 }  // namespace
 

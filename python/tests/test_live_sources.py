@@ -106,5 +106,9 @@ class BitgetLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
     venue = "Bitget"
 
 
+class HtxLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
+    venue = "HTX"
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -19,4 +19,10 @@ using EnvelopeReader = std::expected<model::BufferedValue, ExchangeError> (*)(st
 // reply's Retry-After.
 std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::HttpResult reply, EnvelopeReader read);
 
+// An unsigned GET of `base`, `path`, "?" and `query` (encoded; the "?" is written even before an
+// empty query) through `transport`, without headers or body, read as envelope_reply_data reads it.
+std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
+                                                                       std::string_view base, std::string_view path,
+                                                                       std::string_view query, EnvelopeReader read);
+
 }  // namespace tarvex::exchanges

@@ -92,20 +92,6 @@ std::expected<std::string_view, ExchangeError> order_futures_price_type(const Or
     return "limit";
 }
 
-// The order as placed: the request's own fields, status New, nothing filled yet.
-model::Order order_placed(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
-    model::Order order;
-    order.id = std::move(id);
-    order.client_order_id = std::move(client_order_id);
-    order.symbol = request.symbol;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.status = model::OrderStatus::New;
-    order.quantity = request.quantity;
-    order.price = request.price;
-    return order;
-}
-
 // The trigger routes' id: the first of three members present, a text as it is and any other
 // value as its compact JSON; else "data" itself when a text.
 std::string order_trigger_id(const BufferedValue& data) {
@@ -154,7 +140,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_spot(const OrderReq
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = order_data(*document);
     if (data == nullptr || data->kind() != Kind::Text) return std::unexpected(missing_order_id_error());
-    return order_placed(request, data->as_text(), request.client_order_id);
+    return accepted_order(request, data->as_text(), request.client_order_id);
 }
 
 std::expected<model::Order, ExchangeError> HtxAdapter::place_futures(const OrderRequest& request) {
@@ -180,9 +166,9 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_futures(const Order
     const BufferedValue* data = order_data(*document);
     if (data == nullptr) return std::unexpected(missing_order_data_error());
     if (const BufferedValue* id = document_member(*data, "order_id_str"); id != nullptr && id->kind() == Kind::Text)
-        return order_placed(request, id->as_text(), request.client_order_id);
+        return accepted_order(request, id->as_text(), request.client_order_id);
     if (const BufferedValue* id = document_member(*data, "order_id"); id != nullptr && id->kind() == Kind::Unsigned)
-        return order_placed(request, std::to_string(id->as_unsigned()), request.client_order_id);
+        return accepted_order(request, std::to_string(id->as_unsigned()), request.client_order_id);
     return std::unexpected(missing_order_id_error());
 }
 
@@ -202,7 +188,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_spot_trigger(const 
     if (!document) return std::unexpected(std::move(document.error()));
     auto id = order_trigger_reply_id(*document);
     if (!id) return std::unexpected(std::move(id.error()));
-    return order_placed(request, std::move(*id), request.client_order_id);
+    return accepted_order(request, std::move(*id), request.client_order_id);
 }
 
 std::expected<model::Order, ExchangeError> HtxAdapter::place_futures_trigger(const OrderRequest& request) {
@@ -223,7 +209,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_futures_trigger(con
     if (!document) return std::unexpected(std::move(document.error()));
     auto id = order_trigger_reply_id(*document);
     if (!id) return std::unexpected(std::move(id.error()));
-    return order_placed(request, std::move(*id), request.client_order_id);
+    return accepted_order(request, std::move(*id), request.client_order_id);
 }
 
 std::expected<void, ExchangeError> HtxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {

@@ -16,4 +16,13 @@ std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::Http
     return std::unexpected(std::move(error));
 }
 
+std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
+                                                                       std::string_view base, std::string_view path,
+                                                                       std::string_view query, EnvelopeReader read) {
+    std::string url;
+    url.reserve(base.size() + path.size() + 1 + query.size());
+    url.append(base).append(path).append("?").append(query);
+    return envelope_reply_data(transport.execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))), read);
+}
+
 }  // namespace tarvex::exchanges

@@ -119,52 +119,49 @@ void append_mapped(std::string& out, uint32_t c, const CaseExpansion (&multiples
     append_utf8(out, single != std::end(singles) && single->from == c ? single->to : c);
 }
 
-}  // namespace
-
-std::string unicode_lowercase(std::string_view text) {
+// Walks `text`: ASCII bytes by `ascii`, each well-formed non-ASCII character by `map` (given the
+// character and where it stands), every other byte copied.
+template <class Ascii, class Map>
+std::string map_case(std::string_view text, Ascii ascii, Map map) {
     std::string out;
     out.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
-            out += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+            out += ascii(static_cast<char>(byte));
             ++at;
             continue;
         }
         const Decoded d = decode_at(text, at);
-        if (!d.valid) {
-            out += static_cast<char>(byte);
-        } else if (d.code == capital_sigma) {
-            // The final form ends a word: a cased letter before it, none after it.
-            const bool word_final = case_ignorable_then_cased(text, at, false) &&
-                                    !case_ignorable_then_cased(text, at + d.length, true);
-            append_utf8(out, word_final ? final_sigma : small_sigma);
-        } else {
-            append_mapped(out, d.code, lower_multiple, lower_single);
-        }
+        if (d.valid) map(out, d, at);
+        else out += static_cast<char>(byte);
         at += d.length;
     }
     return out;
 }
 
+}  // namespace
+
+std::string unicode_lowercase(std::string_view text) {
+    return map_case(
+        text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; },
+        [&](std::string& out, const Decoded& d, size_t at) {
+            if (d.code == capital_sigma) {
+                // The final form ends a word: a cased letter before it, none after it.
+                const bool word_final = case_ignorable_then_cased(text, at, false) &&
+                                        !case_ignorable_then_cased(text, at + d.length, true);
+                append_utf8(out, word_final ? final_sigma : small_sigma);
+            } else {
+                append_mapped(out, d.code, lower_multiple, lower_single);
+            }
+        });
+}
+
 std::string unicode_uppercase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            out += byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : static_cast<char>(byte);
-            ++at;
-            continue;
-        }
-        const Decoded d = decode_at(text, at);
-        if (d.valid) append_mapped(out, d.code, upper_multiple, upper_single);
-        else out += static_cast<char>(byte);
-        at += d.length;
-    }
-    return out;
+    return map_case(
+        text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; },
+        [](std::string& out, const Decoded& d, size_t) { append_mapped(out, d.code, upper_multiple, upper_single); });
 }
 
 }  // namespace tarvex::exchanges

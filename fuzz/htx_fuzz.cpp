@@ -1,0 +1,80 @@
+// Every text, as a stream message, a private or derivatives notification and the body of every
+// REST reply the HTX adapter reads, gives values or errors: no crash, no throw, no leak.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tarvex/exchanges/htx.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "venue_doubles.hpp"
+
+namespace {
+
+using namespace tarvex;
+using namespace tarvex::fuzzing;
+
+const model::Symbol btc{"BTC", "USDT"};
+
+struct Venue {
+    explicit Venue(model::MarketKind market) {
+        exchanges::AdapterSetup<exchanges::htx::HtxEndpoints> setup;
+        setup.transport = std::make_unique<EchoTransport>(replies);
+        setup.connector = std::make_unique<QueueConnector>(stream);
+        setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+        exchanges::AdapterConfig config;
+        config.market = market;
+        adapter = exchanges::htx::make_htx_adapter(
+            std::move(setup), config, exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("secret")));
+        (void)adapter->subscribe_trades(btc);
+    }
+
+    // Every reader over the text, and the routes the shared drive leaves out: the trigger orders
+    // and the linear open orders, which need a market.
+    void read(std::string_view text) {
+        read_through(*adapter, *replies, *stream, btc, text);
+        replies->status = 200;
+        exchanges::OrderRequest trigger;
+        trigger.symbol = btc;
+        trigger.order_type = model::OrderType::StopLimit;
+        trigger.quantity = model::Decimal::from_u64(1);
+        trigger.price = model::Decimal::from_u64(2);
+        trigger.stop_price = model::Decimal::from_u64(3);
+        (void)adapter->place_order(trigger);
+        (void)adapter->open_orders(btc);
+    }
+
+    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
+    std::shared_ptr<Stream> stream = std::make_shared<Stream>();
+    std::unique_ptr<exchanges::Exchange> adapter;
+};
+
+void check_readers(std::string_view text) {
+    using exchanges::DerivativeStream;
+    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"btcusdt", btc}, {"BTC-USDT", btc}});
+    static const exchanges::DerivativesWatch watch = {{"BTC-USDT", DerivativeStream::Liquidation},
+                                                      {"BTC-USDT", DerivativeStream::Funding}};
+    (void)exchanges::htx::htx_decode_message(text, symbols);
+    (void)exchanges::htx::htx_pong_for(text);
+    (void)exchanges::htx::htx_read_envelope(text);
+    if (auto message = exchanges::parse_stream_message(text)) {
+        (void)exchanges::htx::htx_decode_swap_notification(*message);
+        (void)exchanges::htx::htx_decode_derivatives_notification(*message, symbols, watch);
+        (void)exchanges::htx::htx_kline_row(*message);
+        (void)exchanges::htx::htx_spot_order_from_row(btc, *message);
+        (void)exchanges::htx::htx_futures_order_from_row(btc, *message);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_readers(text);
+    static Venue spot(model::MarketKind::Spot);
+    static Venue linear(model::MarketKind::UsdMFutures);
+    spot.read(text);
+    linear.read(text);
+    return 0;
+}

@@ -49,11 +49,7 @@ std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const B
                                                                          std::string_view path,
                                                                          std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    std::string url;
-    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
-    url.append(adapter.rest_base_).append(path).append("?").append(query);
-    return envelope_reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))),
-                               read_envelope);
+    return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, read_envelope);
 }
 
 std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,

@@ -475,9 +475,16 @@ std::string htx_depth() {
     return text + R"(],"version":138428334960,"ts":1630983549500}})";
 }
 
+// What a poll does with a received text: the one-pass reading, else the general reader.
+std::optional<std::vector<model::Event>> htx_decode(std::string_view text) {
+    if (auto events = exchanges::htx::htx_scan_hot_message(text, htx_symbols())) return events;
+    auto decoded = exchanges::htx::htx_decode_message(text, htx_symbols());
+    return decoded ? std::optional(std::move(*decoded)) : std::nullopt;
+}
+
 void BM_HtxTrade(benchmark::State& state) {
     for (auto _ : state) {
-        auto events = exchanges::htx::htx_decode_message(htx_trade, htx_symbols());
+        auto events = htx_decode(htx_trade);
         if (!events || events->size() != 1) state.SkipWithError("trade did not decode");
         benchmark::DoNotOptimize(events);
     }
@@ -487,12 +494,30 @@ BENCHMARK(BM_HtxTrade);
 void BM_HtxDepth20(benchmark::State& state) {
     const std::string depth = htx_depth();
     for (auto _ : state) {
-        auto events = exchanges::htx::htx_decode_message(depth, htx_symbols());
+        auto events = htx_decode(depth);
         if (!events || events->size() != 1) state.SkipWithError("depth did not decode");
         benchmark::DoNotOptimize(events);
     }
 }
 BENCHMARK(BM_HtxDepth20);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_HtxTradeGeneralReader(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = exchanges::htx::htx_decode_message(htx_trade, htx_symbols());
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_HtxTradeGeneralReader);
+
+void BM_HtxDepth20GeneralReader(benchmark::State& state) {
+    const std::string depth = htx_depth();
+    for (auto _ : state) {
+        auto events = exchanges::htx::htx_decode_message(depth, htx_symbols());
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_HtxDepth20GeneralReader);
 
 // A signed GET of one spot order: the timestamp text, the sorted and encoded query, HMAC-SHA256
 // over the four signing lines in Base64, percent-encoded into the URL, and the reading of the

@@ -1,5 +1,6 @@
 // Every text, as a stream message, a private or derivatives notification and the body of every
-// REST reply the HTX adapter reads, gives values or errors: no crash, no throw, no leak.
+// REST reply the HTX adapter reads, gives values or errors: no crash, no throw, no leak. Where the
+// one-pass reading of the hot messages takes a text, the general reader gives the same events.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "tarvex/exchanges/htx.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/event.hpp"
 #include "venue_doubles.hpp"
 
 namespace {
@@ -50,12 +52,22 @@ struct Venue {
     std::unique_ptr<exchanges::Exchange> adapter;
 };
 
+std::string written(const std::vector<model::Event>& events) {
+    std::string text;
+    for (const model::Event& event : events) model::append_json(text, event);
+    return text;
+}
+
 void check_readers(std::string_view text) {
     using exchanges::DerivativeStream;
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"btcusdt", btc}, {"BTC-USDT", btc}});
     static const exchanges::DerivativesWatch watch = {{"BTC-USDT", DerivativeStream::Liquidation},
                                                       {"BTC-USDT", DerivativeStream::Funding}};
-    (void)exchanges::htx::htx_decode_message(text, symbols);
+    const auto general = exchanges::htx::htx_decode_message(text, symbols);
+    // The one-pass reading gives what the general reader gives, decimals at their scale alike.
+    if (const auto scanned = exchanges::htx::htx_scan_hot_message(text, symbols)) {
+        if (!general || written(*general) != written(*scanned)) __builtin_trap();
+    }
     (void)exchanges::htx::htx_pong_for(text);
     (void)exchanges::htx::htx_read_envelope(text);
     if (auto message = exchanges::parse_stream_message(text)) {

@@ -20,5 +20,7 @@ std::string hex_encode(std::string_view bytes);
 // Letters, digits and "-", ".", "_", "~" as they are; every other byte as "%" and two upper-case
 // hexadecimal digits (RFC 3986). For query values, form values and path segments.
 std::string percent_encode(std::string_view text);
+// The same appended to `out`, for a query built in one buffer.
+void append_percent_encoded(std::string& out, std::string_view text);
 
 }  // namespace tarvex::exchanges

@@ -1,9 +1,10 @@
 #pragma once
 // A cursor for reading a venue's hot stream messages (trades, book updates) in one pass, without
 // building a JSON value. It takes the common form only: texts of plain ASCII without escapes,
-// integers of at most 18 digits, scalars passed over, book levels as arrays of two texts. Every
-// step answers false where the text leaves that form, and the venue's decoder then hands the text
-// to its general reader, which gives the same events and the exact failure texts.
+// integers of at most 18 digits, the texts of other numbers, scalars passed over, book levels as
+// arrays of two texts. Every step answers false where the text leaves that form, and the venue's
+// decoder then hands the text to its general reader, which gives the same events and the exact
+// failure texts.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,34 @@ public:
         if (digits == 0 || digits > 18 || (digits > 1 && *start == '0')) return false;
         if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
         out = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+        skip_space();
+        return true;
+    }
+
+    // A JSON number as its text: an optional minus, digits without a leading zero, then an
+    // optional fraction and an optional exponent; `fraction` tells whether either is there.
+    bool number(std::string_view& out, bool& fraction) {
+        const char* start = p_;
+        if (at('-')) ++p_;
+        const char* digits = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        if (p_ == digits || (p_ - digits > 1 && *digits == '0')) return false;
+        fraction = false;
+        if (at('.')) {
+            fraction = true;
+            const char* after = ++p_;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            if (p_ == after) return false;
+        }
+        if (at('e') || at('E')) {
+            fraction = true;
+            ++p_;
+            if (at('+') || at('-')) ++p_;
+            const char* after = p_;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            if (p_ == after) return false;
+        }
+        out = std::string_view(start, static_cast<size_t>(p_ - start));
         skip_space();
         return true;
     }

@@ -52,6 +52,9 @@ std::optional<std::string> htx_pong_for(std::string_view text);
 // the whole text. `symbols` maps the venue texts of the subscribed markets.
 std::expected<std::vector<model::Event>, ExchangeError> htx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols);
+// The events of a trade or depth message read in one pass, as htx_decode_message gives them; none
+// for every text outside the venue's usual form of those two, which the general reader then takes.
+std::optional<std::vector<model::Event>> htx_scan_hot_message(std::string_view text, const SymbolMap& symbols);
 // The order or balance update of one linear-swap private notification; nothing for anything else.
 std::vector<model::Event> htx_decode_swap_notification(const model::BufferedValue& message);
 // The liquidations and funding rates of one linear-swap derivatives notification, for the

@@ -58,10 +58,15 @@ std::string htx_signature_timestamp(int64_t unix_ms) {
 }
 
 std::string htx_query_text(const std::vector<std::pair<std::string_view, std::string_view>>& params) {
+    size_t room = 0;
+    for (const auto& [name, value] : params) room += name.size() + value.size() + 2;
     std::string query;
+    query.reserve(room + room / 4);
     for (const auto& [name, value] : params) {
         if (!query.empty()) query += '&';
-        query.append(percent_encode(name)).append("=").append(percent_encode(value));
+        append_percent_encoded(query, name);
+        query += '=';
+        append_percent_encoded(query, value);
     }
     return query;
 }
@@ -97,17 +102,21 @@ std::expected<BufferedValue, ExchangeError> htx_signed_request(
                                                                              {"Timestamp", timestamp}};
     signed_params.reserve(4 + params.size());
     for (const auto& [name, value] : params) signed_params.emplace_back(name, value);
-    // Byte order of the names, a prefix first; equal names keep their order.
-    std::ranges::stable_sort(signed_params, {}, &std::pair<std::string_view, std::string_view>::first);
+    // Byte order of the names, a prefix first; equal names keep their order. A handful of
+    // parameters: an insertion sort, stable and without the buffer a stable sort takes.
+    for (size_t i = 1; i < signed_params.size(); ++i) {
+        for (size_t j = i; j > 0 && signed_params[j].first < signed_params[j - 1].first; --j)
+            std::swap(signed_params[j], signed_params[j - 1]);
+    }
     const std::string query = htx_query_text(signed_params);
     const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
     const SecretString signature =
         htx_signature((*credentials)->api_secret, method_text, adapter.sign_host_, path, query);
 
-    const std::string encoded = percent_encode(signature.view());
     std::string url;
-    url.reserve(adapter.rest_base_.size() + path.size() + query.size() + encoded.size() + 12);
-    url.append(adapter.rest_base_).append(path).append("?").append(query).append("&Signature=").append(encoded);
+    url.reserve(adapter.rest_base_.size() + path.size() + query.size() + signature.size() * 2 + 12);
+    url.append(adapter.rest_base_).append(path).append("?").append(query).append("&Signature=");
+    append_percent_encoded(url, signature.view());
     net::HttpRequest request(method, std::move(url));
     if (!body.empty()) {
         request.header("Content-Type", "application/json");

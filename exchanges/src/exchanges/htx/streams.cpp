@@ -73,6 +73,10 @@ std::vector<model::Event> HtxAdapter::poll_events() {
         if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
     };
     public_stream_.drain([&](const std::string& text) {
+        if (auto hot = htx_scan_hot_message(text, symbols)) {
+            std::ranges::move(*hot, std::back_inserter(events));
+            return;
+        }
         auto message = parse_stream_message(text);
         if (!message) return;
         if (auto pong = htx_pong_for_value(*message)) {

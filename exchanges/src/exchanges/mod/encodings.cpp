@@ -92,10 +92,9 @@ std::string hex_encode(std::string_view bytes) {
     return out;
 }
 
-std::string percent_encode(std::string_view text) {
+void append_percent_encoded(std::string& out, std::string_view text) {
     constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
+    out.reserve(out.size() + text.size());
     for (unsigned char c : text) {
         if (is_unreserved(c)) {
             out += static_cast<char>(c);
@@ -105,6 +104,11 @@ std::string percent_encode(std::string_view text) {
             out += digits[c & 0xF];
         }
     }
+}
+
+std::string percent_encode(std::string_view text) {
+    std::string out;
+    append_percent_encoded(out, text);
     return out;
 }
 

@@ -24,7 +24,14 @@ void order_document(model::BufferedValue& value) {
     model::BufferedObject& members = value.as_object();
     // std::string compares as unsigned bytes; a stable sort keeps repeated keys in text order, so
     // the last of each run is the one given last.
-    std::ranges::stable_sort(members, {}, &model::BufferedMember::first);
+    // Objects of a few members, as most are, take an insertion sort, which needs no buffer.
+    if (members.size() <= 16) {
+        for (size_t i = 1; i < members.size(); ++i) {
+            for (size_t j = i; j > 0 && members[j].first < members[j - 1].first; --j) std::swap(members[j], members[j - 1]);
+        }
+    } else {
+        std::ranges::stable_sort(members, {}, &model::BufferedMember::first);
+    }
     size_t kept = 0;
     for (size_t i = 0; i < members.size(); ++i) {
         if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;

@@ -61,7 +61,7 @@ std::string_view granularity(std::string_view interval) {
 // The instrument id as a query value.
 std::string symbol_value(const model::Symbol& symbol) { return percent_encode(bitget_inst_id(symbol)); }
 
-constexpr std::string_view product_type = "productType=USDT-FUTURES";
+constexpr std::string_view futures_product_query = "productType=USDT-FUTURES";
 
 }  // namespace
 
@@ -71,7 +71,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> BitgetAdapter::candles(
     const bool futures = market_ == MarketKind::UsdMFutures;
     std::string query = "symbol=" + symbol_value(symbol) + "&granularity=" + percent_encode(granularity(interval)) +
                         "&limit=" + std::to_string(limit);
-    if (futures) query.append("&").append(product_type);
+    if (futures) query.append("&").append(futures_product_query);
     auto data = bitget_public_request(*this, futures ? "/api/v2/mix/market/candles" : "/api/v2/spot/market/candles",
                                       query);
     if (!data) return std::unexpected(std::move(data.error()));
@@ -83,7 +83,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> BitgetAdapter::candles(
 std::expected<model::Ticker, ExchangeError> BitgetAdapter::ticker(const model::Symbol& symbol) {
     const bool futures = market_ == MarketKind::UsdMFutures;
     std::string query = "symbol=" + symbol_value(symbol);
-    if (futures) query.append("&").append(product_type);
+    if (futures) query.append("&").append(futures_product_query);
     auto data = bitget_public_request(*this, futures ? "/api/v2/mix/market/ticker" : "/api/v2/spot/market/tickers",
                                       query);
     if (!data) return std::unexpected(std::move(data.error()));
@@ -105,7 +105,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> BitgetAdapter::order_book
                                                                                 uint32_t depth) {
     const bool futures = market_ == MarketKind::UsdMFutures;
     std::string query = "symbol=" + symbol_value(symbol);
-    if (futures) query.append("&").append(product_type);
+    if (futures) query.append("&").append(futures_product_query);
     query.append("&limit=").append(std::to_string(depth));
     auto data = bitget_public_request(*this, futures ? "/api/v2/mix/market/merge-depth" : "/api/v2/spot/market/orderbook",
                                       query);

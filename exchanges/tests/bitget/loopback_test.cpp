@@ -58,7 +58,7 @@ void expect_sent(const std::vector<ReceivedRequest>& sent, const std::vector<Sen
 }
 
 // printf '%s' '1709622489012POST/api/v2/spot/trade/cancel-order{"orderId":"2222222","symbol":"BTCUSDT"}' |
-//   openssl dgst -sha256 -hmac "$SECRET" -binary | openssl base64   ($SECRET is api_secret of the fixture)
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
 constexpr std::string_view cancel_signature = "LicQDF1TuV5hEIIJVTndz4uYFcZZDtLcTikKUHY/08o=";
 
 TEST_F(BitgetLoopback, SpotTradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {

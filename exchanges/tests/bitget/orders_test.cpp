@@ -292,7 +292,7 @@ TEST(BitgetQueryOrder, CallerTextsStayOneQueryValueAndTheEncodedQueryIsSigned) {
     EXPECT_EQ(spot_venue.rest->sent.at(0).url,
               "https://rest.bitget.test/api/v2/spot/trade/orderInfo?orderId=1%26symbol%3DETHUSDT%23x");
     // printf '%s' '1709622489012GET/api/v2/spot/trade/orderInfo?orderId=1%26symbol%3DETHUSDT%23x' |
-    //   openssl dgst -sha256 -hmac "$SECRET" -binary | openssl base64   ($SECRET is api_secret of the fixture)
+    //   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
     EXPECT_EQ(spot_venue.rest->sent.at(0).headers.at(1),
               (std::pair<std::string, std::string>{"ACCESS-SIGN", "yYDu4kkIjktG18rINX/zmXjP/6bN3bYD2VOdqoVXHOk="}));
 

@@ -8,15 +8,18 @@ namespace bitget_signing_test {
 using model::MarketKind;
 using namespace testing;
 
-// printf '%s' "$PREHASH" | openssl dgst -sha256 -hmac "$SECRET" -binary | openssl base64
-// ($SECRET is api_secret of the fixture; $PREHASH the text in the comment above each vector.)
-// 1709622489012GET/api/v2/spot/trade/orderInfo?orderId=2222222
+// Each vector is made with the command above it (the secret is api_secret of the fixture).
+// printf '%s' '1709622489012GET/api/v2/spot/trade/orderInfo?orderId=2222222' |
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
 constexpr std::string_view get_signature = "9rg7jy6XtN0dN6U6OxNWNQxpzaS/1pji8Ukt0JeQkmE=";
-// 1709622489012POST/api/v2/spot/trade/cancel-order{"orderId":"2222222","symbol":"BTCUSDT"}
+// printf '%s' '1709622489012POST/api/v2/spot/trade/cancel-order{"orderId":"2222222","symbol":"BTCUSDT"}' |
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
 constexpr std::string_view post_signature = "LicQDF1TuV5hEIIJVTndz4uYFcZZDtLcTikKUHY/08o=";
-// 1709622489012GET/api/v2/spot/account/assets
+// printf '%s' '1709622489012GET/api/v2/spot/account/assets' |
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
 constexpr std::string_view no_query_signature = "pLVLEzgH8QnHz3waM2Pajbc+D40Lox99y9S6Rfn4eaw=";
-// 1709622489GET/user/verify
+// printf '%s' '1709622489GET/user/verify' |
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
 constexpr std::string_view login_signature = "6EZkZkDDEaJZC+a7XSHDU9rC/yRkUH7JlLbJ7a9Ijh0=";
 
 net::HeaderList signed_headers(std::string_view signature) {

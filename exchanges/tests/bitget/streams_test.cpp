@@ -23,8 +23,9 @@ std::string private_subscription(std::string_view inst_type) {
            R"({"instType":")" + word + R"(","channel":"account","coin":"default"}]})";
 }
 
-// printf '%s' '1709622489GET/user/verify' | openssl dgst -sha256 -hmac "$SECRET" -binary | openssl base64
-// ($SECRET is api_secret of the fixture)
+// The signature, made with (the secret is api_secret of the fixture):
+// printf '%s' '1709622489GET/user/verify' |
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
 const std::string login =
     R"({"op":"login","args":[{"apiKey":"bg_7c1e9f04d2a84b6e","passphrase":"tarvex pass 1","timestamp":"1709622489",)"
     R"("sign":"6EZkZkDDEaJZC+a7XSHDU9rC/yRkUH7JlLbJ7a9Ijh0="}]})";

@@ -14,10 +14,14 @@ using net::testing::ReceivedRequest;
 using net::testing::ScriptedReply;
 using namespace testing;
 
-// printf '%s' "$TEXT" | openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
-// GET / 127.0.0.1 / /v1/account/accounts / the four signature parameters (signature_query())
+// Each vector is made with the command above it (the loopback venue's host signs), with the four
+// signature parameters of signature_query():
+// Q='AccessKeyId=htx-test-key-5e1d&SignatureMethod=HmacSHA256&SignatureVersion=2&Timestamp=2024-03-05T07%3A08%3A09'
+// printf '%s\n%s\n%s\n%s' GET 127.0.0.1 /v1/account/accounts "$Q" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view accounts_signature = "D4/cgTsJ2DlzIb1hW/qPbkWfHsOPne1kxTUVXrnZxO4=";
-// POST / 127.0.0.1 / /v1/order/orders/59378/submitcancel / the four signature parameters
+// printf '%s\n%s\n%s\n%s' POST 127.0.0.1 /v1/order/orders/59378/submitcancel "$Q" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view cancel_signature = "0wA0JbTPgPFNjTvin7bwmPaSWE1FuY6QzZnaB2DHRgk=";
 
 const Event disconnected{Event::Disconnected{}};

@@ -140,6 +140,14 @@ TEST(HtxMarketData, TheBookHoldsEveryLevelWithItsVersionAndTime) {
     EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), std::unexpected(ExchangeError::deserialization("missing tick")));
 }
 
+TEST(HtxMarketData, CallerTextsStayOneQueryValue) {
+    ScriptedHtx spot;
+    spot.reply(R"({"status":"ok","data":[]})");
+    ASSERT_TRUE(spot.adapter->candles(model::Symbol{"B&size=1", "D#"}, "1m&x=y", 3));
+    EXPECT_EQ(spot.rest->sent.at(0).url,
+              "https://api.spot.htx.test/market/history/kline?symbol=b%26size%3D1d%23&period=1m%26x%3Dy&size=3");
+}
+
 TEST(HtxMarketData, UnroutedMarketsSendNothing) {
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedHtx venue(market);

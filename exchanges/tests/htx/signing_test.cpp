@@ -9,15 +9,20 @@ using model::MarketKind;
 using net::HttpMethod;
 using namespace testing;
 
-// printf '%s' "$TEXT" | openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
-// with TEXT the four lines: method, host, path, query (Q = signature_query() of the fixture):
-// GET / api.spot.htx.test / /v1/account/accounts / Q
+// Each vector is made with the command above it: the four signing lines (method, host, path,
+// query) under the fixture's secret, with the four signature parameters of signature_query():
+// Q='AccessKeyId=htx-test-key-5e1d&SignatureMethod=HmacSHA256&SignatureVersion=2&Timestamp=2024-03-05T07%3A08%3A09'
+// printf '%s\n%s\n%s\n%s' GET api.spot.htx.test /v1/account/accounts "$Q" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view accounts_signature = "/UXvxjeZ+B8unIXS+7WlZUXjUWRUsR4cnRZJhx+1Vy8=";
-// GET / api.spot.htx.test / /v1/order/openOrders / Q&account-id=100009&symbol=btcusdt
+// printf '%s\n%s\n%s\n%s' GET api.spot.htx.test /v1/order/openOrders "$Q&account-id=100009&symbol=btcusdt" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view open_orders_signature = "o5vaDfd5d5ouCwlkcWFon0rNXXQozGLjo3ZU6poFxDw=";
-// GET / api.spot.htx.test / /v1/order/openOrders / Aa=1&Q&account-id=100009
+// printf '%s\n%s\n%s\n%s' GET api.spot.htx.test /v1/order/openOrders "Aa=1&$Q&account-id=100009" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view upper_param_signature = "iSG7XGTU1YpjqqOH5vIs0QfLxe1ZSniXf1jTmoHoXMQ=";
-// POST / api.linear.htx.test / /linear-swap-api/v1/swap_cross_account_info / Q
+// printf '%s\n%s\n%s\n%s' POST api.linear.htx.test /linear-swap-api/v1/swap_cross_account_info "$Q" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view linear_signature = "LLd2ffyoGvdewyRGfPWSjfYX8GHSrUgLsvJ8Y0gjF/8=";
 
 std::string encoded(std::string_view signature) { return percent_encode(signature); }

@@ -19,11 +19,14 @@ std::string sub(std::string_view topic, std::string_view id) {
 
 std::optional<std::string> text(std::string_view t) { return std::string(t); }
 
-// printf '%s' "$TEXT" | openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
-// GET / api.spot.htx.test / /ws/v2 /
-//   accessKey=htx-test-key-5e1d&signatureMethod=HmacSHA256&signatureVersion=2.1&timestamp=2024-03-05T07%3A08%3A09
+// The login signatures, each made with the command above it; the linear login signs the four
+// signature parameters of REST requests:
+// Q='AccessKeyId=htx-test-key-5e1d&SignatureMethod=HmacSHA256&SignatureVersion=2&Timestamp=2024-03-05T07%3A08%3A09'
+// printf '%s\n%s\n%s\n%s' GET api.spot.htx.test /ws/v2 'accessKey=htx-test-key-5e1d&signatureMethod=HmacSHA256&signatureVersion=2.1&timestamp=2024-03-05T07%3A08%3A09' |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view spot_login_signature = "jFWQrzfGj9iqEyfOL8fmGKPm2xnDogYNNIVrHXM4ylY=";
-// GET / api.linear.htx.test / /linear-swap-notification / the four signature parameters of REST requests
+// printf '%s\n%s\n%s\n%s' GET api.linear.htx.test /linear-swap-notification "$Q" |
+//   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
 constexpr std::string_view linear_login_signature = "Ai6gEYGRT5lYPkxTFd8QxHjnwSOa65NIZaoAm2eH1Fc=";
 
 TEST(HtxStreams, ASpotMarketsThreeSubscriptionsShareOneConnectionAndAreRememberedOnce) {
@@ -72,6 +75,19 @@ TEST(HtxStreams, SubscribingWithoutAConnectorOrOnAnUnroutedMarketRemembersNothin
     failing.streams->next.refuse_send = 0;
     EXPECT_EQ(failing.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
     EXPECT_TRUE(HtxAdapterAccess::subscriptions(*failing.adapter).empty());
+}
+
+// Before: the values were pasted into the templates as they were, so a quote or backslash in a
+// market or a key rewrote the message sent to the venue. Now they stay string content.
+TEST(HtxStreams, MarketAndKeyTextsStayInsideTheirStrings) {
+    ScriptedHtx venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(model::Symbol{"X\",\"sub\":\"", "\\"}));
+    EXPECT_EQ(venue.streams->connections.at(0)->sent.at(0),
+              R"({"sub":"market.x\",\"sub\":\"\\.trade.detail","id":"x\",\"sub\":\"\\"})");
+    ScriptedHtx keyed(MarketKind::UsdMFutures, Credentials(SecretString("k\"ey"), SecretString(api_secret)));
+    ASSERT_TRUE(HtxAdapterAccess::start_private(*keyed.adapter));
+    EXPECT_TRUE(keyed.streams->connections.at(0)->sent.at(0).starts_with(R"({"op":"auth","type":"api","AccessKeyId":"k\"ey",)"))
+        << keyed.streams->connections.at(0)->sent.at(0);
 }
 
 TEST(HtxStreams, PingsAreAnsweredWithTheirValueAndYieldNoEvent) {

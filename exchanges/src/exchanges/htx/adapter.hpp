@@ -147,6 +147,10 @@ std::string htx_id_text(const model::BufferedValue& value);
 
 // The kline period of an interval ("1h" gives "60min"); any other interval unchanged.
 std::string_view htx_period(std::string_view interval);
+// The step the candles are read with: the candle of the row at `next` (which it moves past),
+// none once `next` reaches `end` or when the row fails, whose error is then left in `error`.
+std::optional<model::Candle> htx_next_kline(model::BufferedList::const_iterator& next,
+                                            model::BufferedList::const_iterator end, std::optional<ExchangeError>& error);
 // One balance per asset, in byte order of the asset texts.
 std::vector<model::Balance> balances_from_map(std::map<std::string, std::pair<model::Decimal, model::Decimal>> totals);
 void sort_balances(std::vector<model::Balance>& balances);

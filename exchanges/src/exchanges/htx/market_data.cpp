@@ -87,6 +87,17 @@ std::expected<model::Candle, ExchangeError> htx_kline_row(const BufferedValue& r
     return *candle;
 }
 
+std::optional<model::Candle> htx_next_kline(model::BufferedList::const_iterator& next,
+                                            model::BufferedList::const_iterator end, std::optional<ExchangeError>& error) {
+    if (next == end) return std::nullopt;
+    auto candle = htx_kline_row(*next++);
+    if (!candle) {
+        error = std::move(candle.error());
+        return std::nullopt;
+    }
+    return *candle;
+}
+
 std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(const model::Symbol& symbol,
                                                                           std::string_view interval, uint32_t limit) {
     const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) +
@@ -99,11 +110,10 @@ std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(con
         return std::unexpected(ExchangeError::deserialization("missing kline data"));
     std::vector<model::Candle> candles;
     candles.reserve(data->as_list().size());
-    for (const BufferedValue& row : data->as_list()) {
-        auto candle = htx_kline_row(row);
-        if (!candle) return std::unexpected(std::move(candle.error()));
-        candles.push_back(*candle);
-    }
+    std::optional<ExchangeError> error;
+    auto next = data->as_list().cbegin();
+    while (auto candle = htx_next_kline(next, data->as_list().cend(), error)) candles.push_back(*candle);
+    if (error) return std::unexpected(std::move(*error));
     // The venue lists the newest candle first.
     std::ranges::reverse(candles);
     return candles;

@@ -4,6 +4,7 @@
 // {}" (the key), times and update ids read as 0 when they are not integers that fit.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ std::expected<model::Decimal, ExchangeError> stream_decimal(const model::Buffere
 const std::string* optional_stream_text(const model::BufferedValue& object, std::string_view key);
 // parse_decimal_or_null of the text of `key`; a missing member or one that is no text reads 0.
 model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::string_view key);
+// A JSON integer that fits a signed 64-bit integer; none for any other value.
+std::optional<int64_t> json_signed_integer(const model::BufferedValue& value);
+// A JSON number, or a JSON text that parse_f64_text reads, as a float; none for any other value.
+std::optional<double> json_float(const model::BufferedValue& value);
 // A signed 64-bit integer; 0 when absent, not an integer, or too large.
 int64_t stream_time(const model::BufferedValue& object, std::string_view key);
 // A non-negative 64-bit integer; 0 otherwise.

@@ -15,4 +15,12 @@ std::string unicode_lowercase(std::string_view text);
 // characters ("ß" becomes "SS"). Bytes that are not well-formed UTF-8 are copied as they are.
 std::string unicode_uppercase(std::string_view text);
 
+// The text with only its ASCII letters mapped, every other byte as it is.
+std::string ascii_lowercase(std::string_view text);
+std::string ascii_uppercase(std::string_view text);
+
+// Whether two texts are equal once their ASCII letters are lower-cased ("PF_XBTUSD" and
+// "pf_xbtusd"); every other byte compares as it is.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace tarvex::exchanges

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/exchanges/text_case.hpp"
 #include "unicode_trim.hpp"
 
 namespace tarvex::exchanges {
@@ -11,17 +12,6 @@ namespace tarvex::exchanges {
 using net::Duration;
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -49,13 +49,29 @@ model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::s
     return value != nullptr && value->kind() == Kind::Text ? parse_decimal_or_null(value->as_text()) : model::Decimal{};
 }
 
+std::optional<int64_t> json_signed_integer(const model::BufferedValue& value) {
+    if (value.kind() == Kind::Negative) return value.as_negative();
+    if (value.kind() == Kind::Unsigned && value.as_unsigned() <= uint64_t{INT64_MAX})
+        return static_cast<int64_t>(value.as_unsigned());
+    return std::nullopt;
+}
+
+std::optional<double> json_float(const model::BufferedValue& value) {
+    switch (value.kind()) {
+        case Kind::Unsigned: return static_cast<double>(value.as_unsigned());
+        case Kind::Negative: return static_cast<double>(value.as_negative());
+        case Kind::Float: return value.as_float();
+        case Kind::Text: {
+            auto number = parse_f64_text(value.as_text());
+            return number ? std::optional<double>(*number) : std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
 int64_t stream_time(const model::BufferedValue& object, std::string_view key) {
     const model::BufferedValue* value = find_member(object, key);
-    if (value == nullptr) return 0;
-    if (value->kind() == Kind::Negative) return value->as_negative();
-    if (value->kind() == Kind::Unsigned && value->as_unsigned() <= uint64_t{INT64_MAX})
-        return static_cast<int64_t>(value->as_unsigned());
-    return 0;
+    return value != nullptr ? json_signed_integer(*value).value_or(0) : 0;
 }
 
 uint64_t stream_update_id(const model::BufferedValue& object, std::string_view key) {

@@ -6,6 +6,7 @@
 #include "exchanges/bitget/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
 #include "exchanges/htx/adapter.hpp"
+#include "exchanges/kraken/adapter.hpp"
 #include "exchanges/kucoin/adapter.hpp"
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
@@ -41,7 +42,7 @@ constexpr Venue venue_list[] = {
     {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, make_adapter<kucoin::KucoinAdapter>},
     {"gateio", "Gate", spot_and_linear, spot_and_linear, nullptr},
     {"htx", "HTX", spot_and_linear, spot_and_linear, make_adapter<htx::HtxAdapter>},
-    {"kraken", "Kraken", spot_and_linear, spot_and_linear, nullptr},
+    {"kraken", "Kraken", spot_and_linear, spot_and_linear, make_adapter<kraken::KrakenAdapter>},
     {"coinbase", "Coinbase", spot, spot, nullptr},
     {"upbit", "Upbit", spot, spot, nullptr},
 };

@@ -1,0 +1,159 @@
+#pragma once
+// The Kraken adapter: the spot interface or Kraken Futures, chosen once by market. REST requests
+// go through the spot public GET and signed POST and the Futures public GET and signed call,
+// which read the venue's reply envelopes; streams through one public connection and an account
+// connection once one exists (a WebSockets token on spot, a signed challenge on Futures).
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/kraken.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/request_nonce.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::kraken {
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& kraken_venue();
+
+// Form fields of a signed request, in the order sent: fixed names, values as the caller has them
+// (percent-encoded where the request is written).
+using FormFields = std::vector<std::pair<std::string_view, std::string>>;
+
+// How long a re-opened Futures account stream waits for the venue's challenge.
+inline constexpr uint64_t challenge_wait_ms = 10'000;
+
+struct KrakenAdapterAccess;  // the tests' way to the parts no operation fills
+
+class KrakenAdapter final : public Exchange {
+public:
+    using Endpoints = KrakenEndpoints;
+
+    KrakenAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    KrakenAdapter(KrakenAdapter&&) = default;
+
+    // Replaces the connector the stream connections are opened with.
+    KrakenAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                     std::string_view interval,
+                                                                     uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                      uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "kraken"; }
+
+private:
+    friend struct KrakenAdapterAccess;
+    friend std::expected<model::BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter,
+                                                                                    std::string_view path,
+                                                                                    const FormFields& fields);
+    friend std::expected<model::BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
+                                                                                            net::HttpMethod method,
+                                                                                            std::string_view path,
+                                                                                            const FormFields& fields);
+    friend std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
+                                                                                std::string_view path,
+                                                                                std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
+                                                                                        std::string_view path,
+                                                                                        std::string_view query);
+
+    // UsdMFutures and CoinMFutures take the Futures paths, Spot and Margin the spot paths (the
+    // route check then refuses CoinMFutures and Margin).
+    bool futures() const {
+        return market_ == model::MarketKind::UsdMFutures || market_ == model::MarketKind::CoinMFutures;
+    }
+    std::expected<void, ExchangeError> route_check() const;
+
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+
+    std::expected<model::Order, ExchangeError> place_spot(const OrderRequest& request);
+    std::expected<model::Order, ExchangeError> kraken_place_order(const OrderRequest& request);
+
+    // The account stream, step by step: its drain, its re-opening when it has ended, and the
+    // opening itself. A Futures opening ends with the connection waiting for the venue's
+    // challenge, which a later poll answers (answer_challenge).
+    void poll_private(std::vector<model::Event>& events);
+    std::expected<void, ExchangeError> open_private(bool reopening);
+    std::expected<void, ExchangeError> open_spot_private();
+    std::expected<void, ExchangeError> open_futures_private(bool reopening);
+    // True while the challenge is still awaited; a failure drops the connection.
+    bool answer_challenge(std::vector<model::Event>& events);
+    std::expected<bool, ExchangeError> read_challenge();
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string base_url_;
+    std::string private_url_;
+    model::MarketKind market_;
+    bool hedge_;
+    std::optional<Credentials> credentials_;
+    RequestNonce last_nonce_;  // shared by the spot and the Futures signed requests
+
+    PublicStream public_stream_;     // the public connection and every subscription text sent on it
+    VenueSymbols symbol_entries_;    // the subscribed Futures products under their product ids
+    DerivativesWatch derivative_feeds_;  // nothing in the adapter adds to it
+
+    std::unique_ptr<net::WsConnection> private_connection_;
+    bool private_stream_active_ = false;
+    // A Futures opening waiting for its challenge: until when, and whether its success is a
+    // re-opening that the poll reports.
+    struct PendingChallenge {
+        uint64_t deadline_ms;
+        bool reopening;
+    };
+    std::optional<PendingChallenge> challenge_;
+};
+
+// The spot signed POST: "nonce" and the fields as the form body, signed with API-Sign; the
+// reply's "result".
+std::expected<model::BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
+                                                                         const FormFields& fields);
+// The Futures signed call: the fields as post data (the query of a GET, else the body), signed
+// with Authent; the whole reply document.
+std::expected<model::BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
+                                                                                 net::HttpMethod method,
+                                                                                 std::string_view path,
+                                                                                 const FormFields& fields);
+// The spot public GET of `path` with `query` (encoded; the "?" always written); the "result".
+std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
+                                                                     std::string_view path, std::string_view query);
+// The Futures public GET (the "?" only before a query); the whole reply document.
+std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
+                                                                             std::string_view path,
+                                                                             std::string_view query);
+
+// The form text of fields: each name, "=" and the value percent-encoded, joined by "&".
+void append_form_fields(std::string& out, const FormFields& fields);
+
+// The spot stream's market name: base, "/", quote, as configured.
+std::string kraken_ws_symbol(const model::Symbol& symbol);
+
+}  // namespace tarvex::exchanges::kraken

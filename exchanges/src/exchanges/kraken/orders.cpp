@@ -1,0 +1,298 @@
+// Orders: placing on the spot form (AddOrder) and the Futures form (sendorder) with the refusals
+// of what neither can express, querying, cancelling, the open orders, and both order readers.
+#include <algorithm>
+
+#include "exchanges/kraken/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/text_case.hpp"
+#include "tarvex/model/decimal_arith.hpp"
+#include "tarvex/model/quoted.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace {
+
+using model::BufferedValue;
+using model::Decimal;
+using model::OrderStatus;
+using model::OrderType;
+using Kind = model::BufferedValue::Kind;
+
+std::string_view order_venue() { return kraken_venue().display_name; }
+std::string_view order_side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
+bool order_stop_kind(OrderType type) { return type == OrderType::StopMarket || type == OrderType::StopLimit; }
+bool order_limit_kind(OrderType type) { return type == OrderType::Limit || type == OrderType::StopLimit; }
+
+ExchangeError order_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+
+std::string_view order_text_or_empty(const BufferedValue& object, std::string_view key) {
+    const std::string* text = optional_stream_text(object, key);
+    return text != nullptr ? std::string_view(*text) : std::string_view();
+}
+
+std::optional<Decimal> order_readable(const BufferedValue& object, std::string_view key) {
+    auto value = kraken_decimal_field(object, key);
+    return value ? std::optional<Decimal>(*value) : std::nullopt;
+}
+
+std::optional<Decimal> order_positive(std::optional<Decimal> value) {
+    return value && *value > Decimal{} ? value : std::nullopt;
+}
+
+std::optional<std::string> order_client_id(const BufferedValue& object, std::string_view key) {
+    const std::string* text = optional_stream_text(object, key);
+    return text != nullptr && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::expected<model::Side, ExchangeError> order_side(std::string_view text) {
+    if (text == "buy") return model::Side::Buy;
+    if (text == "sell") return model::Side::Sell;
+    return std::unexpected(order_fault("unknown side " + model::quoted(text)));
+}
+
+// The Futures status words, tried in order: the first part the lower-cased text holds decides.
+OrderStatus futures_status(std::string_view text) {
+    const std::string lower = ascii_lowercase(text);
+    const auto has = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
+    if (has("cancel") || has("expired")) return OrderStatus::Canceled;
+    if (has("reject")) return OrderStatus::Rejected;
+    if (has("partial")) return OrderStatus::PartiallyFilled;
+    if (has("fully") || has("filled") || has("executed")) return OrderStatus::Filled;
+    return OrderStatus::New;
+}
+
+// The Futures "orderType" of a request, or the refusal of what it cannot express.
+std::expected<std::string_view, ExchangeError> futures_order_type(const OrderRequest& request) {
+    if (request.time_in_force != TimeInForce::Gtc && request.time_in_force != TimeInForce::Ioc)
+        return std::unexpected(unsupported_feature(order_venue(), "a FOK time-in-force",
+                                                   "Kraken Futures orderType is mkt, lmt, post or ioc"));
+    const bool ioc = request.time_in_force == TimeInForce::Ioc;
+    if (order_limit_kind(request.order_type) && ioc && request.post_only)
+        return std::unexpected(unsupported_feature(order_venue(), "post_only together with an IOC time-in-force",
+                                                   "both are Kraken Futures order types and only one is sent"));
+    switch (request.order_type) {
+        case OrderType::Market: return "mkt";
+        case OrderType::Limit: return ioc ? "ioc" : request.post_only ? "post" : "lmt";
+        default: return "stp";
+    }
+}
+
+std::string plain(const Decimal& value) { return decimal_to_plain_text(value); }
+
+}  // namespace
+
+bool kraken_futures_is_limit(std::string_view order_type) {
+    const std::string lower = ascii_lowercase(order_type);
+    return lower.find("lmt") != std::string::npos || lower.find("limit") != std::string::npos ||
+           lower.find("post") != std::string::npos;
+}
+
+std::expected<model::Order, ExchangeError> kraken_read_spot_order(const model::Symbol& symbol, std::string_view id,
+                                                                  const BufferedValue& order) {
+    static const BufferedValue no_description;
+    const BufferedValue* found = document_member(order, "descr");
+    const BufferedValue& descr = found != nullptr ? *found : no_description;
+    std::optional<Decimal> limit;
+    if (const BufferedValue* price = document_member(descr, "price")) {
+        auto value = json_decimal(*price);
+        if (!value) return std::unexpected(std::move(value.error()));
+        limit = *value;
+    }
+    auto side = order_side(order_text_or_empty(descr, "type"));
+    if (!side) return std::unexpected(std::move(side.error()));
+    const std::string_view type_text = order_text_or_empty(descr, "ordertype");
+    if (type_text != "market" && type_text != "limit")
+        return std::unexpected(order_fault("unknown order type " + model::quoted(type_text)));
+    const std::string_view status_text = order_text_or_empty(order, "status");
+    OrderStatus status;
+    if (status_text == "pending" || status_text == "open") status = OrderStatus::New;
+    else if (status_text == "closed") status = OrderStatus::Filled;
+    else if (status_text == "canceled") status = OrderStatus::Canceled;
+    else if (status_text == "expired") status = OrderStatus::Expired;
+    else return std::unexpected(order_fault("unknown status " + model::quoted(status_text)));
+    auto quantity = kraken_decimal_field(order, "vol");
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+
+    model::Order read;
+    read.id = std::string(id);
+    if (const std::string* client = optional_stream_text(order, "cl_ord_id")) read.client_order_id = *client;
+    read.symbol = symbol;
+    read.side = *side;
+    read.order_type = type_text == "market" ? OrderType::Market : OrderType::Limit;
+    read.status = status;
+    read.quantity = *quantity;
+    read.filled_quantity = order_readable(order, "vol_exec").value_or(Decimal{});
+    read.price = order_positive(limit);
+    read.average_price = order_positive(order_readable(order, "price"));
+    return read;
+}
+
+std::expected<model::Order, ExchangeError> kraken_read_futures_order(const model::Symbol& symbol, std::string_view id,
+                                                                     const BufferedValue& element) {
+    const BufferedValue* nested = document_member(element, "order");
+    const BufferedValue& o = nested != nullptr ? *nested : element;
+    const std::optional<Decimal> filled = order_readable(o, "filled");
+    const Decimal filled_quantity = filled ? *filled : order_readable(o, "filledSize").value_or(Decimal{});
+    Decimal quantity;
+    if (auto stated = order_readable(o, "quantity")) {
+        quantity = *stated;
+    } else {
+        auto sum = model::checked_add(filled_quantity, order_readable(o, "unfilledSize").value_or(Decimal{}));
+        if (!sum) return std::unexpected(order_fault("order quantity out of range"));
+        quantity = *sum;
+    }
+    auto side = order_side(order_text_or_empty(o, "side"));
+    if (!side) return std::unexpected(std::move(side.error()));
+
+    model::Order read;
+    read.id = std::string(id);
+    read.client_order_id = order_client_id(o, "cliOrdId");
+    read.symbol = symbol;
+    read.side = *side;
+    read.order_type = kraken_futures_is_limit(order_text_or_empty(o, "orderType")) ? OrderType::Limit : OrderType::Market;
+    read.status = futures_status(order_text_or_empty(element, "status"));
+    read.quantity = quantity;
+    read.filled_quantity = filled_quantity;
+    read.price = order_positive(order_readable(o, "limitPrice"));
+    return read;
+}
+
+std::expected<model::Order, ExchangeError> KrakenAdapter::place_order(const OrderRequest& request) {
+    if (request.reduce_only && !futures())
+        return std::unexpected(unsupported_feature(order_venue(), "reduce_only on a spot order",
+                                                   "spot holds balances, not positions, and has none to reduce"));
+    if (futures() && hedge_)
+        return std::unexpected(ExchangeError::exchange(
+            "unsupported", "Kraken Futures is one-way only; PositionMode::Hedge cannot be                           "
+                           "expressed on its orders"));
+    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+    if (request.self_trade_prevention != SelfTradePrevention::None)
+        return std::unexpected(unsupported_feature(order_venue(), "a self-trade-prevention policy",
+                                                   "Kraken's order APIs carry no STP field"));
+    return futures() ? kraken_place_order(request) : place_spot(request);
+}
+
+std::expected<model::Order, ExchangeError> KrakenAdapter::place_spot(const OrderRequest& request) {
+    constexpr std::string_view order_types[] = {"market", "limit", "stop-loss", "stop-loss-limit"};
+    FormFields fields{{"pair", kraken_spot_pair(request.symbol)},
+                      {"type", std::string(order_side_text(request.side))},
+                      {"ordertype", std::string(order_types[static_cast<size_t>(request.order_type)])},
+                      {"volume", plain(request.quantity)}};
+    // A stop order's trigger goes as "price" and its limit, when there is one, as "price2".
+    if (order_stop_kind(request.order_type)) {
+        fields.emplace_back("price", plain(*request.stop_price));
+        if (request.price) fields.emplace_back("price2", plain(*request.price));
+    } else if (request.price) {
+        fields.emplace_back("price", plain(*request.price));
+    }
+    if (request.post_only) fields.emplace_back("oflags", "post");
+    if (request.time_in_force == TimeInForce::Ioc) {
+        fields.emplace_back("timeinforce", "IOC");
+    } else if (request.time_in_force != TimeInForce::Gtc) {
+        return std::unexpected(
+            unsupported_feature(order_venue(), "a FOK time-in-force", "Kraken's timeinforce is GTC, IOC or GTD"));
+    }
+    if (request.client_order_id) fields.emplace_back("cl_ord_id", *request.client_order_id);
+
+    auto result = kraken_signed_request(*this, "/0/private/AddOrder", fields);
+    if (!result) return std::unexpected(std::move(result.error()));
+    const BufferedValue* txid = document_member(*result, "txid");
+    if (txid == nullptr || txid->kind() != Kind::List || txid->as_list().empty() ||
+        txid->as_list().front().kind() != Kind::Text)
+        return std::unexpected(order_fault("missing txid"));
+    return accepted_order(request, txid->as_list().front().as_text(), request.client_order_id);
+}
+
+std::expected<model::Order, ExchangeError> KrakenAdapter::kraken_place_order(const OrderRequest& request) {
+    auto order_type = futures_order_type(request);
+    if (!order_type) return std::unexpected(std::move(order_type.error()));
+    FormFields fields{{"orderType", std::string(*order_type)},
+                      {"symbol", kraken_futures_symbol(request.symbol)},
+                      {"side", std::string(order_side_text(request.side))},
+                      {"size", plain(request.quantity)},
+                      {"reduceOnly", request.reduce_only ? "true" : "false"}};
+    if (order_stop_kind(request.order_type)) {
+        fields.emplace_back("stopPrice", plain(*request.stop_price));
+        fields.emplace_back("triggerSignal", "mark");
+    }
+    if (request.price) fields.emplace_back("limitPrice", plain(*request.price));
+    if (request.client_order_id) fields.emplace_back("cliOrdId", *request.client_order_id);
+
+    auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/sendorder", fields);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    const BufferedValue* status = document_member(*reply, "sendStatus");
+    if (status == nullptr) return std::unexpected(order_fault("missing sendStatus"));
+    const std::string* id = status->kind() == Kind::Object ? optional_stream_text(*status, "order_id") : nullptr;
+    if (id == nullptr) return std::unexpected(order_fault("missing order_id"));
+    return accepted_order(request, *id, request.client_order_id);
+}
+
+std::expected<model::Order, ExchangeError> KrakenAdapter::query_order(const model::Symbol& symbol,
+                                                                      std::string_view order_id) {
+    const auto missing = [&] { return ExchangeError::not_found("order " + std::string(order_id)); };
+    if (futures()) {
+        // A JSON list of the one id, itself a form value.
+        auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/orders/status",
+                                                   {{"orderIds", fill_stream_template("[\"{}\"]", {order_id})}});
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        const BufferedValue* orders = document_member(*reply, "orders");
+        if (orders == nullptr || orders->kind() != Kind::List || orders->as_list().empty())
+            return std::unexpected(missing());
+        return kraken_read_futures_order(symbol, order_id, orders->as_list().front());
+    }
+    auto result = kraken_signed_request(*this, "/0/private/QueryOrders", {{"txid", std::string(order_id)}});
+    if (!result) return std::unexpected(std::move(result.error()));
+    const BufferedValue* order = document_member(*result, order_id);
+    if (order == nullptr) return std::unexpected(missing());
+    return kraken_read_spot_order(symbol, order_id, *order);
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
+    // Whatever the reply says beyond its envelope, an accepted reply is a cancellation.
+    auto reply = futures() ? kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/cancelorder",
+                                                           {{"order_id", std::string(order_id)}})
+                           : kraken_signed_request(*this, "/0/private/CancelOrder", {{"txid", std::string(order_id)}});
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return {};
+}
+
+std::expected<std::vector<model::Order>, ExchangeError> KrakenAdapter::open_orders(
+    const std::optional<model::Symbol>& symbol) {
+    std::vector<model::Order> orders;
+    if (futures()) {
+        auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Get, "/derivatives/api/v3/openorders", {});
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        const BufferedValue* list = document_member(*reply, "openOrders");
+        if (list == nullptr || list->kind() != Kind::List) return std::unexpected(order_fault("missing openOrders"));
+        const std::string wanted = symbol ? kraken_futures_symbol(*symbol) : std::string();
+        for (const BufferedValue& element : list->as_list()) {
+            const std::string_view product = order_text_or_empty(element, "symbol");
+            if (symbol && (element.kind() != Kind::Object || !equals_ignoring_ascii_case(product, wanted))) continue;
+            auto order = kraken_read_futures_order(symbol ? *symbol : kraken_product_symbol(product),
+                                                   order_text_or_empty(element, "order_id"), element);
+            if (!order) return std::unexpected(std::move(order.error()));
+            orders.push_back(std::move(*order));
+        }
+        return orders;
+    }
+    auto result = kraken_signed_request(*this, "/0/private/OpenOrders", {});
+    if (!result) return std::unexpected(std::move(result.error()));
+    const BufferedValue* open = document_member(*result, "open");
+    if (open == nullptr || open->kind() != Kind::Object) return std::unexpected(order_fault("missing open orders"));
+    const std::string wanted = symbol ? kraken_spot_pair(*symbol) : std::string();
+    for (const auto& [id, entry] : open->as_object()) {
+        const BufferedValue* descr = document_member(entry, "descr");
+        const std::string_view pair = descr != nullptr ? order_text_or_empty(*descr, "pair") : std::string_view();
+        if (symbol && pair != wanted) continue;
+        auto order = kraken_read_spot_order(symbol ? *symbol : kraken_pair_symbol(pair), id, entry);
+        if (!order) return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+    }
+    return orders;
+}
+
+}  // namespace tarvex::exchanges::kraken

@@ -1,0 +1,187 @@
+// The four REST requests every operation goes through (spot public GET and signed POST, Futures
+// public GET and signed call), the request nonce, the HMAC-SHA512 signature, and the reading of
+// both reply envelopes with their error tables.
+#include <openssl/crypto.h>
+
+#include <algorithm>
+
+#include "exchanges/kraken/adapter.hpp"
+#include "exchanges/mod/unicode_trim.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/envelope_reply.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/model/quoted.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace {
+
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+constexpr std::string_view form_type = "application/x-www-form-urlencoded";
+
+const std::string* envelope_text(const BufferedValue* value) {
+    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
+}
+
+// The spot error table: the first row whose text the venue's error contains.
+ExchangeError spot_error(std::string e) {
+    const auto has = [&](std::string_view part) { return e.find(part) != std::string::npos; };
+    if (has("Insufficient funds")) return ExchangeError::insufficient_balance();
+    if (has("Invalid key") || has("Invalid signature") || has("Permission denied") || has("Invalid nonce"))
+        return ExchangeError::authentication_failed(std::move(e));
+    if (has("Rate limit")) return ExchangeError::rate_limited();
+    if (has("Unknown order")) return ExchangeError::not_found(std::move(e));
+    if (has("Unknown asset pair")) return ExchangeError::invalid_symbol(std::move(e));
+    return ExchangeError::exchange("kraken", std::move(e));
+}
+
+// The Futures error table, by the whole code.
+ExchangeError futures_error(std::string e) {
+    const auto is = [&](std::initializer_list<std::string_view> codes) { return std::ranges::find(codes, e) != codes.end(); };
+    if (is({"insufficientFunds", "insufficientAvailableFunds"})) return ExchangeError::insufficient_balance();
+    if (is({"orderNotFound", "notFound"})) return ExchangeError::not_found(std::move(e));
+    if (is({"invalidUnit", "invalidArgument", "marketSuspended"})) return ExchangeError::invalid_symbol(std::move(e));
+    if (is({"invalidAccount", "authenticationError"})) return ExchangeError::authentication_failed(std::move(e));
+    if (is({"apiLimitExceeded"})) return ExchangeError::rate_limited();
+    return ExchangeError::exchange("kraken-futures", std::move(e));
+}
+
+std::expected<BufferedValue, ExchangeError> read_spot_envelope(std::string_view body) {
+    return kraken_error(body, KrakenInterface::Spot);
+}
+
+// A Futures reply: the transport's failure unchanged, the body judged by its envelope whatever
+// the status, and a rate limit given the reply's Retry-After.
+std::expected<BufferedValue, ExchangeError> futures_reply(net::HttpResult reply) {
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    auto document = kraken_error(reply->body, KrakenInterface::Futures);
+    if (!document) {
+        if (auto* limited = document.error().get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
+            limited->delay = retry_after(reply->headers);
+    }
+    return document;
+}
+
+}  // namespace
+
+std::expected<BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form) {
+    auto document = read_document(body);
+    if (!document) return document;
+    if (form == KrakenInterface::Futures) {
+        const std::string* result = envelope_text(document_member(*document, "result"));
+        if (result == nullptr || *result != "error") return document;
+        const std::string* code = envelope_text(document_member(*document, "error"));
+        return std::unexpected(futures_error(code != nullptr ? *code : std::string("unknown error")));
+    }
+    // An ordered document holds each key once, so the member found is the one the order kept.
+    if (BufferedValue* errors = find_member(*document, "error");
+        errors != nullptr && errors->kind() == Kind::List && !errors->as_list().empty() &&
+        errors->as_list().front().kind() == Kind::Text)
+        return std::unexpected(spot_error(std::move(errors->as_list().front().as_text())));
+    if (BufferedValue* result = find_member(*document, "result"))
+        return std::move(*result);
+    return std::unexpected(ExchangeError::deserialization("missing result"));
+}
+
+std::expected<model::Decimal, ExchangeError> kraken_decimal_field(const BufferedValue& value, std::string_view key) {
+    const BufferedValue* field = document_member(value, key);
+    if (field == nullptr) return std::unexpected(ExchangeError::deserialization("missing field " + model::quoted(key)));
+    return json_decimal(*field);
+}
+
+std::expected<SecretString, ExchangeError> kraken_sign(std::string_view secret, std::string_view message) {
+    std::optional<std::string> decoded = base64_decode(detail::trim_unicode_whitespace(secret));
+    if (!decoded) return std::unexpected(ExchangeError::invalid_credentials("api secret must be valid base64"));
+    Sha512Digest mac = hmac_sha512(*decoded, message);
+    OPENSSL_cleanse(decoded->data(), decoded->size());
+    SecretString signature(base64_encode(digest_bytes(mac)));
+    OPENSSL_cleanse(mac.data(), mac.size());
+    return signature;
+}
+
+void append_form_fields(std::string& out, const FormFields& fields) {
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += '&';
+        out.append(name).append("=");
+        append_percent_encoded(out, value);
+    }
+}
+
+std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
+                                                                  const FormFields& fields) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    const std::string nonce = std::to_string(adapter.last_nonce_.take(adapter.setup_.clock()));
+
+    std::string body = "nonce=" + nonce;
+    append_form_fields(body, fields);
+    // The digest covers the nonce and the body exactly as sent; the message is the path and it.
+    const Sha256Digest digest = sha256(nonce + body);
+    std::string message(path);
+    message.append(digest_bytes(digest));
+    auto signature = kraken_sign((*credentials)->api_secret.view(), message);
+    if (!signature) return std::unexpected(std::move(signature.error()));
+
+    net::HttpRequest request(net::HttpMethod::Post, adapter.base_url_ + std::string(path), std::move(body));
+    request.header("API-Key", (*credentials)->api_key.view());
+    request.header("API-Sign", signature->view());
+    request.header("Content-Type", form_type);
+    return envelope_reply_data(adapter.setup_.transport->execute(request), read_spot_envelope);
+}
+
+std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter, net::HttpMethod method,
+                                                                          std::string_view path,
+                                                                          const FormFields& fields) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    const std::string nonce = std::to_string(adapter.last_nonce_.take(adapter.setup_.clock()));
+
+    // The post data is the form text as sent, values percent-encoded, and the signature covers
+    // it so; the path is signed without the "/derivatives" the gateway routes by.
+    std::string post_data;
+    append_form_fields(post_data, fields);
+    std::string_view signed_path = path;
+    if (signed_path.starts_with("/derivatives")) signed_path.remove_prefix(std::string_view("/derivatives").size());
+    std::string digested;
+    digested.reserve(post_data.size() + nonce.size() + signed_path.size());
+    digested.append(post_data).append(nonce).append(signed_path);
+    const Sha256Digest digest = sha256(digested);
+    auto authent = kraken_sign((*credentials)->api_secret.view(), digest_bytes(digest));
+    if (!authent) return std::unexpected(std::move(authent.error()));
+
+    std::string url = adapter.base_url_ + std::string(path);
+    const bool get = method == net::HttpMethod::Get;
+    if (get && !post_data.empty()) url.append("?").append(post_data);
+    net::HttpRequest request(method, std::move(url));
+    request.header("APIKey", (*credentials)->api_key.view());
+    request.header("Nonce", nonce);
+    request.header("Authent", authent->view());
+    if (!get) {
+        request.header("Content-Type", form_type);
+        request.body = std::move(post_data);
+    }
+    return futures_reply(adapter.setup_.transport->execute(request));
+}
+
+std::expected<BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter, std::string_view path,
+                                                              std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    return envelope_public_get(*adapter.setup_.transport, adapter.base_url_, path, query, read_spot_envelope);
+}
+
+std::expected<BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
+                                                                      std::string_view path, std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url = adapter.base_url_ + std::string(path);
+    if (!query.empty()) url.append("?").append(query);
+    return futures_reply(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+}
+
+}  // namespace tarvex::exchanges::kraken

@@ -1,0 +1,337 @@
+// The stream message decoders: spot WebSocket v2 messages by "channel" (the account channels
+// among them), Futures v1 messages by "feed", and the Futures account stream's feeds. Every text
+// is read whole into a key-ordered document once.
+#include <algorithm>
+
+#include "exchanges/kraken/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/quoted.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace {
+
+using model::BufferedValue;
+using model::Decimal;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+template <class T>
+using Read = std::expected<T, ExchangeError>;
+
+ExchangeError stream_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+
+// A member read as a decimal when it is one; none when absent, of another kind or unreadable.
+std::optional<Decimal> stream_optional_decimal(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = document_member(object, key);
+    if (value == nullptr) return std::nullopt;
+    auto decimal = json_decimal(*value);
+    return decimal ? std::optional<Decimal>(*decimal) : std::nullopt;
+}
+
+std::optional<model::Side> stream_side(const BufferedValue& object) {
+    const std::string* side = optional_stream_text(object, "side");
+    if (side == nullptr) return std::nullopt;
+    if (*side == "buy") return model::Side::Buy;
+    if (*side == "sell") return model::Side::Sell;
+    return std::nullopt;
+}
+
+const std::string* stream_text_member(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = document_member(object, key);
+    return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
+}
+
+// ---- spot, WebSocket v2 --------------------------------------------------------------------
+
+Read<model::Symbol> spot_symbol(const BufferedValue& element) {
+    const std::string* text = stream_text_member(element, "symbol");
+    if (text == nullptr) return std::unexpected(stream_fault("missing ws symbol"));
+    auto symbol = split_symbol(*text);
+    if (!symbol) return std::unexpected(stream_fault("bad ws symbol " + model::quoted(*text)));
+    return std::move(*symbol);
+}
+
+Read<std::vector<model::BookLevel>> spot_levels(const BufferedValue& levels) {
+    std::vector<model::BookLevel> out;
+    out.reserve(levels.as_list().size());
+    for (const BufferedValue& level : levels.as_list()) {
+        auto price = kraken_decimal_field(level, "price");
+        if (!price) return std::unexpected(std::move(price.error()));
+        auto quantity = kraken_decimal_field(level, "qty");
+        if (!quantity) return std::unexpected(std::move(quantity.error()));
+        out.push_back({*price, *quantity});
+    }
+    return out;
+}
+
+Read<Event> spot_book(const BufferedValue& element, bool snapshot) {
+    auto symbol = spot_symbol(element);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    const BufferedValue* bids = document_member(element, "bids");
+    const BufferedValue* asks = document_member(element, "asks");
+    if (bids == nullptr || asks == nullptr || bids->kind() != Kind::List || asks->kind() != Kind::List)
+        return std::unexpected(stream_fault("missing depth levels"));
+    auto bid_levels = spot_levels(*bids);
+    if (!bid_levels) return std::unexpected(std::move(bid_levels.error()));
+    auto ask_levels = spot_levels(*asks);
+    if (!ask_levels) return std::unexpected(std::move(ask_levels.error()));
+    if (snapshot) return Event{model::OrderBookSnapshot{std::move(*symbol), 0, std::move(*bid_levels), std::move(*ask_levels), 0}};
+    return Event{model::BookDelta{std::move(*symbol), 0, 0, std::move(*bid_levels), std::move(*ask_levels), 0}};
+}
+
+Read<Event> spot_trade(const BufferedValue& element) {
+    auto symbol = spot_symbol(element);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto price = kraken_decimal_field(element, "price");
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto quantity = kraken_decimal_field(element, "qty");
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    const std::optional<model::Side> side = stream_side(element);
+    if (!side) {
+        const std::string* text = stream_text_member(element, "side");
+        return std::unexpected(stream_fault("unknown side " + model::quoted(text != nullptr ? *text : std::string())));
+    }
+    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, 0}};
+}
+
+Read<Event> spot_ticker(const BufferedValue& element) {
+    auto symbol = spot_symbol(element);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    model::Ticker ticker{std::move(*symbol), {}, {}, {}, {}, 0};
+    for (auto [key, field] : {std::pair{"last", &ticker.last}, std::pair{"bid", &ticker.bid},
+                              std::pair{"ask", &ticker.ask}, std::pair{"volume", &ticker.volume}}) {
+        auto value = kraken_decimal_field(element, key);
+        if (!value) return std::unexpected(std::move(value.error()));
+        *field = *value;
+    }
+    return Event{std::move(ticker)};
+}
+
+// One execution report; none for an element the channel does not describe an order with.
+Read<std::optional<Event>> spot_execution(const BufferedValue& element) {
+    const std::string* side_text = stream_text_member(element, "side");
+    const std::string* type_text = stream_text_member(element, "order_type");
+    if (element.kind() != Kind::Object || side_text == nullptr || type_text == nullptr) return std::nullopt;
+    const std::string* id = stream_text_member(element, "order_id");
+    if (id == nullptr) return std::unexpected(stream_fault("missing order_id"));
+    const std::string* status_text = stream_text_member(element, "order_status");
+    const std::string_view status = status_text != nullptr ? std::string_view(*status_text) : std::string_view();
+    auto symbol = spot_symbol(element);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    const std::optional<model::Side> side = stream_side(element);
+    if (!side) return std::unexpected(stream_fault("unknown side " + model::quoted(*side_text)));
+    if (*type_text != "limit" && *type_text != "market")
+        return std::unexpected(stream_fault("unknown order type " + model::quoted(*type_text)));
+
+    model::Order order;
+    order.id = *id;
+    if (const std::string* client = stream_text_member(element, "cl_ord_id"); client != nullptr && !client->empty())
+        order.client_order_id = *client;
+    order.symbol = std::move(*symbol);
+    order.side = *side;
+    order.order_type = *type_text == "limit" ? model::OrderType::Limit : model::OrderType::Market;
+    if (status == "partially_filled") order.status = model::OrderStatus::PartiallyFilled;
+    else if (status == "filled") order.status = model::OrderStatus::Filled;
+    else if (status == "canceled" || status == "cancelled") order.status = model::OrderStatus::Canceled;
+    else if (status == "expired") order.status = model::OrderStatus::Expired;
+    else order.status = model::OrderStatus::New;
+    order.quantity = stream_optional_decimal(element, "order_qty").value_or(Decimal{});
+    order.filled_quantity = stream_optional_decimal(element, "cum_qty").value_or(Decimal{});
+    const auto positive = [](std::optional<Decimal> v) { return v && *v > Decimal{} ? v : std::nullopt; };
+    order.price = positive(stream_optional_decimal(element, "limit_price"));
+    order.average_price = positive(stream_optional_decimal(element, "avg_price"));
+    return Event{std::move(order)};
+}
+
+Read<Event> spot_balances(const BufferedValue& data) {
+    std::vector<model::Balance> balances;
+    for (const BufferedValue& element : data.as_list()) {
+        const std::string* asset = stream_text_member(element, "asset");
+        if (asset == nullptr) return std::unexpected(stream_fault("missing balance asset"));
+        auto balance = kraken_decimal_field(element, "balance");
+        if (!balance) return std::unexpected(std::move(balance.error()));
+        balances.push_back({*asset, *balance, Decimal{}});
+    }
+    return Event{std::move(balances)};
+}
+
+Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_view channel) {
+    static const BufferedValue no_data = BufferedValue::list({});
+    const BufferedValue* found = document_member(message, "data");
+    const BufferedValue& data = found != nullptr && found->kind() == Kind::List ? *found : no_data;
+    std::vector<Event> events;
+    if (channel == "balances") {
+        auto event = spot_balances(data);
+        if (!event) return std::unexpected(std::move(event.error()));
+        events.push_back(std::move(*event));
+        return events;
+    }
+    const std::string* type = stream_text_member(message, "type");
+    const bool snapshot = type != nullptr && *type == "snapshot";
+    events.reserve(data.as_list().size());
+    for (const BufferedValue& element : data.as_list()) {
+        Read<std::optional<Event>> event = std::nullopt;
+        if (channel == "book") event = spot_book(element, snapshot);
+        else if (channel == "trade") event = spot_trade(element);
+        else if (channel == "ticker") event = spot_ticker(element);
+        else if (channel == "executions") event = spot_execution(element);
+        else return events;
+        if (!event) return std::unexpected(std::move(event.error()));
+        if (*event) events.push_back(std::move(**event));
+    }
+    return events;
+}
+
+// ---- Futures, WebSocket v1 -----------------------------------------------------------------
+
+std::vector<model::BookLevel> futures_levels(const BufferedValue& message, std::string_view key) {
+    std::vector<model::BookLevel> levels;
+    const BufferedValue* list = document_member(message, key);
+    if (list == nullptr || list->kind() != Kind::List) return levels;
+    levels.reserve(list->as_list().size());
+    for (const BufferedValue& element : list->as_list()) {
+        auto price = stream_optional_decimal(element, "price");
+        auto quantity = stream_optional_decimal(element, "qty");
+        if (price && quantity) levels.push_back({*price, *quantity});
+    }
+    return levels;
+}
+
+std::optional<Event> futures_trade(const BufferedValue& trade, const model::Symbol& symbol) {
+    auto price = stream_optional_decimal(trade, "price");
+    auto quantity = stream_optional_decimal(trade, "qty");
+    const std::optional<model::Side> side = stream_side(trade);
+    if (!price || !quantity || !side) return std::nullopt;
+    return Event{model::TradePrint{symbol, *price, *quantity, *side, stream_time(trade, "time")}};
+}
+
+std::vector<Event> futures_message(const BufferedValue& message, std::string_view feed, const SymbolMap& products,
+                                   const DerivativesWatch& feeds) {
+    std::vector<Event> events;
+    const std::string* product = stream_text_member(message, "product_id");
+    const model::Symbol* symbol = product != nullptr ? products.find(*product) : nullptr;
+    if (symbol == nullptr) return events;
+    if (feed == "book_snapshot") {
+        events.push_back(Event{model::OrderBookSnapshot{*symbol, stream_update_id(message, "seq"),
+                                                        futures_levels(message, "bids"), futures_levels(message, "asks"),
+                                                        stream_time(message, "timestamp")}});
+    } else if (feed == "book") {
+        auto price = stream_optional_decimal(message, "price");
+        auto quantity = stream_optional_decimal(message, "qty");
+        const std::optional<model::Side> side = stream_side(message);
+        if (!price || !quantity || !side) return events;
+        const uint64_t seq = stream_update_id(message, "seq");
+        model::BookDelta delta{*symbol, seq, seq, {}, {}, stream_time(message, "timestamp")};
+        (*side == model::Side::Buy ? delta.bids : delta.asks).push_back({*price, *quantity});
+        events.push_back(Event{std::move(delta)});
+    } else if (feed == "trade") {
+        if (auto trade = futures_trade(message, *symbol)) events.push_back(std::move(*trade));
+    } else if (feed == "trade_snapshot") {
+        const BufferedValue* trades = document_member(message, "trades");
+        if (trades == nullptr || trades->kind() != Kind::List) return events;
+        for (const BufferedValue& trade : trades->as_list())
+            if (auto event = futures_trade(trade, *symbol)) events.push_back(std::move(*event));
+    } else if (feed == "ticker") {
+        const int64_t time = stream_time(message, "time");
+        const std::optional<Decimal> mark = stream_optional_decimal(message, "markPrice");
+        if (auto last = stream_optional_decimal(message, "last")) {
+            const auto or_zero = [&](std::string_view key) { return stream_optional_decimal(message, key).value_or(Decimal{}); };
+            events.push_back(Event{model::Ticker{*symbol, *last, or_zero("bid"), or_zero("ask"), or_zero("volume"), time}});
+        }
+        const auto rate = stream_optional_decimal(message, "relative_funding_rate");
+        if (is_subscribed(feeds, *product, DerivativeStream::Funding) && rate && mark)
+            events.push_back(Event{model::DerivativesEvent{model::FundingRate{*symbol, *rate, *mark, time}}});
+        const auto index = stream_optional_decimal(message, "index");
+        if (is_subscribed(feeds, *product, DerivativeStream::MarkIndex) && index && mark)
+            events.push_back(Event{model::DerivativesEvent{model::MarkIndex{*symbol, *mark, *index, time}}});
+    }
+    return events;
+}
+
+// One order of the account stream by the Futures order rule, with the status its feed gives.
+Read<Event> futures_private_order(const BufferedValue& order, model::OrderStatus status) {
+    const BufferedValue* direction = document_member(order, "direction");
+    if (direction == nullptr || direction->kind() != Kind::Unsigned || direction->as_unsigned() > 1)
+        return std::unexpected(stream_fault("missing order direction"));
+    const std::string* type = stream_text_member(order, "type");
+    const std::string* instrument = stream_text_member(order, "instrument");
+    // The product's market is the part between its first and second "_" (PF_XBTUSD: XBTUSD).
+    std::string_view market = instrument != nullptr ? std::string_view(*instrument) : std::string_view();
+    if (const size_t first = market.find('_'); first != std::string_view::npos) {
+        market.remove_prefix(first + 1);
+        market = market.substr(0, market.find('_'));
+    }
+    model::Order read;
+    const std::string* id = stream_text_member(order, "order_id");
+    read.id = id != nullptr ? *id : std::string();
+    if (const std::string* client = stream_text_member(order, "cli_ord_id"); client != nullptr && !client->empty())
+        read.client_order_id = *client;
+    read.symbol = kraken_pair_symbol(market);
+    read.side = direction->as_unsigned() == 0 ? model::Side::Buy : model::Side::Sell;
+    read.order_type = kraken_futures_is_limit(type != nullptr ? std::string_view(*type) : std::string_view())
+                          ? model::OrderType::Limit
+                          : model::OrderType::Market;
+    read.status = status;
+    read.quantity = stream_optional_decimal(order, "qty").value_or(Decimal{});
+    read.filled_quantity = stream_optional_decimal(order, "filled").value_or(Decimal{});
+    if (auto price = stream_optional_decimal(order, "limit_price"); price && *price > Decimal{}) read.price = *price;
+    return Event{std::move(read)};
+}
+
+Read<std::vector<Event>> futures_private_message(const BufferedValue& message, std::string_view feed) {
+    std::vector<Event> events;
+    if (feed == "open_orders") {
+        const BufferedValue* order = document_member(message, "order");
+        if (order == nullptr) return events;
+        const BufferedValue* cancel = document_member(message, "is_cancel");
+        const bool canceled = cancel != nullptr && cancel->kind() == Kind::Bool && cancel->as_bool();
+        auto event = futures_private_order(*order, canceled ? model::OrderStatus::Canceled : model::OrderStatus::New);
+        if (!event) return std::unexpected(std::move(event.error()));
+        events.push_back(std::move(*event));
+    } else if (feed == "open_orders_snapshot") {
+        const BufferedValue* orders = document_member(message, "orders");
+        if (orders == nullptr || orders->kind() != Kind::List) return events;
+        for (const BufferedValue& order : orders->as_list()) {
+            auto event = futures_private_order(order, model::OrderStatus::New);
+            if (!event) return std::unexpected(std::move(event.error()));
+            events.push_back(std::move(*event));
+        }
+    } else if (feed == "balances" || feed == "balances_snapshot") {
+        const BufferedValue* holding = document_member(message, "holding");
+        if (holding == nullptr || holding->kind() != Kind::Object) return events;
+        std::vector<model::Balance> balances;
+        balances.reserve(holding->as_object().size());
+        for (const auto& [asset, value] : holding->as_object()) {
+            auto free = json_decimal(value);
+            if (!free) return std::unexpected(std::move(free.error()));
+            balances.push_back({asset, *free, Decimal{}});
+        }
+        events.push_back(Event{std::move(balances)});
+    }
+    return events;
+}
+
+}  // namespace
+
+std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
+                                                                       const DerivativesWatch& feeds) {
+    auto message = read_document(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    if (message->kind() != Kind::Object) return std::vector<Event>{};
+    // The message alone says which interface wrote it.
+    if (const std::string* feed = stream_text_member(*message, "feed")) return futures_message(*message, *feed, products, feeds);
+    if (const std::string* channel = stream_text_member(*message, "channel")) return spot_message(*message, *channel);
+    return std::vector<Event>{};
+}
+
+std::expected<std::vector<Event>, ExchangeError> kraken_decode_futures_private(std::string_view text) {
+    auto message = read_document(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    const std::string* feed = message->kind() == Kind::Object ? stream_text_member(*message, "feed") : nullptr;
+    if (feed == nullptr) return std::vector<Event>{};
+    return futures_private_message(*message, *feed);
+}
+
+}  // namespace tarvex::exchanges::kraken

@@ -1,0 +1,179 @@
+// The public stream's subscriptions and polling, and the account stream: its drain, its
+// re-opening after it ended, and its opening (a WebSockets token on spot; on Futures a signed
+// challenge, which the connection waits for across polls).
+#include <algorithm>
+
+#include "exchanges/kraken/adapter.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace {
+
+using model::BufferedValue;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+constexpr std::string_view spot_subscription = R"({"method":"subscribe","params":{"channel":"{}","symbol":["{}"]}})";
+constexpr std::string_view futures_subscription = R"({"event":"subscribe","feed":"{}","product_ids":["{}"]})";
+constexpr std::string_view spot_private_subscriptions[] = {
+    R"({"method":"subscribe","params":{"channel":"executions","token":"{}","snap_orders":true}})",
+    R"({"method":"subscribe","params":{"channel":"balances","token":"{}","snap_balances":true}})"};
+constexpr std::string_view challenge_request = R"({"event":"challenge","api_key":"{}"})";
+constexpr std::string_view futures_private_subscription =
+    R"({"event":"subscribe","feed":"{}","api_key":"{}","original_challenge":"{}","signed_challenge":"{}"})";
+constexpr std::string_view futures_private_feeds[] = {"open_orders", "balances"};
+
+void append_events(std::vector<Event>& events, std::expected<std::vector<Event>, ExchangeError>&& decoded) {
+    // An undecodable message is dropped without trace.
+    if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
+}
+
+}  // namespace
+
+std::expected<void, ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
+                                                                   std::string_view channel) {
+    if (auto routed = route_check(); !routed) return routed;
+    if (futures()) {
+        std::string product = kraken_futures_symbol(symbol);
+        auto sent = public_stream_.subscribe(setup_.connector.get(),
+                                             fill_stream_template(futures_subscription, {channel, product}));
+        if (!sent) return sent;
+        symbol_entries_.add(std::move(product), symbol);
+        return {};
+    }
+    return public_stream_.subscribe(setup_.connector.get(),
+                                    fill_stream_template(spot_subscription, {channel, kraken_ws_symbol(symbol)}));
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "trade");
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "book");
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "ticker");
+}
+
+std::vector<Event> KrakenAdapter::poll_events() {
+    std::vector<Event> events;
+    const SymbolMap& products = symbol_entries_.lookup();
+    public_stream_.drain([&](const std::string& text) {
+        append_events(events, kraken_decode_message(text, products, derivative_feeds_));
+    });
+    poll_private(events);
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+void KrakenAdapter::poll_private(std::vector<Event>& events) {
+    if (!private_connection_) return;
+    if (challenge_ && answer_challenge(events)) return;  // still waiting, or the opening failed
+    while (private_connection_) {
+        net::WsReceived item = private_connection_->recv();
+        if (!item || !item->has_value()) break;
+        if (futures()) {
+            append_events(events, kraken_decode_futures_private(**item));
+        } else {
+            static const SymbolMap no_products;
+            append_events(events, kraken_decode_message(**item, no_products, derivative_feeds_));
+        }
+    }
+    if (!private_stream_active_ || !private_connection_ || private_connection_->is_open()) return;
+    events.push_back(Event{Event::Disconnected{}});
+    private_connection_.reset();
+    // A failed re-opening leaves the stream absent for good. A spot one is complete at once; a
+    // Futures one waits for its challenge, which this poll may already find.
+    if (!open_private(true)) return;
+    if (challenge_) {
+        (void)answer_challenge(events);
+        return;
+    }
+    events.push_back(Event{Event::Reconnected{}});
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::open_private(bool reopening) {
+    if (auto routed = route_check(); !routed) return routed;
+    return futures() ? open_futures_private(reopening) : open_spot_private();
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::open_spot_private() {
+    auto result = kraken_signed_request(*this, "/0/private/GetWebSocketsToken", {});
+    if (!result) return std::unexpected(std::move(result.error()));
+    const std::string* token = result->kind() == Kind::Object ? optional_stream_text(*result, "token") : nullptr;
+    if (token == nullptr) return std::unexpected(ExchangeError::deserialization("missing WebSockets token"));
+    const SecretString messages[] = {fill_secret_template(spot_private_subscriptions[0], {*token}),
+                                     fill_secret_template(spot_private_subscriptions[1], {*token})};
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    auto connection = setup_.connector->connect(private_url_);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    for (const SecretString& message : messages)
+        if (auto sent = (*connection)->send(message.view()); !sent) return sent;  // releases the connection
+    private_connection_ = std::move(*connection);
+    private_stream_active_ = true;
+    return {};
+}
+
+std::expected<void, ExchangeError> KrakenAdapter::open_futures_private(bool reopening) {
+    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    auto connection = setup_.connector->connect(private_url_);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    const SecretString request = fill_secret_template(challenge_request, {credentials_->api_key.view()});
+    if (auto sent = (*connection)->send(request.view()); !sent) return sent;
+    // The connector returns before the venue has said anything, so the challenge comes later:
+    // the connection waits for it across polls, for a while.
+    private_connection_ = std::move(*connection);
+    challenge_ = PendingChallenge{setup_.clock() + challenge_wait_ms, reopening};
+    return {};
+}
+
+bool KrakenAdapter::answer_challenge(std::vector<Event>& events) {
+    auto answered = read_challenge();
+    if (answered && !*answered) return true;
+    const bool reopening = challenge_->reopening;
+    challenge_.reset();
+    if (!answered) {
+        private_connection_.reset();
+        return true;
+    }
+    private_stream_active_ = true;
+    if (reopening) events.push_back(Event{Event::Reconnected{}});
+    return false;
+}
+
+std::expected<bool, ExchangeError> KrakenAdapter::read_challenge() {
+    for (;;) {
+        net::WsReceived item = private_connection_->recv();
+        if (!item) return std::unexpected(std::move(item.error()));
+        if (!item->has_value()) {
+            // An ended connection brings no challenge any more; a live one has until the deadline.
+            if (!private_connection_->is_open() || setup_.clock() >= challenge_->deadline_ms)
+                return std::unexpected(ExchangeError::not_connected());
+            return false;
+        }
+        auto message = read_document(**item);
+        if (!message) return std::unexpected(std::move(message.error()));
+        const std::string* event = optional_stream_text(*message, "event");
+        if (message->kind() != Kind::Object || event == nullptr || *event != "challenge") continue;
+        const std::string* challenge = optional_stream_text(*message, "message");
+        if (challenge == nullptr) return std::unexpected(ExchangeError::deserialization("missing challenge message"));
+
+        auto signature = kraken_sign(credentials_->api_secret.view(), digest_bytes(sha256(*challenge)));
+        if (!signature) return std::unexpected(std::move(signature.error()));
+        for (std::string_view feed : futures_private_feeds) {
+            const SecretString subscription = fill_secret_template(
+                futures_private_subscription, {feed, credentials_->api_key.view(), *challenge, signature->view()});
+            if (auto sent = private_connection_->send(subscription.view()); !sent)
+                return std::unexpected(std::move(sent.error()));
+        }
+        return true;
+    }
+}
+
+}  // namespace tarvex::exchanges::kraken

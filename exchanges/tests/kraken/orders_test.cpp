@@ -1,0 +1,369 @@
+// Orders on both interfaces: the form fields in their order, the Futures "orderType" table, the
+// refusals before anything is sent, the replies' identifiers, and both order readers.
+#include "kraken/fixture.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace kraken_orders_test {
+
+using model::MarketKind;
+using model::Order;
+using model::OrderStatus;
+using model::OrderType;
+using model::Side;
+using namespace testing;
+
+OrderRequest request(OrderType type, std::string_view quantity = "1") {
+    OrderRequest r;
+    r.symbol = btc_usd;
+    r.order_type = type;
+    r.quantity = dec(quantity);
+    return r;
+}
+
+// The body after its nonce.
+std::string spot_fields(const net::HttpRequest& sent) {
+    const std::string& body = *sent.body;
+    return body.substr(body.find('&') + 1);
+}
+
+TEST(KrakenSpotOrders, FieldsGoInTheirOrderAndTheTxidIsTheId) {
+    struct Case {
+        OrderRequest order;
+        std::string fields;
+    };
+    OrderRequest limit = request(OrderType::Limit, "0.5000");
+    limit.side = Side::Sell;
+    limit.price = dec("30000.10");
+    limit.time_in_force = TimeInForce::Ioc;
+    limit.client_order_id = "my id";
+    OrderRequest market = request(OrderType::Market);
+    market.price = dec("100");
+    OrderRequest stop_limit = request(OrderType::StopLimit);
+    stop_limit.price = dec("99");
+    stop_limit.stop_price = dec("100");
+    OrderRequest stop_market = request(OrderType::StopMarket);
+    stop_market.stop_price = dec("-5");
+    stop_market.price = dec("98");
+    OrderRequest post = request(OrderType::Limit);
+    post.price = dec("1");
+    post.post_only = true;
+    post.time_in_force = TimeInForce::Ioc;
+    post.reduce_only = false;
+    const Case cases[] = {
+        {limit, "pair=XBTUSD&type=sell&ordertype=limit&volume=0.5&price=30000.1&timeinforce=IOC&cl_ord_id=my%20id"},
+        {market, "pair=XBTUSD&type=buy&ordertype=market&volume=1&price=100"},
+        {stop_limit, "pair=XBTUSD&type=buy&ordertype=stop-loss-limit&volume=1&price=100&price2=99"},
+        {stop_market, "pair=XBTUSD&type=buy&ordertype=stop-loss&volume=1&price=-5&price2=98"},
+        {post, "pair=XBTUSD&type=buy&ordertype=limit&volume=1&price=1&oflags=post&timeinforce=IOC"},
+    };
+    for (const Case& c : cases) {
+        ScriptedKraken venue;
+        venue.reply(spot_result(R"({"descr":{"order":"x"},"txid":["OUF4EM-FRGI2-MQMWZD","other"]})"));
+        auto placed = venue.adapter->place_order(c.order);
+        ASSERT_TRUE(placed) << c.fields;
+        EXPECT_EQ(venue.sent().url, "https://spot.rest.test/0/private/AddOrder");
+        EXPECT_EQ(spot_fields(venue.sent()), c.fields);
+        EXPECT_EQ(*placed, accepted_order(c.order, "OUF4EM-FRGI2-MQMWZD", c.order.client_order_id));
+    }
+    for (std::string_view result : {R"({"txid":[]})", R"({"txid":[5]})", R"({"descr":{}})", "[]"}) {
+        ScriptedKraken venue;
+        venue.reply(spot_result(result));
+        EXPECT_EQ(failure_of(venue.adapter->place_order(market)), ExchangeError::deserialization("missing txid")) << result;
+    }
+    ScriptedKraken broke;
+    broke.reply(R"({"error":["EOrder:Insufficient funds"]})");
+    EXPECT_EQ(failure_of(broke.adapter->place_order(market)), ExchangeError::insufficient_balance());
+}
+
+TEST(KrakenFuturesOrders, TheOrderTypeTableAndTheFieldsInTheirOrder) {
+    struct Case {
+        OrderType type;
+        TimeInForce tif;
+        bool post_only;
+        std::string_view order_type;
+    };
+    const Case table[] = {
+        {OrderType::Market, TimeInForce::Gtc, false, "mkt"},  {OrderType::Market, TimeInForce::Gtc, true, "mkt"},
+        {OrderType::Market, TimeInForce::Ioc, false, "mkt"},  {OrderType::Market, TimeInForce::Ioc, true, "mkt"},
+        {OrderType::Limit, TimeInForce::Gtc, false, "lmt"},   {OrderType::Limit, TimeInForce::Gtc, true, "post"},
+        {OrderType::Limit, TimeInForce::Ioc, false, "ioc"},   {OrderType::StopMarket, TimeInForce::Gtc, false, "stp"},
+        {OrderType::StopMarket, TimeInForce::Gtc, true, "stp"}, {OrderType::StopMarket, TimeInForce::Ioc, true, "stp"},
+        {OrderType::StopLimit, TimeInForce::Gtc, false, "stp"}, {OrderType::StopLimit, TimeInForce::Gtc, true, "stp"},
+        {OrderType::StopLimit, TimeInForce::Ioc, false, "stp"},
+    };
+    for (const Case& c : table) {
+        ScriptedKraken venue(MarketKind::UsdMFutures);
+        venue.reply(R"({"result":"success","sendStatus":{"order_id":"61ca5732-3478-42fe-8362-abbfd9465294","status":"placed"}})");
+        OrderRequest order = request(c.type);
+        order.symbol = btc_usdt;
+        order.time_in_force = c.tif;
+        order.post_only = c.post_only;
+        if (c.type == OrderType::Limit || c.type == OrderType::StopLimit) order.price = dec("100");
+        if (c.type == OrderType::StopMarket || c.type == OrderType::StopLimit) order.stop_price = dec("90");
+        auto placed = venue.adapter->place_order(order);
+        ASSERT_TRUE(placed) << c.order_type;
+        EXPECT_EQ(placed->id, "61ca5732-3478-42fe-8362-abbfd9465294");
+        EXPECT_TRUE(venue.sent().body->starts_with("orderType=" + std::string(c.order_type) + "&symbol=PF_XBTUSD&"))
+            << *venue.sent().body;
+    }
+
+    ScriptedKraken venue(MarketKind::UsdMFutures);
+    venue.reply(R"({"result":"success","sendStatus":{"order_id":"a"}})").reply(R"({"result":"success","sendStatus":{"order_id":"b"}})");
+    OrderRequest stop_limit = request(OrderType::StopLimit, "2.50");
+    stop_limit.side = Side::Sell;
+    stop_limit.price = dec("99.0");
+    stop_limit.stop_price = dec("100");
+    stop_limit.reduce_only = true;
+    stop_limit.client_order_id = "c/1";
+    ASSERT_TRUE(venue.adapter->place_order(stop_limit));
+    OrderRequest market = request(OrderType::Market);
+    market.price = dec("5");
+    ASSERT_TRUE(venue.adapter->place_order(market));
+    EXPECT_EQ(venue.sent(0).url, "https://futures.rest.test/derivatives/api/v3/sendorder");
+    EXPECT_EQ(venue.sent(0).body, "orderType=stp&symbol=PF_XBTUSD&side=sell&size=2.5&reduceOnly=true&stopPrice=100&"
+                                  "triggerSignal=mark&limitPrice=99&cliOrdId=c%2F1");
+    EXPECT_EQ(venue.sent(1).body, "orderType=mkt&symbol=PF_XBTUSD&side=buy&size=1&reduceOnly=false&limitPrice=5");
+
+    for (std::string_view reply : {R"({"result":"success"})", R"({"sendStatus":{"status":"placed"}})", R"({"sendStatus":"x"})"}) {
+        ScriptedKraken answered(MarketKind::UsdMFutures);
+        answered.reply(reply);
+        const auto error = failure_of(answered.adapter->place_order(market));
+        EXPECT_EQ(error, ExchangeError::deserialization(reply.find("sendStatus") == std::string_view::npos ? "missing sendStatus"
+                                                                                                         : "missing order_id"))
+            << reply;
+    }
+}
+
+TEST(KrakenOrders, RefusalsComeBeforeAnyNonceOrRequest) {
+    const auto unsupported = [](std::string_view feature, std::string_view reason) {
+        return unsupported_feature("Kraken", feature, reason);
+    };
+    struct Case {
+        MarketKind market;
+        PositionMode mode;
+        OrderRequest order;
+        ExchangeError error;
+    };
+    OrderRequest reduce = request(OrderType::Market);
+    reduce.reduce_only = true;
+    OrderRequest zero = request(OrderType::Market, "0");
+    OrderRequest unpriced = request(OrderType::Limit);
+    OrderRequest negative = request(OrderType::StopLimit);
+    negative.price = dec("-1");
+    negative.stop_price = dec("1");
+    OrderRequest unstopped = request(OrderType::StopMarket);
+    OrderRequest stp = request(OrderType::Market);
+    stp.self_trade_prevention = SelfTradePrevention::CancelMaker;
+    OrderRequest fok = request(OrderType::Market);
+    fok.time_in_force = TimeInForce::Fok;
+    OrderRequest ioc_post = request(OrderType::StopLimit);
+    ioc_post.price = dec("1");
+    ioc_post.stop_price = dec("1");
+    ioc_post.time_in_force = TimeInForce::Ioc;
+    ioc_post.post_only = true;
+    OrderRequest limit_ioc_post = ioc_post;
+    limit_ioc_post.order_type = OrderType::Limit;
+    const ExchangeError hedge_refusal = ExchangeError::exchange(
+        "unsupported", "Kraken Futures is one-way only; PositionMode::Hedge cannot be                           "
+                       "expressed on its orders");
+    const Case cases[] = {
+        {MarketKind::Spot, PositionMode::OneWay, reduce,
+         unsupported("reduce_only on a spot order", "spot holds balances, not positions, and has none to reduce")},
+        // A hedged spot adapter places spot orders as ever; the first check still fires first.
+        {MarketKind::Spot, PositionMode::Hedge, reduce,
+         unsupported("reduce_only on a spot order", "spot holds balances, not positions, and has none to reduce")},
+        {MarketKind::UsdMFutures, PositionMode::Hedge, zero, hedge_refusal},
+        {MarketKind::Spot, PositionMode::OneWay, zero, ExchangeError::invalid_order("quantity must be positive")},
+        {MarketKind::UsdMFutures, PositionMode::OneWay, unpriced, ExchangeError::invalid_order("limit order requires a price")},
+        {MarketKind::Spot, PositionMode::OneWay, negative, ExchangeError::invalid_order("price must be positive")},
+        {MarketKind::Spot, PositionMode::OneWay, unstopped, ExchangeError::invalid_order("stop order requires a stop price")},
+        {MarketKind::UsdMFutures, PositionMode::OneWay, stp,
+         unsupported("a self-trade-prevention policy", "Kraken's order APIs carry no STP field")},
+        {MarketKind::Spot, PositionMode::OneWay, fok,
+         unsupported("a FOK time-in-force", "Kraken's timeinforce is GTC, IOC or GTD")},
+        {MarketKind::UsdMFutures, PositionMode::OneWay, fok,
+         unsupported("a FOK time-in-force", "Kraken Futures orderType is mkt, lmt, post or ioc")},
+        {MarketKind::UsdMFutures, PositionMode::OneWay, ioc_post,
+         unsupported("post_only together with an IOC time-in-force", "both are Kraken Futures order types and only one is sent")},
+        {MarketKind::UsdMFutures, PositionMode::OneWay, limit_ioc_post,
+         unsupported("post_only together with an IOC time-in-force", "both are Kraken Futures order types and only one is sent")},
+    };
+    for (const Case& c : cases) {
+        ScriptedKraken venue(c.market, test_credentials(), true, c.mode);
+        EXPECT_EQ(failure_of(venue.adapter->place_order(c.order)), c.error) << c.error.to_string();
+        EXPECT_TRUE(venue.rest->sent.empty());
+        EXPECT_EQ(KrakenAdapterAccess::last_nonce(*venue.adapter), 0u);
+    }
+    // Hedge mode is no refusal on spot.
+    ScriptedKraken hedged_spot(MarketKind::Spot, test_credentials(), true, PositionMode::Hedge);
+    hedged_spot.reply(spot_result(R"({"txid":["T"]})"));
+    EXPECT_TRUE(hedged_spot.adapter->place_order(request(OrderType::Market)));
+}
+
+TEST(KrakenOrders, QueryCancelAndTheirRequests) {
+    ScriptedKraken spot;
+    spot.reply(spot_result(R"({"OQCLML-BW3P3-BUCMWZ":{"status":"open","vol":"2","vol_exec":"0.5","price":"0","cl_ord_id":"c-1",)"
+                           R"("descr":{"type":"buy","ordertype":"limit","price":"100.5","pair":"XBTUSD"}}})"));
+    spot.reply(spot_result(R"({"other":{}})"));
+    spot.reply(spot_result(R"({"count":1})"));
+    auto order = spot.adapter->query_order(btc_usd, "OQCLML-BW3P3-BUCMWZ");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(*order, (Order{"OQCLML-BW3P3-BUCMWZ", "c-1", btc_usd, Side::Buy, OrderType::Limit, OrderStatus::New, dec("2"),
+                             dec("0.5"), dec("100.5"), std::nullopt}));
+    EXPECT_EQ(spot_fields(spot.sent(0)), "txid=OQCLML-BW3P3-BUCMWZ");
+    EXPECT_EQ(spot.sent(0).url, "https://spot.rest.test/0/private/QueryOrders");
+    EXPECT_EQ(failure_of(spot.adapter->query_order(btc_usd, "a&b")), ExchangeError::not_found("order a&b"));
+    EXPECT_EQ(spot_fields(spot.sent(1)), "txid=a%26b");
+    ASSERT_TRUE(spot.adapter->cancel_order(btc_usd, "OQCLML"));
+    EXPECT_EQ(spot.sent(2).url, "https://spot.rest.test/0/private/CancelOrder");
+    EXPECT_EQ(spot_fields(spot.sent(2)), "txid=OQCLML");
+
+    ScriptedKraken futures(MarketKind::UsdMFutures);
+    futures.reply(R"({"result":"success","orders":[{"order":{"type":"ORDER","orderId":"x","cliOrdId":"","symbol":"PF_XBTUSD",)"
+                  R"("side":"sell","quantity":3,"filled":"1","limitPrice":"0","orderType":"post"},"status":"partiallyFilled"}]})");
+    futures.reply(R"({"result":"success","orders":[]})");
+    futures.reply(R"({"result":"success","cancelStatus":{"status":"notFound"}})");
+    futures.reply(R"({"result":"error","error":"orderNotFound"})");
+    order = futures.adapter->query_order(btc_usdt, "61ca");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(*order, (Order{"61ca", std::nullopt, btc_usdt, Side::Sell, OrderType::Limit, OrderStatus::PartiallyFilled,
+                             dec("3"), dec("1"), std::nullopt, std::nullopt}));
+    EXPECT_EQ(futures.sent(0).url, "https://futures.rest.test/derivatives/api/v3/orders/status");
+    EXPECT_EQ(futures.sent(0).body, "orderIds=%5B%2261ca%22%5D");
+    EXPECT_EQ(failure_of(futures.adapter->query_order(btc_usdt, "q")), ExchangeError::not_found("order q"));
+    // A "success" reply cancels, whatever its status inside says.
+    ASSERT_TRUE(futures.adapter->cancel_order(btc_usdt, "61ca"));
+    EXPECT_EQ(futures.sent(2).url, "https://futures.rest.test/derivatives/api/v3/cancelorder");
+    EXPECT_EQ(futures.sent(2).body, "order_id=61ca");
+    EXPECT_EQ(failure_of(futures.adapter->cancel_order(btc_usdt, "61ca")), ExchangeError::not_found("orderNotFound"));
+}
+
+TEST(KrakenOrders, SpotOpenOrdersFilterByExactPairInKeyOrder) {
+    const std::string open = R"({"open":{)"
+                             R"("OB":{"status":"open","vol":"1","descr":{"type":"sell","ordertype":"market","pair":"XBTUSDT"}},)"
+                             R"("OA":{"status":"pending","vol":1,"descr":{"type":"buy","ordertype":"limit","price":"5","pair":"XBTUSD"}},)"
+                             R"("OC":{"status":"open","vol":"1","descr":{"type":"buy","ordertype":"limit","pair":"XXBTZUSD"}}}})";
+    ScriptedKraken venue;
+    venue.reply(spot_result(open)).reply(spot_result(open)).reply(spot_result(R"({"x":1})"));
+    auto filtered = venue.adapter->open_orders(btc_usd);
+    ASSERT_TRUE(filtered);
+    ASSERT_EQ(filtered->size(), 1u);
+    EXPECT_EQ(filtered->at(0).id, "OA");
+    EXPECT_EQ(venue.sent().url, "https://spot.rest.test/0/private/OpenOrders");
+    EXPECT_EQ(*venue.sent().body, "nonce=1700000000000");
+    auto all = venue.adapter->open_orders(std::nullopt);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->at(0).symbol, btc_usd);
+    EXPECT_EQ(all->at(1).symbol, btc_usdt);
+    EXPECT_EQ(all->at(1).id, "OB");
+    EXPECT_EQ(all->at(2).symbol, (model::Symbol{"XXBTZ", "USD"}));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing open orders"));
+
+    ScriptedKraken stop;
+    stop.reply(spot_result(R"({"open":{"O":{"status":"open","vol":"1","descr":{"type":"buy","ordertype":"stop-loss","pair":"XBTUSD"}}}})"));
+    EXPECT_EQ(failure_of(stop.adapter->open_orders(std::nullopt)),
+              ExchangeError::deserialization("unknown order type \"stop-loss\""));
+}
+
+TEST(KrakenOrders, FuturesOpenOrdersFilterIgnoringCase) {
+    ScriptedKraken venue(MarketKind::UsdMFutures);
+    const std::string open =
+        R"({"result":"success","openOrders":[)"
+        R"({"order_id":"1","symbol":"pf_xbtusd","side":"buy","orderType":"lmt","limitPrice":100,"unfilledSize":3,"filledSize":2,"status":"untouched"},)"
+        R"({"order_id":"2","symbol":"PF_ETHUSD","side":"sell","orderType":"stp","unfilledSize":1,"status":"untouched"},)"
+        R"({"order_id":"3","symbol":"PF_XBTUSD","side":"sell","orderType":"mkt","quantity":"4","cliOrdId":"mine"}]})";
+    venue.reply(open).reply(open).reply(R"({"result":"success","openOrders":[7]})").reply(R"({"result":"success"})");
+    auto filtered = venue.adapter->open_orders(btc_usdt);
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(venue.sent().method, net::HttpMethod::Get);
+    EXPECT_EQ(venue.sent().url, "https://futures.rest.test/derivatives/api/v3/openorders");
+    ASSERT_EQ(filtered->size(), 2u);
+    EXPECT_EQ(filtered->at(0), (Order{"1", std::nullopt, btc_usdt, Side::Buy, OrderType::Limit, OrderStatus::New, dec("5"),
+                                      dec("2"), dec("100"), std::nullopt}));
+    EXPECT_EQ(filtered->at(1), (Order{"3", "mine", btc_usdt, Side::Sell, OrderType::Market, OrderStatus::New, dec("4"),
+                                      dec("0"), std::nullopt, std::nullopt}));
+    auto all = venue.adapter->open_orders(std::nullopt);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->at(0).symbol, btc_usd);
+    EXPECT_EQ(all->at(1).symbol, (model::Symbol{"ETH", "USD"}));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("unknown side \"\""));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing openOrders"));
+}
+
+TEST(KrakenOrderReaders, SpotOrderRows) {
+    struct Case {
+        std::string_view object;
+        std::expected<Order, ExchangeError> read;
+    };
+    const auto order = [](OrderType type, OrderStatus status, std::string_view filled, std::optional<model::Decimal> price,
+                          std::optional<model::Decimal> average) {
+        return Order{"id", std::nullopt, btc_usd, Side::Buy, type, status, dec("2"), dec(filled), price, average};
+    };
+    const Case cases[] = {
+        {R"({"status":"open","vol":"2","vol_exec":"1.5","descr":{"type":"buy","ordertype":"limit","price":"10"}})",
+         order(OrderType::Limit, OrderStatus::New, "1.5", dec("10"), std::nullopt)},
+        {R"({"status":"closed","vol":2,"price":"9.5","descr":{"type":"buy","ordertype":"market","price":0}})",
+         order(OrderType::Market, OrderStatus::Filled, "0", std::nullopt, dec("9.5"))},
+        {R"({"status":"canceled","vol":"2","vol_exec":"x","descr":{"type":"buy","ordertype":"market"}})",
+         order(OrderType::Market, OrderStatus::Canceled, "0", std::nullopt, std::nullopt)},
+        {R"({"status":"expired","vol":"2","descr":{"type":"buy","ordertype":"market"}})",
+         order(OrderType::Market, OrderStatus::Expired, "0", std::nullopt, std::nullopt)},
+        {R"({"status":"open","vol":"2","descr":{"type":"buy","ordertype":"limit","price":"abc"}})",
+         std::unexpected(ExchangeError::deserialization("invalid decimal \"abc\": invalid decimal literal"))},
+        {R"({"status":"open","vol":"2"})", std::unexpected(ExchangeError::deserialization("unknown side \"\""))},
+        {R"({"status":"open","vol":"2","descr":{"type":"Buy","ordertype":"limit"}})",
+         std::unexpected(ExchangeError::deserialization("unknown side \"Buy\""))},
+        {R"({"status":"done","vol":"2","descr":{"type":"buy","ordertype":"limit"}})",
+         std::unexpected(ExchangeError::deserialization("unknown status \"done\""))},
+        {R"({"status":"open","descr":{"type":"buy","ordertype":"limit"}})",
+         std::unexpected(ExchangeError::deserialization("missing field \"vol\""))},
+    };
+    for (const Case& c : cases) {
+        auto read = kraken_read_spot_order(btc_usd, "id", *read_document(c.object));
+        if (c.read) {
+            EXPECT_EQ(read, c.read) << c.object;
+        } else {
+            ASSERT_FALSE(read) << c.object;
+            if (c.read.error().get_if<ExchangeError::Deserialization>()->text.starts_with("invalid decimal"))
+                EXPECT_TRUE(read.error().get_if<ExchangeError::Deserialization>()->text.starts_with("invalid decimal \"abc\""));
+            else
+                EXPECT_EQ(read.error(), c.read.error()) << c.object;
+        }
+    }
+}
+
+TEST(KrakenOrderReaders, FuturesOrderStatusesTypesAndQuantities) {
+    const std::pair<std::string_view, OrderStatus> statuses[] = {
+        {"CANCELLED", OrderStatus::Canceled}, {"expired", OrderStatus::Canceled}, {"rejected", OrderStatus::Rejected},
+        {"partiallyFilled", OrderStatus::PartiallyFilled}, {"fullyExecuted", OrderStatus::Filled},
+        {"FILLED", OrderStatus::Filled}, {"placed", OrderStatus::New}, {"", OrderStatus::New}};
+    for (const auto& [status, expected] : statuses) {
+        const std::string element = R"({"side":"buy","status":")" + std::string(status) + R"("})";
+        auto read = kraken_read_futures_order(btc_usd, "i", *read_document(element));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->status, expected) << status;
+    }
+    for (std::string_view type : {"post", "lmt", "LIMIT", "stop_limit"}) EXPECT_TRUE(kraken_futures_is_limit(type)) << type;
+    for (std::string_view type : {"mkt", "stp", "take_profit", ""}) EXPECT_FALSE(kraken_futures_is_limit(type)) << type;
+
+    auto sized = kraken_read_futures_order(btc_usd, "i", *read_document(R"({"side":"sell","filledSize":2,"unfilledSize":"3"})"));
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(sized->quantity, dec("5"));
+    EXPECT_EQ(sized->filled_quantity, dec("2"));
+    // The nested order holds the fields, the element its status.
+    auto nested = kraken_read_futures_order(
+        btc_usd, "i", *read_document(R"({"order":{"side":"buy","filled":"x","filledSize":"1","quantity":"x","limitPrice":7},"status":"x","side":"sell"})"));
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->side, Side::Buy);
+    EXPECT_EQ(nested->quantity, dec("1"));
+    EXPECT_EQ(nested->price, dec("7"));
+    EXPECT_EQ(failure_of(kraken_read_futures_order(btc_usd, "i", *read_document(R"({"side":"long"})"))),
+              ExchangeError::deserialization("unknown side \"long\""));
+    EXPECT_FALSE(kraken_read_futures_order(
+        btc_usd, "i", *read_document(R"({"side":"buy","filledSize":"79228162514264337593543950335","unfilledSize":1})")));
+}
+
+}  // namespace kraken_orders_test
+}  // namespace tarvex::exchanges::kraken

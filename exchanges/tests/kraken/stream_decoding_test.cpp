@@ -1,0 +1,188 @@
+// The stream decoders on the venue's wire texts: spot v2 channels (the account channels among
+// them), Futures v1 feeds for subscribed products, and the Futures account feeds.
+#include "kraken/fixture.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace kraken_stream_decoding_test {
+
+using model::BookLevel;
+using model::Event;
+using model::Order;
+using model::OrderStatus;
+using model::OrderType;
+using model::Side;
+using namespace testing;
+
+const SymbolMap products = symbol_map({{"PF_XBTUSD", btc_usdt}});
+const DerivativesWatch no_feeds;
+
+std::vector<Event> decoded(std::string_view text, const DerivativesWatch& feeds = no_feeds) {
+    auto events = kraken_decode_message(text, products, feeds);
+    EXPECT_TRUE(events) << text << ": " << events.error().to_string();
+    return events ? *events : std::vector<Event>{};
+}
+
+ExchangeError failure(std::string_view text) { return failure_of(kraken_decode_message(text, products, no_feeds)); }
+
+TEST(KrakenSpotDecoding, TradesBooksAndTickers) {
+    EXPECT_EQ(decoded(spot_trade_message),
+              (std::vector<Event>{Event{model::TradePrint{btc_usd, dec("42000.5"), dec("0.25"), Side::Buy, 0}},
+                                  Event{model::TradePrint{btc_usd, dec("41999.9"), dec("1.5"), Side::Sell, 0}}}));
+    EXPECT_EQ(decoded(spot_book_snapshot),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{
+                  btc_usd, 0, {{dec("41999.9"), dec("2.5")}, {dec("41999.8"), dec("0.1")}}, {{dec("42000.1"), dec("1.25")}}, 0}}}));
+    EXPECT_EQ(decoded(spot_book_update),
+              (std::vector<Event>{Event{model::BookDelta{btc_usd, 0, 0, {{dec("41999.9"), dec("0")}}, {}, 0}}}));
+    EXPECT_EQ(decoded(spot_ticker_message),
+              (std::vector<Event>{Event{model::Ticker{btc_usd, dec("42000"), dec("41999.9"), dec("42000.1"), dec("1234.5"), 0}}}));
+    // Two snapshot elements give two snapshots; a book without a type is a delta.
+    const auto two = decoded(
+        R"({"channel":"book","type":"snapshot","data":[{"symbol":"btc-usd","bids":[],"asks":[]},{"symbol":"ETH/USD","bids":[],"asks":[]}]})");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], (Event{model::OrderBookSnapshot{btc_usd, 0, {}, {}, 0}}));
+    EXPECT_EQ(decoded(R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[],"asks":[]}]})").at(0).kind(),
+              model::EventKind::BookDelta);
+}
+
+TEST(KrakenSpotDecoding, AFaultyElementLosesTheWholeMessage) {
+    const std::pair<std::string_view, std::string> cases[] = {
+        {R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":[]}]})", "missing depth levels"},
+        {R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[{"price":1}],"asks":[]}]})", "missing field \"qty\""},
+        {R"({"channel":"trade","data":[{"symbol":"BTC/USD","side":"buy","price":1,"qty":1},{"symbol":"BTC/USD","side":"Buy","price":1,"qty":1}]})",
+         "unknown side \"Buy\""},
+        {R"({"channel":"trade","data":[{"symbol":"BTC/USD","price":1,"qty":1}]})", "unknown side \"\""},
+        {R"({"channel":"trade","data":[{"side":"buy","price":1,"qty":1}]})", "missing ws symbol"},
+        {R"({"channel":"trade","data":[{"symbol":"BTCUSD","side":"buy","price":1,"qty":1}]})", "bad ws symbol \"BTCUSD\""},
+        {R"({"channel":"trade","data":[{"symbol":"/USD","side":"buy","price":1,"qty":1}]})", "bad ws symbol \"/USD\""},
+        {R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":1,"bid":1,"ask":1}]})", "missing field \"volume\""},
+        {R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":"x","bid":1,"ask":1,"volume":1}]})",
+         "invalid decimal \"x\": invalid decimal literal"},
+    };
+    for (const auto& [text, error] : cases) {
+        const ExchangeError got = failure(text);
+        if (error.starts_with("invalid decimal")) EXPECT_TRUE(got.is<ExchangeError::Deserialization>()) << text;
+        else EXPECT_EQ(got, ExchangeError::deserialization(error)) << text;
+    }
+    EXPECT_TRUE(failure("{").is<ExchangeError::Deserialization>());
+    // Replies, heartbeats, other channels and other documents give nothing.
+    for (std::string_view quiet : {R"({"method":"subscribe","success":true})", R"({"channel":"heartbeat"})",
+                                   R"({"channel":"status","data":[{"system":"online"}]})", "[1,2]", R"({"channel":5})",
+                                   R"({"channel":"trade","data":{}})"})
+        EXPECT_EQ(decoded(quiet), (std::vector<Event>{})) << quiet;
+}
+
+TEST(KrakenSpotDecoding, ExecutionsAndBalances) {
+    const Order base{"OK4GJX-KSTLS-7DZZO5", "c-1", btc_usd, Side::Buy, OrderType::Limit, OrderStatus::New, dec("2"), dec("0"),
+                     dec("100"), std::nullopt};
+    EXPECT_EQ(decoded(spot_execution_message), (std::vector<Event>{Event{base}}));
+    const std::pair<std::string_view, OrderStatus> statuses[] = {
+        {"partially_filled", OrderStatus::PartiallyFilled}, {"filled", OrderStatus::Filled}, {"canceled", OrderStatus::Canceled},
+        {"cancelled", OrderStatus::Canceled}, {"expired", OrderStatus::Expired}, {"pending_new", OrderStatus::New}};
+    for (const auto& [status, expected] : statuses) {
+        const std::string text = R"({"channel":"executions","data":[{"order_id":"o","symbol":"BTC/USD","side":"sell","order_type":"market","order_status":")" +
+                                 std::string(status) + R"(","cl_ord_id":"","order_qty":"1","cum_qty":"0.5","avg_price":"10","limit_price":0}]})";
+        const auto events = decoded(text);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0], (Event{Order{"o", std::nullopt, btc_usd, Side::Sell, OrderType::Market, expected, dec("1"), dec("0.5"),
+                                          std::nullopt, dec("10")}}))
+            << status;
+    }
+    // An element without a side or type is passed over; a stop order loses the message.
+    EXPECT_EQ(decoded(R"({"channel":"executions","data":[5,{"order_id":"x","exec_type":"trade"},)"
+                      R"({"order_id":"o","symbol":"BTC/USD","side":"buy","order_type":"limit"}]})"),
+              (std::vector<Event>{Event{Order{"o", std::nullopt, btc_usd, Side::Buy, OrderType::Limit, OrderStatus::New,
+                                              dec("0"), dec("0"), std::nullopt, std::nullopt}}}));
+    EXPECT_EQ(failure(R"({"channel":"executions","data":[{"order_id":"o","symbol":"BTC/USD","side":"buy","order_type":"stop-loss"}]})"),
+              ExchangeError::deserialization("unknown order type \"stop-loss\""));
+    EXPECT_EQ(failure(R"({"channel":"executions","data":[{"symbol":"BTC/USD","side":"buy","order_type":"limit"}]})"),
+              ExchangeError::deserialization("missing order_id"));
+
+    EXPECT_EQ(decoded(spot_balances_message),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"USD", dec("1000.5"), dec("0")}, {"XBT", dec("0.5"), dec("0")}}}}));
+    EXPECT_EQ(decoded(R"({"channel":"balances","data":[]})"), (std::vector<Event>{Event{std::vector<model::Balance>{}}}));
+    EXPECT_EQ(failure(R"({"channel":"balances","data":[{"balance":1}]})"), ExchangeError::deserialization("missing balance asset"));
+    EXPECT_EQ(failure(R"({"channel":"balances","data":[{"asset":"USD"}]})"),
+              ExchangeError::deserialization("missing field \"balance\""));
+}
+
+TEST(KrakenFuturesDecoding, BooksTradesAndTickersOfSubscribedProducts) {
+    EXPECT_EQ(decoded(futures_book_snapshot),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 326072249,
+                                                                 {{dec("34892.5"), dec("6385")}, {dec("34892"), dec("10924")}},
+                                                                 {{dec("34911.5"), dec("20598")}}, 1612269825817}}}));
+    EXPECT_EQ(decoded(futures_book_update),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 7, 7, {}, {{dec("100.5"), dec("0")}}, 1612269953629}}}));
+    EXPECT_EQ(decoded(R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":-1,"price":"1","qty":"2","timestamp":1.5})"),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 0, 0, {{dec("1"), dec("2")}}, {}, 0}}}));
+    EXPECT_EQ(decoded(futures_trade_message),
+              (std::vector<Event>{Event{model::TradePrint{btc_usdt, dec("34969.5"), dec("15000"), Side::Sell, 1612266317519}}}));
+    EXPECT_EQ(decoded(R"({"feed":"trade_snapshot","product_id":"PF_XBTUSD","trades":[{"side":"buy","qty":1,"price":2,"time":3},)"
+                      R"({"side":"up","qty":1,"price":2},{"side":"sell","price":5},{"side":"sell","qty":"4","price":"5"}]})"),
+              (std::vector<Event>{Event{model::TradePrint{btc_usdt, dec("2"), dec("1"), Side::Buy, 3}},
+                                  Event{model::TradePrint{btc_usdt, dec("5"), dec("4"), Side::Sell, 0}}}));
+    EXPECT_EQ(decoded(futures_ticker_message),
+              (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("34852"), dec("34832.5"), dec("34847.5"), dec("262306237"),
+                                                      1612270825253}}}));
+    // Book snapshot levels that are not whole pass over; no levels at all give empty sides.
+    EXPECT_EQ(decoded(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":1},{"price":2,"qty":3},7]})"),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {{dec("2"), dec("3")}}, {}, 0}}}));
+    for (std::string_view quiet : {R"({"feed":"trade","product_id":"PF_ETHUSD","side":"buy","qty":1,"price":1})",
+                                   R"({"feed":"trade","product_id":"pf_xbtusd","side":"buy","qty":1,"price":1})",
+                                   R"({"event":"subscribed","feed":"trade","product_ids":["PF_XBTUSD"]})",
+                                   R"({"feed":"trade","product_id":"PF_XBTUSD","side":"short","qty":1,"price":1})",
+                                   R"({"feed":"trade","product_id":"PF_XBTUSD","side":"buy","price":1})",
+                                   R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","price":1})",
+                                   R"({"feed":"ticker","product_id":"PF_XBTUSD","markPrice":1,"index":2,"relative_funding_rate":3})",
+                                   R"({"feed":"heartbeat","time":1})"})
+        EXPECT_EQ(decoded(quiet), (std::vector<Event>{})) << quiet;
+}
+
+TEST(KrakenFuturesDecoding, TickersGiveDerivativesForTheFeedsListed) {
+    const DerivativesWatch feeds{{"PF_ETHUSD", DerivativeStream::Funding},
+                                 {"PF_XBTUSD", DerivativeStream::MarkIndex},
+                                 {"PF_XBTUSD", DerivativeStream::Funding}};
+    const auto events = decoded(futures_ticker_message, feeds);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Ticker);
+    EXPECT_EQ(events[1], (Event{model::DerivativesEvent{model::FundingRate{btc_usdt, dec("0.000135651"), dec("34844.25"), 1612270825253}}}));
+    EXPECT_EQ(events[2], (Event{model::DerivativesEvent{model::MarkIndex{btc_usdt, dec("34844.25"), dec("34803.45"), 1612270825253}}}));
+    // Without the mark price neither derivatives event can be made.
+    EXPECT_EQ(decoded(R"({"feed":"ticker","product_id":"PF_XBTUSD","index":2,"relative_funding_rate":3,"time":1})", feeds),
+              (std::vector<Event>{}));
+}
+
+TEST(KrakenFuturesDecoding, TheAccountFeeds) {
+    const auto account = [](std::string_view text) {
+        auto events = kraken_decode_futures_private(text);
+        EXPECT_TRUE(events) << text;
+        return events ? *events : std::vector<Event>{};
+    };
+    EXPECT_EQ(account(R"({"feed":"open_orders","order":{"instrument":"PF_XBTUSD","time":1,"qty":"2","filled":"0.5","limit_price":"100",)"
+                      R"("stop_price":0,"type":"stop","order_id":"o-1","cli_ord_id":"c","direction":1},"is_cancel":true,"reason":"x"})"),
+              (std::vector<Event>{Event{Order{"o-1", "c", btc_usd, Side::Sell, OrderType::Market, OrderStatus::Canceled, dec("2"),
+                                              dec("0.5"), dec("100"), std::nullopt}}}));
+    EXPECT_EQ(account(R"({"feed":"open_orders","order":{"instrument":"PF_ETHUSD","type":"lmt","limit_price":0,"direction":0},"is_cancel":"true"})"),
+              (std::vector<Event>{Event{Order{"", std::nullopt, {"ETH", "USD"}, Side::Buy, OrderType::Limit, OrderStatus::New,
+                                              dec("0"), dec("0"), std::nullopt, std::nullopt}}}));
+    EXPECT_EQ(failure_of(kraken_decode_futures_private(R"({"feed":"open_orders","order":{"direction":2}})")),
+              ExchangeError::deserialization("missing order direction"));
+    EXPECT_EQ(account(R"({"feed":"open_orders","order_id":"x","is_cancel":true})"), (std::vector<Event>{}));
+    const auto snapshot = account(R"({"feed":"open_orders_snapshot","orders":[{"instrument":"XBTUSD","direction":0},)"
+                                  R"({"instrument":"PI_XBTUSD_X","direction":1,"cli_ord_id":""}]})");
+    ASSERT_EQ(snapshot.size(), 2u);
+    EXPECT_EQ(std::get<Order>(snapshot[0].value).symbol, btc_usd);
+    EXPECT_EQ(std::get<Order>(snapshot[1].value).symbol, btc_usd);
+    EXPECT_FALSE(std::get<Order>(snapshot[1].value).client_order_id);
+    EXPECT_FALSE(kraken_decode_futures_private(R"({"feed":"open_orders_snapshot","orders":[{"direction":0},{"direction":"1"}]})"));
+    EXPECT_EQ(account(R"({"feed":"balances_snapshot","holding":{"xbt":"0.5","usd":10}})"),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"usd", dec("10"), dec("0")}, {"xbt", dec("0.5"), dec("0")}}}}));
+    EXPECT_EQ(account(R"({"feed":"balances","holding":{}})"), (std::vector<Event>{Event{std::vector<model::Balance>{}}}));
+    EXPECT_FALSE(kraken_decode_futures_private(R"({"feed":"balances","holding":{"usd":"x"}})"));
+    for (std::string_view quiet : {R"({"feed":"balances","flex_futures":{}})", R"({"feed":"fills","fills":[]})",
+                                   R"({"event":"subscribed","feed":"open_orders"})", "[]"})
+        EXPECT_EQ(account(quiet), (std::vector<Event>{})) << quiet;
+    EXPECT_FALSE(kraken_decode_futures_private("nope"));
+}
+
+}  // namespace kraken_stream_decoding_test
+}  // namespace tarvex::exchanges::kraken

@@ -6,6 +6,7 @@
 // decoder then hands the text to its general reader, which gives the same events and the exact
 // failure texts.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "tarvex/model/order_book.hpp"
 
 namespace tarvex::exchanges {
+
+// The decimal json_decimal gives for a JSON number whose text is `token` (`fraction`: it has a
+// fraction or an exponent): integers as their digits, floats through their shortest round-trip
+// text. None where the general reader would take the number otherwise (-0, integers beyond 18
+// digits) or it does not read.
+std::optional<model::Decimal> scan_json_decimal(std::string_view token, bool fraction);
 
 // A member read once: a repeated key stops the scan, since the general reader takes its last
 // value.
@@ -116,6 +123,33 @@ public:
             case 'n': return word("null");
             default: return integer(number);
         }
+    }
+
+    // A number or a text that reads as a decimal, as json_decimal reads it.
+    bool decimal(model::Decimal& out) {
+        std::string_view token;
+        bool fraction = false;
+        std::optional<model::Decimal> value;
+        if (at('"')) {
+            if (!text(token)) return false;
+            auto parsed = parse_decimal(token);
+            if (parsed) value = *parsed;
+        } else if (number(token, fraction)) {
+            value = scan_json_decimal(token, fraction);
+        }
+        if (!value) return false;
+        out = *value;
+        return true;
+    }
+
+    // A scalar passed over: a number of any form, a text, true, false or null.
+    bool skip_any_scalar() {
+        if (at('-') || (p_ < end_ && *p_ >= '0' && *p_ <= '9')) {
+            std::string_view ignored;
+            bool fraction = false;
+            return number(ignored, fraction);
+        }
+        return skip_scalar();
     }
 
     // The object that comes next, each member's value read by `member(key)`; false where the

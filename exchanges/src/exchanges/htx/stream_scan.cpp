@@ -5,13 +5,9 @@
 // the two level lists, levels of [price, quantity] numbers or texts. Anything else, and every
 // field that would fail, goes to the general reader, which gives the same events and the exact
 // failure texts.
-#include <charconv>
-#include <cmath>
-
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
-#include "tarvex/model/number_text.hpp"
 
 namespace tarvex::exchanges::htx {
 namespace {
@@ -20,47 +16,6 @@ using model::Decimal;
 
 // Room for the levels of a usual depth push at once, instead of growing to it.
 constexpr size_t scan_side_room = 20;
-
-// Whether the float a number text reads as is written back as that very text (json_decimal
-// reads a float through its shortest round-trip text): a plain fraction of at most 15
-// significant digits, no trailing zero, within the range the frame form writes without an
-// exponent.
-bool scan_writes_back_unchanged(std::string_view token) {
-    if (token.find_first_of("eE") != std::string_view::npos || token.back() == '0') return false;
-    size_t significant = 0;
-    size_t leading_fraction_zeros = 0;
-    bool seen_nonzero = false, after_point = false;
-    for (char c : token) {
-        if (c == '-') continue;
-        if (c == '.') {
-            after_point = true;
-            continue;
-        }
-        if (c != '0') seen_nonzero = true;
-        if (seen_nonzero) ++significant;
-        else if (after_point) ++leading_fraction_zeros;
-    }
-    return seen_nonzero && significant <= 15 && leading_fraction_zeros <= 3;
-}
-
-// A decimal as json_decimal reads the number or text that came: integers as their digits,
-// floats through their shortest text.
-std::optional<Decimal> scan_decimal(std::string_view token, bool fraction) {
-    if (!fraction || scan_writes_back_unchanged(token)) {
-        // The general reader takes -0 and integers beyond 18 digits as floats.
-        const size_t digits = token.size() - (token.front() == '-' ? 1 : 0);
-        if (!fraction && (digits > 18 || token == "-0")) return std::nullopt;
-        auto value = parse_decimal(token);
-        return value ? std::optional<Decimal>(*value) : std::nullopt;
-    }
-    double number = 0;
-    const auto read = std::from_chars(token.data(), token.data() + token.size(), number);
-    if (read.ec != std::errc{} || !std::isfinite(number)) return std::nullopt;
-    std::string text;
-    model::append_frame_number(text, number);
-    auto value = parse_decimal(text);
-    return value ? std::optional<Decimal>(*value) : std::nullopt;
-}
 
 class HtxScan {
 public:
@@ -103,33 +58,8 @@ private:
         int64_t time = 0;
     };
 
-    // A number or text that reads as a decimal.
-    bool decimal(Decimal& out) {
-        std::string_view token;
-        bool fraction = false;
-        std::optional<Decimal> value;
-        if (in_.at('"')) {
-            if (!in_.text(token)) return false;
-            auto parsed = parse_decimal(token);
-            if (parsed) value = *parsed;
-        } else if (in_.number(token, fraction)) {
-            value = scan_decimal(token, fraction);
-        }
-        if (!value) return false;
-        out = *value;
-        return true;
-    }
-
-    // A scalar passed over: a number of any form, a text, true, false or null.
-    bool skip() {
-        if (in_.at('-') || (in_.at('0') || in_.at('1') || in_.at('2') || in_.at('3') || in_.at('4') || in_.at('5') ||
-                            in_.at('6') || in_.at('7') || in_.at('8') || in_.at('9'))) {
-            std::string_view ignored;
-            bool fraction = false;
-            return in_.number(ignored, fraction);
-        }
-        return in_.skip_scalar();
-    }
+    bool decimal(Decimal& out) { return in_.decimal(out); }
+    bool skip() { return in_.skip_any_scalar(); }
 
     bool tick() {
         ScanOnce data, bids, asks, version;

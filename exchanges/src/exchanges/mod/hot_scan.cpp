@@ -1,0 +1,54 @@
+#include "tarvex/exchanges/hot_scan.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "tarvex/model/number_text.hpp"
+
+namespace tarvex::exchanges {
+
+namespace {
+
+// Whether the float a number text reads as is written back as that very text (json_decimal
+// reads a float through its shortest round-trip text): a plain fraction of at most 15
+// significant digits, no trailing zero, within the range the frame form writes without an
+// exponent.
+bool scan_writes_back_unchanged(std::string_view token) {
+    if (token.find_first_of("eE") != std::string_view::npos || token.back() == '0') return false;
+    size_t significant = 0;
+    size_t leading_fraction_zeros = 0;
+    bool seen_nonzero = false, after_point = false;
+    for (char c : token) {
+        if (c == '-') continue;
+        if (c == '.') {
+            after_point = true;
+            continue;
+        }
+        if (c != '0') seen_nonzero = true;
+        if (seen_nonzero) ++significant;
+        else if (after_point) ++leading_fraction_zeros;
+    }
+    return seen_nonzero && significant <= 15 && leading_fraction_zeros <= 3;
+}
+
+}  // namespace
+
+std::optional<model::Decimal> scan_json_decimal(std::string_view token, bool fraction) {
+    if (!fraction || scan_writes_back_unchanged(token)) {
+        // The general reader takes -0 and integers beyond 18 digits as floats.
+        const size_t digits = token.size() - (token.front() == '-' ? 1 : 0);
+        if (!fraction && (digits > 18 || token == "-0")) return std::nullopt;
+        auto value = parse_decimal(token);
+        return value ? std::optional<model::Decimal>(*value) : std::nullopt;
+    }
+    double number = 0;
+    const auto read = std::from_chars(token.data(), token.data() + token.size(), number);
+    if (read.ec != std::errc{} || !std::isfinite(number)) return std::nullopt;
+    std::string text;
+    model::append_frame_number(text, number);
+    auto value = parse_decimal(text);
+    return value ? std::optional<model::Decimal>(*value) : std::nullopt;
+}
+
+}  // namespace tarvex::exchanges

@@ -1,6 +1,7 @@
 // Orders on both interfaces: the form fields in their order, the Futures "orderType" table, the
 // refusals before anything is sent, the replies' identifiers, and both order readers.
 #include "kraken/fixture.hpp"
+#include "tarvex/exchanges/decimals.hpp"
 
 namespace tarvex::exchanges::kraken {
 namespace kraken_orders_test {
@@ -311,7 +312,7 @@ TEST(KrakenOrderReaders, SpotOrderRows) {
         {R"({"status":"expired","vol":"2","descr":{"type":"buy","ordertype":"market"}})",
          order(OrderType::Market, OrderStatus::Expired, "0", std::nullopt, std::nullopt)},
         {R"({"status":"open","vol":"2","descr":{"type":"buy","ordertype":"limit","price":"abc"}})",
-         std::unexpected(ExchangeError::deserialization("invalid decimal \"abc\": invalid decimal literal"))},
+         std::unexpected(parse_decimal("abc").error())},
         {R"({"status":"open","vol":"2"})", std::unexpected(ExchangeError::deserialization("unknown side \"\""))},
         {R"({"status":"open","vol":"2","descr":{"type":"Buy","ordertype":"limit"}})",
          std::unexpected(ExchangeError::deserialization("unknown side \"Buy\""))},
@@ -325,11 +326,7 @@ TEST(KrakenOrderReaders, SpotOrderRows) {
         if (c.read) {
             EXPECT_EQ(read, c.read) << c.object;
         } else {
-            ASSERT_FALSE(read) << c.object;
-            if (c.read.error().get_if<ExchangeError::Deserialization>()->text.starts_with("invalid decimal"))
-                EXPECT_TRUE(read.error().get_if<ExchangeError::Deserialization>()->text.starts_with("invalid decimal \"abc\""));
-            else
-                EXPECT_EQ(read.error(), c.read.error()) << c.object;
+            EXPECT_EQ(failure_of(read), c.read.error()) << c.object;
         }
     }
 }

@@ -24,9 +24,9 @@ constexpr std::string_view balance_sign =
 // orderIds=%5B%22a%5C%22b%22%5D, 1700000000000, /api/v3/orders/status
 constexpr std::string_view status_authent =
     "7PClSRaYcmiG2eToXjclLyrVQvzsGkjcZDxAPoUv5C0PpODVCXhrArXf0Y3UD6NHKEKq4xRm7iowEDHG7+MxCA==";
-// (no post data), 1700000000000, /api/v3/openorders
+// (no post data), 1700000000001, /api/v3/openorders
 constexpr std::string_view open_orders_authent =
-    "ks1+l9hgqtOktWKgMcKT45yX83eWfX8JUkdGXC+5pIxSPNcedO4q9ijjZiLf/5FA0J3XYzCcZ143JEDSNGwJHw==";
+    "AwP9y7if0Mo2VTc6Bmlx4iuQ4OEL6wix4B2BYhktSqZnuzXFi7oGTXAngswzh4Nl+cs4xpeygzxbLxhnjgsFUg==";
 // (no post data), 1700000000000, /other/path
 constexpr std::string_view unprefixed_authent =
     "LZHaJAOqUQUSQz6j7LV0j08lBjBRzWoA9AJxU03H0XEfvTJSPqsiXH1YwHJmsWfjPf1W8l6C8ZUCGT6kz4LFow==";

@@ -1,6 +1,7 @@
 // The stream decoders on the venue's wire texts: spot v2 channels (the account channels among
 // them), Futures v1 feeds for subscribed products, and the Futures account feeds.
 #include "kraken/fixture.hpp"
+#include "tarvex/exchanges/decimals.hpp"
 
 namespace tarvex::exchanges::kraken {
 namespace kraken_stream_decoding_test {
@@ -55,14 +56,10 @@ TEST(KrakenSpotDecoding, AFaultyElementLosesTheWholeMessage) {
         {R"({"channel":"trade","data":[{"symbol":"BTCUSD","side":"buy","price":1,"qty":1}]})", "bad ws symbol \"BTCUSD\""},
         {R"({"channel":"trade","data":[{"symbol":"/USD","side":"buy","price":1,"qty":1}]})", "bad ws symbol \"/USD\""},
         {R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":1,"bid":1,"ask":1}]})", "missing field \"volume\""},
-        {R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":"x","bid":1,"ask":1,"volume":1}]})",
-         "invalid decimal \"x\": invalid decimal literal"},
     };
-    for (const auto& [text, error] : cases) {
-        const ExchangeError got = failure(text);
-        if (error.starts_with("invalid decimal")) EXPECT_TRUE(got.is<ExchangeError::Deserialization>()) << text;
-        else EXPECT_EQ(got, ExchangeError::deserialization(error)) << text;
-    }
+    for (const auto& [text, error] : cases) EXPECT_EQ(failure(text), ExchangeError::deserialization(error)) << text;
+    EXPECT_EQ(failure(R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":"x","bid":1,"ask":1,"volume":1}]})"),
+              parse_decimal("x").error());
     EXPECT_TRUE(failure("{").is<ExchangeError::Deserialization>());
     // Replies, heartbeats, other channels and other documents give nothing.
     for (std::string_view quiet : {R"({"method":"subscribe","success":true})", R"({"channel":"heartbeat"})",

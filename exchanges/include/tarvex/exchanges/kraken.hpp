@@ -90,5 +90,9 @@ std::expected<std::vector<model::Event>, ExchangeError> kraken_decode_message(st
                                                                               const DerivativesWatch& feeds);
 // The same for one text of the Futures account stream (orders and balances).
 std::expected<std::vector<model::Event>, ExchangeError> kraken_decode_futures_private(std::string_view text);
+// The events of a spot trade or book message read in one pass, as kraken_decode_message gives
+// them; none for every text outside the venue's usual form of those two, which the general
+// reader then takes.
+std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text);
 
 }  // namespace tarvex::exchanges::kraken

@@ -20,9 +20,6 @@ namespace {
 using model::BufferedValue;
 using Kind = model::BufferedValue::Kind;
 
-template <class T>
-using Read = std::expected<T, ExchangeError>;
-
 struct CandleWidth {
     std::string_view interval;  // as the live source writes it
     std::string_view spot;      // minutes, or empty where spot has no such candle
@@ -40,20 +37,20 @@ constexpr CandleWidth candle_widths[] = {
 ExchangeError market_error(std::string text) { return ExchangeError::deserialization(std::move(text)); }
 
 // The value of the first entry of a "result" object, or "empty result".
-Read<const BufferedValue*> first_entry(const BufferedValue& result) {
+std::expected<const BufferedValue*, ExchangeError> first_entry(const BufferedValue& result) {
     if (result.kind() != Kind::Object || result.as_object().empty())
         return std::unexpected(market_error("empty result"));
     return &result.as_object().front().second;
 }
 
-Read<model::Candle> checked_candle(const double (&v)[5], int64_t start) {
+std::expected<model::Candle, ExchangeError> checked_candle(const double (&v)[5], int64_t start) {
     auto candle = model::Candle::create(v[0], v[1], v[2], v[3], v[4], start);
     if (!candle) return std::unexpected(market_error(candle.error().display()));
     return *candle;
 }
 
 // Element `index` of the list under `key`, as a decimal; "missing {}[{}]" without one.
-Read<model::Decimal> ticker_element(const BufferedValue& entry, std::string_view key, size_t index) {
+std::expected<model::Decimal, ExchangeError> ticker_element(const BufferedValue& entry, std::string_view key, size_t index) {
     const BufferedValue* list = document_member(entry, key);
     if (list == nullptr || list->kind() != Kind::List || list->as_list().size() <= index)
         return std::unexpected(market_error("missing " + std::string(key) + "[" + std::to_string(index) + "]"));

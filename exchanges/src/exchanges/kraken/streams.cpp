@@ -1,11 +1,14 @@
 // The public stream's subscriptions and polling, and the account stream: its drain, its
 // re-opening after it ended, and its opening (a WebSockets token on spot; on Futures a signed
 // challenge, which the connection waits for across polls).
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 
@@ -64,6 +67,10 @@ std::vector<Event> KrakenAdapter::poll_events() {
     std::vector<Event> events;
     const SymbolMap& products = symbol_entries_.lookup();
     public_stream_.drain([&](const std::string& text) {
+        if (auto hot = kraken_scan_hot_message(text)) {
+            std::ranges::move(*hot, std::back_inserter(events));
+            return;
+        }
         append_events(events, kraken_decode_message(text, products, derivative_feeds_));
     });
     poll_private(events);
@@ -105,10 +112,13 @@ std::expected<void, ExchangeError> KrakenAdapter::open_private(bool reopening) {
 std::expected<void, ExchangeError> KrakenAdapter::open_spot_private() {
     auto result = kraken_signed_request(*this, "/0/private/GetWebSocketsToken", {});
     if (!result) return std::unexpected(std::move(result.error()));
-    const std::string* token = result->kind() == Kind::Object ? optional_stream_text(*result, "token") : nullptr;
-    if (token == nullptr) return std::unexpected(ExchangeError::deserialization("missing WebSockets token"));
-    const SecretString messages[] = {fill_secret_template(spot_private_subscriptions[0], {*token}),
-                                     fill_secret_template(spot_private_subscriptions[1], {*token})};
+    BufferedValue* token = result->kind() == Kind::Object ? find_member(*result, "token") : nullptr;
+    if (token == nullptr || token->kind() != Kind::Text)
+        return std::unexpected(ExchangeError::deserialization("missing WebSockets token"));
+    const SecretString messages[] = {fill_secret_template(spot_private_subscriptions[0], {token->as_text()}),
+                                     fill_secret_template(spot_private_subscriptions[1], {token->as_text()})};
+    // The token lives on in the two messages only.
+    OPENSSL_cleanse(token->as_text().data(), token->as_text().size());
     if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));

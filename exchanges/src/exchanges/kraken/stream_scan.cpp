@@ -1,0 +1,123 @@
+// The hot spot messages read in one pass: trades and book updates make up nearly all of the
+// public traffic, and building a whole key-ordered document for each costs more than the rest
+// of the terminal's work on it. The scan takes the venue's usual form only: an object of
+// "channel", then "type" and "data", each once; trade elements and book elements of scalars
+// besides their level lists, levels of {"price","qty"} numbers or texts. Anything else, and
+// every field that would fail, goes to the general reader, which gives the same events and the
+// exact failure texts.
+#include "exchanges/kraken/adapter.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
+
+namespace tarvex::exchanges::kraken {
+namespace {
+
+using model::Decimal;
+using model::Event;
+
+// Room for the levels of a usual book message at once, instead of growing to it.
+constexpr size_t scan_side_room = 16;
+
+class KrakenScan {
+public:
+    explicit KrakenScan(std::string_view text) : in_(text) {}
+
+    std::optional<std::vector<Event>> run() {
+        in_.skip_space();
+        ScanOnce channel, type, data;
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "channel") return channel.first() && in_.text(channel_) && (trade() || book());
+            // The channel comes first in the venue's messages; a type or data before it is left
+            // to the general reader.
+            if (!channel.seen) return false;
+            if (key == "type") return type.first() && in_.text(type_);
+            if (key == "data") return data.first() && elements();
+            return false;
+        });
+        if (!read || !in_.finished() || !data.seen) return std::nullopt;
+        // The type may follow the data: the book records are made once the whole text is read.
+        if (book()) {
+            for (Event& event : events_) {
+                if (type_ == "snapshot") continue;
+                auto& snapshot = std::get<model::OrderBookSnapshot>(event.value);
+                event = Event{model::BookDelta{std::move(snapshot.symbol), 0, 0, std::move(snapshot.bids),
+                                               std::move(snapshot.asks), 0}};
+            }
+        }
+        return std::move(events_);
+    }
+
+private:
+    bool trade() const { return channel_ == "trade"; }
+    bool book() const { return channel_ == "book"; }
+
+    bool symbol(model::Symbol& out) {
+        std::string_view text;
+        if (!in_.text(text)) return false;
+        auto split = split_symbol(text);
+        if (!split) return false;
+        out = std::move(*split);
+        return true;
+    }
+
+    bool elements() {
+        return in_.elements([&] { return trade() ? trade_element() : book_element(); });
+    }
+
+    bool trade_element() {
+        ScanOnce symbol_seen, side_seen, price, qty;
+        model::TradePrint print;
+        std::string_view side;
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "symbol") return symbol_seen.first() && symbol(print.symbol);
+            if (key == "side") return side_seen.first() && in_.text(side);
+            if (key == "price") return price.first() && in_.decimal(print.price);
+            if (key == "qty") return qty.first() && in_.decimal(print.quantity);
+            return in_.skip_any_scalar();
+        });
+        if (!read || !symbol_seen.seen || !price.seen || !qty.seen) return false;
+        if (side == "buy") print.aggressor = model::Side::Buy;
+        else if (side == "sell") print.aggressor = model::Side::Sell;
+        else return false;
+        events_.push_back(Event{std::move(print)});
+        return true;
+    }
+
+    bool book_element() {
+        ScanOnce symbol_seen, bids, asks;
+        model::OrderBookSnapshot book;
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "symbol") return symbol_seen.first() && symbol(book.symbol);
+            if (key == "bids") return bids.first() && levels(book.bids);
+            if (key == "asks") return asks.first() && levels(book.asks);
+            return in_.skip_any_scalar();
+        });
+        if (!read || !symbol_seen.seen || !bids.seen || !asks.seen) return false;
+        events_.push_back(Event{std::move(book)});
+        return true;
+    }
+
+    bool levels(std::vector<model::BookLevel>& out) {
+        out.reserve(scan_side_room);
+        return in_.elements([&] {
+            model::BookLevel& level = out.emplace_back();
+            ScanOnce price, qty;
+            const bool read = in_.members([&](std::string_view key) {
+                if (key == "price") return price.first() && in_.decimal(level.price);
+                if (key == "qty") return qty.first() && in_.decimal(level.quantity);
+                return in_.skip_any_scalar();
+            });
+            return read && price.seen && qty.seen;
+        });
+    }
+
+    HotCursor in_;
+    std::string_view channel_;
+    std::string_view type_;
+    std::vector<Event> events_;
+};
+
+}  // namespace
+
+std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text) { return KrakenScan(text).run(); }
+
+}  // namespace tarvex::exchanges::kraken

@@ -132,6 +132,20 @@ TEST(RegressionKernel, TwoPointsGiveTheNewestAndItsExtrapolation) {
     EXPECT_EQ(feed(forecast, tsf_push, {5, 3, 8, 2}), (Results{none, 1.0, 13.0, -4.0}));
 }
 
+// After movement the running sums keep residue (the line read 0.10000000000000142 here); a window
+// of one value reads that value, and one value more of movement reads from the sums again.
+TEST(RegressionKernel, AFlatWindowAfterMovementReadsItsValueExactly) {
+    auto line = *RegressionWindow::create(3, "x");
+    const Results at_newest = feed(line, linreg_update, {100.3, 7.9, 0.1, 0.1, 0.1, 0.1});
+    EXPECT_EQ(at_newest[4], 0.1);
+    EXPECT_EQ(at_newest[5], 0.1);
+    auto forecast = *RegressionWindow::create(3, "x");
+    const Results flat = feed(forecast, tsf_push, {100.3, 7.9, 0.1, 0.1, 0.1, 0.1, 0.4});
+    EXPECT_EQ(flat[4], 0.1);
+    EXPECT_EQ(flat[5], 0.1);
+    EXPECT_NE(flat[6], 0.1);
+}
+
 TEST(RegressionKernel, MatchesAFreshLeastSquaresFit) {
     const uint64_t n = 5;
     auto line = *RegressionWindow::create(n, "x");

@@ -33,6 +33,7 @@ bool regression_push(RegressionWindow& w, double y) {
     }
     const double position = static_cast<double>(w.window.size());
     w.window.push(y);
+    w.run.push(y);
     if (!w.has_shift) {
         w.shift = y;
         w.has_shift = true;
@@ -45,6 +46,7 @@ bool regression_push(RegressionWindow& w, double y) {
 }
 
 RegressionLine regression_line(const RegressionWindow& w) {
+    if (regression_flat(w)) return RegressionLine{0.0, w.run.value()};
     const double n = static_cast<double>(w.n);
     const double slope = (n * w.weighted_deviation_sum - w.sx * w.deviation_sum) / w.denominator;
     const double intercept = w.shift + (w.deviation_sum - w.sx * slope) / n;

@@ -17,7 +17,6 @@ bool RegressionSums::push(double x) {
         const double e = line_.window.front() - line_.shift;
         sum_dd_ = sum_dd_ - e * e;
     }
-    run_.push(x);
     const bool full = regression_push(line_, x);
     if (line_.pushes == 0) {
         // The kernel has just re-centred on the window mean: the squares are formed anew.
@@ -34,10 +33,7 @@ bool RegressionSums::push(double x) {
     return full;
 }
 
-RegressionLine RegressionSums::line() const {
-    if (flat()) return RegressionLine{0.0, run_.value()};
-    return regression_line(line_);
-}
+RegressionLine RegressionSums::line() const { return regression_line(line_); }
 
 double RegressionSums::r_squared() const {
     if (flat()) return 1.0;

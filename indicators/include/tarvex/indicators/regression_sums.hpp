@@ -4,15 +4,12 @@
 // sum follows the kernel's anchor: the oldest value's term leaves with the anchor in force, the
 // new value's term enters, and the sum is formed anew whenever the kernel re-centres.
 //
-// A window of equal values reads exactly: the running sums may keep residue from values that have
-// left, so the sums count the trailing run of equal values, and while that run covers the window
-// the slope reads 0, the line runs through the value and its spread is 0. Other windows read bit
-// for bit from the sums.
+// A window of equal values reads exactly, as the kernel's line does: the slope reads 0, the line
+// runs through the value and its spread is 0. Other windows read bit for bit from the sums.
 #include <cstdint>
 #include <expected>
 #include <string_view>
 
-#include "tarvex/indicators/equal_run.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/regression_kernel.hpp"
 
@@ -34,11 +31,10 @@ public:
     double r_squared() const;
 
 private:
-    bool flat() const { return run_.covers(line_.n); }
+    bool flat() const { return regression_flat(line_); }
 
     RegressionWindow line_;
     double sum_dd_ = 0.0;  // sum of (value - anchor)^2
-    EqualRun run_;
 };
 
 }  // namespace tarvex::indicators

@@ -75,5 +75,17 @@ TEST_F(BookResyncTest, MarketsNeverSubscribedPassUnchanged) {
     EXPECT_EQ(events_, std::vector<Event>{Event{delta(eth, 1, 2)}});
 }
 
+TEST_F(BookResyncTest, ASnapshotWithoutComparableIdsKeepsEveryDelta) {
+    // A venue whose snapshot carries a time where the deltas carry update ids.
+    BookResync uncovered(SnapshotCover::None);
+    uncovered.subscribed(btc);
+    reply_ = snapshot(btc, 1'700'000'000'000);
+    for (BookDelta d : {delta(btc, 5, 8), delta(btc, 0, 0)}) {
+        uncovered.deliver(std::move(d), 1, [&](const Symbol&) { return reply_; }, events_);
+    }
+    EXPECT_EQ(events_, (std::vector<Event>{Event{snapshot(btc, 1'700'000'000'000)}, Event{delta(btc, 5, 8)},
+                                           Event{delta(btc, 0, 0)}}));
+}
+
 }  // namespace book_resync_test
 }  // namespace tarvex::exchanges

@@ -18,15 +18,24 @@
 
 namespace tarvex::exchanges {
 
+// Whether a venue's snapshot tells which deltas it already holds.
+enum class SnapshotCover : uint8_t {
+    UpdateIds,  // its last update id counts like the deltas' final ids: deltas up to it are dropped
+    None,       // it carries no such id (a time, say): every delta after it is kept
+};
+
 class BookResync {
 public:
+    explicit BookResync(SnapshotCover cover = SnapshotCover::UpdateIds) : cover_(cover) {}
+
     // The market's book is subscribed (again): its next delta is preceded by a snapshot.
     void subscribed(const model::Symbol& symbol);
 
     // Appends `delta` to `events`, preceded by a "book_snapshot" when the market needs one: it
     // was subscribed since, or `generation` (the stream's connection count) moved. `fetch`
     // (the market -> an expected snapshot) is called at most once. A delta whose final update
-    // id the market's snapshot covers is dropped; markets never subscribed pass unchanged.
+    // id the market's snapshot covers is dropped (with SnapshotCover::UpdateIds); markets never
+    // subscribed pass unchanged.
     template <class Fetch>
     void deliver(model::BookDelta&& delta, uint64_t generation, Fetch&& fetch, std::vector<model::Event>& events) {
         Market* market = find(delta.symbol);
@@ -37,7 +46,7 @@ public:
         if (market->generation != generation) {
             resynchronise(*market, generation, fetch(std::as_const(market->symbol)), delta.timestamp, events);
         }
-        if (delta.final_update_id <= market->covered) return;
+        if (cover_ == SnapshotCover::UpdateIds && delta.final_update_id <= market->covered) return;
         events.push_back(model::Event{std::move(delta)});
     }
 
@@ -53,6 +62,7 @@ private:
                               std::expected<model::OrderBookSnapshot, ExchangeError> fetched, int64_t timestamp,
                               std::vector<model::Event>& events);
 
+    SnapshotCover cover_;
     std::vector<Market> markets_;  // an adapter streams few markets: a list is faster than a map
 };
 

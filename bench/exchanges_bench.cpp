@@ -10,6 +10,7 @@
 #include "tarvex/exchanges/binance.hpp"
 #include "tarvex/exchanges/bitget.hpp"
 #include "tarvex/exchanges/bybit.hpp"
+#include "tarvex/exchanges/gate.hpp"
 #include "tarvex/exchanges/htx.hpp"
 #include "tarvex/exchanges/kucoin.hpp"
 #include "tarvex/exchanges/okx.hpp"
@@ -539,6 +540,86 @@ void BM_HtxSignedGet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HtxSignedGet);
+
+// ---- Gate -------------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& gate_symbols() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"BTC_USDT", {"BTC", "USDT"}}});
+    return map;
+}
+
+const std::string gate_spot_trade =
+    R"({"time":1606292218,"time_ms":1606292218231,"channel":"spot.trades","event":"update","result":{"id":309143071,)"
+    R"("create_time":1606292218,"create_time_ms":"1606292218213","side":"sell","currency_pair":"BTC_USDT",)"
+    R"("amount":"16.4700000000","price":"0.4705000000","range":"2390902-2390902"}})";
+
+// 20 levels: 10 bids and 10 asks, each a price text and a signed size in contracts.
+std::string gate_futures_book() {
+    std::string text = R"({"time":1615366381,"time_ms":1615366381123,"channel":"futures.order_book_update","event":"update",)"
+                       R"("result":{"t":1615366381417,"s":"BTC_USDT","U":2517661101,"u":2517661120,"b":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + R"({"p":"54672.)" + std::to_string(10 + i) + R"(","s":)" + std::to_string(95 + i) + "}";
+    text += R"(],"a":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + R"({"p":"54743.)" + std::to_string(10 + i) + R"(","s":-)" + std::to_string(3 + i) + "}";
+    return text + "]}}";
+}
+
+// What a poll does with a received text: the one-pass reading, else the general reader.
+std::vector<model::Event> gate_decode(std::string_view text) {
+    if (auto event = exchanges::gate::gate_scan_hot_message(text, gate_symbols())) {
+        std::vector<model::Event> events;
+        events.push_back(std::move(*event));
+        return events;
+    }
+    static const exchanges::DerivativesWatch watch;
+    auto decoded = exchanges::gate::gate_decode_message(text, gate_symbols(), watch);
+    return decoded ? std::move(*decoded) : std::vector<model::Event>{};
+}
+
+void BM_GateSpotTrade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = gate_decode(gate_spot_trade);
+        if (events.size() != 1) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_GateSpotTrade);
+
+void BM_GateFuturesBook20(benchmark::State& state) {
+    const std::string book = gate_futures_book();
+    for (auto _ : state) {
+        auto events = gate_decode(book);
+        if (events.size() != 1) state.SkipWithError("book update did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_GateFuturesBook20);
+
+// A signed POST: a spot limit order's checks and JSON body, the SHA-512 of the body and the
+// HMAC-SHA512 of the five lines in hex, the four headers, and the reading of the reply's order.
+void BM_GateSignedPost(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::gate::GateEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"id":"12332324","text":"t-123456","create_time":"1605175244","currency_pair":"BTC_USDT","status":"open",)"
+        R"("type":"limit","account":"spot","side":"buy","amount":"1.5","price":"300.1","time_in_force":"gtc","left":"1.5"})");
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    auto adapter = exchanges::gate::make_gate_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("gate-test-key-3f2a"), exchanges::SecretString("gate-secret-7b6c5d4e")));
+    exchanges::OrderRequest order;
+    order.symbol = {"BTC", "USDT"};
+    order.order_type = model::OrderType::Limit;
+    order.quantity = *model::Decimal::parse("1.5");
+    order.price = *model::Decimal::parse("300.1");
+    order.client_order_id = "123456";
+    for (auto _ : state) {
+        auto placed = adapter->place_order(order);
+        if (!placed) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(placed);
+    }
+}
+BENCHMARK(BM_GateSignedPost);
 
 }  // namespace
 

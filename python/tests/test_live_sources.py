@@ -110,5 +110,15 @@ class HtxLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
     venue = "HTX"
 
 
+class GateLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
+    venue = "gateio"
+
+    def test_the_adapter_name_is_no_venue_name(self):
+        terminal = Terminal("{}")
+        with self.assertRaises(ValueError) as caught:
+            terminal.command(json.dumps({"type": "AddSource", "spec": live("gate", "Spot")}))
+        self.assertEqual("exchange error: unsupported exchange: gate", str(caught.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

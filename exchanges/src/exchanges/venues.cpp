@@ -5,6 +5,7 @@
 #include "exchanges/binance/adapter.hpp"
 #include "exchanges/bitget/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
+#include "exchanges/gateio/adapter.hpp"
 #include "exchanges/htx/adapter.hpp"
 #include "exchanges/kraken/adapter.hpp"
 #include "exchanges/kucoin/adapter.hpp"
@@ -40,7 +41,7 @@ constexpr Venue venue_list[] = {
     {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, make_adapter<okx::OkxAdapter>},
     {"bitget", "Bitget", spot_and_linear, spot_and_linear, make_adapter<bitget::BitgetAdapter>},
     {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, make_adapter<kucoin::KucoinAdapter>},
-    {"gateio", "Gate", spot_and_linear, spot_and_linear, nullptr},
+    {"gateio", "Gate", spot_and_linear, spot_and_linear, make_adapter<gate::GateAdapter>},
     {"htx", "HTX", spot_and_linear, spot_and_linear, make_adapter<htx::HtxAdapter>},
     {"kraken", "Kraken", spot_and_linear, spot_and_linear, make_adapter<kraken::KrakenAdapter>},
     {"coinbase", "Coinbase", spot, spot, nullptr},

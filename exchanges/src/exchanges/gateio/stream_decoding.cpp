@@ -1,0 +1,335 @@
+// The stream message decoder: the market channels of spot and futures, the order and balance
+// channels of the user-data stream, and the readers of their rows. Trade and level rows that do
+// not read are passed over; an order or balance row that does not read loses its whole message.
+#include "exchanges/gateio/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/decimal_arith.hpp"
+
+namespace tarvex::exchanges::gate {
+namespace {
+
+using model::BufferedValue;
+using model::Decimal;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+template <class T>
+using Read = std::expected<T, ExchangeError>;
+
+std::expected<const std::string*, ExchangeError> pushed_required_text(const BufferedValue& object, std::string_view key) {
+    return stream_text(object, key, KeyForm::Quoted);
+}
+
+// A JSON string unchanged, or an integer in the signed 64-bit range as its digits; none for
+// anything else.
+std::optional<std::string> pushed_size_text(const BufferedValue* value) {
+    if (value == nullptr) return std::nullopt;
+    switch (value->kind()) {
+        case Kind::Text: return value->as_text();
+        case Kind::Negative: return std::to_string(value->as_negative());
+        case Kind::Unsigned:
+            if (value->as_unsigned() <= uint64_t{INT64_MAX}) return std::to_string(value->as_unsigned());
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<Decimal> pushed_size(const BufferedValue& row, std::string_view key) {
+    const auto text = pushed_size_text(find_member(row, key));
+    if (!text) return std::nullopt;
+    auto size = parse_decimal(*text);
+    return size ? std::optional<Decimal>(*size) : std::nullopt;
+}
+
+// gate_optional_decimal: a JSON string that reads as a decimal; a number counts as absent.
+std::optional<Decimal> pushed_optional_decimal(const BufferedValue& object, std::string_view key) {
+    const std::string* text = optional_stream_text(object, key);
+    if (text == nullptr) return std::nullopt;
+    auto value = parse_decimal(*text);
+    return value ? std::optional<Decimal>(*value) : std::nullopt;
+}
+
+std::optional<Decimal> pushed_positive(const BufferedValue& object, std::string_view key) {
+    const std::string* text = optional_stream_text(object, key);
+    return text != nullptr ? positive_decimal(*text) : std::nullopt;
+}
+
+// gate_u64_field: a non-negative integer, or a text of digits after an optional "+".
+uint64_t pushed_u64(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = find_member(object, key);
+    if (value != nullptr && value->kind() == Kind::Text) return u64_text_or_zero(value->as_text());
+    return stream_update_id(object, key);
+}
+
+// gate_create_time: a signed 64-bit integer, or a text of digits after an optional sign.
+int64_t pushed_create_time(const BufferedValue& object) {
+    const BufferedValue* value = find_member(object, "create_time_ms");
+    if (value != nullptr && value->kind() == Kind::Text) return i64_text_or_zero(value->as_text());
+    return stream_time(object, "create_time_ms");
+}
+
+Read<std::vector<Event>> pushed_spot_trade(const BufferedValue& trade, const SymbolMap& symbols) {
+    auto pair = pushed_required_text(trade, "currency_pair");
+    if (!pair) return std::unexpected(std::move(pair.error()));
+    auto price = stream_decimal(trade, "price", KeyForm::Quoted);
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto amount = stream_decimal(trade, "amount", KeyForm::Quoted);
+    if (!amount) return std::unexpected(std::move(amount.error()));
+    auto side_text = pushed_required_text(trade, "side");
+    if (!side_text) return std::unexpected(std::move(side_text.error()));
+    auto side = parse_side_lowercase(**side_text);
+    if (!side) return std::unexpected(std::move(side.error()));
+    std::vector<Event> events;
+    events.push_back(
+        Event{model::TradePrint{resolve_symbol(symbols, **pair), *price, *amount, *side, pushed_create_time(trade)}});
+    return events;
+}
+
+Read<std::vector<Event>> pushed_spot_ticker(const BufferedValue& ticker, const SymbolMap& symbols) {
+    auto pair = pushed_required_text(ticker, "currency_pair");
+    if (!pair) return std::unexpected(std::move(pair.error()));
+    auto last = stream_decimal(ticker, "last", KeyForm::Quoted);
+    if (!last) return std::unexpected(std::move(last.error()));
+    std::vector<Event> events;
+    events.push_back(Event{model::Ticker{resolve_symbol(symbols, **pair), *last,
+                                         stream_decimal_or_zero(ticker, "highest_bid"),
+                                         stream_decimal_or_zero(ticker, "lowest_ask"),
+                                         stream_decimal_or_zero(ticker, "base_volume"), 0}});
+    return events;
+}
+
+std::vector<Event> pushed_futures_tickers(const BufferedValue& rows, const SymbolMap& symbols,
+                                          const DerivativesWatch& watch) {
+    std::vector<Event> events;
+    for (const BufferedValue& row : rows.as_list()) {
+        const std::string* contract = optional_stream_text(row, "contract");
+        if (contract == nullptr) continue;
+        const model::Symbol symbol = resolve_symbol(symbols, *contract);
+        const int64_t time = stream_time(row, "t");
+        if (auto last = pushed_optional_decimal(row, "last")) {
+            events.push_back(Event{model::Ticker{symbol, *last, {}, {},
+                                                 pushed_optional_decimal(row, "volume_24h_base").value_or(Decimal{}),
+                                                 time}});
+        }
+        const std::optional<Decimal> mark = pushed_optional_decimal(row, "mark_price");
+        if (mark && is_subscribed(watch, *contract, DerivativeStream::Funding)) {
+            if (auto rate = pushed_optional_decimal(row, "funding_rate"))
+                events.push_back(Event{model::DerivativesEvent{model::FundingRate{symbol, *rate, *mark, time}}});
+        }
+        if (mark && is_subscribed(watch, *contract, DerivativeStream::MarkIndex)) {
+            if (auto index = pushed_optional_decimal(row, "index_price"))
+                events.push_back(Event{model::DerivativesEvent{model::MarkIndex{symbol, *mark, *index, time}}});
+        }
+    }
+    return events;
+}
+
+Read<std::vector<Event>> pushed_spot_book(const BufferedValue& update, const SymbolMap& symbols) {
+    const uint64_t final_id = pushed_u64(update, "u");
+    const std::string* market = optional_stream_text(update, "s");
+    auto bids = parse_string_depth_levels(find_member(update, "b"));
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = parse_string_depth_levels(find_member(update, "a"));
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    const uint64_t time = pushed_u64(update, "t");
+    std::vector<Event> events;
+    events.push_back(Event{model::BookDelta{resolve_symbol(symbols, market != nullptr ? *market : std::string_view{}),
+                                            final_id, final_id, std::move(*bids), std::move(*asks),
+                                            time <= uint64_t{INT64_MAX} ? static_cast<int64_t>(time) : 0}});
+    return events;
+}
+
+std::vector<Event> pushed_futures_book(const BufferedValue& update, const SymbolMap& symbols) {
+    const std::string* market = optional_stream_text(update, "s");
+    if (market == nullptr) return {};
+    std::vector<Event> events;
+    events.push_back(Event{model::BookDelta{resolve_symbol(symbols, *market), stream_update_id(update, "U"),
+                                            stream_update_id(update, "u"), gate_futures_levels(find_member(update, "b")),
+                                            gate_futures_levels(find_member(update, "a")), stream_time(update, "t")}});
+    return events;
+}
+
+std::vector<Event> pushed_futures_trades(const BufferedValue& rows, const SymbolMap& symbols) {
+    std::vector<Event> events;
+    events.reserve(rows.as_list().size());
+    for (const BufferedValue& row : rows.as_list()) {
+        if (row.kind() != Kind::Object) continue;
+        const std::optional<Decimal> size = pushed_size(row, "size");
+        if (!size) continue;
+        const std::string* contract = optional_stream_text(row, "contract");
+        if (contract == nullptr) continue;
+        const std::string* price_text = optional_stream_text(row, "price");
+        if (price_text == nullptr) continue;
+        auto price = parse_decimal(*price_text);
+        if (!price) continue;
+        events.push_back(Event{model::TradePrint{resolve_symbol(symbols, *contract), *price, magnitude(*size),
+                                                 size->is_negative() && !size->is_zero() ? model::Side::Sell
+                                                                                         : model::Side::Buy,
+                                                 stream_time(row, "create_time_ms")}});
+    }
+    return events;
+}
+
+Read<Event> pushed_spot_order(BufferedValue&& row) {
+    auto pair = pushed_required_text(row, "currency_pair");
+    if (!pair) return std::unexpected(std::move(pair.error()));
+    model::Symbol symbol = gate_split_market(**pair);
+    auto order = gate_spot_order_from_value(std::move(symbol), std::move(row));
+    if (!order) return std::unexpected(std::move(order.error()));
+    return Event{std::move(*order)};
+}
+
+Read<Event> pushed_futures_order(const BufferedValue& row) {
+    const BufferedValue* size_value = find_member(row, "size");
+    int64_t size = 0;
+    if (size_value != nullptr && size_value->kind() == Kind::Negative) size = size_value->as_negative();
+    else if (size_value != nullptr && size_value->kind() == Kind::Unsigned && size_value->as_unsigned() <= uint64_t{INT64_MAX})
+        size = static_cast<int64_t>(size_value->as_unsigned());
+    else return std::unexpected(ExchangeError::deserialization("futures order has no size"));
+    const Decimal left = magnitude(json_field_decimal_or_zero(row, "left"));
+    const std::optional<Decimal> price = pushed_positive(row, "price");
+    const std::string* text = optional_stream_text(row, "text");
+    const BufferedValue* id = find_member(row, "id");
+    if (id == nullptr) return std::unexpected(ExchangeError::deserialization("futures order has no id"));
+    auto contract = pushed_required_text(row, "contract");
+    if (!contract) return std::unexpected(std::move(contract.error()));
+
+    model::Order order;
+    order.id = id->kind() == Kind::Text ? id->as_text() : compact_json(*id);
+    if (text != nullptr && text->starts_with("t-")) order.client_order_id = *text;
+    order.symbol = gate_split_market(**contract);
+    order.side = size < 0 ? model::Side::Sell : model::Side::Buy;
+    order.quantity = contracts(size);
+    // What is left may exceed the size (the venue's own figures); nothing is then filled.
+    const auto filled = model::checked_sub(order.quantity, left);
+    order.filled_quantity = filled && *filled > Decimal{} ? *filled : Decimal{};
+    const std::string* status = optional_stream_text(row, "status");
+    if (status != nullptr && *status == "finished") {
+        const std::string* finish = optional_stream_text(row, "finish_as");
+        order.status = finish != nullptr && *finish == "filled" ? model::OrderStatus::Filled : model::OrderStatus::Canceled;
+    } else {
+        order.status = order.filled_quantity > Decimal{} ? model::OrderStatus::PartiallyFilled : model::OrderStatus::New;
+    }
+    order.order_type = price ? model::OrderType::Limit : model::OrderType::Market;
+    order.price = price;
+    order.average_price = pushed_positive(row, "fill_price");
+    return Event{std::move(order)};
+}
+
+Read<model::Balance> pushed_spot_balance(const BufferedValue& row) {
+    const Decimal total = stream_decimal_or_zero(row, "total");
+    const Decimal available = stream_decimal_or_zero(row, "available");
+    auto currency = pushed_required_text(row, "currency");
+    if (!currency) return std::unexpected(std::move(currency.error()));
+    // Locked is what the total holds beyond the available part, never below zero; a difference
+    // beyond the decimal range (only near its limit) reads as nothing locked.
+    const auto locked = model::checked_sub(total, available);
+    return model::Balance{**currency, available, locked && *locked > Decimal{} ? *locked : Decimal{}};
+}
+
+Read<model::Balance> pushed_futures_balance(const BufferedValue& row) {
+    auto currency = pushed_required_text(row, "currency");
+    if (!currency) return std::unexpected(std::move(currency.error()));
+    return model::Balance{**currency, json_field_decimal_or_zero(row, "balance"), Decimal{}};
+}
+
+template <class ReadRow>
+Read<std::vector<Event>> pushed_orders(BufferedValue* rows, std::string_view not_array, ReadRow&& read_row) {
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization(std::string(not_array)));
+    std::vector<Event> events;
+    events.reserve(rows->as_list().size());
+    for (BufferedValue& row : rows->as_list()) {
+        auto event = read_row(std::move(row));
+        if (!event) return std::unexpected(std::move(event.error()));
+        events.push_back(std::move(*event));
+    }
+    return events;
+}
+
+template <class ReadRow>
+Read<std::vector<Event>> pushed_balances(const BufferedValue* rows, std::string_view not_array, ReadRow&& read_row) {
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization(std::string(not_array)));
+    auto balances = convert_rows<model::Balance>(rows->as_list(), read_row);
+    if (!balances) return std::unexpected(std::move(balances.error()));
+    std::vector<Event> events;
+    events.push_back(Event{std::move(*balances)});
+    return events;
+}
+
+Read<std::vector<Event>> pushed_result(std::string_view channel, BufferedValue* result, const SymbolMap& symbols,
+                                       const DerivativesWatch& watch) {
+    static const BufferedValue null_result;
+    const BufferedValue& value = result != nullptr ? *result : null_result;
+    const bool list = value.kind() == Kind::List;
+    if (channel == "spot.trades") return pushed_spot_trade(value, symbols);
+    if (channel == "futures.trades") return list ? pushed_futures_trades(value, symbols) : std::vector<Event>{};
+    if (channel == "spot.tickers") return pushed_spot_ticker(value, symbols);
+    if (channel == "futures.tickers") return list ? pushed_futures_tickers(value, symbols, watch) : std::vector<Event>{};
+    if (channel == "spot.order_book_update") return pushed_spot_book(value, symbols);
+    if (channel == "futures.order_book_update") return pushed_futures_book(value, symbols);
+    if (channel == "spot.orders")
+        return pushed_orders(result, "spot.orders result not an array", [](BufferedValue&& row) {
+            return pushed_spot_order(std::move(row));
+        });
+    if (channel == "futures.orders")
+        return pushed_orders(result, "futures.orders result not an array",
+                             [](BufferedValue&& row) { return pushed_futures_order(row); });
+    if (channel == "spot.balances") return pushed_balances(result, "spot.balances result not an array", pushed_spot_balance);
+    if (channel == "futures.balances")
+        return pushed_balances(result, "futures.balances result not an array", pushed_futures_balance);
+    return std::vector<Event>{};
+}
+
+}  // namespace
+
+Decimal json_field_decimal_or_zero(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = find_member(object, key);
+    if (value == nullptr) return {};
+    std::optional<Decimal> decimal;
+    switch (value->kind()) {
+        case Kind::Text: return parse_decimal_or_null(value->as_text());
+        case Kind::Unsigned: decimal = Decimal::from_double(static_cast<double>(value->as_unsigned())); break;
+        case Kind::Negative: decimal = Decimal::from_double(static_cast<double>(value->as_negative())); break;
+        case Kind::Float: decimal = Decimal::from_double(value->as_float()); break;
+        default: break;
+    }
+    return decimal.value_or(Decimal{});
+}
+
+std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
+    std::vector<model::BookLevel> out;
+    if (levels == nullptr || levels->kind() != Kind::List) return out;
+    out.reserve(levels->as_list().size());
+    for (const BufferedValue& row : levels->as_list()) {
+        if (row.kind() != Kind::Object) continue;
+        const std::optional<std::string> size_text = pushed_size_text(find_member(row, "s"));
+        if (!size_text) continue;
+        const std::string* price_text = optional_stream_text(row, "p");
+        if (price_text == nullptr) continue;
+        auto price = parse_decimal(*price_text);
+        auto size = parse_decimal(*size_text);
+        if (!price || !size) continue;
+        // The size of a book level is a depth, whatever sign the venue writes it with; the
+        // terminal sets every quantity but zero into its book, so a negative one would stand
+        // there as a level of negative depth. Zero still removes the level.
+        out.push_back(model::BookLevel{*price, magnitude(*size)});
+    }
+    return out;
+}
+
+std::expected<std::vector<Event>, ExchangeError> gate_decode_message(std::string_view text, const SymbolMap& symbols,
+                                                                     const DerivativesWatch& watch) {
+    auto message = parse_stream_message(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    const std::string* event = optional_stream_text(*message, "event");
+    const std::string* channel = optional_stream_text(*message, "channel");
+    if (event == nullptr || *event != "update" || channel == nullptr) return std::vector<Event>{};
+    return pushed_result(*channel, find_member(*message, "result"), symbols, watch);
+}
+
+}  // namespace tarvex::exchanges::gate

@@ -1,0 +1,160 @@
+// The public stream's subscriptions and polling, with the book resynchronisation of its delta
+// channels, and the user-data stream: its opening with the futures user id and the signed
+// "auth" of each subscription, and its restart.
+#include "exchanges/gateio/adapter.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::gate {
+namespace {
+
+constexpr std::string_view public_subscription =
+    R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}"]})";
+constexpr std::string_view futures_book_subscription =
+    R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}","100ms","20"]})";
+
+// The user-data subscriptions: time, channel, then the user id where the payload names it, the
+// key and the signature.
+constexpr std::string_view spot_orders_subscription =
+    R"({"time":{},"channel":"{}","event":"subscribe","payload":["!all"],"auth":{"method":"api_key","KEY":"{}","SIGN":"{}"}})";
+constexpr std::string_view spot_balances_subscription =
+    R"({"time":{},"channel":"{}","event":"subscribe","payload":[],"auth":{"method":"api_key","KEY":"{}","SIGN":"{}"}})";
+constexpr std::string_view futures_orders_subscription =
+    R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}","!all"],"auth":{"method":"api_key","KEY":"{}","SIGN":"{}"}})";
+constexpr std::string_view futures_balances_subscription =
+    R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}"],"auth":{"method":"api_key","KEY":"{}","SIGN":"{}"}})";
+
+// The books the resynchronisation fetches: the futures stream keeps the venue's top 20 levels;
+// the spot stream changes the whole book, whose snapshot is the deepest the venue gives.
+constexpr uint32_t futures_resync_depth = 20;
+constexpr uint32_t spot_resync_depth = 100;
+
+std::string stream_channel(std::string_view spot_channel, bool futures) {
+    if (!futures) return std::string(spot_channel);
+    return "futures." + std::string(spot_channel.substr(spot_channel.find('.') + 1));
+}
+
+}  // namespace
+
+std::expected<void, ExchangeError> GateAdapter::subscribe_public(const model::Symbol& symbol,
+                                                                 std::string_view spot_channel) {
+    if (auto routed = route_check(); !routed) return routed;
+    const std::string channel = stream_channel(spot_channel, futures());
+    std::string market = gate_market(symbol);
+    auto sent = public_stream_.subscribe(setup_.connector.get(), [&] {
+        // The time is the clock when the message goes out.
+        const std::string_view pattern =
+            channel == "futures.order_book_update" ? futures_book_subscription : public_subscription;
+        return fill_stream_template(pattern, {std::to_string(now_seconds()), channel, market});
+    });
+    if (!sent) return sent;
+    venue_symbols_.add(std::move(market), symbol);
+    return {};
+}
+
+std::expected<void, ExchangeError> GateAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "spot.trades");
+}
+
+std::expected<void, ExchangeError> GateAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    auto sent = subscribe_public(symbol, "spot.order_book_update");
+    // The channel sends changes only: the first of them brings a snapshot along.
+    if (sent) books_.subscribed(symbol);
+    return sent;
+}
+
+std::expected<void, ExchangeError> GateAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "spot.tickers");
+}
+
+void GateAdapter::take(std::string_view text, std::vector<model::Event>& events) {
+    const SymbolMap& symbols = venue_symbols_.lookup();
+    std::vector<model::Event> decoded;
+    if (auto hot = gate_scan_hot_message(text, symbols)) {
+        decoded.push_back(std::move(*hot));
+    } else {
+        auto general = gate_decode_message(text, symbols, derivative_feeds_);
+        if (!general) return;  // an unreadable message is dropped
+        decoded = std::move(*general);
+    }
+    for (model::Event& event : decoded) {
+        if (auto* delta = std::get_if<model::BookDelta>(&event.value)) {
+            books_.deliver(
+                std::move(*delta), public_stream_.generation(),
+                [this](const model::Symbol& market) {
+                    return order_book(market, futures() ? futures_resync_depth : spot_resync_depth);
+                },
+                events);
+        } else {
+            events.push_back(std::move(event));
+        }
+    }
+}
+
+std::vector<model::Event> GateAdapter::poll_events() {
+    std::vector<model::Event> events;
+    public_stream_.drain([&](const std::string& text) { take(text, events); });
+    while (private_connection_) {
+        net::WsReceived item = private_connection_->recv();
+        if (!item || !item->has_value()) break;
+        take(**item, events);
+    }
+    restart_private(events);
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+void GateAdapter::restart_private(std::vector<model::Event>& events) {
+    if (!private_stream_active_ || !private_connection_ || private_connection_->is_open()) return;
+    events.push_back(model::Event{model::Event::Disconnected{}});
+    private_connection_.reset();
+    // A failure leaves the stream absent for good: later polls do not touch it again.
+    if (open_private()) events.push_back(model::Event{model::Event::Reconnected{}});
+}
+
+std::expected<std::string, ExchangeError> GateAdapter::futures_user_id() {
+    if (futures_user_id_) return *futures_user_id_;
+    auto reply = gate_signed_request(*this, net::HttpMethod::Get, "/api/v4/futures/usdt/accounts", "", "");
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    const model::BufferedValue* user = find_member(*reply, "user");
+    if (user == nullptr) return std::unexpected(ExchangeError::deserialization("futures account has no user id"));
+    futures_user_id_ = user->kind() == model::BufferedValue::Kind::Text ? user->as_text() : compact_json(*user);
+    return *futures_user_id_;
+}
+
+std::expected<void, ExchangeError> GateAdapter::open_private() {
+    if (auto routed = route_check(); !routed) return routed;
+    std::optional<std::string> user;
+    if (futures()) {
+        auto id = futures_user_id();
+        if (!id) return std::unexpected(std::move(id.error()));
+        user = std::move(*id);
+    }
+    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    const std::string time = std::to_string(now_seconds());
+    const std::string_view key = credentials_->api_key.view();
+    const std::string_view secret = credentials_->api_secret.view();
+    const auto message = [&](std::string_view pattern, std::string_view channel) {
+        const SecretString signature = gate_signature(secret, "channel=" + std::string(channel) + "&event=subscribe&time=" + time);
+        return user ? fill_secret_template(pattern, {time, channel, *user, key, signature.view()})
+                    : fill_secret_template(pattern, {time, channel, key, signature.view()});
+    };
+    const SecretString messages[] = {
+        futures() ? message(futures_orders_subscription, "futures.orders")
+                  : message(spot_orders_subscription, "spot.orders"),
+        futures() ? message(futures_balances_subscription, "futures.balances")
+                  : message(spot_balances_subscription, "spot.balances"),
+    };
+
+    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    auto connection = setup_.connector->connect(public_stream_.url());
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    for (const SecretString& text : messages)
+        if (auto sent = (*connection)->send(text.view()); !sent) return sent;  // releases the connection
+    private_connection_ = std::move(*connection);
+    private_stream_active_ = true;
+    return {};
+}
+
+}  // namespace tarvex::exchanges::gate

@@ -1,0 +1,231 @@
+// The stream decoder channel by channel from the venue's own messages: the events each gives,
+// the rows passed over (trades, levels) against the rows that lose their message (orders,
+// balances), and the texts of its failures.
+#include "gate/fixture.hpp"
+
+namespace tarvex::exchanges::gate {
+namespace gate_stream_decoding_test {
+
+using model::BookLevel;
+using model::Event;
+using model::Side;
+using namespace testing;
+
+class GateDecoding : public ::testing::Test {
+protected:
+    std::vector<Event> decode(std::string_view text) const {
+        auto events = gate_decode_message(text, symbols_, watch_);
+        EXPECT_TRUE(events) << text << ": " << events.error().to_string();
+        return events ? std::move(*events) : std::vector<Event>{};
+    }
+    std::string failure(std::string_view text) const {
+        auto events = gate_decode_message(text, symbols_, watch_);
+        EXPECT_FALSE(events) << text;
+        return events ? std::string() : events.error().to_string();
+    }
+    static std::string update(std::string_view channel, std::string_view result) {
+        return R"({"event":"update","channel":")" + std::string(channel) + R"(","result":)" + std::string(result) + "}";
+    }
+
+    // The configured market keeps its own texts: the decoder gives it back, not the venue text.
+    const model::Symbol configured{"btc", "usdt"};
+    SymbolMap symbols_ = symbol_map({{"BTC_USDT", configured}});
+    DerivativesWatch watch_;
+};
+
+BookLevel level(std::string_view price, std::string_view quantity) { return {dec(price), dec(quantity)}; }
+
+TEST_F(GateDecoding, SpotMarketChannels) {
+    EXPECT_EQ(decode(spot_trade_message),
+              (std::vector<Event>{Event{model::TradePrint{configured, dec("0.4705"), dec("16.47"), Side::Sell, 0}}}));
+    EXPECT_EQ(decode(spot_trade_ms_message), (std::vector<Event>{Event{model::TradePrint{
+                                                 configured, dec("37000.5"), dec("0.001"), Side::Buy, 1'606'292'218'213}}}));
+    EXPECT_EQ(decode(spot_ticker_message),
+              (std::vector<Event>{Event{model::Ticker{configured, dec("19106.55"), dec("19106.55"), dec("19108.71"),
+                                                     dec("47236.4246"), 0}}}));
+    // "U" is not read: the delta runs from "u" to "u".
+    EXPECT_EQ(decode(spot_book_message),
+              (std::vector<Event>{Event{model::BookDelta{configured, 48776306, 48776306,
+                                                        {level("19137.74", "0.0001"), level("19088.37", "0")},
+                                                        {level("19137.75", "0.6135")}, 1'606'294'781'123}}}));
+}
+
+TEST_F(GateDecoding, SpotFieldReaders) {
+    const auto trade_time = [&](std::string_view time) {
+        auto events = decode(update("spot.trades", R"({"currency_pair":"eth_btc","price":"1","amount":"2","side":"buy")" +
+                                                       std::string(time) + "}"));
+        return std::get<model::TradePrint>(events.at(0).value);
+    };
+    EXPECT_EQ(trade_time(R"(,"create_time_ms":"1606292218213")").timestamp, 1'606'292'218'213);
+    EXPECT_EQ(trade_time(R"(,"create_time_ms":"-5")").timestamp, -5);
+    EXPECT_EQ(trade_time(R"(,"create_time_ms":1.5)").timestamp, 0);
+    EXPECT_EQ(trade_time("").timestamp, 0);
+    // A market the map does not hold: the whole text as base, upper-cased, with an empty quote.
+    EXPECT_EQ(trade_time("").symbol, (model::Symbol{"ETH_BTC", ""}));
+
+    const auto book_ids = [&](std::string_view u) {
+        auto events = decode(update("spot.order_book_update", R"({"s":"BTC_USDT","U":5,"u":)" + std::string(u) +
+                                                                  R"(,"b":[],"a":[],"t":18446744073709551615})"));
+        const auto& delta = std::get<model::BookDelta>(events.at(0).value);
+        EXPECT_EQ(delta.timestamp, 0);  // a time of 2^63 or more
+        return std::pair{delta.first_update_id, delta.final_update_id};
+    };
+    EXPECT_EQ(book_ids("9"), (std::pair<uint64_t, uint64_t>{9, 9}));
+    EXPECT_EQ(book_ids(R"("9")"), (std::pair<uint64_t, uint64_t>{9, 9}));
+    EXPECT_EQ(book_ids(R"("+9")"), (std::pair<uint64_t, uint64_t>{9, 9}));
+    EXPECT_EQ(book_ids("-1"), (std::pair<uint64_t, uint64_t>{0, 0}));
+    EXPECT_EQ(book_ids("1.5"), (std::pair<uint64_t, uint64_t>{0, 0}));
+
+    auto ticker = decode(update("spot.tickers", R"({"currency_pair":"BTC_USDT","last":"5","highest_bid":"null","base_volume":7})"));
+    EXPECT_EQ(ticker, (std::vector<Event>{Event{model::Ticker{configured, dec("5"), {}, {}, {}, 0}}}));
+}
+
+TEST_F(GateDecoding, SpotFailuresLoseTheMessage) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {update("spot.trades", R"({"price":"1","amount":"1","side":"buy"})"), "missing string field \"currency_pair\""},
+        {update("spot.trades", R"({"currency_pair":"BTC_USDT","price":1,"amount":"1","side":"buy"})"),
+         "missing string field \"price\""},
+        {update("spot.trades", R"({"currency_pair":"BTC_USDT","price":"1","amount":"x","side":"buy"})"),
+         "invalid decimal x: invalid character"},
+        {update("spot.trades", R"({"currency_pair":"BTC_USDT","price":"1","amount":"1","side":"BUY"})"),
+         "unknown side \"BUY\""},
+        {update("spot.trades", "null"), "missing string field \"currency_pair\""},
+        {update("spot.tickers", R"({"currency_pair":"BTC_USDT"})"), "missing string field \"last\""},
+        {update("spot.order_book_update", R"({"s":"BTC_USDT","a":[]})"), "missing depth levels"},
+        {update("spot.order_book_update", R"({"s":"BTC_USDT","b":[[1,"2"]],"a":[]})"), "depth price missing"},
+        {update("spot.order_book_update", R"({"s":"BTC_USDT","b":[["1"]],"a":[]})"), "depth quantity missing"},
+        {update("spot.order_book_update", R"({"s":"BTC_USDT","b":[5],"a":[]})"), "depth level not an array"},
+        {"not json", "expected"},
+        {"", "EOF"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const std::string shown = failure(text);
+        EXPECT_TRUE(shown.starts_with("deserialization error: " + std::string(expected))) << shown;
+    }
+}
+
+TEST_F(GateDecoding, MessagesThatAreNoUpdatesYieldNothing) {
+    for (std::string_view text :
+         {R"({"time":1,"channel":"spot.trades","event":"subscribe","result":{"status":"success"}})",
+          R"({"channel":"spot.trades","result":{}})", R"({"event":"Update","channel":"spot.trades","result":{}})",
+          R"({"event":"update","channel":5,"result":{}})", R"({"event":"update","channel":"spot.candlesticks","result":{}})",
+          R"({"event":"update","channel":"futures.trades","result":{"size":1}})",
+          R"({"event":"update","channel":"futures.tickers","result":{}})",
+          R"({"event":"update","channel":"futures.order_book_update","result":{"U":1,"u":2}})", "[1,2]", "7"}) {
+        EXPECT_EQ(decode(text), std::vector<Event>{}) << text;
+    }
+}
+
+TEST_F(GateDecoding, FuturesTradesTakeTheAbsoluteSizeAndPassBadRowsOver) {
+    EXPECT_EQ(decode(futures_trades_message),
+              (std::vector<Event>{Event{model::TradePrint{configured, dec("96.4"), dec("108"), Side::Sell, 1'545'136'464'123}},
+                                  Event{model::TradePrint{configured, dec("96.5"), dec("3"), Side::Buy, 1'545'136'464'124}}}));
+    const auto events = decode(update("futures.trades", R"([{"size":"-3","price":"97.1","contract":"ETH_USDT"},)"
+                                                        R"({"size":3,"contract":"BTC_USDT"},{"size":1.5,"price":"1","contract":"BTC_USDT"},)"
+                                                        R"({"size":2,"price":1,"contract":"BTC_USDT"},{"size":2,"price":"1"},)"
+                                                        R"({"size":"x","price":"1","contract":"BTC_USDT"},7,)"
+                                                        R"({"size":18446744073709551615,"price":"1","contract":"BTC_USDT"}])"));
+    EXPECT_EQ(events, (std::vector<Event>{Event{model::TradePrint{{"ETH_USDT", ""}, dec("97.1"), dec("3"), Side::Sell, 0}}}));
+}
+
+TEST_F(GateDecoding, FuturesBookLevelsAreDepthsWhateverTheirSign) {
+    // The venue's negative sizes would stand in the terminal's book as levels of negative depth;
+    // a size of 0 still removes its level.
+    EXPECT_EQ(decode(futures_book_message),
+              (std::vector<Event>{Event{model::BookDelta{configured, 2517661101, 2517661113,
+                                                        {level("54672.1", "95"), level("54664.5", "3")},
+                                                        {level("54743.6", "95"), level("54742", "0")}, 1'615'366'381'417}}}));
+    const auto levels = [](std::string_view rows) {
+        auto value = parse_stream_message(rows);
+        return gate_futures_levels(&*value);
+    };
+    EXPECT_EQ(levels(R"([{"p":"100.5","s":20},{"p":"100.5","s":"20"},{"p":100,"s":1},{"p":"1"},{"s":1},)"
+                     R"({"p":"x","s":1},{"p":"1","s":1.5},{"p":"1","s":"-0.5"},[1,2],"row"])"),
+              (std::vector<BookLevel>{level("100.5", "20"), level("100.5", "20"), level("1", "0.5")}));
+    EXPECT_EQ(levels("{}"), std::vector<BookLevel>{});
+    EXPECT_EQ(gate_futures_levels(nullptr), std::vector<BookLevel>{});
+
+    auto bare = decode(update("futures.order_book_update", R"({"s":"BTC_USDT","U":"5","u":7,"t":"9"})"));
+    EXPECT_EQ(bare, (std::vector<Event>{Event{model::BookDelta{configured, 0, 7, {}, {}, 0}}}));
+}
+
+TEST_F(GateDecoding, FuturesTickersAndTheDerivativesOfWatchedContracts) {
+    EXPECT_EQ(decode(futures_ticker_message),
+              (std::vector<Event>{Event{model::Ticker{configured, dec("118.4"), {}, {}, dec("2500"), 1'541'659'086}}}));
+    watch_ = {{"BTC_USDT", DerivativeStream::Funding}, {"BTC_USDT", DerivativeStream::MarkIndex}};
+    const int64_t t = 1'541'659'086;
+    EXPECT_EQ(decode(futures_ticker_message),
+              (std::vector<Event>{Event{model::Ticker{configured, dec("118.4"), {}, {}, dec("2500"), t}},
+                                  Event{model::DerivativesEvent{model::FundingRate{configured, dec("-0.000114"), dec("118.35"), t}}},
+                                  Event{model::DerivativesEvent{model::MarkIndex{configured, dec("118.35"), dec("118.36"), t}}}}));
+    // Without "last", or with a number there, no ticker; a watch of one kind gives that kind only.
+    watch_ = {{"BTC_USDT", DerivativeStream::Funding}};
+    EXPECT_EQ(decode(update("futures.tickers", R"([{"contract":"BTC_USDT","last":1,"mark_price":"2","funding_rate":"0.1","index_price":"3"},{"last":"1"}])")),
+              (std::vector<Event>{Event{model::DerivativesEvent{model::FundingRate{configured, dec("0.1"), dec("2"), 0}}}}));
+    EXPECT_FALSE(is_subscribed(watch_, "BTC_USDT", DerivativeStream::MarkIndex));
+}
+
+TEST_F(GateDecoding, OrderChannels) {
+    EXPECT_EQ(decode(update("spot.orders", "[" + std::string(spot_order_row) + "]")),
+              (std::vector<Event>{Event{model::Order{"12332324", "t-123456", {"BTC", "USDT"}, Side::Buy, model::OrderType::Limit,
+                                                    model::OrderStatus::PartiallyFilled, dec("1"), dec("0.7"), dec("10001"),
+                                                    std::nullopt}}}));
+    EXPECT_EQ(decode(update("futures.orders", "[" + std::string(futures_order_row) + "]")),
+              (std::vector<Event>{Event{model::Order{"15675394", "t-my-order", {"BTC", "USDT"}, Side::Sell,
+                                                    model::OrderType::Limit, model::OrderStatus::PartiallyFilled,
+                                                    dec("6024"), dec("5000"), dec("3765"), dec("3765.5")}}}));
+    const auto futures = [&](std::string_view row) {
+        auto events = decode(update("futures.orders", "[" + std::string(row) + "]"));
+        return std::get<model::Order>(events.at(0).value);
+    };
+    const model::Order open = futures(R"({"id":"a","size":10,"left":"10","status":"open","contract":"btc_usdt","text":"api"})");
+    EXPECT_EQ(open.status, model::OrderStatus::New);
+    EXPECT_EQ(open.order_type, model::OrderType::Market);
+    EXPECT_EQ(open.client_order_id, std::nullopt);
+    EXPECT_EQ(open.symbol, (model::Symbol{"BTC", "USDT"}));
+    EXPECT_EQ(futures(R"({"id":1,"size":10,"left":4,"contract":"X"})").filled_quantity, dec("6"));
+    EXPECT_EQ(futures(R"({"id":1,"size":10,"left":10,"status":"finished","finish_as":"cancelled","contract":"X"})").status,
+              model::OrderStatus::Canceled);
+    EXPECT_EQ(futures(R"({"id":1,"size":1,"status":"finished","finish_as":"filled","contract":"X","price":"0"})"),
+              (model::Order{"1", std::nullopt, {"X", ""}, Side::Buy, model::OrderType::Market, model::OrderStatus::Filled,
+                            dec("1"), dec("1"), std::nullopt, std::nullopt}));
+    EXPECT_EQ(futures(R"({"id":{"n":1},"size":1,"left":-5,"contract":"X"})").id, R"({"n":1})");
+    EXPECT_EQ(futures(R"({"id":1,"size":1,"left":-5,"contract":"X"})").filled_quantity, dec("0"));
+}
+
+TEST_F(GateDecoding, BalanceChannels) {
+    EXPECT_EQ(decode(update("spot.balances", R"([{"currency":"USDT","total":"10","available":"7"},)"
+                                             R"({"currency":"BTC","total":"1","available":"2"},{"currency":"ETH","available":"3"}])")),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("7"), dec("3")},
+                                                                   {"BTC", dec("2"), dec("0")},
+                                                                   {"ETH", dec("3"), dec("0")}}}}));
+    EXPECT_EQ(decode(update("futures.balances", R"([{"currency":"USDT","balance":12.5},{"currency":"BTC","balance":"x"}])")),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("12.5"), {}}, {"BTC", {}, {}}}}}));
+    EXPECT_EQ(decode(update("spot.balances", "[]")), (std::vector<Event>{Event{std::vector<model::Balance>{}}}));
+}
+
+TEST_F(GateDecoding, OrderAndBalanceRowsThatDoNotReadLoseTheirMessage) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {update("spot.orders", "{}"), "spot.orders result not an array"},
+        {update("futures.orders", "null"), "futures.orders result not an array"},
+        {update("spot.balances", "{}"), "spot.balances result not an array"},
+        {R"({"event":"update","channel":"futures.balances"})", "futures.balances result not an array"},
+        {update("spot.orders", R"([{"id":"1"}])"), "missing string field \"currency_pair\""},
+        {update("spot.orders", R"([{"currency_pair":"BTC_USDT","id":"1","side":"buy","type":"limit","status":"open"}])"),
+         "missing field `amount`"},
+        {update("spot.orders", R"([{"currency_pair":"BTC_USDT","id":"1","side":"buy","type":"limit","status":"canceled","amount":"1"}])"),
+         "unknown status \"canceled\""},
+        {update("futures.orders", R"([{"id":1,"size":"5","contract":"X"}])"), "futures order has no size"},
+        {update("futures.orders", R"([7])"), "futures order has no size"},
+        {update("futures.orders", R"([{"size":5,"contract":"X"}])"), "futures order has no id"},
+        {update("futures.orders", R"([{"id":1,"size":5}])"), "missing string field \"contract\""},
+        {update("spot.balances", R"([{"currency":"USDT","available":"1"},{"available":"2"}])"), "missing string field \"currency\""},
+        {update("futures.balances", R"([{"currency":5}])"), "missing string field \"currency\""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(failure(text), "deserialization error: " + std::string(expected)) << text;
+    }
+}
+
+}  // namespace gate_stream_decoding_test
+}  // namespace tarvex::exchanges::gate

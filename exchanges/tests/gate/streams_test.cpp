@@ -1,0 +1,246 @@
+// Construction, the public subscriptions and their texts, the poll with its supervision and the
+// resynchronised delta books, and the user-data stream with its signed subscriptions.
+#include "gate/fixture.hpp"
+
+namespace tarvex::exchanges::gate {
+namespace gate_streams_test {
+
+using model::Event;
+using model::MarketKind;
+using namespace testing;
+
+const Event disconnected{Event::Disconnected{}};
+const Event reconnected{Event::Reconnected{}};
+
+std::string subscription(std::string_view seconds, std::string_view channel, std::string_view payload) {
+    return R"({"time":)" + std::string(seconds) + R"(,"channel":")" + std::string(channel) +
+           R"(","event":"subscribe","payload":[)" + std::string(payload) + "]}";
+}
+
+// printf '%s' 'channel=spot.orders&event=subscribe&time=1709622489' | openssl dgst -sha512 -hmac gate-secret-7b6c5d4e
+constexpr std::string_view spot_orders_sign =
+    "947da48d190af6fbf23e1d13f23be9f60f78a2da22cf9a371dbcae3b049c92cc90f09ae4826e8b9b6aa4f9147550bb6c4a82e5c43995bb3139c87c5b26a546b0";
+// the same over 'channel=spot.balances&event=subscribe&time=1709622489'
+constexpr std::string_view spot_balances_sign =
+    "0395f552c02727f122273986e0177c4ce06b97678fd049e18950facf0caadd630618ce1b9d30a5d3834ed6ba5cefd351fb4b99241b54e2f9a15c3e43a9d3dceb";
+// 'channel=futures.orders&event=subscribe&time=1709622489'
+constexpr std::string_view futures_orders_sign =
+    "1c5b492b90cc7297a80930f4d103c9daae1c425c6ec6c62e9c3e59cdf6740f6bcd06c21336613d277028eb79258b149590c7be04e82fa193377483203a521d97";
+// 'channel=futures.balances&event=subscribe&time=1709622489'
+constexpr std::string_view futures_balances_sign =
+    "ba55521918957788cd2726c5eef653c7db9f3c92f9ae211f639d1db65c639611b4b5f6a6c8e1800b63db8ac5519992aaf0b267de742960150ef3ab30ce18a41f";
+
+std::string user_subscription(std::string_view channel, std::string_view payload, std::string_view sign) {
+    return R"({"time":1709622489,"channel":")" + std::string(channel) + R"(","event":"subscribe","payload":)" +
+           std::string(payload) + R"(,"auth":{"method":"api_key","KEY":"gate-test-key-3f2a","SIGN":")" +
+           std::string(sign) + R"("}})";
+}
+
+TEST(GateConstruction, TheMarketChoosesTheStreamAndNothingIsOpened) {
+    ScriptedGate spot;
+    EXPECT_EQ(spot.adapter->name(), "gate");
+    EXPECT_EQ(GateAdapterAccess::rest_base(*spot.adapter), "https://api.gate.test");
+    EXPECT_EQ(GateAdapterAccess::stream_url(*spot.adapter), "wss://ws.spot.gate.test/ws/v4/");
+    EXPECT_FALSE(GateAdapterAccess::hedge(*spot.adapter));
+    ScriptedGate futures(MarketKind::UsdMFutures, test_credentials(), true, PositionMode::Hedge);
+    EXPECT_EQ(GateAdapterAccess::rest_base(*futures.adapter), "https://api.gate.test");
+    EXPECT_EQ(GateAdapterAccess::stream_url(*futures.adapter), "wss://ws.futures.gate.test/v4/ws/usdt");
+    EXPECT_TRUE(GateAdapterAccess::hedge(*futures.adapter));
+    EXPECT_TRUE(spot.rest->sent.empty());
+    EXPECT_TRUE(spot.streams->urls.empty());
+    EXPECT_EQ(gate_venue().display_name, "Gate");
+    const GateEndpoints production;
+    EXPECT_EQ(production.rest.url(), "https://api.gateio.ws");
+}
+
+TEST(GateSubscriptions, SpotAndFuturesChannelsWithTheirPayloads) {
+    ScriptedGate spot;
+    ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(spot.adapter->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(spot.adapter->subscribe_ticker(btc_usdt));
+    ASSERT_EQ(spot.streams->connections.size(), 1u);
+    EXPECT_EQ(spot.streams->urls, std::vector<std::string>{"wss://ws.spot.gate.test/ws/v4/"});
+    const std::vector<std::string> spot_texts{subscription(test_seconds, "spot.trades", R"("BTC_USDT")"),
+                                              subscription(test_seconds, "spot.order_book_update", R"("BTC_USDT")"),
+                                              subscription(test_seconds, "spot.tickers", R"("BTC_USDT")")};
+    EXPECT_EQ(spot.streams->connections[0]->sent, spot_texts);
+    EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter), spot_texts);
+    EXPECT_EQ(GateAdapterAccess::symbols(*spot.adapter),
+              (std::vector<std::pair<std::string, model::Symbol>>{{"BTC_USDT", btc_usdt}}));
+
+    ScriptedGate futures(MarketKind::UsdMFutures);
+    ASSERT_TRUE(futures.adapter->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(futures.adapter->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(futures.adapter->subscribe_ticker(btc_usdt));
+    EXPECT_EQ(futures.streams->urls, std::vector<std::string>{"wss://ws.futures.gate.test/v4/ws/usdt"});
+    EXPECT_EQ(futures.streams->connections.at(0)->sent,
+              (std::vector<std::string>{subscription(test_seconds, "futures.trades", R"("BTC_USDT")"),
+                                        subscription(test_seconds, "futures.order_book_update", R"("BTC_USDT","100ms","20")"),
+                                        subscription(test_seconds, "futures.tickers", R"("BTC_USDT")")}));
+}
+
+TEST(GateSubscriptions, AMarketTextIsEscapedInsideItsString) {
+    ScriptedGate spot;
+    ASSERT_TRUE(spot.adapter->subscribe_trades(model::Symbol{"A\"B", "C"}));
+    EXPECT_EQ(spot.streams->connections.at(0)->sent.at(0), subscription(test_seconds, "spot.trades", R"("A\"B_C")"));
+}
+
+TEST(GateSubscriptions, ATextRepeatedInAnotherSecondIsRememberedTwice) {
+    ScriptedGate spot;
+    ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
+    *spot.clock_ms += 500;  // the same second
+    ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
+    *spot.clock_ms += 1000;
+    ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
+    EXPECT_EQ(spot.streams->connections.at(0)->sent.size(), 3u);
+    const std::vector<std::string> remembered{subscription(test_seconds, "spot.trades", R"("BTC_USDT")"),
+                                              subscription("1709622490", "spot.trades", R"("BTC_USDT")")};
+    EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter), remembered);
+    // Both are sent again after a reconnection.
+    spot.streams->connections[0]->incoming.push_back(std::string(spot_trade_ms_message));
+    spot.streams->connections[0]->end();
+    EXPECT_EQ(spot.adapter->poll_events().size(), 3u);
+    EXPECT_EQ(spot.streams->connections.at(1)->sent, remembered);
+}
+
+TEST(GateSubscriptions, RefusalsAndAMissingConnector) {
+    for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
+        ScriptedGate venue(market);
+        const ExchangeError refused = failure_of(venue.adapter->subscribe_trades(btc_usdt));
+        ASSERT_NE(refused.get_if<ExchangeError::Exchange>(), nullptr);
+        EXPECT_EQ(refused.get_if<ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_TRUE(venue.streams->urls.empty());
+    }
+    ScriptedGate bare(MarketKind::Spot, test_credentials(), false);
+    EXPECT_EQ(failure_of(bare.adapter->subscribe_ticker(btc_usdt)), ExchangeError::not_connected());
+    EXPECT_TRUE(GateAdapterAccess::subscriptions(*bare.adapter).empty());
+    EXPECT_TRUE(GateAdapterAccess::symbols(*bare.adapter).empty());
+}
+
+TEST(GatePoll, NothingToPollAndUnreadableTextsBetweenTrades) {
+    ScriptedGate spot;
+    EXPECT_TRUE(spot.adapter->poll_events().empty());
+    ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
+    auto& incoming = spot.streams->connections.at(0)->incoming;
+    incoming.push_back(std::string(spot_trade_ms_message));
+    incoming.push_back(std::string("not json"));
+    incoming.push_back(std::string(R"({"time":1,"channel":"spot.trades","event":"subscribe","result":{"status":"success"}})"));
+    incoming.push_back(std::string(spot_trade_ms_message));
+    const auto events = spot.adapter->poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1], events[0]);
+}
+
+TEST(GatePoll, AFailedReconnectionLeavesTheStreamAlone) {
+    ScriptedGate spot;
+    ASSERT_TRUE(spot.adapter->subscribe_ticker(btc_usdt));
+    spot.streams->connections[0]->incoming.push_back(std::string(spot_ticker_message));
+    spot.streams->connections[0]->end();
+    spot.streams->fail_connect = ExchangeError::network("down");
+    const auto events = spot.adapter->poll_events();
+    EXPECT_EQ(events.back(), disconnected);
+    EXPECT_TRUE(spot.adapter->poll_events().empty());
+    EXPECT_EQ(spot.streams->urls.size(), 2u);
+}
+
+TEST(GateBooks, FuturesDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {
+    ScriptedGate futures(MarketKind::UsdMFutures);
+    ASSERT_TRUE(futures.adapter->subscribe_order_book(btc_usdt));
+    futures.reply(R"({"id":2517661105,"bids":[{"p":"54600","s":7}],"asks":[]})");
+    const auto delta = [](std::string_view first, std::string_view last) {
+        return R"({"event":"update","channel":"futures.order_book_update","result":{"s":"BTC_USDT","U":)" +
+               std::string(first) + R"(,"u":)" + std::string(last) + R"(,"b":[{"p":"1","s":-2}],"a":[],"t":5}})";
+    };
+    auto& incoming = futures.streams->connections.at(0)->incoming;
+    incoming.push_back(delta("2517661100", "2517661104"));  // older than the snapshot
+    incoming.push_back(delta("2517661104", "2517661105"));  // up to it: covered
+    incoming.push_back(delta("2517661106", "2517661110"));
+    const auto events = futures.adapter->poll_events();
+    const model::BookLevel level{dec("1"), dec("2")};
+    EXPECT_EQ(events, (std::vector<Event>{
+                          Event{model::OrderBookSnapshot{btc_usdt, 2517661105, {{dec("54600"), dec("7")}}, {}, 0}},
+                          Event{model::BookDelta{btc_usdt, 2517661106, 2517661110, {level}, {}, 5}}}));
+    EXPECT_EQ(futures.rest->sent.at(0).url,
+              "https://api.gate.test/api/v4/futures/usdt/order_book?contract=BTC_USDT&limit=20");
+
+    // After a reconnection the next delta brings a fresh snapshot along.
+    futures.streams->connections[0]->end();
+    EXPECT_EQ(futures.adapter->poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    futures.reply(R"({"id":2517661200,"bids":[],"asks":[]})");
+    futures.streams->connections.at(1)->incoming.push_back(delta("2517661201", "2517661202"));
+    EXPECT_EQ(futures.adapter->poll_events(),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 2517661200, {}, {}, 0}},
+                                  Event{model::BookDelta{btc_usdt, 2517661201, 2517661202, {level}, {}, 5}}}));
+}
+
+TEST(GateBooks, SpotDeltasAreAllKeptSinceTheSnapshotCarriesATime) {
+    ScriptedGate spot;
+    ASSERT_TRUE(spot.adapter->subscribe_order_book(btc_usdt));
+    spot.reply(R"({"update":1606294781000,"bids":[["19000","1"]],"asks":[]})");
+    spot.streams->connections.at(0)->incoming.push_back(std::string(spot_book_message));
+    const auto events = spot.adapter->poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 1606294781000, {{dec("19000"), dec("1")}}, {},
+                                                         1606294781000}}));
+    EXPECT_EQ(std::get<model::BookDelta>(events[1].value).final_update_id, 48776306u);
+    EXPECT_EQ(spot.rest->sent.at(0).url, "https://api.gate.test/api/v4/spot/order_book?currency_pair=BTC_USDT&limit=100");
+}
+
+TEST(GateUserData, TheSpotStreamSubscribesOrdersAndBalancesSigned) {
+    ScriptedGate spot;
+    ASSERT_TRUE(GateAdapterAccess::open_private(*spot.adapter));
+    EXPECT_EQ(spot.streams->urls, std::vector<std::string>{"wss://ws.spot.gate.test/ws/v4/"});
+    EXPECT_EQ(spot.streams->connections.at(0)->sent,
+              (std::vector<std::string>{user_subscription("spot.orders", R"(["!all"])", spot_orders_sign),
+                                        user_subscription("spot.balances", "[]", spot_balances_sign)}));
+    EXPECT_TRUE(spot.rest->sent.empty());
+    spot.streams->connections[0]->incoming.push_back(
+        R"({"event":"update","channel":"spot.balances","result":[{"currency":"USDT","total":"10","available":"7"}]})");
+    EXPECT_EQ(spot.adapter->poll_events(),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("7"), dec("3")}}}}));
+
+    // A dropped user-data stream is opened again, with its subscriptions.
+    spot.streams->connections[0]->end();
+    EXPECT_EQ(spot.adapter->poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    EXPECT_EQ(spot.streams->connections.at(1)->sent.size(), 2u);
+    // A failed restart is final.
+    spot.streams->connections[1]->end();
+    spot.streams->fail_connect = ExchangeError::network("down");
+    EXPECT_EQ(spot.adapter->poll_events(), std::vector<Event>{disconnected});
+    EXPECT_FALSE(GateAdapterAccess::private_connected(*spot.adapter));
+    EXPECT_TRUE(spot.adapter->poll_events().empty());
+}
+
+TEST(GateUserData, TheFuturesStreamAsksTheUserIdOnce) {
+    ScriptedGate futures(MarketKind::UsdMFutures);
+    futures.reply(R"({"user":12345,"currency":"USDT","total":"1"})");
+    ASSERT_TRUE(GateAdapterAccess::open_private(*futures.adapter));
+    EXPECT_EQ(GateAdapterAccess::futures_user_id(*futures.adapter), "12345");
+    EXPECT_EQ(futures.streams->connections.at(0)->sent,
+              (std::vector<std::string>{user_subscription("futures.orders", R"(["12345","!all"])", futures_orders_sign),
+                                        user_subscription("futures.balances", R"(["12345"])", futures_balances_sign)}));
+    ASSERT_EQ(futures.rest->sent.size(), 1u);
+    EXPECT_EQ(futures.rest->sent[0].url, "https://api.gate.test/api/v4/futures/usdt/accounts");
+    ASSERT_TRUE(GateAdapterAccess::open_private(*futures.adapter));
+    EXPECT_EQ(futures.rest->sent.size(), 1u);
+
+    ScriptedGate text_id(MarketKind::UsdMFutures);
+    text_id.reply(R"({"user":"u\"1"})");
+    ASSERT_TRUE(GateAdapterAccess::open_private(*text_id.adapter));
+    EXPECT_NE(text_id.streams->connections.at(0)->sent.at(1).find(R"("payload":["u\"1"])"), std::string::npos);
+
+    ScriptedGate no_user(MarketKind::UsdMFutures);
+    no_user.reply(R"({"currency":"USDT"})");
+    EXPECT_EQ(failure_of(GateAdapterAccess::open_private(*no_user.adapter)),
+              ExchangeError::deserialization("futures account has no user id"));
+    EXPECT_FALSE(GateAdapterAccess::futures_user_id(*no_user.adapter));
+    EXPECT_TRUE(no_user.streams->urls.empty());
+
+    ScriptedGate bare(MarketKind::Spot, std::nullopt);
+    EXPECT_EQ(failure_of(GateAdapterAccess::open_private(*bare.adapter)),
+              ExchangeError::invalid_credentials("user-data stream requires credentials"));
+}
+
+}  // namespace gate_streams_test
+}  // namespace tarvex::exchanges::gate

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvex::exchanges {
 
@@ -22,5 +24,9 @@ std::string hex_encode(std::string_view bytes);
 std::string percent_encode(std::string_view text);
 // The same appended to `out`, for a query built in one buffer.
 void append_percent_encoded(std::string& out, std::string_view text);
+
+// (name, value) pairs as a query or form text: each name and value percent-encoded, the pairs
+// joined by "&" in the order given.
+std::string encoded_query(const std::vector<std::pair<std::string_view, std::string_view>>& params);
 
 }  // namespace tarvex::exchanges

@@ -20,6 +20,7 @@
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/htx.hpp"
+#include "tarvex/exchanges/member_numbers.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/symbols.hpp"
@@ -167,7 +168,5 @@ std::expected<model::OrderType, ExchangeError> htx_order_type_from_text(std::str
 std::expected<model::OrderStatus, ExchangeError> htx_spot_order_status(std::string_view text);
 // A spot market text split at its quote suffix (lower case), both parts upper-cased.
 model::Symbol htx_split_spot_symbol(std::string_view text);
-// `json_decimal` of the member under `key`; "missing field {}" when there is none.
-std::expected<model::Decimal, ExchangeError> json_decimal_field(const model::BufferedValue& object, std::string_view key);
 
 }  // namespace tarvex::exchanges::htx

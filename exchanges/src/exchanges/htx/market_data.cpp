@@ -7,36 +7,14 @@
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/encodings.hpp"
-#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
-#include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::htx {
 namespace {
 
 using model::BufferedValue;
 using Kind = model::BufferedValue::Kind;
-
-ExchangeError market_missing_field(std::string_view key) {
-    return ExchangeError::deserialization("missing field " + model::quoted(key));
-}
-
-// A price or volume of a kline row: a JSON number, or a text holding one.
-std::expected<double, ExchangeError> market_kline_number(const BufferedValue& row, std::string_view key) {
-    const BufferedValue* value = document_member(row, key);
-    if (value == nullptr) return std::unexpected(market_missing_field(key));
-    switch (value->kind()) {
-        case Kind::Unsigned: return static_cast<double>(value->as_unsigned());
-        case Kind::Negative: return static_cast<double>(value->as_negative());
-        case Kind::Float: return value->as_float();
-        case Kind::Text:
-            if (auto number = parse_f64_text(value->as_text())) return *number;
-            break;
-        default: break;
-    }
-    return std::unexpected(ExchangeError::deserialization("field " + model::quoted(key) + " not a number"));
-}
 
 // The kline "id": the start in whole seconds, which must fit a signed 64-bit integer and, scaled
 // to milliseconds, still fit one.
@@ -78,7 +56,7 @@ std::expected<model::Candle, ExchangeError> htx_kline_row(const BufferedValue& r
     double values[5];
     constexpr std::string_view keys[] = {"open", "high", "low", "close", "amount"};
     for (size_t i = 0; i < 5; ++i) {
-        auto number = market_kline_number(row, keys[i]);
+        auto number = json_float_field(row, keys[i]);
         if (!number) return std::unexpected(std::move(number.error()));
         values[i] = *number;
     }

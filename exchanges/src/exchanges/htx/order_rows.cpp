@@ -55,12 +55,6 @@ OrderStatus order_row_futures_status(const BufferedValue& row) {
 
 }  // namespace
 
-std::expected<model::Decimal, ExchangeError> json_decimal_field(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = find_member(object, key);
-    if (value == nullptr) return std::unexpected(ExchangeError::deserialization("missing field " + model::quoted(key)));
-    return json_decimal(*value);
-}
-
 std::expected<model::Side, ExchangeError> htx_side_from_type(std::string_view text) {
     const std::string_view side = text.substr(0, text.find('-'));
     if (side == "buy") return model::Side::Buy;

@@ -58,17 +58,7 @@ std::string htx_signature_timestamp(int64_t unix_ms) {
 }
 
 std::string htx_query_text(const std::vector<std::pair<std::string_view, std::string_view>>& params) {
-    size_t room = 0;
-    for (const auto& [name, value] : params) room += name.size() + value.size() + 2;
-    std::string query;
-    query.reserve(room + room / 4);
-    for (const auto& [name, value] : params) {
-        if (!query.empty()) query += '&';
-        append_percent_encoded(query, name);
-        query += '=';
-        append_percent_encoded(query, value);
-    }
-    return query;
+    return encoded_query(params);
 }
 
 SecretString htx_signature(const SecretString& secret, std::string_view method, std::string_view host,

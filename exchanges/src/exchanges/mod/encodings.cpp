@@ -112,4 +112,18 @@ std::string percent_encode(std::string_view text) {
     return out;
 }
 
+std::string encoded_query(const std::vector<std::pair<std::string_view, std::string_view>>& params) {
+    size_t room = 0;
+    for (const auto& [name, value] : params) room += name.size() + value.size() + 2;
+    std::string query;
+    query.reserve(room + room / 4);
+    for (const auto& [name, value] : params) {
+        if (!query.empty()) query += '&';
+        append_percent_encoded(query, name);
+        query += '=';
+        append_percent_encoded(query, value);
+    }
+    return query;
+}
+
 }  // namespace tarvex::exchanges

@@ -10,6 +10,7 @@
 #include "exchanges/kraken/adapter.hpp"
 #include "exchanges/kucoin/adapter.hpp"
 #include "exchanges/okx/adapter.hpp"
+#include "exchanges/upbit/adapter.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 
 namespace tarvex::exchanges {
@@ -45,7 +46,7 @@ constexpr Venue venue_list[] = {
     {"htx", "HTX", spot_and_linear, spot_and_linear, make_adapter<htx::HtxAdapter>},
     {"kraken", "Kraken", spot_and_linear, spot_and_linear, make_adapter<kraken::KrakenAdapter>},
     {"coinbase", "Coinbase", spot, spot, nullptr},
-    {"upbit", "Upbit", spot, spot, nullptr},
+    {"upbit", "Upbit", spot, spot, make_adapter<upbit::UpbitAdapter>},
 };
 
 }  // namespace

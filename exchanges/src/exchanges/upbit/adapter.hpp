@@ -1,0 +1,100 @@
+#pragma once
+// The Upbit adapter: the spot market only. REST requests go through `upbit_public_request` and
+// `upbit_signed_request` (an HS512 bearer token with the query's SHA-512 hash), both read by
+// `upbit_error`; the stream through one public connection, whose messages arrive in binary
+// frames that the connection hands over as text.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/request_nonce.hpp"
+#include "tarvex/exchanges/upbit.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::upbit {
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& upbit_venue();
+
+// The (name, value) pairs of a signed request, in the order they are sent: its query text, the
+// URL query of a GET and the form body of the other methods, is what the token's hash covers.
+using QueryParams = std::vector<std::pair<std::string_view, std::string_view>>;
+
+struct UpbitAdapterAccess;  // the tests' way to the adapter's record
+
+class UpbitAdapter final : public Exchange {
+public:
+    using Endpoints = UpbitEndpoints;
+
+    UpbitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    UpbitAdapter(UpbitAdapter&&) = default;
+
+    // Replaces the connector the stream connection is opened with.
+    UpbitAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                  std::string_view interval, uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                     uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "upbit"; }
+
+private:
+    friend struct UpbitAdapterAccess;
+    friend std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
+                                                                                   std::string_view path,
+                                                                                   std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter,
+                                                                                   net::HttpMethod method,
+                                                                                   std::string_view path,
+                                                                                   const QueryParams& params);
+
+    std::expected<void, ExchangeError> route_check() const;
+    // The next nonce number: the clock, read as 0 while it is negative as a signed number, or one
+    // past the last nonce when that is larger.
+    uint64_t take_nonce();
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view type);
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string base_url_;
+    model::MarketKind market_;
+    std::optional<Credentials> credentials_;
+    RequestNonce last_nonce_;
+    PublicStream public_stream_;  // the one connection and every subscription text sent on it
+};
+
+// One unsigned GET of `path`, "?" and `query`, read by upbit_error.
+std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
+                                                                        std::string_view path, std::string_view query);
+// One signed request: the query text of `params` in the URL of a GET, as the form body of the
+// other methods, its hash in the token either way; read by upbit_error.
+std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
+                                                                        std::string_view path,
+                                                                        const QueryParams& params);
+
+}  // namespace tarvex::exchanges::upbit

@@ -1,0 +1,137 @@
+// The two REST requests every operation goes through, the HS512 token of the signed one with its
+// nonce and query hash, and the reading of every reply with the mapping of the venue's errors.
+#include <algorithm>
+#include <charconv>
+
+#include "exchanges/upbit/adapter.hpp"
+#include "tarvex/exchanges/digests.hpp"
+#include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/member_numbers.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/web_token.hpp"
+
+namespace tarvex::exchanges::upbit {
+namespace {
+
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+constexpr std::string_view token_header = R"({"alg":"HS512","typ":"JWT"})";
+constexpr std::string_view plain_claims = R"({"access_key":"{}","nonce":"{}"})";
+constexpr std::string_view hashed_claims =
+    R"({"access_key":"{}","nonce":"{}","query_hash":"{}","query_hash_alg":"SHA512"})";
+// Four Hangul syllables, "available to order", which the venue's balance refusals carry.
+constexpr std::string_view orderable = "\xec\xa3\xbc\xeb\xac\xb8\xea\xb0\x80\xeb\x8a\xa5";
+static_assert(orderable.size() == 12);
+
+// The text of the "error" object's member `key`, or the empty text.
+std::string signing_error_text(const BufferedValue& document, std::string_view key) {
+    const BufferedValue* error = document_member(document, "error");
+    const BufferedValue* text = error != nullptr ? document_member(*error, key) : nullptr;
+    return text != nullptr && text->kind() == Kind::Text ? text->as_text() : std::string();
+}
+
+// The rules in their order; every test is a case-sensitive substring test.
+ExchangeError signing_mapped_error(const net::HttpResponse& reply, const std::string& name, std::string message) {
+    const auto has = [](std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; };
+    if (has(name, "insufficient_funds") || has(message, orderable)) return ExchangeError::insufficient_balance();
+    if (reply.status == 401 || has(name, "invalid_access_key") || has(name, "jwt"))
+        return ExchangeError::authentication_failed(std::move(message));
+    if (reply.status == 429 || has(name, "too_many")) return ExchangeError::rate_limited(retry_after(reply.headers));
+    if (has(name, "order_not_found")) return ExchangeError::not_found(std::move(message));
+    if (has(name, "market")) return ExchangeError::invalid_symbol(std::move(message));
+    return ExchangeError::exchange(name.empty() ? std::to_string(reply.status) : name, std::move(message));
+}
+
+}  // namespace
+
+std::expected<BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply) {
+    if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body);
+    // A body that is no JSON counts as null: only the status rules can hold then.
+    auto document = read_document(reply.body);
+    const BufferedValue none;
+    const BufferedValue& body = document ? *document : none;
+    return std::unexpected(
+        signing_mapped_error(reply, signing_error_text(body, "name"), signing_error_text(body, "message")));
+}
+
+std::expected<model::Decimal, ExchangeError> upbit_decimal_field(const BufferedValue& value, std::string_view key) {
+    return json_decimal_field(value, key);
+}
+
+std::expected<double, ExchangeError> upbit_float_field(const BufferedValue& value, std::string_view key) {
+    return json_float_field(value, key);
+}
+
+std::string upbit_nonce_text(uint64_t nonce) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, nonce, 16);
+    std::string text = "tvex-";
+    text.append(digits, written.ptr);
+    return text;
+}
+
+SecretString upbit_token(const Credentials& credentials, std::string_view nonce, std::string_view query) {
+    // The claims name the key as JSON string content, so no key text can change the object.
+    SecretString claims;
+    if (query.empty()) {
+        claims = fill_secret_template(plain_claims, {credentials.api_key.view(), nonce});
+    } else {
+        Sha512Digest hash = sha512(query);
+        claims = fill_secret_template(hashed_claims, {credentials.api_key.view(), nonce, hex_encode(digest_bytes(hash))});
+    }
+    std::string token = token_signing_input(token_header, claims.view());
+    Sha512Digest signature = hmac_sha512(credentials.api_secret.view(), token);
+    append_token_signature(token, digest_bytes(signature));
+    signature.fill(0);
+    SecretString held(token);
+    std::ranges::fill(token, '\0');
+    return held;
+}
+
+uint64_t UpbitAdapter::take_nonce() {
+    const uint64_t now = setup_.clock();
+    return last_nonce_.take(static_cast<int64_t>(now) < 0 ? 0 : now);
+}
+
+std::expected<BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter, std::string_view path,
+                                                                 std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string url;
+    url.reserve(adapter.base_url_.size() + path.size() + query.size() + 1);
+    url.append(adapter.base_url_).append(path).append("?").append(query);
+    auto reply = adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url)));
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return upbit_error(*reply);
+}
+
+std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
+                                                                 std::string_view path, const QueryParams& params) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    std::string query = encoded_query(params);
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    const SecretString token = upbit_token(**credentials, upbit_nonce_text(adapter.take_nonce()), query);
+
+    const bool in_url = method == net::HttpMethod::Get && !query.empty();
+    std::string url;
+    url.reserve(adapter.base_url_.size() + path.size() + (in_url ? query.size() + 1 : 0));
+    url.append(adapter.base_url_).append(path);
+    if (in_url) url.append("?").append(query);
+    net::HttpRequest request(method, std::move(url));
+    std::string authorization;
+    authorization.reserve(token.size() + 7);
+    authorization.append("Bearer ").append(token.view());
+    request.header_owned("Authorization", std::move(authorization));
+    if (method != net::HttpMethod::Get && !query.empty()) {
+        request.header("Content-Type", "application/x-www-form-urlencoded");
+        request.body = std::move(query);
+    }
+    auto reply = adapter.setup_.transport->execute(request);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return upbit_error(*reply);
+}
+
+}  // namespace tarvex::exchanges::upbit

@@ -1,0 +1,106 @@
+// The stream: the three subscriptions, each its own message with its own ticket on the one
+// connection, the poll with its supervision, and the decoding of the venue's trade, orderbook
+// and ticker messages, one event a message at most.
+#include <charconv>
+
+#include "exchanges/upbit/adapter.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+
+namespace tarvex::exchanges::upbit {
+namespace {
+
+using model::BufferedValue;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+
+constexpr std::string_view subscription = R"([{"ticket":"tvex-{}"},{"type":"{}","codes":["{}"]},{"format":"DEFAULT"}])";
+
+// Every unit's four fields, or none when one of them does not read.
+std::optional<Event> stream_orderbook(const BufferedValue& message, model::Symbol symbol) {
+    model::OrderBookSnapshot book{std::move(symbol), 0, {}, {}, stream_time(message, "timestamp")};
+    const BufferedValue* units = find_member(message, "orderbook_units");
+    if (units != nullptr && units->kind() == Kind::List) {
+        book.bids.reserve(units->as_list().size());
+        book.asks.reserve(units->as_list().size());
+        for (const BufferedValue& unit : units->as_list()) {
+            auto bid_price = upbit_decimal_field(unit, "bid_price");
+            auto bid_size = upbit_decimal_field(unit, "bid_size");
+            auto ask_price = upbit_decimal_field(unit, "ask_price");
+            auto ask_size = upbit_decimal_field(unit, "ask_size");
+            if (!bid_price || !bid_size || !ask_price || !ask_size) return std::nullopt;
+            book.bids.push_back(model::BookLevel{*bid_price, *bid_size});
+            book.asks.push_back(model::BookLevel{*ask_price, *ask_size});
+        }
+    }
+    return Event{std::move(book)};
+}
+
+std::optional<Event> stream_ticker(const BufferedValue& message, model::Symbol symbol) {
+    auto price = upbit_decimal_field(message, "trade_price");
+    if (!price) return std::nullopt;
+    const model::Decimal volume = upbit_decimal_field(message, "acc_trade_volume_24h").value_or(model::Decimal{});
+    return Event{model::Ticker{std::move(symbol), *price, *price, *price, volume, stream_time(message, "trade_timestamp")}};
+}
+
+std::optional<Event> stream_trade(const BufferedValue& message, model::Symbol symbol) {
+    auto price = upbit_decimal_field(message, "trade_price");
+    auto volume = upbit_decimal_field(message, "trade_volume");
+    if (!price || !volume) return std::nullopt;
+    // Only the exact "ASK" marks a trade the seller started.
+    const std::string* ask_bid = optional_stream_text(message, "ask_bid");
+    const model::Side side = ask_bid != nullptr && *ask_bid == "ASK" ? model::Side::Sell : model::Side::Buy;
+    return Event{model::TradePrint{std::move(symbol), *price, *volume, side, stream_time(message, "trade_timestamp")}};
+}
+
+}  // namespace
+
+std::optional<Event> upbit_decode_message(std::string_view text) {
+    auto message = parse_stream_message(text);
+    if (!message || message->kind() != Kind::Object || message->as_object().empty()) return std::nullopt;
+    const std::string* type = optional_stream_text(*message, "type");
+    if (type == nullptr) return std::nullopt;
+    const std::string* code = optional_stream_text(*message, "code");
+    model::Symbol symbol = upbit_market_symbol(code != nullptr ? std::string_view(*code) : std::string_view{});
+    if (*type == "orderbook") return stream_orderbook(*message, std::move(symbol));
+    if (*type == "ticker") return stream_ticker(*message, std::move(symbol));
+    if (*type == "trade") return stream_trade(*message, std::move(symbol));
+    return std::nullopt;
+}
+
+std::expected<void, ExchangeError> UpbitAdapter::subscribe_public(const model::Symbol& symbol, std::string_view type) {
+    if (auto routed = route_check(); !routed) return routed;
+    const std::string code = upbit_market_code(symbol);
+    // The ticket is the clock when the text is written, once the connection is there.
+    return public_stream_.subscribe(setup_.connector.get(), SubscriptionMessage([&] {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, setup_.clock());
+        return fill_stream_template(subscription, {std::string_view(digits, written.ptr), type, code});
+    }));
+}
+
+std::expected<void, ExchangeError> UpbitAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "trade");
+}
+
+std::expected<void, ExchangeError> UpbitAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "orderbook");
+}
+
+std::expected<void, ExchangeError> UpbitAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "ticker");
+}
+
+std::vector<Event> UpbitAdapter::poll_events() {
+    std::vector<Event> events;
+    public_stream_.drain([&](const std::string& text) {
+        std::optional<Event> event = upbit_scan_hot_message(text);
+        if (!event) event = upbit_decode_message(text);
+        if (event) events.push_back(std::move(*event));
+    });
+    public_stream_.supervise(setup_.connector.get(), events);
+    return events;
+}
+
+}  // namespace tarvex::exchanges::upbit

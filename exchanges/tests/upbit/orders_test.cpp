@@ -1,0 +1,195 @@
+// Orders over a scripted transport: the refusals in their order with nothing sent, the form
+// parameters in the venue's order, the order rows with their defaults and failures, the open
+// orders with and without a market, and the cancel.
+#include "upbit/fixture.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+
+namespace tarvex::exchanges::upbit {
+namespace upbit_orders_test {
+
+using model::Order;
+using model::OrderStatus;
+using model::OrderType;
+using model::Side;
+using namespace testing;
+
+OrderRequest request(OrderType type, Side side, std::string_view quantity, std::optional<std::string_view> price = {}) {
+    OrderRequest r;
+    r.symbol = btc_krw;
+    r.order_type = type;
+    r.side = side;
+    r.quantity = dec(quantity);
+    if (price) r.price = dec(*price);
+    return r;
+}
+
+std::optional<std::string> body_of(const OrderRequest& r) {
+    ScriptedUpbit venue;
+    venue.reply(order_reply);
+    auto placed = venue.adapter->place_order(r);
+    if (!placed || venue.rest->sent.size() != 1) return std::nullopt;
+    return venue.last_sent().body;
+}
+
+TEST(UpbitOrders, TheFormParametersFollowTheVenuesOrder) {
+    OrderRequest ioc = request(OrderType::Limit, Side::Sell, "2", "100.50");
+    ioc.time_in_force = TimeInForce::Ioc;
+    ioc.client_order_id = "c-1";
+    OrderRequest fok = request(OrderType::Limit, Side::Buy, "1", "3");
+    fok.time_in_force = TimeInForce::Fok;
+    OrderRequest market_ioc = request(OrderType::Market, Side::Buy, "5000");
+    market_ioc.time_in_force = TimeInForce::Ioc;
+    OrderRequest empty_id = request(OrderType::Market, Side::Sell, "0.1");
+    empty_id.client_order_id = "";
+    const std::vector<std::pair<OrderRequest, std::string>> cases = {
+        {request(OrderType::Limit, Side::Buy, "1.500", "100"), std::string(limit_query)},
+        {ioc, "market=KRW-BTC&side=ask&ord_type=limit&volume=2&price=100.5&time_in_force=ioc&identifier=c-1"},
+        {fok, "market=KRW-BTC&side=bid&ord_type=limit&volume=1&price=3&time_in_force=fok"},
+        {request(OrderType::Market, Side::Buy, "5000"), "market=KRW-BTC&side=bid&ord_type=price&volume=5000"},
+        {request(OrderType::Market, Side::Sell, "0.25", "9"), "market=KRW-BTC&side=ask&ord_type=market&volume=0.25&price=9"},
+        {request(OrderType::Market, Side::Buy, "1", "0"), "market=KRW-BTC&side=bid&ord_type=price&volume=1&price=0"},
+        {market_ioc, "market=KRW-BTC&side=bid&ord_type=price&volume=5000"},
+        {empty_id, "market=KRW-BTC&side=ask&ord_type=market&volume=0.1&identifier="},
+    };
+    for (const auto& [r, body] : cases) EXPECT_EQ(body_of(r), body) << body;
+}
+
+TEST(UpbitOrders, APlacedOrderIsReadFromTheReplyWithTheRequestedSymbol) {
+    ScriptedUpbit venue;
+    venue.reply(order_reply);
+    auto placed = venue.adapter->place_order(request(OrderType::Limit, Side::Buy, "1.5", "100"));
+    Order expected;
+    expected.id = std::string(order_uuid);
+    expected.client_order_id = "c-1";
+    expected.symbol = btc_krw;
+    expected.side = Side::Buy;
+    expected.order_type = OrderType::Limit;
+    expected.status = OrderStatus::New;
+    expected.quantity = dec("1.5");
+    expected.filled_quantity = dec("0.5");
+    expected.price = dec("100.0");
+    EXPECT_EQ(placed, expected);
+}
+
+TEST(UpbitOrders, RefusalsComeInTheirOrderAndNothingIsSent) {
+    const std::string stop_text =
+        "Upbit: trigger (stop) orders are not implemented on this path;                  sending one without its "
+        "trigger price would execute immediately                  instead of resting";
+    const ExchangeError stop = ExchangeError::exchange("unsupported", stop_text);
+    const auto refused = [](std::string_view feature, std::string_view reason) {
+        return unsupported_feature("Upbit", feature, reason);
+    };
+    OrderRequest stop_post = request(OrderType::StopLimit, Side::Buy, "1", "1");
+    stop_post.post_only = true;
+    OrderRequest stop_market = request(OrderType::StopMarket, Side::Sell, "0");
+    OrderRequest zero_post = request(OrderType::Limit, Side::Buy, "0", "1");
+    zero_post.post_only = true;
+    OrderRequest post = request(OrderType::Limit, Side::Buy, "1", "1");
+    post.post_only = true;
+    post.reduce_only = true;
+    OrderRequest stp = request(OrderType::Limit, Side::Buy, "1", "1");
+    stp.self_trade_prevention = SelfTradePrevention::CancelMaker;
+    stp.reduce_only = true;
+    OrderRequest reduce = request(OrderType::Market, Side::Sell, "1");
+    reduce.reduce_only = true;
+    reduce.time_in_force = TimeInForce::Fok;
+    OrderRequest market_fok = request(OrderType::Market, Side::Buy, "1");
+    market_fok.time_in_force = TimeInForce::Fok;
+    const std::vector<std::pair<OrderRequest, ExchangeError>> cases = {
+        {stop_post, stop},
+        {stop_market, stop},
+        {zero_post, ExchangeError::invalid_order("quantity must be positive")},
+        {request(OrderType::Limit, Side::Buy, "-1", "1"), ExchangeError::invalid_order("quantity must be positive")},
+        {request(OrderType::Limit, Side::Buy, "1"), ExchangeError::invalid_order("limit order requires a price")},
+        {request(OrderType::Limit, Side::Buy, "1", "0"), ExchangeError::invalid_order("price must be positive")},
+        {post, refused("post_only", "Upbit's order API carries no post-only flag")},
+        {stp, refused("a self-trade-prevention policy", "Upbit's order API carries no STP field")},
+        {reduce, refused("reduce_only", "Upbit is spot-only and has no positions to reduce")},
+        {market_fok, refused("a FOK time-in-force on a market order", "Upbit accepts time_in_force only on a limit order")},
+    };
+    for (const auto& [r, expected] : cases) {
+        // Built for futures and without credentials: the order checks still come first.
+        ScriptedUpbit venue(model::MarketKind::UsdMFutures, std::nullopt);
+        EXPECT_EQ(venue.adapter->place_order(r), std::unexpected(expected)) << expected.to_string();
+        EXPECT_TRUE(venue.rest->sent.empty());
+    }
+}
+
+TEST(UpbitOrders, OrderRowsTakeTheirDefaultsAndFailOnAnUnknownSideOrState) {
+    const auto parse = [](std::string_view text) { return upbit_parse_order(*read_document(text), btc_krw); };
+    const auto status_of = [&](std::string_view state) {
+        auto order = parse(R"({"side":"ask","state":")" + std::string(state) + R"("})");
+        return order ? order->status : OrderStatus::Rejected;
+    };
+    EXPECT_EQ(status_of("wait"), OrderStatus::New);
+    EXPECT_EQ(status_of("watch"), OrderStatus::New);
+    EXPECT_EQ(status_of("done"), OrderStatus::Filled);
+    EXPECT_EQ(status_of("cancel"), OrderStatus::Canceled);
+    EXPECT_EQ(parse(R"({"side":"ask","state":"gone"})"),
+              std::unexpected(ExchangeError::deserialization("unknown state \"gone\"")));
+    EXPECT_EQ(parse(R"({"side":"bid","state":""})"), std::unexpected(ExchangeError::deserialization("unknown state \"\"")));
+    // The side is checked first.
+    EXPECT_EQ(parse(R"({"side":"BID","state":"gone"})"),
+              std::unexpected(ExchangeError::deserialization("unknown side \"BID\"")));
+    EXPECT_EQ(parse("{}"), std::unexpected(ExchangeError::deserialization("unknown side \"\"")));
+    EXPECT_EQ(parse("[]"), std::unexpected(ExchangeError::deserialization("unknown side \"\"")));
+    EXPECT_EQ(parse(R"({"side":"a\"b"})"), std::unexpected(ExchangeError::deserialization(R"(unknown side "a\"b")")));
+
+    Order bare;
+    bare.symbol = btc_krw;
+    bare.side = Side::Sell;
+    bare.order_type = OrderType::Limit;
+    EXPECT_EQ(parse(R"({"side":"ask"})"), bare);
+    for (std::string_view price : {R"("price":null)", R"("price":"0")", R"("price":"-1")", R"("price":"x")"})
+        EXPECT_EQ(parse(R"({"side":"ask",)" + std::string(price) + "}"), bare) << price;
+    Order market = bare;
+    market.order_type = OrderType::Market;
+    market.quantity = dec("2");
+    market.filled_quantity = dec("0.5");
+    market.id = "u";
+    EXPECT_EQ(parse(R"({"side":"ask","ord_type":"price","uuid":"u","identifier":"","volume":2,"executed_volume":"0.5"})"),
+              market);
+    EXPECT_EQ(parse(R"({"side":"ask","ord_type":"market","uuid":"u","volume":"2","executed_volume":0.5})"), market);
+    EXPECT_EQ(parse(R"({"side":"ask","ord_type":"best","volume":"x"})"), bare);
+}
+
+TEST(UpbitOrders, OpenOrdersWithAMarketGiveItToEveryOrder) {
+    ScriptedUpbit venue;
+    venue.reply(R"([{"uuid":"a","side":"bid","market":"KRW-ETH"},{"uuid":"b","side":"ask","market":"BTC-XRP"}])");
+    auto orders = venue.adapter->open_orders(btc_krw);
+    ASSERT_TRUE(orders) << orders.error().to_string();
+    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/orders?state=wait&market=KRW-BTC");
+    ASSERT_EQ(orders->size(), 2u);
+    EXPECT_EQ((*orders)[0].symbol, btc_krw);
+    EXPECT_EQ((*orders)[1].symbol, btc_krw);
+}
+
+TEST(UpbitOrders, OpenOrdersWithoutAMarketReadEachOrdersOwn) {
+    ScriptedUpbit venue;
+    venue.reply(R"([{"uuid":"a","side":"bid","market":"KRW-ETH"},{"uuid":"b","side":"ask"}])");
+    auto orders = venue.adapter->open_orders(std::nullopt);
+    ASSERT_TRUE(orders) << orders.error().to_string();
+    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/orders?state=wait");
+    ASSERT_EQ(orders->size(), 2u);
+    EXPECT_EQ((*orders)[0].symbol, (model::Symbol{"ETH", "KRW"}));
+    EXPECT_EQ((*orders)[1].symbol, (model::Symbol{"", ""}));
+    venue.reply("[]");
+    EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::vector<Order>{});
+    venue.reply(R"({"orders":[]})");
+    EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::unexpected(ExchangeError::deserialization("missing orders")));
+    venue.reply(R"([{"side":"bid"},{"side":"sell"}])");
+    EXPECT_EQ(venue.adapter->open_orders(std::nullopt),
+              std::unexpected(ExchangeError::deserialization("unknown side \"sell\"")));
+}
+
+TEST(UpbitOrders, ACancelSucceedsOnAnySuccessfulReplyAndPassesTheVenuesError) {
+    ScriptedUpbit venue;
+    venue.reply("[1,2]");
+    EXPECT_TRUE(venue.adapter->cancel_order(btc_krw, "U"));
+    EXPECT_EQ(venue.last_sent().body, "uuid=U");
+    venue.rest->reply(404, R"({"error":{"name":"order_not_found","message":"no such order"}})");
+    EXPECT_EQ(venue.adapter->cancel_order(btc_krw, "U"), std::unexpected(ExchangeError::not_found("no such order")));
+}
+
+}  // namespace upbit_orders_test
+}  // namespace tarvex::exchanges::upbit

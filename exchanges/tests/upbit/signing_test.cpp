@@ -1,0 +1,208 @@
+// Signed requests: tokens equal to the openssl vectors for a GET without parameters, a POST form
+// and a DELETE; the nonce's growth; the order of the market and credentials checks; and the
+// mapping of the venue's error replies, rule by rule.
+#include "upbit/fixture.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+
+namespace tarvex::exchanges::upbit {
+namespace upbit_signing_test {
+
+using model::MarketKind;
+using net::HttpMethod;
+using namespace testing;
+
+using Headers = net::HeaderList;
+const Headers form{{"Content-Type", "application/x-www-form-urlencoded"}};
+
+Headers with_form(std::string_view token) {
+    Headers headers{{"Authorization", bearer(token)}};
+    headers.insert(headers.end(), form.begin(), form.end());
+    return headers;
+}
+
+TEST(UpbitSigning, AGetWithoutParametersSignsOnlyTheKeyAndNonceAndSendsNoQuery) {
+    ScriptedUpbit venue;
+    venue.reply("[]");
+    ASSERT_TRUE(venue.adapter->balances());
+    const net::HttpRequest& sent = venue.last_sent();
+    EXPECT_EQ(sent.method, HttpMethod::Get);
+    EXPECT_EQ(sent.url, "https://api.upbit.test/v1/accounts");
+    EXPECT_EQ(sent.headers, (Headers{{"Authorization", bearer(plain_token)}}));
+    EXPECT_FALSE(sent.body);
+}
+
+TEST(UpbitSigning, APostSendsItsFormBodyAndHashesTheSameText) {
+    ScriptedUpbit venue;
+    venue.reply(order_reply);
+    OrderRequest limit;
+    limit.symbol = btc_krw;
+    limit.order_type = model::OrderType::Limit;
+    limit.quantity = dec("1.500");
+    limit.price = dec("100");
+    ASSERT_TRUE(venue.adapter->place_order(limit));
+    const net::HttpRequest& sent = venue.last_sent();
+    EXPECT_EQ(sent.method, HttpMethod::Post);
+    EXPECT_EQ(sent.url, "https://api.upbit.test/v1/orders");
+    EXPECT_EQ(sent.headers, with_form(limit_token));
+    EXPECT_EQ(sent.body, std::optional<std::string>(limit_query));
+}
+
+TEST(UpbitSigning, ADeleteAndAGetOfOneParameterHashTheSameQuery) {
+    ScriptedUpbit cancel;
+    cancel.reply("{}");
+    ASSERT_TRUE(cancel.adapter->cancel_order(btc_krw, order_uuid));
+    EXPECT_EQ(cancel.last_sent().method, HttpMethod::Delete);
+    EXPECT_EQ(cancel.last_sent().url, "https://api.upbit.test/v1/order");
+    EXPECT_EQ(cancel.last_sent().headers, with_form(uuid_token));
+    EXPECT_EQ(cancel.last_sent().body, "uuid=" + std::string(order_uuid));
+
+    ScriptedUpbit query;
+    query.reply(order_reply);
+    ASSERT_TRUE(query.adapter->query_order(btc_krw, order_uuid));
+    EXPECT_EQ(query.last_sent().method, HttpMethod::Get);
+    EXPECT_EQ(query.last_sent().url, "https://api.upbit.test/v1/order?uuid=" + std::string(order_uuid));
+    EXPECT_EQ(query.last_sent().headers, (Headers{{"Authorization", bearer(uuid_token)}}));
+    EXPECT_FALSE(query.last_sent().body);
+}
+
+TEST(UpbitSigning, CallerTextsArePercentEncodedInTheQueryTheHashCovers) {
+    ScriptedUpbit venue;
+    venue.reply("{}");
+    ASSERT_TRUE(venue.adapter->cancel_order(btc_krw, "x&market=KRW-ETH d/é"));
+    EXPECT_EQ(venue.last_sent().body, "uuid=x%26market%3DKRW-ETH%20d%2F%C3%A9");
+}
+
+TEST(UpbitSigning, NoncesGrowWithinOneMillisecondAndAfterTheClockStepsBack) {
+    ScriptedUpbit venue;
+    for (int i = 0; i < 4; ++i) venue.reply("[]");
+    ASSERT_TRUE(venue.adapter->balances());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*venue.adapter), test_clock_ms);
+    ASSERT_TRUE(venue.adapter->balances());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*venue.adapter), test_clock_ms + 1);
+    *venue.clock = test_clock_ms - 60'000;
+    ASSERT_TRUE(venue.adapter->balances());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*venue.adapter), test_clock_ms + 2);
+    *venue.clock = test_clock_ms + 10;
+    ASSERT_TRUE(venue.adapter->balances());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*venue.adapter), test_clock_ms + 10);
+
+    EXPECT_EQ(upbit_nonce_text(255), "tvex-ff");
+    EXPECT_EQ(upbit_nonce_text(test_clock_ms), "tvex-18bcfe56800");
+    EXPECT_EQ(upbit_nonce_text(0), "tvex-0");
+    EXPECT_EQ(upbit_nonce_text(UINT64_MAX), "tvex-ffffffffffffffff");
+}
+
+TEST(UpbitSigning, AClockNegativeAsASignedNumberCountsAsZero) {
+    ScriptedUpbit venue;
+    *venue.clock = uint64_t{1} << 63;
+    venue.reply("[]").reply("[]");
+    ASSERT_TRUE(venue.adapter->balances());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*venue.adapter), 1u);
+    ASSERT_TRUE(venue.adapter->balances());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*venue.adapter), 2u);
+}
+
+TEST(UpbitSigning, TheMarketIsCheckedBeforeTheCredentialsAndNeitherFailureSendsOrTakesANonce) {
+    ScriptedUpbit futures(MarketKind::UsdMFutures, std::nullopt);
+    const ExchangeError refused = failure_of(futures.adapter->balances());
+    ASSERT_TRUE(refused.is<ExchangeError::Exchange>());
+    EXPECT_EQ(refused.get_if<ExchangeError::Exchange>()->code, "unsupported");
+    EXPECT_TRUE(refused.to_string().starts_with("exchange error (code unsupported): Upbit: USD-margined (linear) futures"))
+        << refused.to_string();
+    EXPECT_EQ(failure_of(futures.adapter->ticker(btc_krw)), refused);
+    EXPECT_EQ(futures.adapter->subscribe_trades(btc_krw), std::unexpected(refused));
+    EXPECT_TRUE(futures.rest->sent.empty());
+    EXPECT_TRUE(futures.streams->urls.empty());
+
+    ScriptedUpbit keyless(MarketKind::Spot, std::nullopt);
+    EXPECT_EQ(keyless.adapter->balances(),
+              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+    EXPECT_TRUE(keyless.rest->sent.empty());
+    EXPECT_EQ(UpbitAdapterAccess::last_nonce(*keyless.adapter), 0u);
+}
+
+struct ErrorCase {
+    const char* what;
+    uint16_t status;
+    std::string body;
+    Headers headers;
+    ExchangeError expected;
+};
+
+std::string error_body(std::string_view name, std::string_view message) {
+    return R"({"error":{"name":")" + std::string(name) + R"(","message":")" + std::string(message) + R"("}})";
+}
+
+TEST(UpbitSigning, ErrorRepliesMapByTheFirstRuleThatHolds) {
+    const std::string hangul = "\xec\xa3\xbc\xeb\xac\xb8\xea\xb0\x80\xeb\x8a\xa5";
+    const std::vector<ErrorCase> cases = {
+        {"balance by name", 400, error_body("insufficient_funds_bid", "short"), {}, ExchangeError::insufficient_balance()},
+        {"balance by message", 400, error_body("validation_error", "x " + hangul + " y"), {},
+         ExchangeError::insufficient_balance()},
+        {"balance before 401", 401, error_body("insufficient_funds_ask", "m"), {}, ExchangeError::insufficient_balance()},
+        {"401 without JSON", 401, "<html>", {}, ExchangeError::authentication_failed("")},
+        {"bad key", 400, error_body("invalid_access_key", "no key"), {}, ExchangeError::authentication_failed("no key")},
+        {"jwt", 400, error_body("jwt_verification", "bad token"), {}, ExchangeError::authentication_failed("bad token")},
+        {"429 with delay", 429, "", {{"retry-after", "1.5"}}, ExchangeError::rate_limited(net::Duration::from_millis(1500))},
+        {"too many by name", 400, error_body("too_many_requests", "slow"), {}, ExchangeError::rate_limited()},
+        {"not found", 404, error_body("order_not_found", "gone"), {}, ExchangeError::not_found("gone")},
+        {"market", 400, error_body("invalid_market", "which"), {}, ExchangeError::invalid_symbol("which")},
+        {"other", 400, error_body("under_min_total_bid", "too small"), {},
+         ExchangeError::exchange("under_min_total_bid", "too small")},
+        {"500 without JSON", 500, "oops", {}, ExchangeError::exchange("500", "")},
+        {"case matters", 400, error_body("INSUFFICIENT_FUNDS", "m"), {}, ExchangeError::exchange("INSUFFICIENT_FUNDS", "m")},
+        {"error not an object", 400, R"({"error":"insufficient_funds"})", {}, ExchangeError::exchange("400", "")},
+        {"name not a text", 400, R"({"error":{"name":7,"message":"m"}})", {}, ExchangeError::exchange("400", "m")},
+    };
+    for (const ErrorCase& c : cases) {
+        const net::HttpResponse reply{c.headers, c.body, c.status};
+        EXPECT_EQ(upbit_error(reply), std::unexpected(c.expected)) << c.what;
+    }
+}
+
+TEST(UpbitSigning, AnySuccessfulReplyIsItsDocumentAndAnUnreadableOneFails) {
+    auto empty_list = upbit_error(net::HttpResponse{{}, "[]", 200});
+    ASSERT_TRUE(empty_list);
+    EXPECT_EQ(*empty_list, model::BufferedValue::list({}));
+    EXPECT_TRUE(upbit_error(net::HttpResponse{{}, R"({"error":{"name":"jwt"}})", 201}));
+    const ExchangeError unreadable = failure_of(upbit_error(net::HttpResponse{{}, "", 200}));
+    EXPECT_TRUE(unreadable.is<ExchangeError::Deserialization>()) << unreadable.to_string();
+    EXPECT_EQ(failure_of(upbit_error(net::HttpResponse{{}, "[1,", 200})).to_string().find("(body:"), std::string::npos);
+}
+
+TEST(UpbitSigning, ATransportFailureIsReturnedUnchanged) {
+    ScriptedUpbit venue;
+    venue.rest->fail(ExchangeError::timeout());
+    EXPECT_EQ(venue.adapter->balances(), std::unexpected(ExchangeError::timeout()));
+}
+
+TEST(UpbitSigning, NoErrorTextHoldsTheKeyTheSecretOrAToken) {
+    ScriptedUpbit venue;
+    venue.rest->reply(401, error_body("jwt_verification", "token rejected"));
+    venue.rest->reply(400, "not json");
+    venue.rest->reply(200, "{\"side\":");
+    for (auto& result : {venue.adapter->balances().error(), venue.adapter->balances().error(),
+                         venue.adapter->query_order(btc_krw, "u").error()}) {
+        const std::string text = result.to_string();
+        EXPECT_EQ(text.find(api_key), std::string::npos) << text;
+        EXPECT_EQ(text.find(api_secret), std::string::npos) << text;
+        EXPECT_EQ(text.find("eyJhbGci"), std::string::npos) << text;
+    }
+}
+
+TEST(UpbitSigning, DecimalFieldsReadNumbersAndTextsAlike) {
+    const model::BufferedValue row = *read_document(R"({"n":0.1,"t":"0.1","bad":"abc","nil":null,"yes":true})");
+    EXPECT_EQ(upbit_decimal_field(row, "n"), dec("0.1"));
+    EXPECT_EQ(upbit_decimal_field(row, "t"), dec("0.1"));
+    // The decimal reader's own failure, unchanged.
+    EXPECT_EQ(upbit_decimal_field(row, "bad"), std::unexpected(parse_decimal("abc").error()));
+    EXPECT_EQ(upbit_decimal_field(row, "nil"), std::unexpected(ExchangeError::deserialization("not a number: null")));
+    EXPECT_EQ(upbit_decimal_field(row, "yes"), std::unexpected(ExchangeError::deserialization("not a number: true")));
+    EXPECT_EQ(upbit_decimal_field(row, "trade_price"),
+              std::unexpected(ExchangeError::deserialization("missing field \"trade_price\"")));
+    EXPECT_EQ(upbit_decimal_field(model::BufferedValue::list({}), "n"),
+              std::unexpected(ExchangeError::deserialization("missing field \"n\"")));
+}
+
+}  // namespace upbit_signing_test
+}  // namespace tarvex::exchanges::upbit

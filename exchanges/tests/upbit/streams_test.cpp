@@ -1,0 +1,162 @@
+// The stream over a scripted connector: the three subscription texts with their tickets on one
+// connection, their memory and the failures that leave nothing remembered, the poll with its
+// repair, and the decoding of every message kind the venue sends.
+#include "upbit/fixture.hpp"
+
+namespace tarvex::exchanges::upbit {
+namespace upbit_streams_test {
+
+using model::BookLevel;
+using model::Event;
+using model::MarketKind;
+using model::Side;
+using namespace testing;
+
+const Event disconnected{Event::Disconnected{}};
+const Event reconnected{Event::Reconnected{}};
+
+std::string subscription(uint64_t ticket, std::string_view type, std::string_view code) {
+    return R"([{"ticket":"tvex-)" + std::to_string(ticket) + R"("},{"type":")" + std::string(type) + R"(","codes":[")" +
+           std::string(code) + R"("]},{"format":"DEFAULT"}])";
+}
+
+TEST(UpbitStreams, AMarketsThreeSubscriptionsGoOutOnOneConnectionWithTheirOwnTickets) {
+    ScriptedUpbit venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
+    *venue.clock += 1;
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_krw));
+    *venue.clock += 1;
+    ASSERT_TRUE(venue.adapter->subscribe_ticker(btc_krw));
+    const std::vector<std::string> texts{subscription(test_clock_ms, "trade", "KRW-BTC"),
+                                         subscription(test_clock_ms + 1, "orderbook", "KRW-BTC"),
+                                         subscription(test_clock_ms + 2, "ticker", "KRW-BTC")};
+    EXPECT_EQ(venue.streams->urls, std::vector<std::string>{"wss://ws.upbit.test/websocket/v1"});
+    EXPECT_EQ(venue.streams->connections.at(0)->sent, texts);
+    EXPECT_EQ(UpbitAdapterAccess::subscriptions(*venue.adapter), texts);
+    // The same text again, in the same millisecond, is sent but remembered once.
+    *venue.clock = test_clock_ms;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
+    EXPECT_EQ(venue.streams->connections.at(0)->sent.size(), 4u);
+    EXPECT_EQ(UpbitAdapterAccess::subscriptions(*venue.adapter), texts);
+}
+
+TEST(UpbitStreams, TheMarketCodeIsWrittenAsJsonStringContent) {
+    ScriptedUpbit venue;
+    ASSERT_TRUE(venue.adapter->subscribe_ticker(model::Symbol{"B\"TC", "K\\RW"}));
+    EXPECT_EQ(venue.streams->connections.at(0)->sent.at(0),
+              R"([{"ticket":"tvex-1700000000000"},{"type":"ticker","codes":["K\\RW-B\"TC"]},{"format":"DEFAULT"}])");
+}
+
+TEST(UpbitStreams, FailedSubscriptionsRememberNothing) {
+    ScriptedUpbit unconnected(MarketKind::Spot, test_credentials(), false);
+    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_krw), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_TRUE(UpbitAdapterAccess::subscriptions(*unconnected.adapter).empty());
+
+    ScriptedUpbit refusing;
+    refusing.streams->fail_connect = ExchangeError::network("refused");
+    EXPECT_EQ(refusing.adapter->subscribe_trades(btc_krw), std::unexpected(ExchangeError::network("refused")));
+    EXPECT_FALSE(UpbitAdapterAccess::connected(*refusing.adapter));
+
+    ScriptedUpbit failing;
+    failing.streams->next.refuse_send = 0;
+    EXPECT_EQ(failing.adapter->subscribe_trades(btc_krw), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_TRUE(UpbitAdapterAccess::subscriptions(*failing.adapter).empty());
+    EXPECT_TRUE(UpbitAdapterAccess::connected(*failing.adapter));
+}
+
+TEST(UpbitStreams, APollDecodesInArrivalOrderAndARepairResendsTheFirstTickets) {
+    ScriptedUpbit venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_krw));
+    auto& stream = *venue.streams->connections.at(0);
+    stream.incoming.emplace_back(std::string(trade_message));
+    stream.incoming.emplace_back(std::string("not json"));
+    stream.incoming.emplace_back(std::string(R"({"type":"ping"})"));
+    stream.incoming.emplace_back(std::string(orderbook_message));
+    std::vector<Event> events = venue.adapter->poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1].kind(), model::EventKind::BookSnapshot);
+
+    // A receive error ends the draining; what came before it stays, and the repair still runs.
+    stream.incoming.emplace_back(std::string(trade_message));
+    stream.incoming.emplace_back(std::unexpected(ExchangeError::network("reset")));
+    stream.incoming.emplace_back(std::string(trade_message));
+    *venue.clock += 5000;
+    events = venue.adapter->poll_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1], disconnected);
+    EXPECT_EQ(events[2], reconnected);
+    ASSERT_EQ(venue.streams->connections.size(), 2u);
+    EXPECT_EQ(venue.streams->connections.at(1)->sent,
+              (std::vector<std::string>{subscription(test_clock_ms, "trade", "KRW-BTC"),
+                                        subscription(test_clock_ms, "orderbook", "KRW-BTC")}));
+}
+
+TEST(UpbitStreams, TradesTakeTheirSideFromTheExactAsk) {
+    const auto side_of = [](std::string_view ask_bid) {
+        std::string text = R"({"type":"trade","code":"KRW-BTC","trade_price":1,"trade_volume":2)";
+        text += ask_bid;
+        text += "}";
+        auto event = upbit_decode_message(text);
+        return event ? std::get<model::TradePrint>(event->value).aggressor : Side::Buy;
+    };
+    EXPECT_EQ(side_of(R"(,"ask_bid":"ASK")"), Side::Sell);
+    EXPECT_EQ(side_of(R"(,"ask_bid":"BID")"), Side::Buy);
+    EXPECT_EQ(side_of(R"(,"ask_bid":"ask")"), Side::Buy);
+    EXPECT_EQ(side_of(R"(,"ask_bid":7)"), Side::Buy);
+    EXPECT_EQ(side_of(""), Side::Buy);
+}
+
+TEST(UpbitStreams, EachMessageKindDecodesToItsRecord) {
+    const Event trade{model::TradePrint{btc_krw, dec("31883000.0"), dec("0.03339127"), Side::Buy, 1676965262139}};
+    const Event book{model::OrderBookSnapshot{
+        btc_krw, 0, {BookLevel{dec("31880000"), dec("0.12345")}, BookLevel{dec("31879000"), dec("0.5")}},
+        {BookLevel{dec("31883000"), dec("0.0211")}, BookLevel{dec("31884000.0"), dec("1.5")}}, 1676965262225}};
+    const Event ticker{
+        model::Ticker{btc_krw, dec("32287000"), dec("32287000"), dec("32287000"), dec("7158.8028356"), 1676965262139}};
+    EXPECT_EQ(upbit_decode_message(trade_message), trade);
+    EXPECT_EQ(upbit_decode_message(orderbook_message), book);
+    EXPECT_EQ(upbit_decode_message(ticker_message), ticker);
+    // The one-pass reading gives the same records.
+    EXPECT_EQ(upbit_scan_hot_message(trade_message), trade);
+    EXPECT_EQ(upbit_scan_hot_message(orderbook_message), book);
+    EXPECT_EQ(upbit_scan_hot_message(ticker_message), ticker);
+}
+
+TEST(UpbitStreams, EdgeCasesOfTheDecoder) {
+    const model::Symbol btc_only{"BTC", ""};
+    const model::Symbol none{"", ""};
+    const std::vector<std::pair<std::string_view, std::optional<Event>>> cases = {
+        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":5})", Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 5}}},
+        {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":"x"})", Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 0}}},
+        {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":[{"ask_price":1,"bid_price":1,"ask_size":1,"bid_size":1},{"ask_price":2,"bid_price":1,"bid_size":1}]})",
+         std::nullopt},
+        {R"({"type":"ticker","code":"KRW-BTC","trade_price":100})",
+         Event{model::Ticker{btc_krw, dec("100"), dec("100"), dec("100"), {}, 0}}},
+        {R"({"type":"ticker","code":"KRW-BTC","trade_price":"abc"})", std::nullopt},
+        {R"({"type":"trade","code":"KRW-BTC","trade_price":1,"trade_volume":2,"trade_timestamp":1676965262139.5})",
+         Event{model::TradePrint{btc_krw, dec("1"), dec("2"), Side::Buy, 0}}},
+        {R"({"type":"trade","code":"KRW-BTC","trade_price":1,"trade_volume":2,"trade_timestamp":"1676965262139"})",
+         Event{model::TradePrint{btc_krw, dec("1"), dec("2"), Side::Buy, 0}}},
+        {R"({"type":"trade","code":"KRW-BTC","trade_price":1})", std::nullopt},
+        {R"({"type":"trade","code":"BTC","trade_price":1,"trade_volume":2})",
+         Event{model::TradePrint{btc_only, dec("1"), dec("2"), Side::Buy, 0}}},
+        {R"({"type":"trade","code":"KRW-BTC-X","trade_price":1,"trade_volume":2})",
+         Event{model::TradePrint{model::Symbol{"BTC-X", "KRW"}, dec("1"), dec("2"), Side::Buy, 0}}},
+        {R"({"type":"trade","trade_price":1,"trade_volume":2})", Event{model::TradePrint{none, dec("1"), dec("2"), Side::Buy, 0}}},
+        {R"({"type":"trade","code":5,"trade_price":1,"trade_volume":2})", Event{model::TradePrint{none, dec("1"), dec("2"), Side::Buy, 0}}},
+        {R"({"code":"KRW-BTC","trade_price":1,"trade_volume":2})", std::nullopt},
+        {R"({"type":7,"code":"KRW-BTC"})", std::nullopt},
+        {R"({"type":"TRADE","code":"KRW-BTC","trade_price":1,"trade_volume":2})", std::nullopt},
+        {R"({"status":"UP"})", std::nullopt},
+        {"{}", std::nullopt},
+        {"[]", std::nullopt},
+        {R"({"type":"trade"} x)", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(upbit_decode_message(text), expected) << text;
+}
+
+}  // namespace upbit_streams_test
+}  // namespace tarvex::exchanges::upbit

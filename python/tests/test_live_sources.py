@@ -120,5 +120,30 @@ class GateLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
         self.assertEqual("exchange error: unsupported exchange: gate", str(caught.exception))
 
 
+class UpbitLiveSourceTest(unittest.TestCase):
+    """Upbit's live sources serve the spot market alone."""
+
+    @staticmethod
+    def upbit(market):
+        return {"Live": {"venue": "upbit", "symbol": "BTC-KRW", "testnet": False, "market": market}}
+
+    def test_a_spot_source_frames_as_a_manual_source_does(self):
+        live_terminal = Terminal('{"backfill":2}')
+        manual_terminal = Terminal('{"backfill":2}')
+        live_frame = live_terminal.command(json.dumps({"type": "AddSource", "spec": self.upbit("Spot")}))
+        manual_frame = manual_terminal.command(json.dumps({"type": "AddSource", "spec": "Manual"}))
+        self.assertEqual(live_frame, manual_frame)
+        self.assertEqual(live_terminal.command(TICK), manual_terminal.command(TICK))
+
+    def test_other_markets_keep_their_admission_refusal(self):
+        terminal = Terminal("{}")
+        for market in ("UsdMFutures", "CoinMFutures", "Margin"):
+            with self.assertRaises(ValueError) as caught:
+                terminal.command(json.dumps({"type": "AddSource", "spec": self.upbit(market)}))
+            self.assertTrue(str(caught.exception).startswith(
+                "exchange error: exchange error (code unsupported): upbit: " + market + " is not routed"),
+                str(caught.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -14,6 +14,7 @@
 #include "tarvex/exchanges/htx.hpp"
 #include "tarvex/exchanges/kucoin.hpp"
 #include "tarvex/exchanges/okx.hpp"
+#include "tarvex/exchanges/upbit.hpp"
 
 namespace {
 
@@ -620,6 +621,95 @@ void BM_GateSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GateSignedPost);
+
+// ---- Upbit ------------------------------------------------------------------------------------
+// Goals: one trade message under 1 us, one orderbook message of 15 units under 3 us, one signed
+// POST with its token under 5 us.
+
+// As the venue sends them, numbers and all; the stream hands binary frames over as text.
+const std::string upbit_trade =
+    R"({"type":"trade","code":"KRW-BTC","timestamp":1676965262177,"trade_date":"2023-02-21","trade_time":"07:41:02",)"
+    R"("trade_timestamp":1676965262139,"trade_price":31883000.0,"trade_volume":0.03339127,"ask_bid":"BID",)"
+    R"("prev_closing_price":31856000.00000000,"change":"RISE","change_price":27000.00000000,)"
+    R"("sequential_id":1676965262139000,"stream_type":"REALTIME"})";
+
+std::string upbit_orderbook() {
+    std::string text = R"({"type":"orderbook","code":"KRW-BTC","timestamp":1676965262225,"total_ask_size":4.79158413,)"
+                       R"("total_bid_size":2.65609625,"orderbook_units":[)";
+    for (int i = 0; i < 15; ++i)
+        text += std::string(i ? "," : "") + R"({"ask_price":)" + std::to_string(31883000 + 1000 * i) + R"(.0,"bid_price":)" +
+                std::to_string(31880000 - 1000 * i) + R"(.0,"ask_size":0.0211)" + std::to_string(i) + R"(,"bid_size":0.1234)" +
+                std::to_string(i) + "}";
+    return text + R"(],"stream_type":"REALTIME","level":0})";
+}
+
+// What a poll does with a received text: the one-pass reading, else the general reader.
+std::optional<model::Event> upbit_decode(std::string_view text) {
+    if (auto event = exchanges::upbit::upbit_scan_hot_message(text)) return event;
+    return exchanges::upbit::upbit_decode_message(text);
+}
+
+void BM_UpbitTrade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto event = upbit_decode(upbit_trade);
+        if (!event) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_UpbitTrade);
+
+void BM_UpbitOrderbook15(benchmark::State& state) {
+    const std::string orderbook = upbit_orderbook();
+    for (auto _ : state) {
+        auto event = upbit_decode(orderbook);
+        if (!event) state.SkipWithError("orderbook did not decode");
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_UpbitOrderbook15);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_UpbitTradeGeneralReader(benchmark::State& state) {
+    for (auto _ : state) {
+        auto event = exchanges::upbit::upbit_decode_message(upbit_trade);
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_UpbitTradeGeneralReader);
+
+void BM_UpbitOrderbook15GeneralReader(benchmark::State& state) {
+    const std::string orderbook = upbit_orderbook();
+    for (auto _ : state) {
+        auto event = exchanges::upbit::upbit_decode_message(orderbook);
+        benchmark::DoNotOptimize(event);
+    }
+}
+BENCHMARK(BM_UpbitOrderbook15GeneralReader);
+
+// A signed POST of a limit order: the form text, its SHA-512 hash, the nonce, the claims, the
+// HS512 token in URL-safe Base64, and the reading of the reply's order.
+void BM_UpbitSignedPost(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::upbit::UpbitEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"uuid":"cdd92199-2897-4e14-9448-f923320408ad","side":"bid","ord_type":"limit","price":"100.0",)"
+        R"("state":"wait","market":"KRW-BTC","volume":"1.5","executed_volume":"0.0","identifier":"c-1"})");
+    setup.clock = [] { return uint64_t{1'700'000'000'000}; };
+    auto adapter = exchanges::upbit::make_upbit_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("upbit-access-key-7f3a"), exchanges::SecretString("upbit-secret-key-2b9c41")));
+    exchanges::OrderRequest limit;
+    limit.symbol = {"BTC", "KRW"};
+    limit.order_type = model::OrderType::Limit;
+    limit.quantity = *model::Decimal::parse("1.5");
+    limit.price = *model::Decimal::parse("100");
+    limit.client_order_id = "c-1";
+    for (auto _ : state) {
+        auto order = adapter->place_order(limit);
+        if (!order) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(order);
+    }
+}
+BENCHMARK(BM_UpbitSignedPost);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "exchanges/binance/adapter.hpp"
 #include "exchanges/bitget/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
+#include "exchanges/coinbase/adapter.hpp"
 #include "exchanges/gateio/adapter.hpp"
 #include "exchanges/htx/adapter.hpp"
 #include "exchanges/kraken/adapter.hpp"
@@ -45,7 +46,7 @@ constexpr Venue venue_list[] = {
     {"gateio", "Gate", spot_and_linear, spot_and_linear, make_adapter<gate::GateAdapter>},
     {"htx", "HTX", spot_and_linear, spot_and_linear, make_adapter<htx::HtxAdapter>},
     {"kraken", "Kraken", spot_and_linear, spot_and_linear, make_adapter<kraken::KrakenAdapter>},
-    {"coinbase", "Coinbase", spot, spot, nullptr},
+    {"coinbase", "Coinbase", spot, spot, make_adapter<coinbase::CoinbaseAdapter>},
     {"upbit", "Upbit", spot, spot, make_adapter<upbit::UpbitAdapter>},
 };
 

@@ -12,9 +12,9 @@ namespace tarvex::exchanges {
 
 struct Credentials {
     SecretString api_key;                   // the venue's key (Coinbase: the key name)
-    SecretString api_secret;                // the signing secret (Coinbase: the private key text)
+    SecretString api_secret;                // the signing secret (Coinbase does not use it)
     std::optional<SecretString> passphrase; // OKX, Bitget and KuCoin refuse to sign without it
-    std::optional<SecretString> extra;      // a fourth text, carried and wiped like the others
+    std::optional<SecretString> extra;      // Coinbase: the EC private key as PKCS #8 PEM text
 
     Credentials() = default;
     Credentials(SecretString key, SecretString secret, std::optional<SecretString> passphrase_text = std::nullopt,

@@ -1,0 +1,128 @@
+#pragma once
+// The Coinbase Advanced Trade adapter: spot only. Every REST request, market data included, goes
+// through `coinbase_get` or `coinbase_post` with a fresh ES256 token (`coinbase_jwt`), and every
+// reply through `coinbase_error`. The one stream connection carries the market channels; its
+// subscriptions are remembered as (product, channel) pairs, so that a repaired connection is sent
+// texts with tokens made for it rather than tokens that have expired.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/adapter_setup.hpp"
+#include "tarvex/exchanges/client_ids.hpp"
+#include "tarvex/exchanges/coinbase.hpp"
+#include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/venues.hpp"
+#include "tarvex/model/buffered_value.hpp"
+#include "tarvex/net/http.hpp"
+
+namespace tarvex::exchanges::coinbase {
+
+// The venue's line in the venue list: its display name and the markets its paths serve.
+const Venue& coinbase_venue();
+
+// The head of the client order ids the adapter makes up.
+inline constexpr std::string_view client_id_prefix = "tvex";
+
+struct CoinbaseAdapterAccess;  // the tests' way to the parts no operation fills
+
+class CoinbaseAdapter final : public Exchange {
+public:
+    using Endpoints = CoinbaseEndpoints;
+
+    CoinbaseAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config, std::optional<Credentials> credentials);
+    CoinbaseAdapter(CoinbaseAdapter&&) = default;
+
+    // Replaces the connector the stream connection is opened with.
+    CoinbaseAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
+
+    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+                                                                     std::string_view interval,
+                                                                     uint32_t limit) override;
+    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+                                                                      uint32_t depth) override;
+    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::vector<model::Event> poll_events() override;
+
+    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+                                                           std::string_view order_id) override;
+    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+        const std::optional<model::Symbol>& symbol) override;
+    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+
+    std::string_view name() const override { return "coinbase"; }
+
+private:
+    friend struct CoinbaseAdapterAccess;
+    friend std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter,
+                                                                   std::optional<std::string> uri);
+    friend std::expected<model::BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter,
+                                                                           std::string_view path,
+                                                                           std::string_view query);
+    friend std::expected<model::BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
+                                                                            std::string_view path,
+                                                                            std::string_view body);
+
+    std::expected<void, ExchangeError> route_check() const;
+    // Sends the subscription of one (product, channel) pair and remembers the pair once.
+    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    // The subscription text of one pair, with a token made now.
+    std::expected<SecretString, ExchangeError> subscription_text(std::string_view product_id,
+                                                                 std::string_view channel) const;
+    // The texts of every remembered pair, each with a token made now.
+    std::expected<std::vector<std::string>, ExchangeError> fresh_subscriptions() const;
+    // The last step of a poll: a connection found closed is replaced and sent fresh texts.
+    void supervise(std::vector<model::Event>& events);
+
+    AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
+    std::string rest_base_;          // "https://api.coinbase.com"
+    std::string uri_host_;           // the REST host alone, as the token's "uri" claim names it
+    std::string stream_url_;
+    model::MarketKind market_;
+    std::optional<Credentials> credentials_;  // `extra` holds the EC private key's PEM text
+    ClientIdCounter client_ids_;
+
+    std::unique_ptr<net::WsConnection> connection_;
+    // Every (product id, channel) subscribed, each once, in the order first subscribed.
+    std::vector<std::pair<std::string, std::string_view>> subscriptions_;
+};
+
+// The bearer token of one request (with `uri`, "GET api.coinbase.com/api/v3/...") or one
+// subscription (without): ES256 over the header and claims, exp = nbf + 120.
+std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri);
+// One GET of `path` with `query` (encoded, without "?", possibly empty: then no "?"); the reply
+// document.
+std::expected<model::BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
+                                                                std::string_view query);
+// One POST of the JSON `body` (sent as it is, an empty one included) to `path`; the reply document.
+std::expected<model::BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
+                                                                 std::string_view path, std::string_view body);
+
+// Milliseconds since the Unix epoch, the clock tokens and candle windows read.
+uint64_t coinbase_clock();
+
+// A product id read back into a market: split at its first "-" or "/", else the whole text
+// upper-cased as base with an empty quote.
+model::Symbol coinbase_symbol_from_product(std::string_view product_id);
+
+// "missing string field {}" with the key quoted.
+ExchangeError coinbase_missing_field(std::string_view key);
+// The text of `key` when `value` is an object holding it as a string; "missing string field {}"
+// otherwise.
+std::expected<const std::string*, ExchangeError> coinbase_string_field(const model::BufferedValue& value,
+                                                                       std::string_view key);
+
+}  // namespace tarvex::exchanges::coinbase

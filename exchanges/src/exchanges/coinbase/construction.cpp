@@ -1,0 +1,51 @@
+// Construction: the REST base and stream URL from the endpoints, the client-id counter started
+// on the clock, and the product id every path and subscription names a market by.
+#include "exchanges/coinbase/adapter.hpp"
+#include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/symbols.hpp"
+
+namespace tarvex::exchanges::coinbase {
+
+const Venue& coinbase_venue() {
+    static const Venue& listed = *find_venue("coinbase");
+    return listed;
+}
+
+CoinbaseAdapter::CoinbaseAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& config,
+                                 std::optional<Credentials> credentials)
+    : setup_(std::move(setup)),
+      rest_base_(setup_.endpoints.rest.url()),
+      uri_host_(setup_.endpoints.rest.host),
+      stream_url_(setup_.endpoints.stream.url()),
+      market_(config.market),
+      credentials_(std::move(credentials)),
+      client_ids_(setup_.clock()) {}
+
+CoinbaseAdapter CoinbaseAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
+    setup_.connector = std::move(connector);
+    return std::move(*this);
+}
+
+std::expected<void, ExchangeError> CoinbaseAdapter::route_check() const {
+    return require_market(coinbase_venue().display_name, market_, coinbase_venue().served);
+}
+
+uint64_t coinbase_clock() { return system_clock_ms(); }
+
+std::string coinbase_product_id(const model::Symbol& symbol) {
+    std::string id;
+    id.reserve(symbol.base.size() + 1 + symbol.quote.size());
+    return id.append(symbol.base).append("-").append(symbol.quote);
+}
+
+model::Symbol coinbase_symbol_from_product(std::string_view product_id) {
+    if (auto split = split_symbol(product_id)) return std::move(*split);
+    return create_symbol(product_id, "");
+}
+
+std::unique_ptr<Exchange> make_coinbase_adapter(AdapterSetup<CoinbaseEndpoints> setup, const AdapterConfig& config,
+                                                std::optional<Credentials> credentials) {
+    return std::make_unique<CoinbaseAdapter>(std::move(setup), config, std::move(credentials));
+}
+
+}  // namespace tarvex::exchanges::coinbase

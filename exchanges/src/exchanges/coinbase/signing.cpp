@@ -1,0 +1,131 @@
+// The token every request and subscription carries, the two REST requests, and the reading of
+// every reply with the venue's error rules.
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "exchanges/coinbase/adapter.hpp"
+#include "exchanges/coinbase/es256.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/web_token.hpp"
+
+namespace tarvex::exchanges::coinbase {
+namespace {
+
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+constexpr std::string_view key_required = "Coinbase requires an EC private key";
+
+// Header and claims in the sorted order of their keys, without white space.
+constexpr std::string_view token_header = R"({"alg":"ES256","kid":"{}","nonce":"{}","typ":"JWT"})";
+constexpr std::string_view rest_claims = R"({"exp":{},"iss":"cdp","nbf":{},"sub":"{}","uri":"{}"})";
+constexpr std::string_view stream_claims = R"({"exp":{},"iss":"cdp","nbf":{},"sub":"{}"})";
+
+// The 16 lower-case hexadecimal digits of the token's nonce.
+std::string signing_nonce(uint64_t reading) {
+    std::string digits(16, '0');
+    char hex[16];
+    const auto written = std::to_chars(hex, hex + sizeof hex, reading, 16);
+    const size_t count = static_cast<size_t>(written.ptr - hex);
+    std::copy(hex, written.ptr, digits.begin() + static_cast<std::ptrdiff_t>(16 - count));
+    return digits;
+}
+
+// The member under `key` when it is a JSON string; the empty text otherwise.
+std::string signing_text_member(const BufferedValue& document, std::string_view key) {
+    const BufferedValue* value = document_member(document, key);
+    return value != nullptr && value->kind() == Kind::Text ? value->as_text() : std::string();
+}
+
+bool signing_contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::expected<BufferedValue, ExchangeError> signing_send(const net::HttpTransport& transport,
+                                                         const net::HttpRequest& request) {
+    auto reply = transport.execute(request);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return coinbase_error(*reply);
+}
+
+}  // namespace
+
+std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri) {
+    auto credentials = require_credentials(adapter.credentials_);
+    if (!credentials) return std::unexpected(std::move(credentials.error()));
+    if (!(*credentials)->extra) return std::unexpected(ExchangeError::invalid_credentials(key_required));
+    auto key = Es256Key::from_pem((*credentials)->extra->view());
+    if (!key) return std::unexpected(std::move(key.error()));
+
+    const uint64_t t1 = adapter.setup_.clock();
+    const uint64_t t2 = adapter.setup_.clock();
+    const uint64_t nbf = t1 / 1000;
+    const std::string nbf_text = std::to_string(nbf);
+    const std::string exp_text = std::to_string(nbf + 120);
+    const std::string_view key_name = (*credentials)->api_key.view();
+
+    const SecretString header = fill_secret_template(token_header, {key_name, signing_nonce(t2)});
+    const SecretString claims = uri ? fill_secret_template(rest_claims, {exp_text, nbf_text, key_name, *uri})
+                                    : fill_secret_template(stream_claims, {exp_text, nbf_text, key_name});
+    std::string token = token_signing_input(header.view(), claims.view());
+    token.reserve(token.size() + 1 + 86);  // the signature segment, without a second allocation
+    const Es256Signature signature = key->sign(token);
+    append_token_signature(token, std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
+    SecretString held(token);
+    OPENSSL_cleanse(token.data(), token.size());
+    return held;
+}
+
+std::expected<BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
+                                                         std::string_view query) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto token = coinbase_jwt(adapter, "GET " + adapter.uri_host_ + std::string(path));
+    if (!token) return std::unexpected(std::move(token.error()));
+    std::string url;
+    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
+    url.append(adapter.rest_base_).append(path);
+    if (!query.empty()) url.append("?").append(query);
+    net::HttpRequest request(net::HttpMethod::Get, std::move(url));
+    request.header_owned("Authorization", "Bearer " + std::string(token->view()));
+    return signing_send(*adapter.setup_.transport, request);
+}
+
+std::expected<BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter, std::string_view path,
+                                                          std::string_view body) {
+    if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
+    auto token = coinbase_jwt(adapter, "POST " + adapter.uri_host_ + std::string(path));
+    if (!token) return std::unexpected(std::move(token.error()));
+    net::HttpRequest request(net::HttpMethod::Post, adapter.rest_base_ + std::string(path), std::string(body));
+    request.header_owned("Authorization", "Bearer " + std::string(token->view()));
+    request.header("Content-Type", "application/json");
+    return signing_send(*adapter.setup_.transport, request);
+}
+
+std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply) {
+    if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body);
+    // A body that is not JSON counts as null: only the status rules can then hold.
+    auto document = read_document(reply.body);
+    const BufferedValue none;
+    const BufferedValue& body = document ? *document : none;
+    std::string code = signing_text_member(body, "error");
+    std::string message = signing_text_member(body, "message");
+    const std::string combined = code + " " + message;
+
+    if (signing_contains(code, "INSUFFICIENT_FUND") || signing_contains(combined, "Insufficient"))
+        return std::unexpected(ExchangeError::insufficient_balance());
+    if (reply.status == 401 || signing_contains(code, "UNAUTHORIZED") || signing_contains(combined, "authentication"))
+        return std::unexpected(ExchangeError::authentication_failed(std::move(message)));
+    if (reply.status == 429 || signing_contains(code, "RATE"))
+        return std::unexpected(ExchangeError::rate_limited(retry_after(reply.headers)));
+    if (reply.status == 404 || signing_contains(code, "NOT_FOUND"))
+        return std::unexpected(ExchangeError::not_found(std::move(message)));
+    if (signing_contains(code, "INVALID") && signing_contains(combined, "product"))
+        return std::unexpected(ExchangeError::invalid_symbol(std::move(message)));
+    if (code.empty()) code = std::to_string(reply.status);
+    return std::unexpected(ExchangeError::exchange(std::move(code), std::move(message)));
+}
+
+}  // namespace tarvex::exchanges::coinbase

@@ -1,0 +1,110 @@
+// The general reader of stream texts: the market trades, the level-2 book entries (a "snapshot"
+// entry as a whole book, every other entry as a delta) and the tickers. A message that fails
+// anywhere yields nothing at all.
+#include "exchanges/coinbase/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/quoted.hpp"
+
+namespace tarvex::exchanges::coinbase {
+namespace {
+
+using model::BufferedValue;
+using model::Event;
+using Kind = model::BufferedValue::Kind;
+using Events = std::vector<Event>;
+
+const BufferedValue* decoding_list(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = find_member(object, key);
+    return value != nullptr && value->kind() == Kind::List ? value : nullptr;
+}
+
+std::expected<model::Side, ExchangeError> decoding_side(const BufferedValue& trade) {
+    auto side = stream_text(trade, "side");
+    if (!side) return std::unexpected(std::move(side.error()));
+    if (**side == "BUY") return model::Side::Buy;
+    if (**side == "SELL") return model::Side::Sell;
+    return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(**side)));
+}
+
+std::expected<void, ExchangeError> decoding_trades(const BufferedValue& entry, Events& events) {
+    const BufferedValue* trades = decoding_list(entry, "trades");
+    if (trades == nullptr) return {};
+    for (const BufferedValue& trade : trades->as_list()) {
+        auto product = stream_text(trade, "product_id");
+        if (!product) return std::unexpected(std::move(product.error()));
+        auto price = stream_decimal(trade, "price");
+        if (!price) return std::unexpected(std::move(price.error()));
+        auto size = stream_decimal(trade, "size");
+        if (!size) return std::unexpected(std::move(size.error()));
+        auto side = decoding_side(trade);
+        if (!side) return std::unexpected(std::move(side.error()));
+        events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(**product), *price, *size, *side, 0}});
+    }
+    return {};
+}
+
+std::expected<void, ExchangeError> decoding_book(const BufferedValue& entry, Events& events) {
+    const std::string* product = optional_stream_text(entry, "product_id");
+    std::vector<model::BookLevel> bids, asks;
+    if (const BufferedValue* updates = decoding_list(entry, "updates")) {
+        for (const BufferedValue& update : updates->as_list()) {
+            auto price = stream_decimal(update, "price_level");
+            if (!price) return std::unexpected(std::move(price.error()));
+            auto quantity = stream_decimal(update, "new_quantity");
+            if (!quantity) return std::unexpected(std::move(quantity.error()));
+            const std::string* side = optional_stream_text(update, "side");
+            (side != nullptr && *side == "bid" ? bids : asks).push_back(model::BookLevel{*price, *quantity});
+        }
+    }
+    model::Symbol symbol = coinbase_symbol_from_product(product != nullptr ? std::string_view(*product) : "");
+    // The venue sends the whole book as a "snapshot" entry after every subscription: it replaces
+    // what the terminal holds, levels from before a drop included.
+    const std::string* type = optional_stream_text(entry, "type");
+    if (type != nullptr && *type == "snapshot")
+        events.push_back(Event{model::OrderBookSnapshot{std::move(symbol), 0, std::move(bids), std::move(asks), 0}});
+    else
+        events.push_back(Event{model::BookDelta{std::move(symbol), 0, 0, std::move(bids), std::move(asks), 0}});
+    return {};
+}
+
+std::expected<void, ExchangeError> decoding_tickers(const BufferedValue& entry, Events& events) {
+    const BufferedValue* tickers = decoding_list(entry, "tickers");
+    if (tickers == nullptr) return {};
+    for (const BufferedValue& ticker : tickers->as_list()) {
+        auto product = stream_text(ticker, "product_id");
+        if (!product) return std::unexpected(std::move(product.error()));
+        auto last = stream_decimal(ticker, "price");
+        if (!last) return std::unexpected(std::move(last.error()));
+        events.push_back(Event{model::Ticker{coinbase_symbol_from_product(**product), *last,
+                                             stream_decimal_or_zero(ticker, "best_bid"),
+                                             stream_decimal_or_zero(ticker, "best_ask"),
+                                             stream_decimal_or_zero(ticker, "volume_24_h"), 0}});
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view text) {
+    auto message = parse_stream_message(text);
+    if (!message || message->kind() != Kind::Object) return Events{};
+    const std::string* channel = optional_stream_text(*message, "channel");
+    if (channel == nullptr) return Events{};
+    std::expected<void, ExchangeError> (*decode_entry)(const BufferedValue&, Events&) = nullptr;
+    if (*channel == "market_trades") decode_entry = decoding_trades;
+    else if (*channel == "l2_data") decode_entry = decoding_book;
+    else if (*channel == "ticker") decode_entry = decoding_tickers;
+    else return Events{};
+
+    Events events;
+    const BufferedValue* entries = decoding_list(*message, "events");
+    if (entries == nullptr) return events;
+    for (const BufferedValue& entry : entries->as_list()) {
+        if (auto decoded = decode_entry(entry, events); !decoded) return std::unexpected(std::move(decoded.error()));
+    }
+    return events;
+}
+
+}  // namespace tarvex::exchanges::coinbase

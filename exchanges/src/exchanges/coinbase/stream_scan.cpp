@@ -1,0 +1,113 @@
+// The hot stream messages read in one pass: market trades and level-2 book entries make up
+// nearly all of the stream's traffic, and building a whole JSON value for each costs more than
+// the rest of the terminal's work on it. The scan takes the venue's usual form only: "channel"
+// before "events", flat entries and rows whose read members each appear once, scalars elsewhere.
+// Anything else, and every field that would fail, goes to the general reader, which gives the
+// same events and the exact failure texts.
+#include "exchanges/coinbase/adapter.hpp"
+#include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
+
+namespace tarvex::exchanges::coinbase {
+namespace {
+
+using model::BookLevel;
+using model::Event;
+
+// Room for the levels of a usual update at once, instead of growing to it.
+constexpr size_t typical_levels = 16;
+
+bool scan_trade(HotCursor& in, std::vector<Event>& events) {
+    ScanOnce product_seen, price_seen, size_seen, side_seen;
+    std::string_view product, price, size, side;
+    const bool read = in.members([&](std::string_view key) {
+        if (key == "product_id") return product_seen.first() && in.text(product);
+        if (key == "price") return price_seen.first() && in.text(price);
+        if (key == "size") return size_seen.first() && in.text(size);
+        if (key == "side") return side_seen.first() && in.text(side);
+        return in.skip_scalar();
+    });
+    if (!read || !product_seen.seen || !price_seen.seen || !size_seen.seen || (side != "BUY" && side != "SELL")) return false;
+    auto p = parse_decimal(price);
+    auto q = parse_decimal(size);
+    if (!p || !q) return false;
+    events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(product), *p, *q,
+                                             side == "BUY" ? model::Side::Buy : model::Side::Sell, 0}});
+    return true;
+}
+
+bool scan_trades_entry(HotCursor& in, std::vector<Event>& events) {
+    ScanOnce trades_seen;
+    return in.members([&](std::string_view key) {
+        if (key == "trades") return trades_seen.first() && in.elements([&] { return scan_trade(in, events); });
+        return in.skip_scalar();
+    });
+}
+
+bool scan_update(HotCursor& in, std::vector<BookLevel>& bids, std::vector<BookLevel>& asks) {
+    ScanOnce side_seen, price_seen, quantity_seen;
+    std::string_view side, price, quantity;
+    const bool read = in.members([&](std::string_view key) {
+        if (key == "side") {
+            // Any other kind of side is for the general reader, which sends it to the asks.
+            return side_seen.first() && in.text(side);
+        }
+        if (key == "price_level") return price_seen.first() && in.text(price);
+        if (key == "new_quantity") return quantity_seen.first() && in.text(quantity);
+        return in.skip_scalar();
+    });
+    if (!read || !price_seen.seen || !quantity_seen.seen) return false;
+    auto p = parse_decimal(price);
+    auto q = parse_decimal(quantity);
+    if (!p || !q) return false;
+    (side == "bid" ? bids : asks).push_back(BookLevel{*p, *q});
+    return true;
+}
+
+bool scan_book_entry(HotCursor& in, std::vector<Event>& events) {
+    ScanOnce type_seen, product_seen, updates_seen;
+    std::string_view type, product;
+    std::vector<BookLevel> bids, asks;
+    const bool read = in.members([&](std::string_view key) {
+        if (key == "type") return type_seen.first() && in.text(type);
+        if (key == "product_id") return product_seen.first() && in.text(product);
+        if (key == "updates") {
+            bids.reserve(typical_levels);
+            asks.reserve(typical_levels);
+            return updates_seen.first() && in.elements([&] { return scan_update(in, bids, asks); });
+        }
+        return in.skip_scalar();
+    });
+    if (!read) return false;
+    model::Symbol symbol = coinbase_symbol_from_product(product);
+    if (type == "snapshot")
+        events.push_back(Event{model::OrderBookSnapshot{std::move(symbol), 0, std::move(bids), std::move(asks), 0}});
+    else
+        events.push_back(Event{model::BookDelta{std::move(symbol), 0, 0, std::move(bids), std::move(asks), 0}});
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<Event>> coinbase_scan_hot_message(std::string_view text) {
+    HotCursor in(text);
+    in.skip_space();
+    ScanOnce channel_seen, events_seen;
+    std::string_view channel;
+    std::vector<Event> events;
+    const bool read = in.members([&](std::string_view key) {
+        if (key == "channel") return channel_seen.first() && in.text(channel);
+        if (key == "events") {
+            // The channel tells how to read the entries, so it must have come first.
+            if (!events_seen.first() || !channel_seen.seen) return false;
+            if (channel == "market_trades") return in.elements([&] { return scan_trades_entry(in, events); });
+            if (channel == "l2_data") return in.elements([&] { return scan_book_entry(in, events); });
+            return false;
+        }
+        return in.skip_scalar();
+    });
+    if (!read || !in.finished() || !events_seen.seen) return std::nullopt;
+    return events;
+}
+
+}  // namespace tarvex::exchanges::coinbase

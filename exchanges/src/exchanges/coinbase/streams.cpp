@@ -1,0 +1,116 @@
+// The market stream: the three subscriptions, each a (product, channel) pair remembered once and
+// written with a token made as it is sent; the poll with its decoding; and the repair of a
+// dropped connection with texts written afresh, since a token lapses two minutes after it was
+// made.
+#include <openssl/crypto.h>
+
+#include <algorithm>
+
+#include "exchanges/coinbase/adapter.hpp"
+#include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/supervision.hpp"
+
+namespace tarvex::exchanges::coinbase {
+namespace {
+
+constexpr std::string_view subscription_template =
+    R"({"type":"subscribe","product_ids":["{}"],"channel":"{}","jwt":"{}"})";
+
+// The texts sent on the connection hold tokens: none is left behind once sent.
+void wipe_texts(std::vector<std::string>& texts) {
+    for (std::string& text : texts) OPENSSL_cleanse(text.data(), text.size());
+    texts.clear();
+}
+
+}  // namespace
+
+std::expected<SecretString, ExchangeError> CoinbaseAdapter::subscription_text(std::string_view product_id,
+                                                                              std::string_view channel) const {
+    auto token = coinbase_jwt(*this, std::nullopt);
+    if (!token) return std::unexpected(std::move(token.error()));
+    return fill_secret_template(subscription_template, {product_id, channel, token->view()});
+}
+
+std::expected<std::vector<std::string>, ExchangeError> CoinbaseAdapter::fresh_subscriptions() const {
+    std::vector<std::string> texts;
+    texts.reserve(subscriptions_.size());
+    for (const auto& [product_id, channel] : subscriptions_) {
+        auto text = subscription_text(product_id, channel);
+        if (!text) {
+            wipe_texts(texts);
+            return std::unexpected(std::move(text.error()));
+        }
+        texts.emplace_back(text->view());
+    }
+    return texts;
+}
+
+std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_public(const model::Symbol& symbol,
+                                                                     std::string_view channel) {
+    if (auto routed = route_check(); !routed) return routed;
+    std::string product_id = coinbase_product_id(symbol);
+    auto text = subscription_text(product_id, channel);
+    if (!text) return std::unexpected(std::move(text.error()));
+    // A connection opened here is first sent every pair subscribed before, as a repair would.
+    std::vector<std::string> resent;
+    if (!connection_ || !connection_->is_open()) {
+        if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+        auto fresh = fresh_subscriptions();
+        if (!fresh) return std::unexpected(std::move(fresh.error()));
+        resent = std::move(*fresh);
+    }
+    auto sent = send_subscription(setup_.connector.get(), stream_url_, connection_, resent,
+                                  [&] { return std::string(text->view()); });
+    wipe_texts(resent);
+    if (!sent) return sent;
+    const bool known = std::ranges::any_of(subscriptions_, [&](const auto& pair) {
+        return pair.first == product_id && pair.second == channel;
+    });
+    if (!known) subscriptions_.emplace_back(std::move(product_id), channel);
+    return {};
+}
+
+std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_trades(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "market_trades");
+}
+
+std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_order_book(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "level2");
+}
+
+std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_ticker(const model::Symbol& symbol) {
+    return subscribe_public(symbol, "ticker");
+}
+
+std::vector<model::Event> CoinbaseAdapter::poll_events() {
+    std::vector<model::Event> events;
+    while (connection_) {
+        net::WsReceived item = connection_->recv();
+        if (!item || !item->has_value()) break;
+        if (auto hot = coinbase_scan_hot_message(**item)) {
+            std::ranges::move(*hot, std::back_inserter(events));
+            continue;
+        }
+        if (auto decoded = coinbase_decode_message(**item)) std::ranges::move(*decoded, std::back_inserter(events));
+    }
+    supervise(events);
+    return events;
+}
+
+void CoinbaseAdapter::supervise(std::vector<model::Event>& events) {
+    std::vector<std::string> texts;
+    if (connection_ && !connection_->is_open() && !subscriptions_.empty()) {
+        auto fresh = fresh_subscriptions();
+        if (!fresh) {
+            // A token that cannot be made ends the repair as a failed send would.
+            events.push_back(model::Event{model::Event::Disconnected{}});
+            connection_.reset();
+            return;
+        }
+        texts = std::move(*fresh);
+    }
+    supervise_connection(setup_.connector.get(), stream_url_, connection_, texts, events);
+    wipe_texts(texts);
+}
+
+}  // namespace tarvex::exchanges::coinbase

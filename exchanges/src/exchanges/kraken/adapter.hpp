@@ -115,6 +115,9 @@ private:
     model::MarketKind market_;
     bool hedge_;
     std::optional<Credentials> credentials_;
+    // The secret decoded from its Base64 once; none when there is no secret that decodes, which
+    // every signature then reports.
+    std::optional<SecretString> signing_key_;
     RequestNonce last_nonce_;  // shared by the spot and the Futures signed requests
 
     PublicStream public_stream_;     // the public connection and every subscription text sent on it
@@ -149,6 +152,12 @@ std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const Krake
 std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
                                                                              std::string_view path,
                                                                              std::string_view query);
+
+// The signing key a Base64 secret decodes to (trimmed first), or none; and the signature under
+// it, which without a key is `InvalidCredentials` "api secret must be valid base64".
+std::optional<SecretString> kraken_signing_key(std::string_view secret);
+std::expected<SecretString, ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
+                                                                std::string_view message);
 
 // The form text of fields: each name, "=" and the value percent-encoded, joined by "&".
 void append_form_fields(std::string& out, const FormFields& fields);

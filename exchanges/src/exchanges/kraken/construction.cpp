@@ -42,6 +42,7 @@ KrakenAdapter::KrakenAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
       market_(config.market),
       hedge_(config.position_mode == PositionMode::Hedge),
       credentials_(std::move(credentials)),
+      signing_key_(credentials_ ? kraken_signing_key(credentials_->api_secret.view()) : std::nullopt),
       public_stream_(futures_market(config.market) ? setup_.endpoints.futures_stream.url("/ws/v1")
                                                    : setup_.endpoints.spot_stream.url("/v2")) {}
 

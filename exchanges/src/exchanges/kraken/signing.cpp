@@ -94,14 +94,25 @@ std::expected<model::Decimal, ExchangeError> kraken_decimal_field(const Buffered
     return json_decimal(*field);
 }
 
-std::expected<SecretString, ExchangeError> kraken_sign(std::string_view secret, std::string_view message) {
+std::optional<SecretString> kraken_signing_key(std::string_view secret) {
     std::optional<std::string> decoded = base64_decode(detail::trim_unicode_whitespace(secret));
-    if (!decoded) return std::unexpected(ExchangeError::invalid_credentials("api secret must be valid base64"));
-    Sha512Digest mac = hmac_sha512(*decoded, message);
+    if (!decoded) return std::nullopt;
+    SecretString key(*decoded);
     OPENSSL_cleanse(decoded->data(), decoded->size());
+    return key;
+}
+
+std::expected<SecretString, ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
+                                                                std::string_view message) {
+    if (!key) return std::unexpected(ExchangeError::invalid_credentials("api secret must be valid base64"));
+    Sha512Digest mac = hmac_sha512(key->view(), message);
     SecretString signature(base64_encode(digest_bytes(mac)));
     OPENSSL_cleanse(mac.data(), mac.size());
     return signature;
+}
+
+std::expected<SecretString, ExchangeError> kraken_sign(std::string_view secret, std::string_view message) {
+    return kraken_sign_with_key(kraken_signing_key(secret), message);
 }
 
 void append_form_fields(std::string& out, const FormFields& fields) {
@@ -125,7 +136,7 @@ std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter&
     const Sha256Digest digest = sha256(nonce + body);
     std::string message(path);
     message.append(digest_bytes(digest));
-    auto signature = kraken_sign((*credentials)->api_secret.view(), message);
+    auto signature = kraken_sign_with_key(adapter.signing_key_, message);
     if (!signature) return std::unexpected(std::move(signature.error()));
 
     net::HttpRequest request(net::HttpMethod::Post, adapter.base_url_ + std::string(path), std::move(body));
@@ -153,7 +164,7 @@ std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(Kraken
     digested.reserve(post_data.size() + nonce.size() + signed_path.size());
     digested.append(post_data).append(nonce).append(signed_path);
     const Sha256Digest digest = sha256(digested);
-    auto authent = kraken_sign((*credentials)->api_secret.view(), digest_bytes(digest));
+    auto authent = kraken_sign_with_key(adapter.signing_key_, digest_bytes(digest));
     if (!authent) return std::unexpected(std::move(authent.error()));
 
     std::string url = adapter.base_url_ + std::string(path);

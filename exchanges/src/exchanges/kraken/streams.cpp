@@ -174,7 +174,7 @@ std::expected<bool, ExchangeError> KrakenAdapter::read_challenge() {
         const std::string* challenge = optional_stream_text(*message, "message");
         if (challenge == nullptr) return std::unexpected(ExchangeError::deserialization("missing challenge message"));
 
-        auto signature = kraken_sign(credentials_->api_secret.view(), digest_bytes(sha256(*challenge)));
+        auto signature = kraken_sign_with_key(signing_key_, digest_bytes(sha256(*challenge)));
         if (!signature) return std::unexpected(std::move(signature.error()));
         for (std::string_view feed : futures_private_feeds) {
             const SecretString subscription = fill_secret_template(

@@ -12,6 +12,7 @@
 #include "tarvex/exchanges/bybit.hpp"
 #include "tarvex/exchanges/gate.hpp"
 #include "tarvex/exchanges/htx.hpp"
+#include "tarvex/exchanges/kraken.hpp"
 #include "tarvex/exchanges/kucoin.hpp"
 #include "tarvex/exchanges/okx.hpp"
 #include "tarvex/exchanges/upbit.hpp"
@@ -621,6 +622,95 @@ void BM_GateSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GateSignedPost);
+// ---- Kraken -----------------------------------------------------------------------------------
+
+const exchanges::SymbolMap& kraken_products() {
+    static const exchanges::SymbolMap map = exchanges::symbol_map({{"PF_XBTUSD", {"BTC", "USD"}}});
+    return map;
+}
+
+// Spot WebSocket v2 texts as the venue sends them, numbers and all.
+const std::string kraken_trade =
+    R"({"channel":"trade","type":"update","data":[{"symbol":"BTC/USD","side":"buy","price":42000.5,"qty":0.00251,)"
+    R"("ord_type":"market","trade_id":74256489,"timestamp":"2023-09-25T07:48:36.925533Z"}]})";
+
+std::string kraken_book20() {
+    std::string bids, asks;
+    for (int i = 0; i < 10; ++i) {
+        const std::string sep = i == 0 ? "" : ",";
+        bids += sep + R"({"price":4199)" + std::to_string(i) + R"(.5,"qty":0.)" + std::to_string(i + 1) + "25}";
+        asks += sep + R"({"price":4201)" + std::to_string(i) + R"(.5,"qty":1.)" + std::to_string(i) + "5}";
+    }
+    return R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[)" + bids + R"(],"asks":[)" + asks +
+           R"(],"checksum":3310070434,"timestamp":"2023-10-06T17:35:55.440295Z"}]})";
+}
+
+// What a poll does with a received text: the one-pass reading, else the general reader.
+std::optional<std::vector<model::Event>> kraken_decode(std::string_view text) {
+    if (auto events = exchanges::kraken::kraken_scan_hot_message(text)) return events;
+    static const exchanges::DerivativesWatch feeds;
+    auto decoded = exchanges::kraken::kraken_decode_message(text, kraken_products(), feeds);
+    return decoded ? std::optional<std::vector<model::Event>>(std::move(*decoded)) : std::nullopt;
+}
+
+void BM_KrakenTrade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = kraken_decode(kraken_trade);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_KrakenTrade);
+
+void BM_KrakenBook20(benchmark::State& state) {
+    const std::string book = kraken_book20();
+    for (auto _ : state) {
+        auto events = kraken_decode(book);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_KrakenBook20);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_KrakenTradeGeneralReader(benchmark::State& state) {
+    const exchanges::DerivativesWatch feeds;
+    for (auto _ : state) {
+        auto events = exchanges::kraken::kraken_decode_message(kraken_trade, kraken_products(), feeds);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_KrakenTradeGeneralReader);
+
+void BM_KrakenBook20GeneralReader(benchmark::State& state) {
+    const std::string book = kraken_book20();
+    const exchanges::DerivativesWatch feeds;
+    for (auto _ : state) {
+        auto events = exchanges::kraken::kraken_decode_message(book, kraken_products(), feeds);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_KrakenBook20GeneralReader);
+
+// A signed spot POST of one order query: the nonce, the form body, SHA-256 of nonce and body,
+// HMAC-SHA512 under the decoded secret in Base64, the three headers, and the reading of the
+// reply's order.
+void BM_KrakenSignedPost(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::kraken::KrakenEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"error":[],"result":{"OQCLML-BW3P3-BUCMWZ":{"status":"open","vol":"2","vol_exec":"0.5","price":"0",)"
+        R"("descr":{"type":"buy","ordertype":"limit","price":"100.5","pair":"XBTUSD"}}}})");
+    setup.clock = [] { return uint64_t{1'700'000'000'000}; };
+    auto adapter = exchanges::kraken::make_kraken_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("kraken-test-key"),
+                               exchanges::SecretString("a3Jha2VuLXRlc3Qtc2VjcmV0LTAxMjM0NTY3ODk=")));
+    const model::Symbol market{"BTC", "USD"};
+    for (auto _ : state) {
+        auto order = adapter->query_order(market, "OQCLML-BW3P3-BUCMWZ");
+        if (!order) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(order);
+    }
+}
+BENCHMARK(BM_KrakenSignedPost);
 
 // ---- Upbit ------------------------------------------------------------------------------------
 // Goals: one trade message under 1 us, one orderbook message of 15 units under 3 us, one signed

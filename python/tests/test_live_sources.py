@@ -145,5 +145,9 @@ class UpbitLiveSourceTest(unittest.TestCase):
                 str(caught.exception))
 
 
+class KrakenLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
+    venue = "Kraken"
+
+
 if __name__ == "__main__":
     unittest.main()

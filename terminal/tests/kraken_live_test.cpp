@@ -1,0 +1,142 @@
+// A terminal with a live source over the Kraken adapter at the loopback venue, through the real
+// transports, spot and Futures: subscription texts, backfill in milliseconds, books, trades and
+// tickers on Tick, and a dropped stream whose fresh book snapshot replaces the book.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/loopback_live.hpp"
+#include "tarvex/exchanges/kraken.hpp"
+
+namespace tarvex::terminal {
+namespace kraken_live_test {
+
+using model::Event;
+using model::MarketKind;
+
+const model::Symbol BTC{"BTC", "USD"};
+
+class KrakenLive : public testing::LoopbackLiveFixture, public ::testing::WithParamInterface<MarketKind> {
+protected:
+    void SetUp() override {
+        build(R"({"backfill":2})");
+        // Spot rows start in whole seconds, Futures candles in milliseconds.
+        if (spot()) {
+            venue_.route("GET", "/0/public/OHLC",
+                         R"({"error":[],"result":{"XXBTZUSD":[[1699999860,"100","102","99","101","100.5","5",3],)"
+                         R"([1699999920,"101","103","100","102","101.5","7",4]],"last":1699999920}})");
+        } else {
+            venue_.route("GET", "/api/charts/v1/trade/PF_XBTUSD/1m",
+                         R"({"candles":[{"time":1699999860000,"open":"100","high":"102","low":"99","close":"101","volume":"5"},)"
+                         R"({"time":1699999920000,"open":"101","high":"103","low":"100","close":"102","volume":"7"}],"more_candles":false})");
+        }
+        const auto rest = venue_.rest_endpoint();
+        const auto stream = venue_.stream_endpoint();
+        exchanges::AdapterConfig config;
+        config.market = GetParam();
+        add_live(exchanges::kraken::make_kraken_adapter(
+            venue_.setup(exchanges::kraken::KrakenEndpoints{rest, stream, stream, rest, stream}), config, exchanges::Credentials{}));
+    }
+
+    bool spot() const { return GetParam() == MarketKind::Spot; }
+    std::vector<std::string> tape_prices() const { return LoopbackLiveFixture::tape_prices(BTC); }
+
+    std::string sub(std::string_view channel) const {
+        if (spot())
+            return R"({"method":"subscribe","params":{"channel":")" + std::string(channel) + R"(","symbol":["BTC/USD"]}})";
+        return R"({"event":"subscribe","feed":")" + std::string(channel) + R"(","product_ids":["PF_XBTUSD"]})";
+    }
+    std::string trade(std::string_view price, int64_t time) const {
+        if (spot())
+            return R"({"channel":"trade","type":"update","data":[{"symbol":"BTC/USD","side":"buy","price":)" + std::string(price) +
+                   R"(,"qty":1.5,"ord_type":"market","trade_id":1,"timestamp":"2023-11-14T22:13:20.000000Z"}]})";
+        return R"({"feed":"trade","product_id":"PF_XBTUSD","side":"buy","type":"fill","seq":1,"time":)" + std::to_string(time) +
+               R"(,"qty":1.5,"price":)" + std::string(price) + "}";
+    }
+    // Levels as (price, quantity) pairs.
+    std::string snapshot(std::vector<std::pair<std::string, std::string>> bids,
+                         std::vector<std::pair<std::string, std::string>> asks) const {
+        const auto levels = [](const auto& side) {
+            std::string out = "[";
+            for (const auto& [price, qty] : side) {
+                if (out.size() > 1) out += ",";
+                out += R"({"price":)" + price + R"(,"qty":)" + qty + "}";
+            }
+            return out + "]";
+        };
+        if (spot())
+            return R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":)" + levels(bids) + R"(,"asks":)" +
+                   levels(asks) + R"(,"checksum":1}]})";
+        return R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","timestamp":1700000001000,"seq":10,"bids":)" + levels(bids) +
+               R"(,"asks":)" + levels(asks) + "}";
+    }
+    std::string ask_removed(std::string_view price) const {
+        if (spot())
+            return R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[],"asks":[{"price":)" +
+                   std::string(price) + R"(,"qty":0}],"checksum":2}]})";
+        return R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":11,"price":)" + std::string(price) +
+               R"(,"qty":0,"timestamp":1700000002000})";
+    }
+    std::string ticker() const {
+        if (spot())
+            return R"({"channel":"ticker","type":"update","data":[{"symbol":"BTC/USD","bid":100,"ask":101.7,"last":101.6,"volume":1234}]})";
+        return R"({"feed":"ticker","product_id":"PF_XBTUSD","time":1700000004000,"bid":100,"ask":101.7,"last":101.6,"volume":1234,"markPrice":101.6})";
+    }
+};
+
+TEST_P(KrakenLive, StreamsBackfillsAndSurvivesADrop) {
+    const std::string path = spot() ? "/v2" : "/ws/v1";
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    using Frame = net::testing::ReceivedFrame;
+    const std::vector<Frame> texts{{Frame::Kind::Text, sub("trade")}, {Frame::Kind::Text, sub("book")},
+                                   {Frame::Kind::Text, sub("ticker")}};
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    EXPECT_EQ(venue_.ws.frames(), texts);
+    EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{path});
+    ASSERT_EQ(venue_.requests().size(), 1u);
+    EXPECT_EQ(venue_.requests().at(0).target,
+              spot() ? "/0/public/OHLC?pair=XBTUSD&interval=1" : "/api/charts/v1/trade/PF_XBTUSD/1m");
+    ASSERT_NE(state(source_, BTC), nullptr);
+    const auto& candles = state(source_, BTC)->candles;
+    ASSERT_EQ(candles.size(), 2u);
+    EXPECT_EQ(candles[0].timestamp, 1699999860000);
+    EXPECT_EQ(candles[1].timestamp, 1699999920000);
+
+    venue_.ws.push_text(spot() ? R"({"method":"subscribe","result":{"channel":"trade"},"success":true})"
+                               : R"({"event":"subscribed","feed":"trade","product_ids":["PF_XBTUSD"]})");
+    venue_.ws.push_text(snapshot({{"100", "1"}, {"99", "2"}}, {{"101", "1"}, {"101.7", "2"}}));
+    venue_.ws.push_text(trade("101.5", 1700000001000));
+    venue_.ws.push_text(ask_removed("101"));
+    venue_.ws.push_text(trade("101.6", 1700000002000));
+    venue_.ws.push_text(ticker());
+    ASSERT_TRUE(tick_until([&] { return !state(source_, BTC)->ask.is_zero(); }));
+    EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6"}));
+    const SymbolState& before = *state(source_, BTC);
+    EXPECT_EQ(before.last.to_string(), "101.6");
+    EXPECT_EQ(before.ask.to_string(), "101.7");
+    EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "1"}}));
+    EXPECT_EQ(side(before.asks), (std::vector<std::pair<std::string, std::string>>{{"101.7", "2"}}));
+    EXPECT_EQ(std::ranges::count_if(seen_, [](const Event& e) { return e.kind() == model::EventKind::Subscribed; }), 0);
+
+    venue_.ws.drop_connection();
+    expect_repaired(texts, path);
+    if (HasFatalFailure()) return;
+
+    // The venue answers the new subscriptions with a fresh book, which replaces the old one.
+    venue_.ws.push_text(snapshot({{"98", "5"}}, {{"102", "1"}}));
+    venue_.ws.push_text(trade("101.4", 1700000005000));
+    ASSERT_TRUE(tick_until([&] { return tape_prices().size() == 3; }));
+    EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6", "101.4"}));
+    const SymbolState& after = *state(source_, BTC);
+    EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "5"}}));
+    EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
+    EXPECT_EQ(venue_.requests().size(), 1u);  // the backfill alone: the book comes over the stream
+}
+
+INSTANTIATE_TEST_SUITE_P(SpotAndFutures, KrakenLive, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+                         [](const ::testing::TestParamInfo<MarketKind>& info) {
+                             return info.param == MarketKind::Spot ? "Spot" : "UsdMFutures";
+                         });
+
+}  // namespace kraken_live_test
+}  // namespace tarvex::terminal

@@ -622,6 +622,7 @@ void BM_GateSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GateSignedPost);
+
 // ---- Kraken -----------------------------------------------------------------------------------
 
 const exchanges::SymbolMap& kraken_products() {

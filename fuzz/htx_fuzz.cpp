@@ -52,12 +52,6 @@ struct Venue {
     std::unique_ptr<exchanges::Exchange> adapter;
 };
 
-std::string written(const std::vector<model::Event>& events) {
-    std::string text;
-    for (const model::Event& event : events) model::append_json(text, event);
-    return text;
-}
-
 void check_readers(std::string_view text) {
     using exchanges::DerivativeStream;
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"btcusdt", btc}, {"BTC-USDT", btc}});

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/model/event.hpp"
 #include "tarvex/net/http.hpp"
 #include "tarvex/net/ws_connection.hpp"
 
@@ -63,6 +65,13 @@ public:
 private:
     std::shared_ptr<Stream> stream_;
 };
+
+// Events as the model writes them, decimals at their scale, to compare two readings of a text.
+inline std::string written(const std::vector<model::Event>& events) {
+    std::string text;
+    for (const model::Event& event : events) model::append_json(text, event);
+    return text;
+}
 
 // Every reader of `adapter` over `text`: each REST reply with the text as its body, then the text
 // through a poll of the stream, then a reply with an error status.

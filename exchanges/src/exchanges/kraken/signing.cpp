@@ -11,10 +11,10 @@
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/envelope_reply.hpp"
+#include "tarvex/exchanges/member_numbers.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/retrying_transport.hpp"
-#include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::kraken {
 namespace {
@@ -89,9 +89,7 @@ std::expected<BufferedValue, ExchangeError> kraken_error(std::string_view body, 
 }
 
 std::expected<model::Decimal, ExchangeError> kraken_decimal_field(const BufferedValue& value, std::string_view key) {
-    const BufferedValue* field = document_member(value, key);
-    if (field == nullptr) return std::unexpected(ExchangeError::deserialization("missing field " + model::quoted(key)));
-    return json_decimal(*field);
+    return json_decimal_field(value, key);
 }
 
 std::optional<SecretString> kraken_signing_key(std::string_view secret) {

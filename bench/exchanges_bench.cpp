@@ -10,6 +10,7 @@
 #include "tarvex/exchanges/binance.hpp"
 #include "tarvex/exchanges/bitget.hpp"
 #include "tarvex/exchanges/bybit.hpp"
+#include "tarvex/exchanges/coinbase.hpp"
 #include "tarvex/exchanges/gate.hpp"
 #include "tarvex/exchanges/htx.hpp"
 #include "tarvex/exchanges/kraken.hpp"
@@ -622,6 +623,95 @@ void BM_GateSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GateSignedPost);
+// ---- Coinbase ---------------------------------------------------------------------------------
+// Goals: a market_trades message under 1 us, an l2_data message of 20 updates under 3 us, a REST
+// request with its ES256 token (the key read from its PEM text, RFC 6979 nonce, signature) under
+// 100 us.
+
+const std::string coinbase_trade =
+    R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35.39625135Z","sequence_num":0,"events":[)"
+    R"({"type":"update","trades":[{"trade_id":"000000000","product_id":"BTC-USD","price":"21921.73","size":"0.06317902",)"
+    R"("side":"SELL","time":"2019-08-14T20:42:27.265Z"}]}]})";
+
+std::string coinbase_l2_data() {
+    std::string text =
+        R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","sequence_num":4,"events":[)"
+        R"({"type":"update","product_id":"BTC-USD","updates":[)";
+    for (int i = 0; i < 20; ++i) {
+        const bool bid = i < 10;
+        text += std::string(i ? "," : "") + R"({"side":")" + (bid ? "bid" : "offer") +
+                R"(","event_time":"2023-02-09T20:32:50.714964855Z","price_level":"21921.)" + std::to_string(bid ? 73 - i : 74 + i) +
+                R"(","new_quantity":"0.0631790)" + std::to_string(i % 10) + R"("})";
+    }
+    return text + "]}]}";
+}
+
+std::optional<std::vector<model::Event>> coinbase_decode(std::string_view text) {
+    if (auto events = exchanges::coinbase::coinbase_scan_hot_message(text)) return events;
+    auto decoded = exchanges::coinbase::coinbase_decode_message(text);
+    return decoded ? std::optional(std::move(*decoded)) : std::nullopt;
+}
+
+void BM_CoinbaseTrade(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = coinbase_decode(coinbase_trade);
+        if (!events || events->size() != 1) state.SkipWithError("trade did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_CoinbaseTrade);
+
+void BM_CoinbaseL2Data20(benchmark::State& state) {
+    const std::string l2_data = coinbase_l2_data();
+    for (auto _ : state) {
+        auto events = coinbase_decode(l2_data);
+        if (!events || events->size() != 1) state.SkipWithError("l2_data did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_CoinbaseL2Data20);
+
+// The general reader alone, for comparison with the one-pass reading.
+void BM_CoinbaseTradeGeneralReader(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = exchanges::coinbase::coinbase_decode_message(coinbase_trade);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_CoinbaseTradeGeneralReader);
+
+void BM_CoinbaseL2Data20GeneralReader(benchmark::State& state) {
+    const std::string l2_data = coinbase_l2_data();
+    for (auto _ : state) {
+        auto events = exchanges::coinbase::coinbase_decode_message(l2_data);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_CoinbaseL2Data20GeneralReader);
+
+// One signed GET of the accounts: the key read from its PEM text, the header and claims, the
+// RFC 6979 nonce and the ECDSA signature, the request, and the reading of a short reply.
+void BM_CoinbaseRestToken(benchmark::State& state) {
+    exchanges::AdapterSetup<exchanges::coinbase::CoinbaseEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"accounts":[{"currency":"BTC","available_balance":{"value":"1.23"},"hold":{"value":"0.5"}}]})");
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    auto adapter = exchanges::coinbase::make_coinbase_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("organizations/org-1/apiKeys/key-1"), exchanges::SecretString(""),
+                               std::nullopt,
+                               exchanges::SecretString("-----BEGIN PRIVATE KEY-----\n"
+                                                       "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgya+p2EW6dRZrXCFX\n"
+                                                       "Z7HWk05Qw9s26JsSe4piKxIPZyGhRANCAARg/tS6JVqdMclh63TGNW1owEm4kjth\n"
+                                                       "+mzmaWIuYPKftnkD/hAIuLyZpBrp6VYovGTy8bIMLX6fUXejwpTURiKZ\n"
+                                                       "-----END PRIVATE KEY-----\n")));
+    for (auto _ : state) {
+        auto balances = adapter->balances();
+        if (!balances) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(balances);
+    }
+}
+BENCHMARK(BM_CoinbaseRestToken);
 
 // ---- Kraken -----------------------------------------------------------------------------------
 

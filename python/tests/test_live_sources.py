@@ -145,6 +145,37 @@ class UpbitLiveSourceTest(unittest.TestCase):
                 str(caught.exception))
 
 
+class CoinbaseLiveSourceTest(unittest.TestCase):
+    """A terminal's Coinbase source holds no EC private key, and the venue signs every request, so
+    its first subscription fails before anything is connected or sent."""
+
+    KEYLESS = "exchange error: invalid credentials: Coinbase requires an EC private key"
+
+    def test_a_configured_spot_source_fails_to_build_without_an_ec_key(self):
+        with self.assertRaises(ValueError) as caught:
+            Terminal(json.dumps({"sources": [live("coinbase")]}))
+        self.assertIn(self.KEYLESS, str(caught.exception))
+
+    def test_an_added_spot_source_frames_and_refuses_its_first_subscription(self):
+        terminal = Terminal("{}")
+        empty = terminal.command(TICK)
+        frame = terminal.command(json.dumps({"type": "AddSource", "spec": live("Coinbase")}))
+        self.assertEqual(json.loads(frame), json.loads(empty))
+        self.assertEqual(terminal.command(TICK), empty)
+        with self.assertRaises(ValueError) as caught:
+            terminal.command(json.dumps({"type": "Subscribe", "source": 0, "symbol": "BTC-USD"}))
+        self.assertIn(self.KEYLESS, str(caught.exception))
+
+    def test_markets_other_than_spot_are_refused(self):
+        terminal = Terminal("{}")
+        for market in ("UsdMFutures", "CoinMFutures", "Margin"):
+            with self.assertRaises(ValueError) as caught:
+                terminal.command(json.dumps({"type": "AddSource", "spec": live("coinbase", market)}))
+            self.assertTrue(str(caught.exception).startswith(
+                "exchange error: exchange error (code unsupported): coinbase: " + market + " is not routed"),
+                str(caught.exception))
+
+
 class KrakenLiveSourceTest(SpotAndLinearLiveSource, unittest.TestCase):
     venue = "Kraken"
 

@@ -16,6 +16,13 @@
 #include "tarvex/exchanges/secret_string.hpp"
 
 namespace tarvex::exchanges::coinbase {
+
+// Outside the anonymous namespace: the key's scalar, declared in the header, holds one.
+struct BnFree {
+    void operator()(BIGNUM* b) const { BN_clear_free(b); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
 namespace {
 
 constexpr std::string_view invalid_key_text = "invalid EC private key";
@@ -26,10 +33,6 @@ void require(bool ok) {
     if (!ok) throw std::bad_alloc();
 }
 
-struct BnFree {
-    void operator()(BIGNUM* b) const { BN_clear_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
 struct CtxFree {
     void operator()(BN_CTX* c) const { BN_CTX_free(c); }
 };

@@ -38,15 +38,7 @@ struct Venue {
     // and the open orders, which need a market.
     void read(std::string_view text) {
         read_through(*adapter, *replies, *stream, btc, text);
-        replies->status = 200;
-        exchanges::OrderRequest trigger;
-        trigger.symbol = btc;
-        trigger.order_type = model::OrderType::StopLimit;
-        trigger.quantity = model::Decimal::from_u64(1);
-        trigger.price = model::Decimal::from_u64(2);
-        trigger.stop_price = model::Decimal::from_u64(3);
-        (void)adapter->place_order(trigger);
-        (void)adapter->open_orders(btc);
+        read_trigger_routes(*adapter, *replies, btc);
     }
 
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();

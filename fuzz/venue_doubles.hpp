@@ -95,4 +95,18 @@ inline void read_through(exchanges::Exchange& adapter, Replies& replies, Stream&
     (void)adapter.cancel_order(market, "1");
 }
 
+// The routes `read_through` leaves out for venues that keep them apart, with the reply body as it
+// stands: a stop-limit order (the trigger or price-order path) and the open orders of one market.
+inline void read_trigger_routes(exchanges::Exchange& adapter, Replies& replies, const model::Symbol& market) {
+    replies.status = 200;
+    exchanges::OrderRequest trigger;
+    trigger.symbol = market;
+    trigger.order_type = model::OrderType::StopLimit;
+    trigger.quantity = model::Decimal::from_u64(1);
+    trigger.price = model::Decimal::from_u64(2);
+    trigger.stop_price = model::Decimal::from_u64(3);
+    (void)adapter.place_order(trigger);
+    (void)adapter.open_orders(market);
+}
+
 }  // namespace tarvex::fuzzing

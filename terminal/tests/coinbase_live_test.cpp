@@ -103,8 +103,9 @@ TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
     expect_subscriptions(venue_.ws.frames(), 1'700'000'000);
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/"});
 
-    ASSERT_EQ(venue_.requests().size(), 1u);
-    const auto& backfill = venue_.requests().at(0);
+    const auto requests = venue_.requests();  // a copy: the server's record is read under its lock
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& backfill = requests.at(0);
     EXPECT_EQ(backfill.target,
               "/api/v3/brokerage/products/BTC-USD/candles?granularity=ONE_MINUTE&start=1699999880&end=1700000000");
     const auto authorization = backfill.values_of("Authorization");

@@ -1,5 +1,5 @@
 // Readings after moves and a flat spell, where running sums keep residue from the moves: the
-// windows of equal values read as the Parts' flat cases, and Rwi's one running sum stays within
+// windows of equal values read as each kind's flat case, and Rwi's one running sum stays within
 // rounding of the sums formed anew for every lookback.
 #include <cmath>
 #include <cstdint>

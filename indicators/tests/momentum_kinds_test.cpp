@@ -1,4 +1,4 @@
-// Properties every momentum kind shares: the warm-up each Part gives, the first value with exactly
+// Properties every momentum kind shares: the warm-up each kind defines, the first value with exactly
 // that input, finite values only, and refused inputs (a price that is not finite; for the candle
 // kinds an input without a candle) leaving the state as it was. Parameters are drawn at random,
 // with a fixed seed, from each kind's valid ranges, beside the catalogue's example parameters.
@@ -29,7 +29,7 @@ struct MomentumKind {
     std::string_view kind;
     bool reads_candle = false;
     std::function<Params(Draw&)> draw;              // valid parameters
-    std::function<uint64_t(const Params&)> warmup;  // as the Part gives it
+    std::function<uint64_t(const Params&)> warmup;  // as the kind defines it
 };
 
 // `count` periods from `low` to 12.

@@ -65,7 +65,7 @@ const Example COMPLEXITY[] = {
      .refusal = "SampleEntropy: invalid period: sample entropy needs period >= m + 2"},
     {.name = "SampleEntropyZeroFactor", .kind = "SampleEntropy", .params = {20, 2, 0},
      .refusal = "SampleEntropy: invalid parameter: sample entropy r_factor must be finite and positive"},
-    // The Part's checks come first, then the bound on the quadratic work.
+    // The kind's own parameter checks come first, then the bound on the quadratic work.
     {.name = "SampleEntropyFactorBeforeTheBound", .kind = "SampleEntropy", .params = {3000, 2, Inf},
      .refusal = "SampleEntropy: invalid parameter: sample entropy r_factor must be finite and positive"},
     {.name = "SampleEntropyAtTheBound", .kind = "SampleEntropy", .params = {2000, 2, 0.2}, .inputs = prices({1}),

@@ -1,4 +1,4 @@
-// Properties every trend kind shares: the warm-up each Part gives, the first value with exactly
+// Properties every trend kind shares: the warm-up each kind defines, the first value with exactly
 // that input, finite values only, refused inputs leaving the state as it was, and outputs emptied
 // by an update without a value. Parameters are drawn at random (with a fixed seed) from each
 // kind's valid ranges.
@@ -38,7 +38,7 @@ struct TrendKind {
     std::string_view kind;
     bool reads_candle = false;
     std::function<Params(Draw&)> draw;                 // valid parameters
-    std::function<uint64_t(const Params&)> warmup;     // as the Part gives it
+    std::function<uint64_t(const Params&)> warmup;     // as the kind defines it
 };
 
 // p[i] as a whole number.

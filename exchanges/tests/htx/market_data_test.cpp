@@ -1,4 +1,4 @@
-// REST market data from the Parts' tables: the requests by market, candles in milliseconds
+// REST market data from the venue's tables: the requests by market, candles in milliseconds
 // oldest first, the ticker and book replies, and their failures.
 #include "htx/fixture.hpp"
 

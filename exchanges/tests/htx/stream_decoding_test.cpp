@@ -1,5 +1,5 @@
 // The stream decoders on the venue's wire texts: market channels, spot private pushes, linear-swap
-// notifications and derivatives, with the Parts' edge cases, and the answers to pings.
+// notifications and derivatives, with their edge cases, and the answers to pings.
 #include "htx/fixture.hpp"
 
 namespace tarvex::exchanges::htx {

@@ -24,4 +24,7 @@ inline std::expected<void, ExchangeError> require_market(std::string_view exchan
 // express; `feature` names the combination and `reason` the venue's rule.
 ExchangeError unsupported_feature(std::string_view exchange, std::string_view feature, std::string_view reason);
 
+// The refusal of a reduce-only order on a spot path, which holds balances and no position.
+ExchangeError spot_reduce_only(std::string_view exchange);
+
 }  // namespace tarvex::exchanges

@@ -87,8 +87,7 @@ std::string query_value(std::string_view text) { return percent_encode(text); }
 
 std::expected<model::Order, ExchangeError> BitgetAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !futures_form()) {
-        return std::unexpected(unsupported_feature(bitget_venue().display_name, "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(bitget_venue().display_name));
     }
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)

@@ -132,8 +132,7 @@ std::expected<std::vector<RawOrder>, ExchangeError> bybit_order_list(BufferedVal
 
 std::expected<model::Order, ExchangeError> BybitAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && spot_category())
-        return std::unexpected(unsupported_feature(bybit_venue().display_name, "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(bybit_venue().display_name));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     if (request.post_only && request.time_in_force != TimeInForce::Gtc)
         return std::unexpected(unsupported_feature(bybit_venue().display_name,

@@ -184,8 +184,7 @@ std::string order_query(std::string_view key, const model::Symbol& symbol) {
 std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& adapter, const OrderRequest& request) {
     const bool futures = adapter.futures();
     if (request.reduce_only && !futures) {
-        return std::unexpected(unsupported_feature(placing_display(), "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(placing_display()));
     }
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     const bool trigger = request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit;

@@ -21,11 +21,9 @@ using Kind = model::BufferedValue::Kind;
 std::optional<int64_t> market_kline_start(const BufferedValue& row) {
     const BufferedValue* id = document_member(row, "id");
     if (id == nullptr) return std::nullopt;
-    int64_t seconds = 0;
-    if (id->kind() == Kind::Negative) seconds = id->as_negative();
-    else if (id->kind() == Kind::Unsigned && id->as_unsigned() <= uint64_t{INT64_MAX}) seconds = static_cast<int64_t>(id->as_unsigned());
-    else return std::nullopt;
-    auto start = candle_start_from_seconds(seconds);
+    const std::optional<int64_t> seconds = json_signed_integer(*id);
+    if (!seconds) return std::nullopt;
+    auto start = candle_start_from_seconds(*seconds);
     return start ? std::optional<int64_t>(*start) : std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::htx {
@@ -36,9 +37,8 @@ std::string order_row_futures_id(const BufferedValue& row) {
         return id->as_text();
     const BufferedValue* id = find_member(row, "order_id");
     if (id == nullptr) return {};
-    if (id->kind() == Kind::Negative) return std::to_string(id->as_negative());
-    if (id->kind() == Kind::Unsigned && id->as_unsigned() <= uint64_t{INT64_MAX}) return std::to_string(id->as_unsigned());
-    return {};
+    const std::optional<int64_t> number = json_signed_integer(*id);
+    return number ? std::to_string(*number) : std::string();
 }
 
 OrderStatus order_row_futures_status(const BufferedValue& row) {

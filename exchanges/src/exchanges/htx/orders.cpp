@@ -114,8 +114,7 @@ const BufferedValue* order_data(const BufferedValue& document) { return document
 
 std::expected<model::Order, ExchangeError> HtxAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !linear())
-        return std::unexpected(unsupported_feature(order_venue(), "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(order_venue()));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     if (order_stop_kind(request.order_type)) return linear() ? place_futures_trigger(request) : place_spot_trigger(request);
     return linear() ? place_futures(request) : place_spot(request);

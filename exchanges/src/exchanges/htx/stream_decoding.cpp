@@ -76,11 +76,7 @@ Decimal pushed_level_price(const BufferedValue& tick, std::string_view key) {
 // A signed 64-bit integer member, or none.
 std::optional<int64_t> pushed_signed_integer(const BufferedValue& object, std::string_view key) {
     const BufferedValue* value = find_member(object, key);
-    if (value == nullptr) return std::nullopt;
-    if (value->kind() == Kind::Negative) return value->as_negative();
-    if (value->kind() == Kind::Unsigned && value->as_unsigned() <= uint64_t{INT64_MAX})
-        return static_cast<int64_t>(value->as_unsigned());
-    return std::nullopt;
+    return value != nullptr ? json_signed_integer(*value) : std::nullopt;
 }
 
 // The piece of a dotted channel or topic after `skip` dots, up to the next dot.

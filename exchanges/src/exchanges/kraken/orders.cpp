@@ -163,8 +163,7 @@ std::expected<model::Order, ExchangeError> kraken_read_futures_order(const model
 
 std::expected<model::Order, ExchangeError> KrakenAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !futures())
-        return std::unexpected(unsupported_feature(order_venue(), "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(order_venue()));
     if (futures() && hedge_)
         return std::unexpected(ExchangeError::exchange(
             "unsupported", "Kraken Futures is one-way only; PositionMode::Hedge cannot be                           "

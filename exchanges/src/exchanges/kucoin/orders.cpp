@@ -136,8 +136,7 @@ std::expected<std::string, ExchangeError> order_path(std::string_view order_id) 
 std::expected<model::Order, ExchangeError> KucoinAdapter::place_order(const OrderRequest& request) {
     const std::string_view venue = kucoin_venue().display_name;
     if (request.reduce_only && !futures()) {
-        return std::unexpected(unsupported_feature(venue, "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(venue));
     }
     if (futures() && hedge_) return std::unexpected(ExchangeError::exchange("unsupported", std::string(hedge_refusal)));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));

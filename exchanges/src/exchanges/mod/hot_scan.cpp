@@ -15,11 +15,13 @@ namespace {
 // significant digits, no trailing zero, within the range the frame form writes without an
 // exponent.
 bool scan_writes_back_unchanged(std::string_view token) {
-    if (token.find_first_of("eE") != std::string_view::npos || token.back() == '0') return false;
+    if (token.back() == '0') return false;
     size_t significant = 0;
     size_t leading_fraction_zeros = 0;
     bool seen_nonzero = false, after_point = false;
+    // One pass: an exponent anywhere sends the token to the float path.
     for (char c : token) {
+        if (c == 'e' || c == 'E') return false;
         if (c == '-') continue;
         if (c == '.') {
             after_point = true;

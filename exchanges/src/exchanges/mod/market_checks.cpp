@@ -27,4 +27,9 @@ ExchangeError unsupported_feature(std::string_view exchange, std::string_view fe
     return ExchangeError::exchange("unsupported", std::move(message));
 }
 
+ExchangeError spot_reduce_only(std::string_view exchange) {
+    return unsupported_feature(exchange, "reduce_only on a spot order",
+                               "spot holds balances, not positions, and has none to reduce");
+}
+
 }  // namespace tarvex::exchanges

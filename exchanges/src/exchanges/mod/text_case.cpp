@@ -141,11 +141,14 @@ std::string map_case(std::string_view text, Ascii ascii, Map map) {
     return out;
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 std::string unicode_lowercase(std::string_view text) {
     return map_case(
-        text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; },
+        text, ascii_lower,
         [&](std::string& out, const Decoded& d, size_t at) {
             if (d.code == capital_sigma) {
                 // The final form ends a word: a cased letter before it, none after it.
@@ -160,16 +163,10 @@ std::string unicode_lowercase(std::string_view text) {
 
 std::string unicode_uppercase(std::string_view text) {
     return map_case(
-        text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; },
+        text, ascii_upper,
         [](std::string& out, const Decoded& d, size_t) { append_mapped(out, d.code, upper_multiple, upper_single); });
 }
 
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 std::string ascii_lowercase(std::string_view text) {
     std::string out(text);

@@ -107,20 +107,6 @@ std::expected<std::string_view, ExchangeError> plain_order_type(const OrderReque
     return "limit";
 }
 
-// The order as placed: the request's own fields, status New, nothing filled yet.
-model::Order placed_order(const OrderRequest& request, std::string id, std::optional<std::string> client_order_id) {
-    model::Order order;
-    order.id = std::move(id);
-    order.client_order_id = std::move(client_order_id);
-    order.symbol = request.symbol;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.status = model::OrderStatus::New;
-    order.quantity = request.quantity;
-    order.price = request.price;
-    return order;
-}
-
 const std::string* reply_text(const model::BufferedValue& row, std::string_view key) {
     const model::BufferedValue* value = find_member(row, key);
     return value != nullptr && value->kind() == model::BufferedValue::Kind::Text ? &value->as_text() : nullptr;
@@ -139,8 +125,7 @@ std::optional<ExchangeError> row_refusal(const model::BufferedValue& row) {
 
 std::expected<model::Order, ExchangeError> OkxAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && market_ == model::MarketKind::Spot) {
-        return std::unexpected(unsupported_feature(okx_venue().display_name, "reduce_only on a spot order",
-                                                   "spot holds balances, not positions, and has none to reduce"));
+        return std::unexpected(spot_reduce_only(okx_venue().display_name));
     }
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)
@@ -177,7 +162,7 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_plain(const OrderRe
     // The venue's reply decides the client id, not the request.
     std::optional<std::string> client_order_id;
     if (!first.clOrdId.empty()) client_order_id = std::move(first.clOrdId);
-    return placed_order(request, std::move(first.ordId), std::move(client_order_id));
+    return accepted_order(request, std::move(first.ordId), std::move(client_order_id));
 }
 
 std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const OrderRequest& request) {
@@ -202,7 +187,7 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const Order
     const model::BufferedValue& first = data->as_list().front();
     if (auto refused = row_refusal(first)) return std::unexpected(std::move(*refused));
     const std::string* algo_id = reply_text(first, "algoId");
-    return placed_order(request, algo_id != nullptr ? *algo_id : std::string(), request.client_order_id);
+    return accepted_order(request, algo_id != nullptr ? *algo_id : std::string(), request.client_order_id);
 }
 
 std::expected<void, ExchangeError> OkxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {

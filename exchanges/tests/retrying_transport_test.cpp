@@ -137,6 +137,20 @@ TEST_F(Retrying, RetryAfterIsSleptExactlyAndAppliesToEveryMethod) {
     EXPECT_EQ(time_.sleeps, (std::vector<Duration>{Duration{2, 500'000'000}, Duration{0, 0}}));
 }
 
+// A caller with a better fallback than waiting (a book that resynchronises on a later poll) asks
+// for one attempt: neither a transport failure nor a 429 is sent again.
+TEST_F(Retrying, ARequestThatMayNotBeResentIsSentOnce) {
+    script_->fail(ExchangeError::timeout()).reply(429, "limit", {{"Retry-After", "1"}}).reply(200);
+    HttpRequest request(HttpMethod::Get, "https://api.example.com/v1/depth");
+    request.resend = false;
+    EXPECT_EQ(transport_.execute(request).error(), ExchangeError::timeout());
+    auto limited = transport_.execute(request);
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(script_->sent.size(), 2u);
+    EXPECT_TRUE(time_.sleeps.empty());
+}
+
 // Sleeping for whatever a server asks would freeze the host thread (an hour for "3600"); past
 // the cap the reply comes back at once.
 TEST_F(Retrying, RetryAfterBeyondTheCapReturnsTheReplyWithoutSleeping) {

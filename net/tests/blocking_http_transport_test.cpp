@@ -175,6 +175,22 @@ TEST_F(BlockingTransport, StallBeforeTheHeadIsATimeout) {
     EXPECT_EQ(reply.error(), ExchangeError::timeout());
 }
 
+// A request's own deadline holds within the transport's longer one: a reply that would come in
+// time for the transport is a timeout for the request.
+TEST_F(BlockingTransport, ARequestDeadlineShorterThanTheTransportsHolds) {
+    HttpClientSettings settings;
+    settings.timeout = Duration::from_secs(30);
+    auto client = build_http_client(settings);
+    ASSERT_TRUE(client.has_value());
+    BlockingHttpTransport patient(*client);
+    server_.push_reply(ScriptedReply().with_body("late").with_delay_before_head(2s));
+    HttpRequest request(HttpMethod::Get, server_.url("/depth"));
+    request.deadline = Duration::from_millis(100);
+    auto reply = patient.execute(request);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), ExchangeError::timeout());
+}
+
 TEST_F(BlockingTransport, StallInsideTheBodyIsANetworkError) {
     server_.push_reply(ScriptedReply().with_body("0123456789").with_stall_in_body(3, 3s));
     auto reply = get("/stall?signature=s3cr3t");

@@ -280,7 +280,8 @@ HttpResult HttpClient::execute(const HttpRequest& request) {
     error_text_[0] = '\0';
     Transfer transfer;
     transfer.max_body_bytes = settings_.max_body_bytes;
-    transfer.limit = std::chrono::duration_cast<Clock::duration>(settings_.timeout.as_chrono_saturating());
+    const Duration limit = request.deadline ? std::min(*request.deadline, settings_.timeout) : settings_.timeout;
+    transfer.limit = std::chrono::duration_cast<Clock::duration>(limit.as_chrono_saturating());
     const std::string target = url->request_url();
     curl_easy_setopt(easy_, CURLOPT_URL, target.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");

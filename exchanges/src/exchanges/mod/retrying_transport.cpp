@@ -137,7 +137,8 @@ net::HttpResult RetryingTransport::execute(const net::HttpRequest& request) cons
         net::HttpResult result = inner->execute(request);
         if (!result) {
             const bool retryable =
-                result.error().is_transient() && request.method == net::HttpMethod::Get && attempt < max_retries;
+                request.resend && result.error().is_transient() && request.method == net::HttpMethod::Get &&
+                attempt < max_retries;
             if (!retryable) return result;
             sleep(backoff(attempt));
             ++attempt;
@@ -148,7 +149,7 @@ net::HttpResult RetryingTransport::execute(const net::HttpRequest& request) cons
         if (rate_limit) block_for(delay);
         // A server asking for longer than the cap gets its reply handed back at once rather
         // than the host thread frozen for the whole delay.
-        if (attempt >= max_retries || delay > max_sleep) return result;
+        if (!request.resend || attempt >= max_retries || delay > max_sleep) return result;
         sleep(delay);
         ++attempt;
     }

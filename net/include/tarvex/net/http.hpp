@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarvex/model/duration.hpp"
 #include "tarvex/model/exchange_error.hpp"
 
 namespace tarvex::net {
@@ -34,6 +35,12 @@ struct HttpRequest {
     // The exact body text when present, whatever the method.
     std::optional<std::string> body;
     HttpMethod method = HttpMethod::Get;
+    // The most this one exchange may take; the transport's own deadline when none, and never
+    // longer than it. A caller on the host thread that cannot wait long sets a short one.
+    std::optional<model::Duration> deadline;
+    // Whether a retrying layer may send the request again after a failure or a 429 reply. A
+    // caller that has a better fallback than waiting (a book that resynchronises later) clears it.
+    bool resend = true;
 
     // Appends a copy of (name, value) after the existing pairs; never replaces or merges, and
     // checks nothing (invalid pairs fail in `execute`, before anything is sent).

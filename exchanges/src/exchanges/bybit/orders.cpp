@@ -160,6 +160,9 @@ std::expected<model::Order, ExchangeError> BybitAdapter::place_order(const Order
         body.text("triggerPrice", decimal_to_plain_text(*request.stop_price)).integer("triggerDirection", buy ? 1 : 2);
         if (spot_category()) body.text("orderFilter", "StopOrder");
     }
+    // Spot sizes a market buy in the quote coin unless told otherwise; the request's quantity is
+    // always in the base coin.
+    if (spot_category() && !limit_kind) body.text("marketUnit", "baseCoin");
     auto result = bybit_signed_request(*this, net::HttpMethod::Post, "/v5/order/create", "", body.write());
     if (!result) return std::unexpected(std::move(result.error()));
     auto created = read_value_reply(std::move(*result), create_result);

@@ -45,6 +45,41 @@ TEST(BybitBalances, KeepEveryCoinAndReadUnreadableAmountsAsZero) {
     }
 }
 
+TEST(BybitBalances, AnEmptyAmountToWithdrawFallsBackOnTheWalletBalanceLessTheLocked) {
+    // A unified account's coin row as the venue sends it: "availableToWithdraw" is the empty text.
+    constexpr std::string_view unified_row =
+        R"({"availableToBorrow":"","bonus":"0","accruedInterest":"0","availableToWithdraw":"","totalOrderIM":"0",)"
+        R"("equity":"0.1","totalPositionMM":"0","usdValue":"6452.47","unrealisedPnl":"0","collateralSwitch":true,)"
+        R"("spotHedgingQty":"0","borrowAmount":"0.000000000000000000","totalPositionIM":"0","walletBalance":"0.1",)"
+        R"("cumRealisedPnl":"0","locked":"0.02","marginCollateral":true,"coin":"BTC"})";
+    struct Case {
+        std::string row;
+        model::Balance balance;
+    };
+    const Case cases[] = {
+        {std::string(unified_row), {"BTC", dec("0.08"), dec("0.02")}},
+        // Never below zero.
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"1","locked":"3"})", {"A", dec("0"), dec("3")}},
+        {R"({"coin":"A","walletBalance":"2.5","locked":"0.5"})", {"A", dec("2"), dec("0.5")}},
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"2.5"})", {"A", dec("2.5"), dec("0")}},
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"","locked":"1"})", {"A", dec("0"), dec("1")}},
+        // A text that is there is the amount, zero included; the wallet balance is not read then.
+        {R"({"coin":"A","availableToWithdraw":"0","walletBalance":"5","locked":"1"})", {"A", dec("0"), dec("1")}},
+        {R"({"coin":"A","availableToWithdraw":"4","walletBalance":"5","locked":"0.5"})", {"A", dec("4"), dec("0.5")}},
+    };
+    for (const Case& c : cases) {
+        ScriptedBybit venue;
+        venue.ok(R"({"list":[{"coin":[)" + c.row + "]}]}");
+        auto balances = venue.adapter->balances();
+        ASSERT_TRUE(balances) << c.row << ": " << balances.error().to_string();
+        EXPECT_EQ(*balances, std::vector<model::Balance>{c.balance}) << c.row;
+    }
+    ScriptedBybit null_wallet;
+    null_wallet.ok(R"({"list":[{"coin":[{"coin":"A","walletBalance":null}]}]})");
+    EXPECT_EQ(failure_of(null_wallet.adapter->balances()),
+              ExchangeError::deserialization("invalid type: null, expected a string"));
+}
+
 TEST(BybitBalances, RefuseAResultThatDoesNotReadAnywhere) {
     struct Case {
         std::string_view result;

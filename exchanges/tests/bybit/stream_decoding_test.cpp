@@ -51,6 +51,9 @@ TEST(BybitStreamDecoding, OrderAndWalletRowsBecomeUpdates) {
     EXPECT_EQ(decoded(order_message), std::vector<Event>{Event{order}});
     EXPECT_EQ(decoded(wallet_message), (std::vector<Event>{Event{std::vector<model::Balance>{
                                            {"USDC", dec("180.5"), dec("20.1")}, {"BTC", dec("0"), dec("0")}}}}));
+    // The stream's wallet rows read the empty amount to withdraw as the REST wallet does.
+    EXPECT_EQ(decoded(R"({"topic":"wallet","data":[{"coin":[{"coin":"BTC","walletBalance":"0.1","availableToWithdraw":"","locked":"0.02"}]}]})"),
+              (std::vector<Event>{Event{std::vector<model::Balance>{{"BTC", dec("0.08"), dec("0.02")}}}}));
     EXPECT_EQ(decoded(R"({"topic":"wallet","data":[{"coin":[]},{"coin":[["X","1"]]}]})"),
               (std::vector<Event>{Event{std::vector<model::Balance>{}},
                                   Event{std::vector<model::Balance>{{"X", dec("1"), dec("0")}}}}));

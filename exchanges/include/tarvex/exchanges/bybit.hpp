@@ -77,18 +77,22 @@ struct RawOrder {
     std::string avgPrice;
 };
 
-// One coin of a wallet account.
+// One coin of a wallet account. "walletBalance" is read from the object form only; the array
+// form holds the first three.
 struct CoinBalance {
     std::string coin;
     std::string availableToWithdraw;
     std::string locked;
+    std::string walletBalance;
 };
 
 model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& value);
 std::expected<model::Order, ExchangeError> bybit_order_from_raw(model::Symbol symbol, const RawOrder& raw);
 // The coin rows of one wallet account.
 model::JsonResult<std::vector<CoinBalance>> read_wallet_account(model::BufferedValue&& value);
-// One balance per coin row, in order; unreadable amounts read as zero.
+// One balance per coin row, in order; unreadable amounts read as zero. A coin whose
+// "availableToWithdraw" is the empty text (unified accounts send it so) has as free what its
+// wallet balance holds beyond the locked amount, never below zero.
 std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coins);
 
 // The readers of the REST operations' "result" values.

@@ -3,6 +3,7 @@
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
+#include "tarvex/model/decimal_arith.hpp"
 #include "tarvex/model/field_readers.hpp"
 
 namespace tarvex::exchanges::bybit {
@@ -22,12 +23,31 @@ constexpr FieldSpec<CoinBalance> coin_fields[] = {
 };
 constexpr RecordSpec<CoinBalance> coin_balance{"struct CoinBalance", "struct CoinBalance with 3 elements", coin_fields};
 
+// The object form also names the wallet balance, which the free amount falls back on.
+constexpr FieldSpec<CoinBalance> coin_object_fields[] = {
+    coin_fields[0],
+    coin_fields[1],
+    coin_fields[2],
+    {"walletBalance", Presence::Defaulted, buffered_path_only<CoinBalance>, fields::text<&CoinBalance::walletBalance>},
+};
+constexpr RecordSpec<CoinBalance> coin_balance_object{"struct CoinBalance", "struct CoinBalance with 3 elements",
+                                                      coin_object_fields};
+
+model::JsonResult<CoinBalance> read_coin_balance(BufferedValue&& value) {
+    const bool object = value.kind() == BufferedValue::Kind::Object;
+    return read_value_record(std::move(value), object ? coin_balance_object : coin_balance);
+}
+
 struct WalletAccount {
     std::vector<CoinBalance> coin;
 };
 
+model::JsonResult<void> coin_rows(BufferedValue&& value, WalletAccount& account) {
+    return model::assign(account.coin, model::read_list<CoinBalance>(std::move(value), read_coin_balance));
+}
+
 constexpr FieldSpec<WalletAccount> account_fields[] = {
-    {"coin", Presence::Required, buffered_path_only<WalletAccount>, value_records_field<&WalletAccount::coin, coin_balance>},
+    {"coin", Presence::Required, buffered_path_only<WalletAccount>, coin_rows},
 };
 constexpr RecordSpec<WalletAccount> wallet_account{"struct WalletAccount", "struct WalletAccount with 1 element",
                                                    account_fields};
@@ -42,6 +62,15 @@ constexpr FieldSpec<WalletBalance> wallet_fields[] = {
 constexpr RecordSpec<WalletBalance> wallet_balance{"struct WalletBalance", "struct WalletBalance with 1 element",
                                                    wallet_fields};
 
+// An empty "availableToWithdraw" says nothing about the amount, so it is not read as zero:
+// the free amount is then what the wallet holds beyond the locked amount. A difference out of
+// range has nothing free to report.
+model::Decimal free_amount(const CoinBalance& row, const model::Decimal& locked) {
+    if (!row.availableToWithdraw.empty()) return parse_decimal_or_null(row.availableToWithdraw);
+    const std::optional<model::Decimal> free = model::checked_sub(parse_decimal_or_null(row.walletBalance), locked);
+    return free && *free > model::Decimal{} ? *free : model::Decimal{};
+}
+
 }  // namespace
 
 model::JsonResult<std::vector<CoinBalance>> read_wallet_account(BufferedValue&& value) {
@@ -53,8 +82,10 @@ model::JsonResult<std::vector<CoinBalance>> read_wallet_account(BufferedValue&& 
 std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coins) {
     std::vector<model::Balance> balances;
     balances.reserve(coins.size());
-    for (const CoinBalance& row : coins)
-        balances.push_back({row.coin, parse_decimal_or_null(row.availableToWithdraw), parse_decimal_or_null(row.locked)});
+    for (const CoinBalance& row : coins) {
+        const model::Decimal locked = parse_decimal_or_null(row.locked);
+        balances.push_back({row.coin, free_amount(row, locked), locked});
+    }
     return balances;
 }
 

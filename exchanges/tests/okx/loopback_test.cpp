@@ -101,7 +101,7 @@ TEST_F(OkxLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
             {"GET", "/api/v5/account/balance"}};
         const std::vector<std::string> bodies = {
             R"({"clOrdId":"c\"1","instId":"BTC-USDT","ordType":"limit","px":"300.1","side":"buy","sz":"0.5","tdMode":"cash"})",
-            R"({"algoClOrdId":"c\"1","instId":"BTC-USDT","ordType":"conditional","side":"buy","slOrdPx":"-1","slTriggerPx":"250","sz":"0.5","tdMode":"cash"})",
+            R"({"algoClOrdId":"c\"1","instId":"BTC-USDT","ordType":"conditional","side":"buy","slOrdPx":"-1","slTriggerPx":"250","sz":"0.5","tdMode":"cash","tgtCcy":"base_ccy"})",
             R"({"instId":"BTC-USDT","ordId":"1234"})", "", "", ""};
         for (size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(sent[i].method, targets[i].first);

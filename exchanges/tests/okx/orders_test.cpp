@@ -52,9 +52,9 @@ const auto reduce = [](OrderRequest& r) { r.reduce_only = true; };
 std::vector<BodyCase> body_cases() {
     return {
         {"market", spot, order(OrderType::Market, Side::Buy, "1"), plain,
-         R"({"instId":"BTC-USDT","ordType":"market","side":"buy","sz":"1","tdMode":"cash"})"},
+         R"({"instId":"BTC-USDT","ordType":"market","side":"buy","sz":"1","tdMode":"cash","tgtCcy":"base_ccy"})"},
         {"market ioc with a price", spot, with(order(OrderType::Market, Side::Sell, "2", "100"), ioc), plain,
-         R"({"instId":"BTC-USDT","ordType":"market","px":"100","side":"sell","sz":"2","tdMode":"cash"})"},
+         R"({"instId":"BTC-USDT","ordType":"market","px":"100","side":"sell","sz":"2","tdMode":"cash","tgtCcy":"base_ccy"})"},
         {"limit", spot, order(OrderType::Limit, Side::Buy, "0.50", "300.10"), plain,
          R"({"instId":"BTC-USDT","ordType":"limit","px":"300.1","side":"buy","sz":"0.5","tdMode":"cash"})"},
         {"limit post-only", spot, with(order(OrderType::Limit, Side::Buy, "1", "5"), post_only), plain,
@@ -77,10 +77,10 @@ std::vector<BodyCase> body_cases() {
          R"({"instId":"BTC-USDT-SWAP","ordType":"limit","posSide":"short","px":"7","side":"buy","sz":"1","tdMode":"cross"})"},
         {"cancel maker", spot,
          with(order(OrderType::Market, Side::Buy, "1"), [](OrderRequest& r) { r.self_trade_prevention = SelfTradePrevention::CancelMaker; }),
-         plain, R"({"instId":"BTC-USDT","ordType":"market","side":"buy","stpMode":"cancel_maker","sz":"1","tdMode":"cash"})"},
+         plain, R"({"instId":"BTC-USDT","ordType":"market","side":"buy","stpMode":"cancel_maker","sz":"1","tdMode":"cash","tgtCcy":"base_ccy"})"},
         {"cancel taker", spot,
          with(order(OrderType::Market, Side::Buy, "1"), [](OrderRequest& r) { r.self_trade_prevention = SelfTradePrevention::CancelTaker; }),
-         plain, R"({"instId":"BTC-USDT","ordType":"market","side":"buy","stpMode":"cancel_taker","sz":"1","tdMode":"cash"})"},
+         plain, R"({"instId":"BTC-USDT","ordType":"market","side":"buy","stpMode":"cancel_taker","sz":"1","tdMode":"cash","tgtCcy":"base_ccy"})"},
         {"cancel both, client id with a quote", spot,
          with(order(OrderType::Limit, Side::Sell, "3", "9"),
               [](OrderRequest& r) {
@@ -107,8 +107,14 @@ std::vector<BodyCase> body_cases() {
               }),
          trigger,
          R"({"algoClOrdId":"s\"1","instId":"BTC-USDT","ordType":"conditional","side":"buy","slOrdPx":"10","slTriggerPx":"11","sz":"2","tdMode":"cash"})"},
+        // Spot sizes a market buy in the quote currency unless told otherwise, a triggered one too.
+        {"spot stop market buy", spot, order(OrderType::StopMarket, Side::Buy, "0.1", {}, "250"), trigger,
+         R"({"instId":"BTC-USDT","ordType":"conditional","side":"buy","slOrdPx":"-1","slTriggerPx":"250","sz":"0.1","tdMode":"cash","tgtCcy":"base_ccy"})"},
+        // A limit price once triggered: no market order.
+        {"spot stop market with a price", spot, order(OrderType::StopMarket, Side::Buy, "0.1", "249", "250"), trigger,
+         R"({"instId":"BTC-USDT","ordType":"conditional","side":"buy","slOrdPx":"249","slTriggerPx":"250","sz":"0.1","tdMode":"cash"})"},
         {"stop with a negative trigger", spot, order(OrderType::StopMarket, Side::Sell, "1", {}, "-5"), trigger,
-         R"({"instId":"BTC-USDT","ordType":"conditional","side":"sell","slOrdPx":"-1","slTriggerPx":"-5","sz":"1","tdMode":"cash"})"},
+         R"({"instId":"BTC-USDT","ordType":"conditional","side":"sell","slOrdPx":"-1","slTriggerPx":"-5","sz":"1","tdMode":"cash","tgtCcy":"base_ccy"})"},
     };
 }
 

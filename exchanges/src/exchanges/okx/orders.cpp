@@ -107,6 +107,14 @@ std::expected<std::string_view, ExchangeError> plain_order_type(const OrderReque
     return "limit";
 }
 
+// Spot sizes a market buy in the quote currency unless told otherwise, a triggered one too; the
+// request's quantity is always in the base currency. A stop order with a limit price is no
+// market order once triggered.
+bool spot_market_order(model::MarketKind market, const OrderRequest& request) {
+    if (market != model::MarketKind::Spot) return false;
+    return request.order_type == OrderType::Market || (request.order_type == OrderType::StopMarket && !request.price);
+}
+
 const std::string* reply_text(const model::BufferedValue& row, std::string_view key) {
     const model::BufferedValue* value = find_member(row, key);
     return value != nullptr && value->kind() == model::BufferedValue::Kind::Text ? &value->as_text() : nullptr;
@@ -151,6 +159,7 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_plain(const OrderRe
     if (request.reduce_only && !hedged) body.boolean("reduceOnly", true);
     if (request.self_trade_prevention != SelfTradePrevention::None)
         body.text("stpMode", self_trade_text(request.self_trade_prevention));
+    if (spot_market_order(market_, request)) body.text("tgtCcy", "base_ccy");
 
     auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/order", "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
@@ -179,6 +188,7 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const Order
     if (request.reduce_only) body.boolean("reduceOnly", true);
     if (market_ != model::MarketKind::Spot && position_mode_ == PositionMode::Hedge)
         body.text("posSide", position_side(request));
+    if (spot_market_order(market_, request)) body.text("tgtCcy", "base_ccy");
 
     auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/order-algo", "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));

@@ -260,11 +260,50 @@ TEST(KrakenOrders, SpotOpenOrdersFilterByExactPairInKeyOrder) {
     EXPECT_EQ(all->at(1).id, "OB");
     EXPECT_EQ(all->at(2).symbol, (model::Symbol{"XXBTZ", "USD"}));
     EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing open orders"));
+}
 
-    ScriptedKraken stop;
-    stop.reply(spot_result(R"({"open":{"O":{"status":"open","vol":"1","descr":{"type":"buy","ordertype":"stop-loss","pair":"XBTUSD"}}}})"));
-    EXPECT_EQ(failure_of(stop.adapter->open_orders(std::nullopt)),
-              ExchangeError::deserialization("unknown order type \"stop-loss\""));
+TEST(KrakenOrders, SpotOpenOrdersReadTheTriggeredKindsAndRelativePrices) {
+    // The venue's open orders as it lists them, read in key order: a stop the adapter placed
+    // itself, a trailing stop with a relative price, the limit forms, a position settlement.
+    const std::string open =
+        R"({"open":{)"
+        R"("OQCLML-BW3P3-BUCMWZ":{"refid":null,"userref":0,"status":"open","opentm":1688666559.8974,"starttm":0,"expiretm":0,)"
+        R"("descr":{"pair":"XBTUSD","type":"sell","ordertype":"stop-loss","price":"25000.0","price2":"0","leverage":"none",)"
+        R"("order":"sell 0.50000000 XBTUSD @ stop loss 25000.0","close":""},"vol":"0.50000000","vol_exec":"0.00000000",)"
+        R"("cost":"0.00000","fee":"0.00000","price":"0.00000","stopprice":"0.00000","limitprice":"0.00000","misc":"","oflags":"fciq"},)"
+        R"("OB5VMB-B4U2U-DK2WRW":{"refid":null,"userref":0,"status":"open","opentm":1688666560.1,"starttm":0,"expiretm":0,)"
+        R"("descr":{"pair":"XBTUSD","type":"sell","ordertype":"trailing-stop","price":"+50.0000%","price2":"0","leverage":"none",)"
+        R"("order":"sell 0.00010000 XBTUSD @ trailing stop +50.0000%","close":""},"vol":"0.00010000","vol_exec":"0.00000000",)"
+        R"("cost":"0.00000","fee":"0.00000","price":"0.00000","stopprice":"0.00000","limitprice":"0.00000","misc":"","oflags":"fciq"},)"
+        R"("OC":{"status":"open","vol":"1","descr":{"pair":"XBTUSD","type":"buy","ordertype":"trailing-stop-limit","price":"#5.0","price2":"+1.0"}},)"
+        R"("OD":{"status":"open","vol":"1","descr":{"pair":"XBTUSD","type":"buy","ordertype":"take-profit-limit","price":"31000","price2":"31010"}},)"
+        R"("OE":{"status":"pending","vol":"1","descr":{"pair":"XBTUSD","type":"sell","ordertype":"take-profit","price":"32000"}},)"
+        R"("OF":{"status":"open","vol":"1","descr":{"pair":"XBTUSD","type":"buy","ordertype":"stop-loss-limit","price":"26000","price2":"26100"}},)"
+        R"("OG":{"status":"open","vol":"2","vol_exec":"1","descr":{"pair":"XBTUSD","type":"sell","ordertype":"settle-position","price":"0"}}}})";
+    ScriptedKraken venue;
+    venue.reply(spot_result(open));
+    auto orders = venue.adapter->open_orders(btc_usd);
+    ASSERT_TRUE(orders) << orders.error().to_string();
+    const auto row = [](std::string_view id, Side side, OrderType type, std::string_view quantity,
+                        std::optional<model::Decimal> price, std::string_view filled = "0") {
+        return Order{std::string(id), std::nullopt, btc_usd, side, type, OrderStatus::New, dec(quantity), dec(filled), price,
+                     std::nullopt};
+    };
+    EXPECT_EQ(*orders, (std::vector<Order>{
+                           row("OB5VMB-B4U2U-DK2WRW", Side::Sell, OrderType::StopMarket, "0.0001", std::nullopt),
+                           row("OC", Side::Buy, OrderType::StopLimit, "1", std::nullopt),
+                           row("OD", Side::Buy, OrderType::StopLimit, "1", dec("31000")),
+                           row("OE", Side::Sell, OrderType::StopMarket, "1", dec("32000")),
+                           row("OF", Side::Buy, OrderType::StopLimit, "1", dec("26000")),
+                           row("OG", Side::Sell, OrderType::Market, "2", std::nullopt, "1"),
+                           row("OQCLML-BW3P3-BUCMWZ", Side::Sell, OrderType::StopMarket, "0.5", dec("25000")),
+                       }));
+
+    // A word the venue does not list still fails the list.
+    ScriptedKraken unknown;
+    unknown.reply(spot_result(R"({"open":{"O":{"status":"open","vol":"1","descr":{"type":"buy","ordertype":"iceberg","pair":"XBTUSD"}}}})"));
+    EXPECT_EQ(failure_of(unknown.adapter->open_orders(std::nullopt)),
+              ExchangeError::deserialization("unknown order type \"iceberg\""));
 }
 
 TEST(KrakenOrders, FuturesOpenOrdersFilterIgnoringCase) {
@@ -311,8 +350,11 @@ TEST(KrakenOrderReaders, SpotOrderRows) {
          order(OrderType::Market, OrderStatus::Canceled, "0", std::nullopt, std::nullopt)},
         {R"({"status":"expired","vol":"2","descr":{"type":"buy","ordertype":"market"}})",
          order(OrderType::Market, OrderStatus::Expired, "0", std::nullopt, std::nullopt)},
+        // A price text that does not read is no price; a value of another kind still fails.
         {R"({"status":"open","vol":"2","descr":{"type":"buy","ordertype":"limit","price":"abc"}})",
-         std::unexpected(parse_decimal("abc").error())},
+         order(OrderType::Limit, OrderStatus::New, "0", std::nullopt, std::nullopt)},
+        {R"({"status":"open","vol":"2","descr":{"type":"buy","ordertype":"limit","price":true}})",
+         std::unexpected(json_decimal(model::BufferedValue(true)).error())},
         {R"({"status":"open","vol":"2"})", std::unexpected(ExchangeError::deserialization("unknown side \"\""))},
         {R"({"status":"open","vol":"2","descr":{"type":"Buy","ordertype":"limit"}})",
          std::unexpected(ExchangeError::deserialization("unknown side \"Buy\""))},

@@ -83,6 +83,25 @@ std::expected<std::string_view, ExchangeError> futures_order_type(const OrderReq
 
 std::string plain(const Decimal& value) { return decimal_to_plain_text(value); }
 
+// The spot "ordertype" words the venue lists: the triggered kinds are stop orders, executed at
+// market or at a limit once triggered; settling a position is done at market.
+std::optional<OrderType> spot_order_type(std::string_view text) {
+    constexpr std::pair<std::string_view, OrderType> types[] = {
+        {"market", OrderType::Market},
+        {"limit", OrderType::Limit},
+        {"stop-loss", OrderType::StopMarket},
+        {"take-profit", OrderType::StopMarket},
+        {"trailing-stop", OrderType::StopMarket},
+        {"stop-loss-limit", OrderType::StopLimit},
+        {"take-profit-limit", OrderType::StopLimit},
+        {"trailing-stop-limit", OrderType::StopLimit},
+        {"settle-position", OrderType::Market},
+    };
+    for (const auto& [word, type] : types)
+        if (word == text) return type;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool kraken_futures_is_limit(std::string_view order_type) {
@@ -98,15 +117,21 @@ std::expected<model::Order, ExchangeError> kraken_read_spot_order(const model::S
     const BufferedValue& descr = found != nullptr ? *found : no_description;
     std::optional<Decimal> limit;
     if (const BufferedValue* price = document_member(descr, "price")) {
-        auto value = json_decimal(*price);
-        if (!value) return std::unexpected(std::move(value.error()));
-        limit = *value;
+        // Stop and trailing orders may state their price relative to the market ("+50.0000%",
+        // "#5.0"): no price of their own, as any text that does not read.
+        if (price->kind() == Kind::Text) {
+            limit = positive_decimal(price->as_text());
+        } else {
+            auto value = json_decimal(*price);
+            if (!value) return std::unexpected(std::move(value.error()));
+            limit = *value;
+        }
     }
     auto side = order_side(order_text_or_empty(descr, "type"));
     if (!side) return std::unexpected(std::move(side.error()));
     const std::string_view type_text = order_text_or_empty(descr, "ordertype");
-    if (type_text != "market" && type_text != "limit")
-        return std::unexpected(order_fault("unknown order type " + model::quoted(type_text)));
+    auto order_type = spot_order_type(type_text);
+    if (!order_type) return std::unexpected(order_fault("unknown order type " + model::quoted(type_text)));
     const std::string_view status_text = order_text_or_empty(order, "status");
     OrderStatus status;
     if (status_text == "pending" || status_text == "open") status = OrderStatus::New;
@@ -122,7 +147,7 @@ std::expected<model::Order, ExchangeError> kraken_read_spot_order(const model::S
     if (const std::string* client = optional_stream_text(order, "cl_ord_id")) read.client_order_id = *client;
     read.symbol = symbol;
     read.side = *side;
-    read.order_type = type_text == "market" ? OrderType::Market : OrderType::Limit;
+    read.order_type = *order_type;
     read.status = status;
     read.quantity = *quantity;
     read.filled_quantity = order_readable(order, "vol_exec").value_or(Decimal{});

@@ -163,6 +163,37 @@ TEST(CoinbaseOrders, PlacementRepliesGiveTheIdOrTheRejection) {
     }
 }
 
+TEST(CoinbaseOrders, ACancelResultThatFailedIsARejectionWithItsReason) {
+    struct Case {
+        std::string_view reply;
+        std::optional<ExchangeError> error;
+    };
+    const Case cases[] = {
+        {R"({"results":[{"success":true,"failure_reason":"UNKNOWN_CANCEL_FAILURE_REASON","order_id":"0000-00000"}]})",
+         std::nullopt},
+        {R"({"results":[{"success":false,"failure_reason":"UNKNOWN_CANCEL_ORDER","order_id":"0000-00000"}]})",
+         ExchangeError::order_rejected("UNKNOWN_CANCEL_ORDER", "")},
+        {R"({"results":[{"success":false,"failure_reason":"DUPLICATE_CANCEL_REQUEST","order_id":"0000-00000"}]})",
+         ExchangeError::order_rejected("DUPLICATE_CANCEL_REQUEST", "")},
+        {R"({"results":[{"success":false,"order_id":"0000-00000"}]})", ExchangeError::order_rejected("rejected", "")},
+        // Only a result that says false refuses.
+        {R"({"results":[{"order_id":"0000-00000"}]})", std::nullopt},
+        {R"({"results":[{"success":"false","failure_reason":"X"}]})", std::nullopt},
+        {R"({"results":[]})", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ScriptedCoinbase venue;
+        venue.reply(c.reply);
+        auto cancelled = venue.adapter->cancel_order(btc_usd, "0000-00000");
+        if (c.error) {
+            EXPECT_EQ(failure_of(cancelled), *c.error) << c.reply;
+        } else {
+            EXPECT_TRUE(cancelled) << c.reply;
+        }
+    }
+}
+
 TEST(CoinbaseOrders, CancelQueryAndOpenOrdersSendTheirRequests) {
     ScriptedCoinbase venue;
     venue.reply(R"({"results":[]})")

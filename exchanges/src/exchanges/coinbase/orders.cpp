@@ -104,6 +104,19 @@ std::expected<std::string, ExchangeError> order_placed_id(const BufferedValue& r
     return id->as_text();
 }
 
+// The venue's refusal of the one order a cancel names: its result's "success" false, with the
+// "failure_reason" as the code ("rejected" when there is none). A reply without results, or a
+// result that does not say false, refuses nothing.
+std::optional<ExchangeError> cancel_refusal(const BufferedValue& reply) {
+    const BufferedValue* results = document_member(reply, "results");
+    if (results == nullptr || results->kind() != Kind::List || results->as_list().empty()) return std::nullopt;
+    const BufferedValue& first = results->as_list().front();
+    const BufferedValue* success = document_member(first, "success");
+    if (success == nullptr || success->kind() != Kind::Bool || success->as_bool()) return std::nullopt;
+    const std::string* reason = order_text_member(&first, "failure_reason");
+    return ExchangeError::order_rejected(reason != nullptr ? *reason : std::string("rejected"), std::string());
+}
+
 std::expected<const std::string*, ExchangeError> order_required_text(const BufferedValue& order, std::string_view key) {
     return stream_text(order, key, KeyForm::Quoted);
 }
@@ -201,6 +214,8 @@ std::expected<void, ExchangeError> CoinbaseAdapter::cancel_order(const model::Sy
     auto reply = coinbase_post(*this, "/api/v3/brokerage/orders/batch_cancel",
                                fill_stream_template(R"({"order_ids":["{}"]})", {order_id}));
     if (!reply) return std::unexpected(std::move(reply.error()));
+    // An accepted reply covers the request; the venue's verdict on the order is its result's own.
+    if (auto refused = cancel_refusal(*reply)) return std::unexpected(std::move(*refused));
     return {};
 }
 

@@ -21,6 +21,14 @@ struct Market {
     std::string_view trade_topic;
     std::string_view book_topic;
     std::string_view ticker_topic;
+    // The REST candles and book of the market's host, in its own form.
+    std::string_view candle_path;
+    std::string_view candle_target;
+    std::string_view candle_rows;
+    std::string_view book_path;
+    std::string_view book_target;
+    std::string_view first_book;
+    std::string_view second_book;
 
     std::string subscribe_text(std::string_view topic) const {
         return R"({"id":"1700000000000","type":"subscribe","topic":")" + std::string(topic) + ":" +
@@ -61,9 +69,21 @@ struct Market {
     }
 };
 
-const Market spot{MarketKind::Spot, "BTC-USDT", "/market/match", "/market/level2", "/market/ticker"};
+// Spot candles come newest first, columns start (seconds), open, close, high, low, volume;
+// futures candles oldest first, columns start (milliseconds), open, high, low, close, volume.
+const Market spot{MarketKind::Spot, "BTC-USDT", "/market/match", "/market/level2", "/market/ticker",
+                  "/api/v1/market/candles", "/api/v1/market/candles?symbol=BTC-USDT&type=1min",
+                  R"([["1699999920","101","102","103","100","7"],["1699999860","100","101","102","99","5"]])",
+                  "/api/v1/market/orderbook/level2_20", "/api/v1/market/orderbook/level2_20?symbol=BTC-USDT",
+                  R"({"sequence":"100","bids":[["100","1"],["99","2"]],"asks":[["101","1"]]})",
+                  R"({"sequence":"200","bids":[["98","5"]],"asks":[["102","1"]]})"};
 const Market futures{MarketKind::UsdMFutures, "XBTUSDTM", "/contractMarket/execution", "/contractMarket/level2",
-                     "/contractMarket/ticker"};
+                     "/contractMarket/ticker", "/api/v1/kline/query",
+                     "/api/v1/kline/query?symbol=XBTUSDTM&granularity=1&from=1699999880000&to=1700000000000",
+                     R"([[1699999860000,100,102,99,101,5],[1699999920000,101,103,100,102,7]])",
+                     "/api/v1/level2/depth20", "/api/v1/level2/depth20?symbol=XBTUSDTM",
+                     R"({"symbol":"XBTUSDTM","sequence":100,"bids":[[100,1],[99,2]],"asks":[[101,1]],"ts":1700000000000000000})",
+                     R"({"symbol":"XBTUSDTM","sequence":200,"bids":[[98,5]],"asks":[[102,1]],"ts":1700000006000000000})"};
 
 std::string envelope(std::string_view data) { return R"({"code":"200000","data":)" + std::string(data) + "}"; }
 
@@ -71,11 +91,8 @@ class KucoinLive : public testing::LoopbackLiveFixture {
 protected:
     void start(const Market& market) {
         build(R"({"backfill":2})");
-        // Newest first; columns time, open, close, high, low, volume.
-        venue_.route("GET", "/api/v1/market/candles",
-                     envelope(R"([["1699999920000","101","102","103","100","7"],["1699999860000","100","101","102","99","5"]])"));
-        venue_.route("GET", "/api/v1/market/orderbook/level2_20",
-                     envelope(R"({"sequence":"100","bids":[["100","1"],["99","2"]],"asks":[["101","1"]]})"));
+        venue_.route("GET", std::string(market.candle_path), envelope(market.candle_rows));
+        venue_.route("GET", std::string(market.book_path), envelope(market.first_book));
         exchanges::kucoin::KucoinEndpoints endpoints;
         endpoints.spot_rest = endpoints.futures_rest = venue_.rest_endpoint();
         endpoints.spot_stream = endpoints.futures_stream = venue_.stream_endpoint();
@@ -93,9 +110,7 @@ protected:
         ASSERT_TRUE(venue_.ws.wait_for_frames(3));
         EXPECT_EQ(venue_.ws.frames(), texts);
         EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/"});
-        // Both adapters name the market in the spot form on REST.
-        EXPECT_EQ(venue_.requests_to("/api/v1/market/candles").at(0).target,
-                  "/api/v1/market/candles?symbol=BTC-USDT&type=1min");
+        EXPECT_EQ(venue_.requests_to(market.candle_path).at(0).target, market.candle_target);
         const SymbolState* seeded = state(source_, BTC);
         ASSERT_NE(seeded, nullptr);
         ASSERT_EQ(seeded->candles.size(), 2u);
@@ -115,13 +130,11 @@ protected:
         // The snapshot, then the changes it did not cover.
         EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
         EXPECT_TRUE(before.asks.empty());
-        EXPECT_EQ(venue_.requests_to("/api/v1/market/orderbook/level2_20").at(0).target,
-                  "/api/v1/market/orderbook/level2_20?symbol=BTC-USDT");
+        EXPECT_EQ(venue_.requests_to(market.book_path).at(0).target, market.book_target);
 
         // The venue drops the stream; during the gap its book lost the levels at 100 and 99.
-        venue_.clear_route("GET", "/api/v1/market/orderbook/level2_20");
-        venue_.route("GET", "/api/v1/market/orderbook/level2_20",
-                     envelope(R"({"sequence":"200","bids":[["98","5"]],"asks":[["102","1"]]})"));
+        venue_.clear_route("GET", std::string(market.book_path));
+        venue_.route("GET", std::string(market.book_path), envelope(market.second_book));
         venue_.ws.drop_connection();
         expect_repaired(texts, "/");
 
@@ -133,7 +146,7 @@ protected:
         const SymbolState& after = *state(source_, BTC);
         EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"97", "1"}, {"98", "5"}}));
         EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
-        EXPECT_EQ(venue_.requests_to("/api/v1/market/orderbook/level2_20").size(), 2u);
+        EXPECT_EQ(venue_.requests_to(market.book_path).size(), 2u);
     }
 };
 

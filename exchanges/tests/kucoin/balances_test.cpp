@@ -37,5 +37,31 @@ TEST(KucoinBalances, AmountsFallBackToZeroAndRowsMustRead) {
     EXPECT_EQ(failure_of(without.adapter->balances()), ExchangeError::invalid_credentials("signed endpoint requires credentials"));
 }
 
+TEST(KucoinFuturesBalances, TheAccountOfTheSettleCurrency) {
+    ScriptedKucoin venue(model::MarketKind::UsdMFutures);
+    // As the venue sends it: the amounts are numbers.
+    venue.rest->reply(200, ok(R"({"accountEquity":99.8999305281,"unrealisedPNL":0,"marginBalance":99.8999305281,)"
+                              R"("positionMargin":10,"orderMargin":2.5,"frozenFunds":0.5,"availableBalance":87.3999305281,)"
+                              R"("currency":"USDT","riskRatio":0,"maxWithdrawAmount":87.3999305281})"));
+    // Free what is available, locked what orders and transfers out hold.
+    EXPECT_EQ(venue.adapter->balances(), (std::vector<Balance>{{"USDT", dec("87.3999305281"), dec("3")}}));
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://futures.rest.test/api/v1/account-overview?currency=USDT");
+    EXPECT_EQ(venue.rest->sent.at(0).method, net::HttpMethod::Get);
+
+    ScriptedKucoin texts(model::MarketKind::UsdMFutures);
+    texts.rest->reply(200, ok(R"({"currency":"USDT","availableBalance":"5","orderMargin":"x"})"));
+    EXPECT_EQ(texts.adapter->balances(), (std::vector<Balance>{{"USDT", dec("5"), dec("0")}}));
+    const std::pair<std::string, std::string> failures[] = {
+        {ok(R"({"availableBalance":1})"), "missing field `currency`"},
+        {ok(R"({"currency":"USDT","frozenFunds":null})"), "invalid type: null, expected a string"},
+        {ok("null"), "invalid type: null, expected struct RawAccountOverview"},
+    };
+    for (const auto& [reply, text] : failures) {
+        ScriptedKucoin bad(model::MarketKind::UsdMFutures);
+        bad.rest->reply(200, reply);
+        EXPECT_EQ(failure_of(bad.adapter->balances()), ExchangeError::deserialization(text)) << reply;
+    }
+}
+
 }  // namespace kucoin_balances_test
 }  // namespace tarvex::exchanges::kucoin

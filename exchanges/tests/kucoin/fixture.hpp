@@ -140,6 +140,14 @@ inline const std::string depth_reply = ok(
     R"({"time":1729176273859,"sequence":"14610502970","bids":[["66976.4","0.69109872"],["66976.3","0.14377"]],"asks":[["66976.5","0.05408199"],["66976.8","0.0005"]]})");
 inline const std::string stats_reply = ok(
     R"({"time":1602832092060,"symbol":"BTC-USDT","buy":"11328.9","sell":"11329","changeRate":"-0.0055","changePrice":"-63.6","high":"11610","low":"11200","vol":"2282.70993217","volValue":"25984946.157790431","last":"11328.9","averagePrice":"11360.66065903"})");
+inline const std::string futures_kline_reply =
+    ok(R"([[1575331200000,7495.01,8309.67,7250,7463.55,0],[1575374400000,7464.37,8297.85,7273.02,7491.44,0]])");
+inline const std::string futures_depth_reply = ok(
+    R"({"symbol":"XBTUSDTM","sequence":1697895963339,"asks":[[66968,2],[66969.5,1]],"bids":[[66967.1,13]],"ts":1729168101216000000})");
+inline const std::string futures_ticker_reply = ok(
+    R"({"sequence":1697895100310,"symbol":"XBTUSDTM","side":"sell","size":2,"price":"67158.4","bestBidPrice":"67169.6","bestBidSize":32,"bestAskPrice":"67169.7","bestAskSize":7,"ts":1729163001780000000})");
+inline const std::string futures_overview_reply = ok(
+    R"({"accountEquity":99.8999305281,"unrealisedPNL":0,"marginBalance":99.8999305281,"positionMargin":0,"orderMargin":0,"frozenFunds":0,"availableBalance":99.8999305281,"currency":"USDT"})");
 inline const std::string place_reply = ok(R"({"orderId":"5bd6e9286d99522a52e458de"})");
 inline constexpr std::string_view order_row =
     R"({"id":"5c35c02703aa673ceec2a168","symbol":"BTC-USDT","opType":"DEAL","type":"limit","side":"buy","price":"10","size":"2","funds":"0","dealFunds":"0.166","dealSize":"2","fee":"0","feeCurrency":"USDT","stp":"","stop":"","stopTriggered":false,"stopPrice":"0","timeInForce":"GTC","postOnly":false,"hidden":false,"iceberg":false,"visibleSize":"0","cancelAfter":0,"channel":"IOS","clientOid":"","remark":"","tags":"","isActive":false,"cancelExist":false,"createdAt":1547026471000,"tradeType":"TRADE"})";

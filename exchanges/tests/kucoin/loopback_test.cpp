@@ -101,7 +101,7 @@ TEST_F(KucoinLoopback, SpotTradingReachesTheVenueWithExactRequests) {
     EXPECT_EQ(signed_request("GET", "/api/v1/accounts", accounts_signature).target, "/api/v1/accounts?type=trade");
 }
 
-TEST_F(KucoinLoopback, FuturesTradingUsesTheContractInBodiesAndTheSpotFormInQueries) {
+TEST_F(KucoinLoopback, FuturesTradingUsesTheContractInBodiesAndQueries) {
     auto futures = adapter(MarketKind::UsdMFutures);
     venue_.route("POST", "/api/v1/orders", place_reply);
     venue_.route("GET", "/api/v1/orders", ok(R"({"items":[]})"));
@@ -117,7 +117,7 @@ TEST_F(KucoinLoopback, FuturesTradingUsesTheContractInBodiesAndTheSpotFormInQuer
     EXPECT_EQ(signed_request("POST", "/api/v1/orders").body,
               R"({"clientOid":"own","leverage":"1","reduceOnly":true,"side":"sell","size":"3","stop":"loss","stopPrice":"250","stopPriceType":"MP","symbol":"XBTUSDTM","type":"market"})");
     ASSERT_TRUE(futures->open_orders(btc_usdt));
-    EXPECT_EQ(signed_request("GET", "/api/v1/orders").target, "/api/v1/orders?status=active&symbol=BTC-USDT");
+    EXPECT_EQ(signed_request("GET", "/api/v1/orders").target, "/api/v1/orders?status=active&symbol=XBTUSDTM");
 }
 
 TEST_F(KucoinLoopback, RefusalsSendNothing) {

@@ -26,25 +26,24 @@ TEST(KucoinCandles, IntervalsMapToTheVenuesTypesAndOthersGoOutEncoded) {
     }
 }
 
-TEST(KucoinCandles, RowsComeNewestFirstAndTheirTimeIsKeptUnscaled) {
+TEST(KucoinCandles, RowsComeNewestFirstAndTheirStartsAreScaledFromSeconds) {
     ScriptedKucoin venue;
     venue.rest->reply(200, candles_reply);
     EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 2),
-              (std::vector<Candle>{{0.058, 0.072, 0.058, 0.072, 0.103, 1545904920},
-                                   {0.058, 0.058, 0.049, 0.049, 0.018, 1545904980}}));
+              (std::vector<Candle>{{0.058, 0.072, 0.058, 0.072, 0.103, 1545904920000},
+                                   {0.058, 0.058, 0.049, 0.049, 0.018, 1545904980000}}));
 
     ScriptedKucoin seven;
-    seven.rest->reply(200, ok(R"([["1500","10","11","12","9","5","55"]])"));
-    EXPECT_EQ(seven.adapter->candles(btc_usdt, "1m", 1), (std::vector<Candle>{{10, 12, 9, 11, 5, 1500}}));
+    seven.rest->reply(200, ok(R"([["1706630400","10","11","12","9","5","55"]])"));
+    EXPECT_EQ(seven.adapter->candles(btc_usdt, "1m", 1), (std::vector<Candle>{{10, 12, 9, 11, 5, 1706630400000}}));
 }
 
 TEST(KucoinCandles, TheMarketTextKeepsItsCaseAndIsEncoded) {
-    ScriptedKucoin venue(MarketKind::UsdMFutures);
+    ScriptedKucoin venue;
     venue.rest->reply(200, ok("[]")).reply(200, ok("[]"));
     ASSERT_TRUE(venue.adapter->candles({"eth", "usdt"}, "1h", 1));
     ASSERT_TRUE(venue.adapter->candles({"A&B", "C#"}, "1h", 1));
-    // The futures adapter names the market in the spot form here, on its own host.
-    EXPECT_EQ(venue.rest->sent.at(0).url, "https://futures.rest.test/api/v1/market/candles?symbol=eth-usdt&type=1hour");
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://spot.rest.test/api/v1/market/candles?symbol=eth-usdt&type=1hour");
     EXPECT_EQ(query_of(venue.rest->sent.at(1)), "symbol=A%26B-C%23&type=1hour");
 }
 
@@ -61,6 +60,9 @@ TEST(KucoinCandles, TheFirstBadRowFailsTheWholeReply) {
         {R"([["","1","1","1","1","1"]])", "kline time not an integer: cannot parse integer from empty string"},
         {R"([["9223372036854775808","1","1","1","1","1"]])", "kline time not an integer: number too large to fit in target type"},
         {R"([["-9223372036854775809","1","1","1","1","1"]])", "kline time not an integer: number too small to fit in target type"},
+        // Seconds whose milliseconds leave the range.
+        {R"([["9223372036854776","1","1","1","1","1"]])", "kline time not an integer: number too large to fit in target type"},
+        {R"([["-9223372036854776","1","1","1","1","1"]])", "kline time not an integer: number too small to fit in target type"},
         {R"([["1","","1","1","1","1"]])", "kline field not a number: cannot parse float from empty string"},
         {R"([["1","1","1","1","x","1"]])", "kline field not a number: invalid float literal"},
         {R"([["1","1"," 1","1","1","1"]])", "kline field not a number: invalid float literal"},
@@ -153,6 +155,86 @@ TEST(KucoinTicker, TheStatisticsBecomeTheTicker) {
         ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << data;
         EXPECT_TRUE(error.get_if<ExchangeError::Deserialization>()->text.starts_with(message)) << error.to_string();
     }
+}
+
+// ---- futures: the contract's own paths ----------------------------------------------------------
+
+TEST(KucoinFuturesCandles, TheWindowOfTheLimitInMinutesWithRowsInMilliseconds) {
+    ScriptedKucoin venue(MarketKind::UsdMFutures);
+    // As the venue sends them: numbers, the oldest first, columns time, open, high, low, close, volume.
+    venue.rest->reply(200, ok(R"([[1575331200000,7495.01,8309.67,7250,7463.55,0],[1575374400000,7464.37,8297.85,7273.02,7491.44,12]])"));
+    EXPECT_EQ(venue.adapter->candles(btc_usdt, "15m", 3),
+              (std::vector<Candle>{{7495.01, 8309.67, 7250, 7463.55, 0, 1575331200000},
+                                   {7464.37, 8297.85, 7273.02, 7491.44, 12, 1575374400000}}));
+    // Three 15-minute candles up to the clock.
+    EXPECT_EQ(venue.rest->sent.at(0).url,
+              "https://futures.rest.test/api/v1/kline/query?symbol=XBTUSDTM&granularity=15&from=1699997300000&to=1700000000000");
+    EXPECT_TRUE(venue.rest->sent.at(0).headers.empty());
+
+    const std::pair<std::string_view, std::string_view> granularities[] = {
+        {"1m", "1"},    {"5m", "5"},    {"15m", "15"},  {"30m", "30"},    {"1h", "60"},  {"2h", "120"},
+        {"4h", "240"},  {"8h", "480"},  {"12h", "720"}, {"1d", "1440"},   {"1w", "10080"}};
+    for (const auto& [interval, minutes] : granularities) {
+        ScriptedKucoin one(MarketKind::UsdMFutures);
+        one.rest->reply(200, ok("[]"));
+        ASSERT_TRUE(one.adapter->candles({"ETH", "USDT"}, interval, 0)) << interval;
+        EXPECT_EQ(query_of(one.rest->sent.at(0)), "symbol=ETHUSDTM&granularity=" + std::string(minutes) +
+                                                      "&from=1700000000000&to=1700000000000")
+            << interval;
+    }
+    // An interval without a granularity goes out as it came, for the venue to judge.
+    ScriptedKucoin other(MarketKind::UsdMFutures);
+    other.rest->reply(200, R"({"code":"400000","msg":"granularity invalid"})");
+    EXPECT_EQ(failure_of(other.adapter->candles(btc_usdt, "3m", 10)), ExchangeError::exchange("400000", "granularity invalid"));
+    EXPECT_EQ(query_of(other.rest->sent.at(0)), "symbol=XBTUSDTM&granularity=3m");
+
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"([[1575331200000,1,1,1,1]])", "kline row too short"},
+        {R"([[1575331200000.5,1,1,1,1,1]])", "kline time not an integer: invalid digit found in string"},
+        {R"([[1575331200000,1,null,1,1,1]])", "invalid type: null, expected a string"},
+        {R"([[1575331200000,10,9,11,10,1]])", "invalid candle: high must be >= low"},
+        {R"({"a":1})", "invalid type: map, expected a sequence"},
+    };
+    for (const auto& [rows, message] : refused) {
+        ScriptedKucoin bad(MarketKind::UsdMFutures);
+        bad.rest->reply(200, ok(rows));
+        EXPECT_EQ(failure_of(bad.adapter->candles(btc_usdt, "1m", 1)), ExchangeError::deserialization(std::string(message)))
+            << rows;
+    }
+}
+
+TEST(KucoinFuturesOrderBook, TheTwentyLevelsOfTheContractTimedInNanoseconds) {
+    ScriptedKucoin venue(MarketKind::UsdMFutures);
+    venue.rest->reply(200, ok(R"({"symbol":"XBTUSDTM","sequence":1697895963339,"asks":[[66968,2],[66969.5,1]],)"
+                              R"("bids":[[66967.1,13],[66966,3]],"ts":1729168101216000000})"));
+    const model::OrderBookSnapshot expected{btc_usdt, 1697895963339,
+                                            {{dec("66967.1"), dec("13")}, {dec("66966"), dec("3")}},
+                                            {{dec("66968"), dec("2")}, {dec("66969.5"), dec("1")}},
+                                            1729168101216};
+    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), expected);
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://futures.rest.test/api/v1/level2/depth20?symbol=XBTUSDTM");
+
+    ScriptedKucoin bare(MarketKind::UsdMFutures);
+    bare.rest->reply(200, ok(R"({"bids":[],"asks":[["1","2"]]})"));
+    EXPECT_EQ(bare.adapter->order_book(btc_usdt, 5), (model::OrderBookSnapshot{btc_usdt, 0, {}, {{dec("1"), dec("2")}}, 0}));
+    ScriptedKucoin no_asks(MarketKind::UsdMFutures);
+    no_asks.rest->reply(200, ok(R"({"bids":[]})"));
+    EXPECT_EQ(failure_of(no_asks.adapter->order_book(btc_usdt, 5)), ExchangeError::deserialization("missing depth levels"));
+}
+
+TEST(KucoinFuturesTicker, TheLastTradeAndTheBestPricesOfTheContract) {
+    ScriptedKucoin venue(MarketKind::UsdMFutures);
+    venue.rest->reply(200, ok(R"({"sequence":1697895100310,"symbol":"XBTUSDTM","side":"sell","size":2,"tradeId":"1697901180000",)"
+                              R"("price":"67158.4","bestBidPrice":"67169.6","bestBidSize":32,"bestAskPrice":"67169.7",)"
+                              R"("bestAskSize":7,"ts":1729163001780000000})"));
+    // The reply holds no 24-hour volume.
+    EXPECT_EQ(venue.adapter->ticker({"ETH", "USDT"}),
+              (model::Ticker{{"ETH", "USDT"}, dec("67158.4"), dec("67169.6"), dec("67169.7"), dec("0"), 1729163001780}));
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://futures.rest.test/api/v1/ticker?symbol=ETHUSDTM");
+
+    ScriptedKucoin bad(MarketKind::UsdMFutures);
+    bad.rest->reply(200, ok(R"({"price":"1","bestBidPrice":"1"})"));
+    EXPECT_EQ(failure_of(bad.adapter->ticker(btc_usdt)), ExchangeError::deserialization("missing field \"bestAskPrice\""));
 }
 
 TEST(KucoinMarketData, VenueErrorsAndRefusedMarketsPassUnchanged) {

@@ -269,7 +269,7 @@ TEST(KucoinQueryOrder, StatusesFallbacksAndFailures) {
 }
 
 TEST(KucoinOpenOrders, TheQueryNamesTheMarketEncodedAndRowsKeepTheirOrder) {
-    ScriptedKucoin venue(MarketKind::UsdMFutures);
+    ScriptedKucoin venue;
     venue.rest->reply(200, open_orders_reply).reply(200, open_orders_reply).reply(200, ok(R"({"items":[]})"));
     auto all = venue.adapter->open_orders(std::nullopt);
     ASSERT_TRUE(all);
@@ -278,14 +278,14 @@ TEST(KucoinOpenOrders, TheQueryNamesTheMarketEncodedAndRowsKeepTheirOrder) {
                          dec("3"), dec("0.5"), dec("12.50"), std::nullopt},
                         {"b2", std::nullopt, {"XBTUSDTM", ""}, Side::Buy, OrderType::Market, OrderStatus::Canceled,
                          dec("1"), dec("0"), std::nullopt, std::nullopt}}));
-    EXPECT_EQ(venue.rest->sent.at(0).url, "https://futures.rest.test/api/v1/orders?status=active");
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://spot.rest.test/api/v1/orders?status=active");
     auto mine = venue.adapter->open_orders(btc_usdt);
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->at(0).symbol, btc_usdt);
     EXPECT_EQ(mine->at(1).symbol, btc_usdt);
-    EXPECT_EQ(venue.rest->sent.at(1).url, "https://futures.rest.test/api/v1/orders?status=active&symbol=BTC-USDT");
+    EXPECT_EQ(venue.rest->sent.at(1).url, "https://spot.rest.test/api/v1/orders?status=active&symbol=BTC-USDT");
     EXPECT_EQ(venue.adapter->open_orders(model::Symbol{"A&B", "C"}), std::vector<Order>{});
-    EXPECT_EQ(venue.rest->sent.at(2).url, "https://futures.rest.test/api/v1/orders?status=active&symbol=A%26B-C");
+    EXPECT_EQ(venue.rest->sent.at(2).url, "https://spot.rest.test/api/v1/orders?status=active&symbol=A%26B-C");
 
     const std::pair<std::string, std::string> failures[] = {
         {ok(R"({"currentPage":1})"), "missing field `items`"},
@@ -301,6 +301,41 @@ TEST(KucoinOpenOrders, TheQueryNamesTheMarketEncodedAndRowsKeepTheirOrder) {
         ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << reply;
         EXPECT_TRUE(error.get_if<ExchangeError::Deserialization>()->text.starts_with(text)) << error.to_string();
     }
+}
+
+TEST(KucoinFuturesOrders, OpenAndQueriedOrdersNameTheContractAndCountWholeContracts) {
+    // A futures row as the venue sends it: sizes are numbers, the market is the contract.
+    constexpr std::string_view futures_row =
+        R"({"id":"5cdfc120b21023a909e5ad52","symbol":"XBTUSDTM","type":"limit","side":"buy","price":"3600","size":20,)"
+        R"("value":"56.68197542","dealValue":"0","dealSize":5,"stp":"","stop":"","stopPriceType":"","stopTriggered":false,)"
+        R"("stopPrice":null,"timeInForce":"GTC","postOnly":false,"hidden":false,"iceberg":false,"leverage":"20",)"
+        R"("forceHold":false,"closeOrder":false,"visibleSize":null,"clientOid":"5ce24c16b210233c36ee321d","remark":null,)"
+        R"("tags":null,"isActive":true,"cancelExist":false,"createdAt":1558167872000,"updatedAt":1558167872000,)"
+        R"("endAt":1558167872000,"orderTime":1558167872000000000,"settleCurrency":"USDT","status":"active",)"
+        R"("filledValue":"0","filledSize":5,"reduceOnly":false})";
+    const Order expected{"5cdfc120b21023a909e5ad52", "5ce24c16b210233c36ee321d", btc_usdt, Side::Buy, OrderType::Limit,
+                         OrderStatus::PartiallyFilled, dec("20"), dec("5"), dec("3600"), std::nullopt};
+    const std::string page = ok(R"({"currentPage":1,"pageSize":50,"totalNum":1,"totalPage":1,"items":[)" +
+                                std::string(futures_row) + "]}");
+    ScriptedKucoin venue(MarketKind::UsdMFutures);
+    venue.rest->reply(200, page).reply(200, page).reply(200, ok(futures_row));
+    EXPECT_EQ(venue.adapter->open_orders(btc_usdt), std::vector<Order>{expected});
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://futures.rest.test/api/v1/orders?status=active&symbol=XBTUSDTM");
+    // Without a market the row's contract names it.
+    EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::vector<Order>{expected});
+    EXPECT_EQ(venue.rest->sent.at(1).url, "https://futures.rest.test/api/v1/orders?status=active");
+    EXPECT_EQ(venue.adapter->query_order(btc_usdt, "5cdfc120b21023a909e5ad52"), expected);
+    EXPECT_EQ(venue.rest->sent.at(2).url, "https://futures.rest.test/api/v1/orders/5cdfc120b21023a909e5ad52");
+
+    ScriptedKucoin fraction(MarketKind::UsdMFutures);
+    fraction.rest->reply(200, ok(R"({"id":"1","side":"sell","type":"market","size":"1.5","dealSize":"x"})"));
+    EXPECT_EQ(fraction.adapter->query_order(btc_usdt, "1"),
+              (Order{"1", std::nullopt, btc_usdt, Side::Sell, OrderType::Market, OrderStatus::Filled, dec("1.5"), dec("0"),
+                     std::nullopt, std::nullopt}));
+    ScriptedKucoin refused(MarketKind::UsdMFutures);
+    refused.rest->reply(200, ok(R"({"id":"1","side":"sell","type":"market","size":null})"));
+    EXPECT_EQ(failure_of(refused.adapter->query_order(btc_usdt, "1")),
+              ExchangeError::deserialization("invalid type: null, expected a string"));
 }
 
 }  // namespace kucoin_orders_test

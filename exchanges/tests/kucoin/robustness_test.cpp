@@ -56,12 +56,16 @@ std::vector<Reader> readers() {
     return {
         {"candles", spot, candles_reply, [](KucoinAdapter& a) { return failure(a.candles(btc_usdt, "1m", 5)); }},
         {"book", spot, depth_reply, [](KucoinAdapter& a) { return failure(a.order_book(btc_usdt, 5)); }},
-        {"stats", futures, stats_reply, [](KucoinAdapter& a) { return failure(a.ticker(btc_usdt)); }},
+        {"stats", spot, stats_reply, [](KucoinAdapter& a) { return failure(a.ticker(btc_usdt)); }},
+        {"futures candles", futures, futures_kline_reply, [](KucoinAdapter& a) { return failure(a.candles(btc_usdt, "1m", 5)); }},
+        {"futures book", futures, futures_depth_reply, [](KucoinAdapter& a) { return failure(a.order_book(btc_usdt, 5)); }},
+        {"futures ticker", futures, futures_ticker_reply, [](KucoinAdapter& a) { return failure(a.ticker(btc_usdt)); }},
+        {"futures overview", futures, futures_overview_reply, [](KucoinAdapter& a) { return failure(a.balances()); }},
         {"place", futures, place_reply, [](KucoinAdapter& a) { return failure(a.place_order(market_order())); }},
         {"cancel", spot, ok("{}"), [](KucoinAdapter& a) { return failure(a.cancel_order(btc_usdt, "1")); }},
         {"order", spot, order_reply, [](KucoinAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }},
         {"open_orders", spot, open_orders_reply, [](KucoinAdapter& a) { return failure(a.open_orders(std::nullopt)); }},
-        {"accounts", futures, accounts_reply, [](KucoinAdapter& a) { return failure(a.balances()); }},
+        {"accounts", spot, accounts_reply, [](KucoinAdapter& a) { return failure(a.balances()); }},
         {"bullet", spot, bullet_reply, [](KucoinAdapter& a) { return failure(KucoinAdapterAccess::open_private(a)); }},
     };
 }

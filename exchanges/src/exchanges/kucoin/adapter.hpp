@@ -24,6 +24,7 @@
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/field_readers.hpp"
 #include "tarvex/net/http.hpp"
 
 namespace tarvex::exchanges::kucoin {
@@ -143,6 +144,21 @@ model::Symbol kucoin_resolve_symbol(const SymbolMap& symbols, std::string_view v
 
 // The "instanceServers" of a bullet-private reply.
 model::JsonResult<std::vector<BulletServer>> read_bullet_servers(model::BufferedValue&& value);
+
+// A text the futures replies send as a JSON number as often as a JSON string ("size":2,
+// "availableBalance":99.89): a text as it is, a number as its JSON text; any other value fails as
+// the text reader fails.
+model::JsonResult<std::string> kucoin_number_text(model::BufferedValue&& value);
+
+// The buffered reader of a record field read with kucoin_number_text.
+template <auto M>
+model::JsonResult<void> number_text_field(model::BufferedValue&& value, model::fields::record_of<M>& record) {
+    return model::assign(record.*M, kucoin_number_text(std::move(value)));
+}
+
+// The settle currency of the USD-margined contracts (XBTUSDTM), whose account the futures
+// balances read.
+inline constexpr std::string_view futures_settle_currency = "USDT";
 
 // Reading a reply's "data" into a record: `Deserialization` with the reader's text.
 template <class T>

@@ -69,14 +69,36 @@ constexpr model::FieldSpec<RawOrder> order_fields[] = {
 };
 constexpr model::RecordSpec<RawOrder> raw_order{"struct RawOrder", "struct RawOrder with 10 elements", order_fields};
 
+// The futures rows count their sizes in whole contracts, as JSON numbers.
+constexpr model::FieldSpec<RawOrder> futures_order_fields[] = {
+    order_fields[0],
+    order_fields[1],
+    order_fields[2],
+    order_fields[3],
+    order_fields[4],
+    {"size", Presence::Required, buffered_path_only<RawOrder>, number_text_field<&RawOrder::size>},
+    {"dealSize", Presence::Defaulted, buffered_path_only<RawOrder>, number_text_field<&RawOrder::dealSize>},
+    order_fields[7],
+    order_fields[8],
+    order_fields[9],
+};
+constexpr model::RecordSpec<RawOrder> raw_futures_order{"struct RawOrder", "struct RawOrder with 10 elements",
+                                                        futures_order_fields};
+
+template <const model::RecordSpec<RawOrder>& Row>
 model::JsonResult<void> buffered_items(model::BufferedValue&& value, OrderPage& page) {
-    return model::assign(page.items, read_value_records(std::move(value), raw_order));
+    return model::assign(page.items, read_value_records(std::move(value), Row));
 }
 
 constexpr model::FieldSpec<OrderPage> page_fields[] = {
-    {"items", Presence::Required, buffered_path_only<OrderPage>, buffered_items},
+    {"items", Presence::Required, buffered_path_only<OrderPage>, buffered_items<raw_order>},
 };
 constexpr model::RecordSpec<OrderPage> order_page{"struct OrderPage", "struct OrderPage with 1 element", page_fields};
+constexpr model::FieldSpec<OrderPage> futures_page_fields[] = {
+    {"items", Presence::Required, buffered_path_only<OrderPage>, buffered_items<raw_futures_order>},
+};
+constexpr model::RecordSpec<OrderPage> futures_order_page{"struct OrderPage", "struct OrderPage with 1 element",
+                                                          futures_page_fields};
 
 constexpr model::FieldSpec<PlaceResult> place_fields[] = {
     text_field<PlaceResult, &PlaceResult::orderId>("orderId", Presence::Defaulted),
@@ -109,8 +131,9 @@ std::expected<model::Order, ExchangeError> order_from_raw(model::Symbol symbol, 
     return order;
 }
 
-// The market of an open-orders row when the caller named none.
-model::Symbol row_symbol(std::string_view text) {
+// The market of an open-orders row when the caller named none: a contract on futures.
+model::Symbol row_symbol(bool futures, std::string_view text) {
+    if (futures) return kucoin_contract_symbol(text);
     auto split = split_symbol(text);
     return split ? std::move(*split) : create_symbol(text, "");
 }
@@ -198,7 +221,7 @@ std::expected<model::Order, ExchangeError> KucoinAdapter::query_order(const mode
     if (!path) return std::unexpected(std::move(path.error()));
     auto data = kucoin_signed_request(*this, net::HttpMethod::Get, *path, "", "");
     if (!data) return std::unexpected(std::move(data.error()));
-    auto raw = data_as(read_value_record(std::move(*data), raw_order));
+    auto raw = data_as(read_value_record(std::move(*data), futures() ? raw_futures_order : raw_order));
     if (!raw) return std::unexpected(std::move(raw.error()));
     return order_from_raw(symbol, *raw);
 }
@@ -206,16 +229,18 @@ std::expected<model::Order, ExchangeError> KucoinAdapter::query_order(const mode
 std::expected<std::vector<model::Order>, ExchangeError> KucoinAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::string query = "status=active";
-    // The spot form of the market on both hosts.
-    if (symbol) query.append("&symbol=").append(percent_encode(kucoin_spot_market(*symbol)));
+    if (symbol) {
+        query.append("&symbol=").append(
+            percent_encode(futures() ? kucoin_futures_market(*symbol) : kucoin_spot_market(*symbol)));
+    }
     auto data = kucoin_signed_request(*this, net::HttpMethod::Get, "/api/v1/orders", query, "");
     if (!data) return std::unexpected(std::move(data.error()));
-    auto page = data_as(read_value_record(std::move(*data), order_page));
+    auto page = data_as(read_value_record(std::move(*data), futures() ? futures_order_page : order_page));
     if (!page) return std::unexpected(std::move(page.error()));
     std::vector<model::Order> orders;
     orders.reserve(page->items.size());
     for (RawOrder& raw : page->items) {
-        auto order = order_from_raw(symbol ? *symbol : row_symbol(raw.symbol), raw);
+        auto order = order_from_raw(symbol ? *symbol : row_symbol(futures(), raw.symbol), raw);
         if (!order) return std::unexpected(std::move(order.error()));
         orders.push_back(std::move(*order));
     }

@@ -175,12 +175,12 @@ TEST_F(KucoinStreams, TheFirstLevel2ChangeBringsTheBookAndCoveredChangesAreDropp
 
 TEST_F(KucoinFuturesStreams, FuturesChangesAreCoveredByTheirSequence) {
     subscribe_all(btc_usdt);
-    // The book is fetched in the spot form of the market, at the futures host.
-    venue_.rest->reply(200, ok(R"({"sequence":"18","bids":[],"asks":[["5001","2"]]})"));
+    // The book is fetched by the contract, at the futures host, in its form.
+    venue_.rest->reply(200, ok(R"({"symbol":"XBTUSDTM","sequence":18,"bids":[],"asks":[[5001,2]],"ts":1551770400000000000})"));
     push(futures_level2);  // sequence 18: covered
     push(R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","data":{"sequence":19,"change":"5001,sell,0","timestamp":2}})");
     auto events = adapter().poll_events();
-    EXPECT_EQ(venue_.rest->sent.at(0).url, "https://futures.rest.test/api/v1/market/orderbook/level2_20?symbol=BTC-USDT");
+    EXPECT_EQ(venue_.rest->sent.at(0).url, "https://futures.rest.test/api/v1/level2/depth20?symbol=XBTUSDTM");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind(), model::EventKind::BookSnapshot);
     EXPECT_EQ(events[1], (Event{BookDelta{btc_usdt, 19, 19, {}, {BookLevel{dec("5001"), dec("0")}}, 2}}));

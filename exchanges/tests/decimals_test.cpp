@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/hot_scan.hpp"
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges {
@@ -149,6 +150,24 @@ TEST(DepthLevels, TextPairsReadPriceFirst) {
     EXPECT_EQ(levels->at(1), (BookLevel{dec("10.4"), dec("0")}));
     EXPECT_EQ(parse_level_pairs({{"1", "2"}, {"p", "q"}}).error(), ExchangeError::deserialization("invalid decimal p: invalid character"));
     EXPECT_EQ(parse_level_pairs({{"1", "q"}}).error(), ExchangeError::deserialization("invalid decimal q: invalid character"));
+}
+
+// Before: a level of quantity -1 was read as one, and a crossed book followed.
+TEST(DepthLevels, ANegativeQuantityIsRefusedByEveryReader) {
+    const ExchangeError refused = ExchangeError::deserialization("depth quantity negative");
+    for (std::string_view text : {R"([["1","2"],["1.5","-1"]])", R"([["1","-0.00000001"]])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(depth(text).error(), refused);
+        EXPECT_EQ(string_depth(text).error(), refused);
+        std::vector<BookLevel> scanned;
+        HotCursor in(text);
+        EXPECT_FALSE(in.text_levels(scanned, true));  // left to the general reader and its text
+    }
+    EXPECT_EQ(depth("[[1,-2]]").error(), refused);
+    EXPECT_EQ(parse_level_pairs({{"1", "2"}, {"1.5", "-1"}}).error(), refused);
+    // Zero, written with a sign or not, removes a level and stays readable.
+    EXPECT_EQ(*string_depth(R"([["1","-0"],["2","0.0"]])"),
+              (std::vector<BookLevel>{{dec("1"), dec("-0")}, {dec("2"), dec("0.0")}}));
 }
 
 }  // namespace decimals_test

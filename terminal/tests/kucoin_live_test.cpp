@@ -49,7 +49,7 @@ struct Market {
     std::string bid(uint64_t sequence, std::string_view price, std::string_view size) const {
         if (kind == MarketKind::Spot)
             return message(book_topic, R"({"changes":{"bids":[[")" + std::string(price) + R"(",")" + std::string(size) +
-                                           R"(","0"]],"asks":[]},"sequenceEnd":)" + std::to_string(sequence) +
+                                           R"(","0"]],"asks":[]},"sequenceStart":)" + std::to_string(sequence) + R"(,"sequenceEnd":)" + std::to_string(sequence) +
                                            R"(,"time":1700000003000})");
         return message(book_topic, R"({"sequence":)" + std::to_string(sequence) + R"(,"change":")" + std::string(price) +
                                        ",buy," + std::string(size) + R"(","timestamp":1700000003000})");
@@ -57,7 +57,7 @@ struct Market {
     std::string ask(uint64_t sequence, std::string_view price, std::string_view size) const {
         if (kind == MarketKind::Spot)
             return message(book_topic, R"({"changes":{"bids":[],"asks":[[")" + std::string(price) + R"(",")" +
-                                           std::string(size) + R"(","0"]]},"sequenceEnd":)" + std::to_string(sequence) +
+                                           std::string(size) + R"(","0"]]},"sequenceStart":)" + std::to_string(sequence) + R"(,"sequenceEnd":)" + std::to_string(sequence) +
                                            R"(,"time":1700000003000})");
         return message(book_topic, R"({"sequence":)" + std::to_string(sequence) + R"(,"change":")" + std::string(price) +
                                        ",sell," + std::string(size) + R"(","timestamp":1700000003000})");

@@ -89,20 +89,21 @@ inline constexpr std::string_view api_secret = "NhqPtmdSJYdKjVHjA7PZj4Mge3R5YNiP
 
 inline Credentials test_credentials() { return Credentials(SecretString(api_key), SecretString(api_secret)); }
 
-// An adapter over a scripted transport and connector, on a clock that reads 42.
+// An adapter over a scripted transport and connector, on a clock that reads 42 until a test moves it.
 struct ScriptedBinance {
     explicit ScriptedBinance(AdapterConfig config = config_for(model::MarketKind::Spot),
                              std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
         AdapterSetup<BinanceEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
-        setup.clock = [] { return uint64_t{42}; };
+        setup.clock = [now = now] { return *now; };
         setup.endpoints = test_endpoints();
         adapter = std::make_unique<BinanceAdapter>(std::move(setup), config, std::move(credentials));
     }
 
     std::shared_ptr<TransportScript> rest = std::make_shared<TransportScript>();
     std::shared_ptr<ConnectorScript> streams = std::make_shared<ConnectorScript>();
+    std::shared_ptr<uint64_t> now = std::make_shared<uint64_t>(42);  // what the clock reads
     std::unique_ptr<BinanceAdapter> adapter;
 };
 

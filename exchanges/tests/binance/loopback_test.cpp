@@ -4,11 +4,15 @@
 #include <cctype>
 
 #include "binance/fixture.hpp"
+#include "support/book_replica.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges::binance {
 namespace binance_loopback_test {
 
+using exchanges::testing::BookReplica;
+using model::BookLevel;
+using model::Event;
 using model::MarketKind;
 using net::testing::ReceivedRequest;
 using namespace testing;
@@ -168,6 +172,70 @@ TEST_F(BinanceLoopback, TheStreamIsSubscribedAtWsAndRepairedAfterADrop) {
     ASSERT_TRUE(venue_.ws.wait_for_frames(2));
     EXPECT_EQ(venue_.ws.frames(1), sent);
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/ws", "/ws"}));
+}
+
+std::string depth_update(uint64_t first, uint64_t last, std::string_view bids, std::string_view asks) {
+    return R"({"e":"depthUpdate","E":1672515782136,"s":"BTCUSDT","U":)" + std::to_string(first) + R"(,"u":)" +
+           std::to_string(last) + R"(,"b":)" + std::string(bids) + R"(,"a":)" + std::string(asks) + "}";
+}
+
+// Before: a failed snapshot passed for an empty book, and the deltas went on from it without the
+// levels the venue held; a lost delta left its levels wrong until the next reconnection.
+TEST_F(BinanceLoopback, TheBookStaysTheVenuesThroughFailedSnapshotsAndALostUpdate) {
+    auto now = std::make_shared<uint64_t>(1'700'000'000'000);
+    auto spot = std::make_unique<BinanceAdapter>(venue_.setup(loopback_endpoints(venue_), [now] { return *now; }),
+                                                 config_for(MarketKind::Spot), test_credentials());
+    venue_.route("GET", "/api/v3/depth",
+                 net::testing::ScriptedReply{}.with_status(500, "Internal Server Error")
+                     .with_body(R"({"code":-1000,"msg":"An unknown error occurred"})"));
+    venue_.route("GET", "/api/v3/depth", "<html>bad gateway</html>");
+    venue_.route("GET", "/api/v3/depth", R"({"lastUpdateId":103,"bids":[["10","5"],["9","2"],["8","4"]],"asks":[["12","3"]]})");
+    ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(spot->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(2));
+
+    // The venue's book: at 100, then each update as it makes it.
+    BookReplica held;
+    held.change({{dec("10"), dec("1")}, {dec("9"), dec("2")}}, {{dec("11"), dec("1")}, {dec("12"), dec("3")}});
+    BookReplica book = held;  // what the terminal shows: the venue's book from before the subscription
+    const auto step = [&](std::vector<std::string> texts) {
+        const std::vector<Event> events = exchanges::testing::deliver_before(venue_, *spot, texts, trade_message);
+        book.apply(events);
+        return events;
+    };
+
+    held.change({{dec("10"), dec("5")}}, {});
+    EXPECT_TRUE(step({depth_update(101, 101, R"([["10","5"]])", "[]")}).empty());  // HTTP 500: nothing applied
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").size(), 1u);
+    *now += 250;
+    held.change({}, {{dec("11"), dec("0")}});
+    EXPECT_TRUE(step({depth_update(102, 102, "[]", R"([["11","0"]])")}).empty());  // not JSON: nothing applied
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").size(), 2u);
+    *now += 499;
+    held.change({{dec("8"), dec("4")}}, {});
+    EXPECT_TRUE(step({depth_update(103, 103, R"([["8","4"]])", "[]")}).empty());  // the back-off doubled
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").size(), 2u);
+    *now += 1;
+    held.change({{dec("9"), dec("0")}}, {});
+    const std::vector<Event> synced = step({depth_update(104, 104, R"([["9","0"]])", "[]")});
+    ASSERT_EQ(synced.size(), 2u);  // the snapshot at 103, then the update
+    EXPECT_EQ(synced[0].kind(), model::EventKind::BookSnapshot);
+    EXPECT_EQ(book, held);
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").size(), 3u);
+    // One attempt each: the retrying transport neither resent nor slept.
+    EXPECT_TRUE(venue_.sleeps().empty());
+
+    // Update 105 never arrives; 106 shows the gap, and the book is fetched again.
+    held.change({}, {{dec("13"), dec("7")}});
+    held.change({{dec("7"), dec("1")}}, {});
+    venue_.clear_route("GET", "/api/v3/depth");
+    venue_.route("GET", "/api/v3/depth",
+                 R"({"lastUpdateId":106,"bids":[["10","5"],["8","4"],["7","1"]],"asks":[["12","3"],["13","7"]]})");
+    const std::vector<Event> resynced = step({depth_update(106, 106, R"([["7","1"]])", "[]")});
+    ASSERT_EQ(resynced.size(), 1u);
+    EXPECT_EQ(resynced[0].kind(), model::EventKind::BookSnapshot);
+    EXPECT_EQ(book, held);
+    EXPECT_EQ(venue_.requests_to("/api/v3/depth").size(), 4u);
 }
 
 }  // namespace binance_loopback_test

@@ -175,15 +175,73 @@ TEST_F(BinanceStreams, TheFirstDepthUpdateBringsASnapshotAndCoveredUpdatesAreDro
     EXPECT_EQ(adapter().poll_events(), std::vector<Event>{Event{delta}});  // in sync: no fetch
     EXPECT_EQ(venue_.rest->sent.size(), 1u);
 
-    // A new connection: the next update fetches again, and a failed fetch gives an empty book.
+    // A new connection: the next update fetches again. A failed fetch leaves the book as it was:
+    // no update applies to it until a snapshot has come, asked again after the back-off.
     push(std::string(trade_message));
     latest().end();
     ASSERT_EQ(adapter().poll_events().size(), 3u);
     venue_.rest->fail(ExchangeError::timeout());
     push(std::string(depth_message));
-    EXPECT_EQ(adapter().poll_events(),
-              (std::vector<Event>{Event{OrderBookSnapshot{btc_usdt, 0, {}, {}, 1672515782136}}, Event{delta}}));
+    EXPECT_TRUE(adapter().poll_events().empty());
+    *venue_.now += 249;
+    push(std::string(depth_message));
+    EXPECT_TRUE(adapter().poll_events().empty());
     EXPECT_EQ(venue_.rest->sent.size(), 2u);
+    *venue_.now += 1;
+    venue_.rest->reply(200, R"({"lastUpdateId":158,"bids":[["0.0023","5"]],"asks":[]})");
+    push(std::string(depth_message));
+    EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{Event{snapshot}, Event{delta}}));
+    ASSERT_EQ(venue_.rest->sent.size(), 3u);
+    // Each sent once within the short deadline a poll can wait for.
+    for (const net::HttpRequest& request : venue_.rest->sent) {
+        EXPECT_FALSE(request.resend);
+        EXPECT_EQ(request.deadline, net::Duration::from_secs(3));
+    }
+}
+
+TEST_F(BinanceStreams, AGapInTheUpdateIdsBringsAFreshSnapshot) {
+    struct Case {
+        const char* name;
+        MarketKind market;
+        std::string path;
+        std::string first, after_gap;  // two updates whose ids do not follow on
+    };
+    const Case cases[] = {
+        {"spot: U is not the previous u + 1", MarketKind::Spot, "/api/v3/depth",
+         R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":157,"u":160,"b":[],"a":[]})",
+         R"({"e":"depthUpdate","E":2,"s":"BTCUSDT","U":162,"u":165,"b":[["1","2"]],"a":[]})"},
+        {"futures: pu is not the previous u", MarketKind::UsdMFutures, "/fapi/v1/depth",
+         R"({"e":"depthUpdate","E":1,"T":1,"s":"BTCUSDT","U":150,"u":160,"pu":149,"b":[],"a":[]})",
+         R"({"e":"depthUpdate","E":2,"T":2,"s":"BTCUSDT","U":162,"u":165,"pu":161,"b":[["1","2"]],"a":[]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBinance venue(config_for(c.market));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        auto& incoming = venue.streams->connections.back()->incoming;
+        venue.rest->reply(200, R"({"lastUpdateId":158,"bids":[],"asks":[]})");
+        incoming.push_back(c.first);
+        ASSERT_EQ(venue.adapter->poll_events().size(), 2u);
+        venue.rest->reply(200, R"({"lastUpdateId":163,"bids":[["3","4"]],"asks":[]})");
+        incoming.push_back(c.after_gap);
+        const auto events = venue.adapter->poll_events();
+        ASSERT_EQ(venue.rest->sent.size(), 2u);
+        EXPECT_NE(venue.rest->sent[1].url.find(c.path + "?"), std::string::npos);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0], (Event{OrderBookSnapshot{btc_usdt, 163, {BookLevel{dec("3"), dec("4")}}, {}, 0}}));
+        EXPECT_EQ(events[1].kind(), model::EventKind::BookDelta);
+    }
+}
+
+TEST_F(BinanceStreams, AnUpdateWithANegativeQuantityIsDropped) {
+    subscribe_all(btc_usdt);
+    venue_.rest->reply(200, R"({"lastUpdateId":156,"bids":[],"asks":[]})");
+    push(R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":157,"u":160,"b":[["0.0024","-1"]],"a":[]})");
+    EXPECT_TRUE(adapter().poll_events().empty());
+    const auto read = binance_decode_message(R"({"e":"depthUpdate","s":"BTCUSDT","U":1,"u":2,"b":[],"a":[["5","-0.5"]]})",
+                                             symbol_map({}));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), ExchangeError::deserialization("depth quantity negative"));
 }
 
 TEST_F(BinanceStreams, DepthUpdatesOfMarketsWithoutABookSubscriptionPassUnchanged) {

@@ -2,6 +2,7 @@
 // REST service byte for byte on both markets, and the streams over TLS with their subscriptions,
 // a drop and its repair, the books resynchronised from the venue's snapshots.
 #include "gate/fixture.hpp"
+#include "support/book_replica.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges::gate {
@@ -12,6 +13,7 @@ using model::MarketKind;
 using net::testing::ReceivedFrame;
 using net::testing::ReceivedRequest;
 using net::testing::ScriptedReply;
+using exchanges::testing::BookReplica;
 using namespace testing;
 
 // printf '%s' "POST\n/api/v4/spot/orders\n\n$B\n1709622489" | openssl dgst -sha512 -hmac gate-secret-7b6c5d4e
@@ -208,6 +210,51 @@ TEST_F(GateLoopback, RefusalsSendNothing) {
     EXPECT_FALSE(inverse->subscribe_trades(btc_usdt));
     EXPECT_TRUE(venue_.requests().empty());
     EXPECT_EQ(venue_.ws.connections(), 0u);
+}
+
+std::string spot_book_update(uint64_t first, uint64_t last, std::string_view bids, std::string_view asks) {
+    return R"({"time":1606294781,"channel":"spot.order_book_update","event":"update","result":{"t":1606294781123,"s":"BTC_USDT","U":)" +
+           std::to_string(first) + R"(,"u":)" + std::to_string(last) + R"(,"b":)" + std::string(bids) + R"(,"a":)" +
+           std::string(asks) + "}}";
+}
+
+// Before: a failed snapshot passed for an empty book, and a lost update went unnoticed.
+TEST_F(GateLoopback, TheSpotBookStaysTheVenuesThroughAFailedSnapshotAndALostUpdate) {
+    auto now = std::make_shared<uint64_t>(test_clock_ms);
+    auto spot = std::make_unique<GateAdapter>(venue_.setup(loopback_endpoints(venue_), [now] { return *now; }),
+                                              config_for(MarketKind::Spot), test_credentials());
+    venue_.route("GET", "/api/v4/spot/order_book",
+                 net::testing::ScriptedReply{}.with_status(502, "Bad Gateway").with_body("<html>bad gateway</html>"));
+    venue_.route("GET", "/api/v4/spot/order_book", R"({"update":1606294781000,"bids":[["10","5"]],"asks":[["11","1"]]})");
+    ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(spot->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(2));
+
+    BookReplica held;
+    held.change({{dec("10"), dec("1")}, {dec("9"), dec("2")}}, {{dec("11"), dec("1")}});
+    BookReplica book = held;
+    const auto step = [&](std::vector<std::string> texts) {
+        auto events = exchanges::testing::deliver_before(venue_, *spot, texts, spot_trade_ms_message);
+        book.apply(events);
+        return events;
+    };
+    held.change({{dec("10"), dec("5")}, {dec("9"), dec("0")}}, {});
+    EXPECT_TRUE(step({spot_book_update(101, 102, R"([["10","5"],["9","0"]])", "[]")}).empty());
+    *now += 250;
+    held.change({}, {{dec("12"), dec("3")}});
+    EXPECT_EQ(step({spot_book_update(103, 103, "[]", R"([["12","3"]])")}).size(), 2u);
+    EXPECT_EQ(book, held);
+    EXPECT_TRUE(venue_.sleeps().empty());
+
+    // Update 104 never arrives.
+    held.change({{dec("8"), dec("4")}}, {});
+    held.change({{dec("7"), dec("1")}}, {});
+    venue_.clear_route("GET", "/api/v4/spot/order_book");
+    venue_.route("GET", "/api/v4/spot/order_book",
+                 R"({"update":1606294782000,"bids":[["10","5"],["8","4"],["7","1"]],"asks":[["11","1"],["12","3"]]})");
+    EXPECT_EQ(step({spot_book_update(105, 105, R"([["7","1"]])", "[]")}).size(), 2u);
+    EXPECT_EQ(book, held);
+    EXPECT_EQ(venue_.requests_to("/api/v4/spot/order_book").size(), 3u);
 }
 
 }  // namespace gate_loopback_test

@@ -43,9 +43,9 @@ TEST_F(GateDecoding, SpotMarketChannels) {
     EXPECT_EQ(decode(spot_ticker_message),
               (std::vector<Event>{Event{model::Ticker{configured, dec("19106.55"), dec("19106.55"), dec("19108.71"),
                                                      dec("47236.4246"), 0}}}));
-    // "U" is not read: the delta runs from "u" to "u".
+    // From "U" to "u": the next update starts where this one ends.
     EXPECT_EQ(decode(spot_book_message),
-              (std::vector<Event>{Event{model::BookDelta{configured, 48776306, 48776306,
+              (std::vector<Event>{Event{model::BookDelta{configured, 48776301, 48776306,
                                                         {level("19137.74", "0.0001"), level("19088.37", "0")},
                                                         {level("19137.75", "0.6135")}, 1'606'294'781'123}}}));
 }
@@ -70,9 +70,9 @@ TEST_F(GateDecoding, SpotFieldReaders) {
         EXPECT_EQ(delta.timestamp, 0);  // a time of 2^63 or more
         return std::pair{delta.first_update_id, delta.final_update_id};
     };
-    EXPECT_EQ(book_ids("9"), (std::pair<uint64_t, uint64_t>{9, 9}));
-    EXPECT_EQ(book_ids(R"("9")"), (std::pair<uint64_t, uint64_t>{9, 9}));
-    EXPECT_EQ(book_ids(R"("+9")"), (std::pair<uint64_t, uint64_t>{9, 9}));
+    EXPECT_EQ(book_ids("9"), (std::pair<uint64_t, uint64_t>{5, 9}));
+    EXPECT_EQ(book_ids(R"("9")"), (std::pair<uint64_t, uint64_t>{5, 9}));
+    EXPECT_EQ(book_ids(R"("+9")"), (std::pair<uint64_t, uint64_t>{5, 9}));
     EXPECT_EQ(book_ids("-1"), (std::pair<uint64_t, uint64_t>{0, 0}));
     EXPECT_EQ(book_ids("1.5"), (std::pair<uint64_t, uint64_t>{0, 0}));
 

@@ -1,6 +1,7 @@
 // The adapter over the real transport chain against the loopback venue: what reaches the
 // venue's REST service byte for byte, and the streams over TLS.
 #include "kucoin/fixture.hpp"
+#include "support/book_replica.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges::kucoin {
@@ -10,6 +11,7 @@ using model::Event;
 using model::MarketKind;
 using net::testing::ReceivedFrame;
 using net::testing::ReceivedRequest;
+using exchanges::testing::BookReplica;
 using namespace testing;
 
 // printf '%s' TEXT | openssl dgst -sha256 -hmac "$SECRET" -binary | base64 ($SECRET is api_secret)
@@ -178,7 +180,7 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
     EXPECT_EQ(venue_.ws.frames(), sent);
 
     venue_.ws.push_text(std::string(spot_match));
-    venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["100","2"]],"asks":[]},"sequenceEnd":101,"time":7}})");
+    venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["100","2"]],"asks":[]},"sequenceStart":101,"sequenceEnd":101,"time":7}})");
     auto events = exchanges::testing::poll_until(*spot, 3);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
@@ -195,8 +197,8 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
     EXPECT_EQ(venue_.ws.frames(1), sent);
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/", "/"}));
 
-    venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[],"asks":[["102","1"]]},"sequenceEnd":150,"time":8}})");
-    venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["98","1"]],"asks":[]},"sequenceEnd":201,"time":9}})");
+    venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[],"asks":[["102","1"]]},"sequenceStart":150,"sequenceEnd":150,"time":8}})");
+    venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["98","1"]],"asks":[]},"sequenceStart":201,"sequenceEnd":201,"time":9}})");
     events = exchanges::testing::poll_until(*spot, 2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 200, {{dec("99"), dec("5")}}, {}, 0}}));
@@ -227,6 +229,53 @@ TEST_F(KucoinLoopback, TheFuturesStreamAndThePrivateStreamOverTls) {
     venue_.ws.push_text(std::string(futures_wallet));
     events = exchanges::testing::poll_until(*futures, 1);
     EXPECT_EQ(events, (std::vector<Event>{Event{std::vector<model::Balance>{{"USDT", dec("5923"), dec("2312")}}}}));
+}
+
+std::string level2(uint64_t start, uint64_t end, std::string_view bids, std::string_view asks) {
+    return R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":)" +
+           std::string(asks) + R"(,"bids":)" + std::string(bids) + R"(},"sequenceStart":)" + std::to_string(start) +
+           R"(,"sequenceEnd":)" + std::to_string(end) + R"(,"symbol":"BTC-USDT","time":7}})";
+}
+
+// Before: a failed snapshot passed for an empty book, and a lost change went unnoticed.
+TEST_F(KucoinLoopback, TheBookStaysTheVenuesThroughAFailedSnapshotAndALostChange) {
+    auto now = std::make_shared<uint64_t>(1'700'000'000'000);
+    auto spot = std::make_unique<KucoinAdapter>(venue_.setup(loopback_endpoints(venue_), [now] { return *now; }),
+                                                config_for(MarketKind::Spot), test_credentials());
+    constexpr std::string_view path = "/api/v1/market/orderbook/level2_20";
+    venue_.route("GET", std::string(path),
+                 net::testing::ScriptedReply{}.with_status(500, "Internal Server Error").with_body("oops"));
+    venue_.route("GET", std::string(path), ok(R"({"sequence":"101","bids":[["10","5"],["9","2"]],"asks":[["11","1"]]})"));
+    ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(spot->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(2));
+
+    BookReplica held;
+    held.change({{dec("10"), dec("1")}, {dec("9"), dec("2")}}, {{dec("11"), dec("1")}});
+    BookReplica book = held;
+    const auto step = [&](std::vector<std::string> texts) {
+        auto events = exchanges::testing::deliver_before(venue_, *spot, texts, spot_match);
+        book.apply(events);
+        return events;
+    };
+    held.change({{dec("10"), dec("5")}}, {});
+    EXPECT_TRUE(step({level2(101, 101, R"([["10","5","101"]])", "[]")}).empty());
+    *now += 250;
+    held.change({}, {{dec("12"), dec("3")}});
+    EXPECT_EQ(step({level2(102, 102, "[]", R"([["12","3","102"]])")}).size(), 2u);  // the snapshot at 101, the change
+    EXPECT_EQ(book, held);
+    EXPECT_TRUE(venue_.sleeps().empty());
+
+    // Change 103 never arrives.
+    held.change({{dec("9"), dec("0")}}, {});
+    held.change({{dec("8"), dec("4")}}, {});
+    venue_.clear_route("GET", std::string(path));
+    venue_.route("GET", std::string(path),
+                 ok(R"({"sequence":"104","bids":[["10","5"],["8","4"]],"asks":[["11","1"],["12","3"]]})"));
+    const auto resynced = step({level2(104, 104, R"([["8","4","104"]])", "[]")});
+    ASSERT_EQ(resynced.size(), 1u);  // the snapshot at 104 covers the change
+    EXPECT_EQ(book, held);
+    EXPECT_EQ(venue_.requests_to(path).size(), 3u);
 }
 
 }  // namespace kucoin_loopback_test

@@ -44,7 +44,7 @@ TEST(KucoinDecoding, EveryTopicRowGivesItsRecord) {
         {futures_execution, Event{model::TradePrint{mapped_btc, dec("23456.5"), dec("2"), Side::Sell, 1731898619520}}},
         {spot_ticker, Event{model::Ticker{mapped_btc, dec("0.08"), dec("0.049"), dec("0.08"), dec("0.011"), 1704873323416}}},
         {futures_ticker, Event{model::Ticker{mapped_btc, dec("3600.0"), dec("3200.0"), dec("3600.0"), dec("0"), 1553846081210}}},
-        {spot_level2, Event{BookDelta{mapped_btc, 14103847, 14103847, {BookLevel{dec("18891.9"), dec("0.15688")}},
+        {spot_level2, Event{BookDelta{mapped_btc, 14103844, 14103847, {BookLevel{dec("18891.9"), dec("0.15688")}},
                                       {BookLevel{dec("18906"), dec("0.00331")}, BookLevel{dec("18907.3"), dec("0.58751503")}},
                                       1663747970273}}},
         {futures_level2, Event{BookDelta{mapped_btc, 18, 18, {}, {BookLevel{dec("5000.0"), dec("83")}}, 1551770400000}}},
@@ -88,8 +88,10 @@ TEST(KucoinDecoding, MessagesThatCarryNoEventGiveNothing) {
 }
 
 TEST(KucoinDecoding, TheEdgeCasesOfTheTopicRows) {
-    // "sequenceEnd" as a text; a futures "sequence" taken by its magnitude.
-    auto spot = decode(message("/market/level2:BTC-USDT", R"({"changes":{"bids":[],"asks":[]},"sequenceEnd":"+42"})"));
+    // "sequenceStart" and "sequenceEnd" as texts; a futures "sequence" taken by its magnitude.
+    auto spot = decode(message("/market/level2:BTC-USDT",
+                               R"({"changes":{"bids":[],"asks":[]},"sequenceStart":"+40","sequenceEnd":"+42"})"));
+    EXPECT_EQ(std::get<BookDelta>((*spot)->value).first_update_id, 40u);
     EXPECT_EQ(std::get<BookDelta>((*spot)->value).final_update_id, 42u);
     auto futures = decode(message("/contractMarket/level2:XBTUSDTM", R"({"sequence":-7,"change":" 100.5 , buy ,0"})"));
     EXPECT_EQ(**futures, (Event{BookDelta{mapped_btc, 7, 7, {BookLevel{dec("100.5"), dec("0")}}, {}, 0}}));
@@ -203,6 +205,8 @@ TEST(KucoinHotScan, TakesTheUsualMatchesAndChangesAndLeavesTheRestToTheGeneralRe
         message("/market/match:ETH-USDT", R"({"price":"1","size":"2","side":"sell","time":7,"x":null})"),
         message("/market/level2:BTC-USDT", R"({"changes":{"bids":[],"asks":[["1","0"]]},"sequenceEnd":"+9","time":"x"})"),
         message("/market/level2:BTC-USDT", R"({"changes":{"bids":[],"asks":[]},"sequenceEnd":-3,"time":-5})"),
+        message("/market/level2:BTC-USDT",
+                R"({"changes":{"bids":[],"asks":[]},"sequenceStart":"7","sequenceEnd":9,"time":1})"),
     };
     for (const std::string& text : taken) {
         auto scanned = kucoin_scan_hot_message(text, symbols());

@@ -157,20 +157,37 @@ TEST_F(KucoinStreams, TheFirstLevel2ChangeBringsTheBookAndCoveredChangesAreDropp
     EXPECT_EQ(events[0], Event{snapshot});
     EXPECT_EQ(std::get<BookDelta>(events[1].value).final_update_id, 14103847u);
 
-    push(spot_level2);
+    push(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[],"asks":[["2","0"]]},"sequenceStart":14103848,"sequenceEnd":14103848,"time":2}})");
     EXPECT_EQ(adapter().poll_events().size(), 1u);  // in step: no fetch
     EXPECT_EQ(venue_.rest->sent.size(), 1u);
 
-    // A new connection: the next change fetches again; a failed fetch gives an empty book.
+    // A new connection: the next change fetches again. A failed fetch applies nothing: the book
+    // waits for a snapshot, asked again on a later poll.
     push(spot_match);
     latest().end();
     ASSERT_EQ(adapter().poll_events().size(), 3u);
     venue_.rest->fail(ExchangeError::timeout());
     push(spot_level2);
-    events = adapter().poll_events();
+    EXPECT_TRUE(adapter().poll_events().empty());
+    ASSERT_EQ(venue_.rest->sent.size(), 2u);
+    EXPECT_FALSE(venue_.rest->sent[1].resend);
+    EXPECT_EQ(venue_.rest->sent[1].deadline, net::Duration::from_secs(3));
+}
+
+// Before: a lost change went unnoticed. A change that does not start where the one before ended
+// brings the book along again.
+TEST_F(KucoinStreams, AChangeAfterAGapBringsAFreshBook) {
+    subscribe_all(btc_usdt);
+    venue_.rest->reply(200, ok(R"({"sequence":"14103845","bids":[],"asks":[],"time":5})"));
+    push(spot_level2);  // 14103844 to 14103847
+    ASSERT_EQ(adapter().poll_events().size(), 2u);
+    venue_.rest->reply(200, ok(R"({"sequence":"14103850","bids":[["18890","1"]],"asks":[],"time":6})"));
+    push(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["1","1"]],"asks":[]},"sequenceStart":14103850,"sequenceEnd":14103851,"time":2}})");
+    const auto events = adapter().poll_events();
+    ASSERT_EQ(venue_.rest->sent.size(), 2u);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (Event{OrderBookSnapshot{btc_usdt, 0, {}, {}, 1663747970273}}));
-    EXPECT_EQ(venue_.rest->sent.size(), 2u);
+    EXPECT_EQ(events[0], (Event{OrderBookSnapshot{btc_usdt, 14103850, {BookLevel{dec("18890"), dec("1")}}, {}, 6}}));
+    EXPECT_EQ(std::get<BookDelta>(events[1].value).first_update_id, 14103850u);
 }
 
 TEST_F(KucoinFuturesStreams, FuturesChangesAreCoveredByTheirSequence) {

@@ -43,13 +43,15 @@ std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> se
 enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
 
 // One stream text as an event, none for a text that carries no event of interest, or the error
-// that loses the text. `symbols` maps the pair texts of the subscribed markets.
-std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
-                                                                                 const SymbolMap& symbols);
+// that loses the text. `symbols` maps the pair texts of the subscribed markets. `previous`, when
+// given, receives the "pu" of a futures depth update (the final id of the update before it).
+std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(
+    std::string_view text, const SymbolMap& symbols, std::optional<uint64_t>* previous = nullptr);
 // The one-pass reading of the hot stream messages (trades, depth updates): the event, or none
 // when the text needs the general reader (anything unusual, and every failure, whose text the
-// general reader gives). Where it gives an event, it is the general reader's.
-std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+// general reader gives). Where it gives an event, it is the general reader's, and so is `previous`.
+std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
+                                                     std::optional<uint64_t>* previous = nullptr);
 // The derivative events of one stream text for the registered markets; failures give none.
 void binance_derivative_events(std::string_view text, const SymbolMap& symbols,
                                const std::vector<std::pair<std::string, DerivativeKind>>& registrations,

@@ -1,10 +1,17 @@
 #pragma once
 // Keeping a market's book whole when a venue streams only its changes. A delta stream says
 // nothing about levels that have not changed since the subscription, and after a reconnection
-// nothing about levels removed during the gap. So the first delta of a market after its book
-// subscription, and the first after each new stream connection, is preceded by a snapshot fetched
-// over REST; deltas the snapshot already covers are dropped. A failed fetch gives an empty
-// snapshot: the book then starts afresh from the deltas, and nothing stale survives.
+// or a lost message nothing about the levels changed in the gap. So the first delta of a market
+// after its book subscription, after each new stream connection and after each break in the
+// deltas' update ids is preceded by a snapshot fetched over REST; deltas the snapshot already
+// covers are dropped.
+//
+// The snapshot is fetched inside a poll, on the host thread, so it gets one attempt with a short
+// deadline, and one poll fetches at most one. A market whose snapshot could not be had (the
+// request failed, or the snapshot is older than the deltas already received) stays not
+// synchronised: its deltas are dropped, since they would change a book that is no longer the
+// venue's, and the snapshot is asked again on a later poll after a back-off that doubles with
+// each failure. The snapshot that finally comes holds every change dropped meanwhile.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -12,9 +19,11 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/model/duration.hpp"
 #include "tarvex/model/event.hpp"
 #include "tarvex/model/order_book.hpp"
 #include "tarvex/model/symbol.hpp"
+#include "tarvex/net/http.hpp"
 
 namespace tarvex::exchanges {
 
@@ -24,46 +33,93 @@ enum class SnapshotCover : uint8_t {
     None,       // it carries no such id (a time, say): every delta after it is kept
 };
 
+// The most one snapshot fetched inside a poll may hold the host thread.
+inline constexpr model::Duration poll_snapshot_deadline = model::Duration::from_secs(3);
+// The wait before a failed snapshot is asked again, doubled after each further failure up to
+// the most, as the live source paces its reconnections.
+inline constexpr uint64_t snapshot_retry_rest_ms = 250;
+inline constexpr uint64_t snapshot_retry_max_ms = 30'000;
+
+// Makes `request` a snapshot request fit for a poll: one attempt (no resend, no wait for a rate
+// limit) within `poll_snapshot_deadline`.
+inline void prepare_poll_snapshot(net::HttpRequest& request) {
+    request.deadline = poll_snapshot_deadline;
+    request.resend = false;
+}
+
 class BookResync {
 public:
     explicit BookResync(SnapshotCover cover = SnapshotCover::UpdateIds) : cover_(cover) {}
 
-    // The market's book is subscribed (again): its next delta is preceded by a snapshot.
+    // The market's book is subscribed (again): its next delta is preceded by a snapshot, at once.
     void subscribed(const model::Symbol& symbol);
 
+    // A poll begins at `now_ms` (the adapter's wall clock): one more snapshot may be fetched.
+    void begin_poll(uint64_t now_ms) {
+        now_ms_ = now_ms;
+        fetched_this_poll_ = false;
+    }
+
     // Appends `delta` to `events`, preceded by a "book_snapshot" when the market needs one: it
-    // was subscribed since, or `generation` (the stream's connection count) moved. `fetch`
-    // (the market -> an expected snapshot) is called at most once. A delta whose final update
-    // id the market's snapshot covers is dropped (with SnapshotCover::UpdateIds); markets never
-    // subscribed pass unchanged.
+    // was subscribed since, `generation` (the stream's connection count) moved, or the delta does
+    // not follow the one before it. A delta follows when it builds on the book the previous delta
+    // left: `previous` (the final id the venue says the delta builds on, Binance futures' "pu")
+    // equals the previous delta's final id; without `previous`, its first update id is the
+    // previous final id + 1. The first delta after a snapshot with comparable ids must straddle
+    // the snapshot's id. `fetch` (the market -> an expected snapshot) is called at most once, and
+    // not at all when this poll has fetched already or the market's back-off runs. A delta whose
+    // final update id the market's snapshot covers is dropped (with SnapshotCover::UpdateIds), as
+    // is every delta of a market that is not synchronised; markets never subscribed pass unchanged.
     template <class Fetch>
-    void deliver(model::BookDelta&& delta, uint64_t generation, Fetch&& fetch, std::vector<model::Event>& events) {
+    void deliver(model::BookDelta&& delta, std::optional<uint64_t> previous, uint64_t generation, Fetch&& fetch,
+                 std::vector<model::Event>& events) {
         Market* market = find(delta.symbol);
         if (market == nullptr) {
             events.push_back(model::Event{std::move(delta)});
             return;
         }
-        if (market->generation != generation) {
-            resynchronise(*market, generation, fetch(std::as_const(market->symbol)), delta.timestamp, events);
+        const uint64_t builds_on = previous ? *previous : delta.first_update_id - 1;
+        Fit fit = market->generation == generation ? fits(*market, builds_on, delta.final_update_id) : Fit::Gap;
+        if (fit == Fit::Gap) {
+            market->generation.reset();
+            if (!may_fetch(*market)) return;
+            fetched_this_poll_ = true;
+            fit = resynchronise(*market, generation, fetch(std::as_const(market->symbol)), builds_on,
+                                delta.final_update_id, events);
+            if (fit == Fit::Gap) return;
         }
-        if (cover_ == SnapshotCover::UpdateIds && delta.final_update_id <= market->covered) return;
+        if (fit == Fit::Covered) return;
+        market->last_final = delta.final_update_id;
         events.push_back(model::Event{std::move(delta)});
     }
 
+    // Whether the market's book is synchronised with the stream of connection `generation`.
+    bool synchronised(const model::Symbol& symbol, uint64_t generation) const;
+
 private:
+    // How a delta stands to the market's book.
+    enum class Fit : uint8_t { Next, Covered, Gap };
+
     struct Market {
         model::Symbol symbol;
-        std::optional<uint64_t> generation;  // of the stream connection the snapshot belongs to
+        std::optional<uint64_t> generation;  // of the connection the book is synchronised on; none: not
         uint64_t covered = 0;                // the snapshot's last update id
+        std::optional<uint64_t> last_final;  // of the last delta passed since the snapshot
+        uint64_t failed_at_ms = 0;           // the poll of the latest failed snapshot
+        uint64_t retry_after_ms = 0;         // the wait from then; 0 after a success
     };
 
     Market* find(const model::Symbol& symbol);
-    static void resynchronise(Market& market, uint64_t generation,
-                              std::expected<model::OrderBookSnapshot, ExchangeError> fetched, int64_t timestamp,
-                              std::vector<model::Event>& events);
+    Fit fits(const Market& market, uint64_t builds_on, uint64_t final_id) const;
+    bool may_fetch(const Market& market) const;
+    Fit resynchronise(Market& market, uint64_t generation,
+                      std::expected<model::OrderBookSnapshot, ExchangeError> fetched, uint64_t builds_on,
+                      uint64_t final_id, std::vector<model::Event>& events);
 
     SnapshotCover cover_;
     std::vector<Market> markets_;  // an adapter streams few markets: a list is faster than a map
+    uint64_t now_ms_ = 0;
+    bool fetched_this_poll_ = false;
 };
 
 }  // namespace tarvex::exchanges

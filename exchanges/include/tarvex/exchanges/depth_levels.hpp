@@ -1,6 +1,8 @@
 #pragma once
 // Reading order-book levels from venue replies. Levels keep the order of the input: nothing is
-// sorted, merged or dropped, not even zero quantities. The first fault ends the reading.
+// sorted, merged or dropped, not even zero quantities. The first fault ends the reading; a
+// negative quantity is one ("depth quantity negative"): no book holds less than nothing, and a
+// level that did would cross the book.
 #include <expected>
 #include <string>
 #include <utility>
@@ -12,6 +14,9 @@
 #include "tarvex/model/order_book.hpp"
 
 namespace tarvex::exchanges {
+
+// Whether a level's quantity is below zero (-0 is not).
+inline bool negative_quantity(const model::Decimal& quantity) { return quantity.is_negative() && !quantity.is_zero(); }
 
 // Rows of [price, quantity] whose entries are JSON numbers or strings; entries after the second
 // are ignored. `value` is null when the reply has no such member.

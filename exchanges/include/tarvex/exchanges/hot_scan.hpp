@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/model/order_book.hpp"
 
 namespace tarvex::exchanges {
@@ -178,8 +179,9 @@ public:
         }
     }
 
-    // [["price","quantity"], ...], each level exactly two texts that read as decimals; with
-    // `further_texts`, a level may hold more texts after those two, which are passed over.
+    // [["price","quantity"], ...], each level exactly two texts that read as decimals, the quantity
+    // not negative; with `further_texts`, a level may hold more texts after those two, which are
+    // passed over.
     bool text_levels(std::vector<model::BookLevel>& out, bool further_texts = false) {
         if (!take('[')) return false;
         if (take(']')) return true;
@@ -191,7 +193,8 @@ public:
             if (!take(']')) return false;
             auto p = parse_decimal(price);
             auto q = parse_decimal(quantity);
-            if (!p || !q) return false;
+            // A negative quantity goes to the general reader, which refuses it with its text.
+            if (!p || !q || negative_quantity(*q)) return false;
             out.push_back(model::BookLevel{*p, *q});
             if (take(',')) continue;
             return take(']');

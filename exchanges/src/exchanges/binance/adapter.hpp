@@ -109,6 +109,9 @@ private:
     // Replaces a user-data connection that has ended; a failure is final.
     void reopen_user_data(std::vector<model::Event>& events);
     const SymbolMap& symbol_lookup();
+    // The depth snapshot of `order_book`; `in_poll`: the one short attempt a poll can wait for.
+    std::expected<model::OrderBookSnapshot, ExchangeError> depth_snapshot(const model::Symbol& symbol, uint32_t depth,
+                                                                          bool in_poll);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;

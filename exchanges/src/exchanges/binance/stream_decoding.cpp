@@ -120,11 +120,12 @@ Read<Event> ticker_event(const BufferedValue& e, const SymbolMap& symbols) {
     return Event{std::move(ticker)};
 }
 
-Read<Event> depth_event(const BufferedValue& e, const SymbolMap& symbols) {
+Read<Event> depth_event(const BufferedValue& e, const SymbolMap& symbols, std::optional<uint64_t>* previous) {
     auto symbol = market_field(e, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const uint64_t first = update_id_field(e, "U");
     const uint64_t final_id = update_id_field(e, "u");
+    if (previous != nullptr && member(e, "pu") != nullptr) *previous = update_id_field(e, "pu");
     auto bids = parse_string_depth_levels(member(e, "b"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(member(e, "a"));
@@ -226,7 +227,8 @@ bool registered(const std::vector<std::pair<std::string, DerivativeKind>>& regis
 }  // namespace
 
 std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
-                                                                                 const SymbolMap& symbols) {
+                                                                                 const SymbolMap& symbols,
+                                                                                 std::optional<uint64_t>* previous) {
     ExchangeError failure = ExchangeError::deserialization("");
     const auto message = parse_message(text, &failure);
     if (!message) return std::unexpected(std::move(failure));
@@ -240,7 +242,7 @@ std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message
     } else if (name == "24hrTicker") {
         event = ticker_event(e, symbols);
     } else if (name == "depthUpdate") {
-        event = depth_event(e, symbols);
+        event = depth_event(e, symbols, previous);
     } else if (name == "executionReport") {
         event = order_event(e, AverageRule::Spot);
     } else if (name == "ORDER_TRADE_UPDATE") {

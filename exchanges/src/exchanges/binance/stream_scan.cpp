@@ -8,6 +8,7 @@
 
 #include "exchanges/binance/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 
 namespace tarvex::exchanges::binance {
 namespace {
@@ -52,6 +53,8 @@ public:
     }
 
     const ScannedValue& field(char key) const { return fields_[slot(key)]; }
+    // Futures depth updates' "pu", the one longer key that is read.
+    const ScannedValue& previous_final() const { return previous_final_; }
     std::vector<BookLevel>& levels(char key) { return key == 'b' ? bids_ : asks_; }
 
 private:
@@ -140,7 +143,8 @@ private:
             if (!take(']')) return false;
             auto p = parse_decimal(price);
             auto q = parse_decimal(quantity);
-            if (!p || !q) return false;
+            // The general reader refuses a negative quantity, with its text.
+            if (!p || !q || negative_quantity(*q)) return false;
             out.push_back(BookLevel{*p, *q});
             skip_space();
             if (take(',')) {
@@ -152,6 +156,10 @@ private:
     }
 
     bool value(std::string_view key) {
+        if (key == "pu") {
+            if (previous_final_.kind != ScannedValue::Kind::Absent) return false;  // a repeated key
+            return scalar(previous_final_);
+        }
         if (key.size() != 1 || !letter(key[0])) {
             ScannedValue skipped;
             return scalar(skipped);  // a longer key: only a scalar can be passed over here
@@ -169,6 +177,7 @@ private:
     const char* p_;
     const char* end_;
     std::array<ScannedValue, 52> fields_{};
+    ScannedValue previous_final_;
     std::vector<BookLevel> bids_;
     std::vector<BookLevel> asks_;
 };
@@ -185,7 +194,8 @@ uint64_t scanned_update_id(const ScannedValue& v) {
 
 }  // namespace
 
-std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols) {
+std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
+                                                     std::optional<uint64_t>* previous) {
     HotScan scan(text);
     if (!scan.object()) return std::nullopt;
     const ScannedValue& kind = scan.field('e');
@@ -205,6 +215,8 @@ std::optional<model::Event> binance_scan_hot_message(std::string_view text, cons
     if (kind.text == "depthUpdate") {
         if (scan.field('b').kind != ScannedValue::Kind::Levels || scan.field('a').kind != ScannedValue::Kind::Levels)
             return std::nullopt;
+        if (previous != nullptr && scan.previous_final().kind != ScannedValue::Kind::Absent)
+            *previous = scanned_update_id(scan.previous_final());
         return model::Event{model::BookDelta{resolve_symbol(symbols, pair.text), scanned_update_id(scan.field('U')),
                                              scanned_update_id(scan.field('u')), std::move(scan.levels('b')),
                                              std::move(scan.levels('a')), scanned_time(scan.field('E'))}};

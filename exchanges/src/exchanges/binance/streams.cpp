@@ -62,15 +62,20 @@ const SymbolMap& BinanceAdapter::symbol_lookup() {
 
 void BinanceAdapter::take_public(const std::string& text, std::vector<model::Event>& events) {
     const SymbolMap& symbols = symbol_lookup();
-    std::optional<model::Event> event = binance_scan_hot_message(text, symbols);
+    // Futures depth updates name the final id of the update before them ("pu"); spot ones follow
+    // on from it by their first id.
+    std::optional<uint64_t> previous;
+    std::optional<model::Event> event = binance_scan_hot_message(text, symbols, &previous);
     if (!event) {
-        auto decoded = binance_decode_message(text, symbols);
+        previous.reset();
+        auto decoded = binance_decode_message(text, symbols, &previous);
         if (decoded && *decoded) event = std::move(**decoded);
     }
     if (event) {
         if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
-            books_.deliver(std::move(*delta), public_stream_.generation(),
-                           [this](const model::Symbol& market) { return order_book(market, resync_depth); }, events);
+            books_.deliver(
+                std::move(*delta), previous, public_stream_.generation(),
+                [this](const model::Symbol& market) { return depth_snapshot(market, resync_depth, true); }, events);
         } else {
             events.push_back(std::move(*event));
         }
@@ -80,6 +85,7 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
 
 std::vector<model::Event> BinanceAdapter::poll_events() {
     std::vector<model::Event> events;
+    books_.begin_poll(setup_.clock());
     public_stream_.drain([&](const std::string& text) { take_public(text, events); });
     while (user_conn_) {
         net::WsReceived item = user_conn_->recv();

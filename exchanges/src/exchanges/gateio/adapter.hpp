@@ -120,7 +120,7 @@ private:
                                                                        const OrderRequest& request);
     friend std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
                                                                                   const model::Symbol& symbol,
-                                                                                  uint32_t depth);
+                                                                                  uint32_t depth, bool in_poll);
 
     // UsdMFutures and CoinMFutures take the futures paths, Spot and Margin the spot paths (the
     // route check then refuses coin-margined futures and margin).
@@ -199,9 +199,11 @@ std::expected<std::vector<model::Order>, ExchangeError> gate_futures_orders(cons
 std::expected<std::vector<RawOrder>, ExchangeError> gate_read_spot_order_list(model::BufferedValue&& value);
 std::expected<std::vector<RawFuturesOrder>, ExchangeError> gate_read_futures_order_list(model::BufferedValue&& value);
 
-// The REST book of `symbol` on the adapter's market.
+// The REST book of `symbol` on the adapter's market; `in_poll`: the one short attempt a poll can
+// wait for.
 std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
-                                                                       const model::Symbol& symbol, uint32_t depth);
+                                                                       const model::Symbol& symbol, uint32_t depth,
+                                                                       bool in_poll = false);
 
 // The member under `key` as a decimal: a text read as one, a number through its float's
 // shortest text; 0 for anything else and for what does not read.

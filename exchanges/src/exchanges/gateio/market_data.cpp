@@ -148,11 +148,24 @@ std::string market_query(std::string_view key, const model::Symbol& symbol) {
 }  // namespace
 
 std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
-                                                                       const model::Symbol& symbol, uint32_t depth) {
+                                                                       const model::Symbol& symbol, uint32_t depth,
+                                                                       bool in_poll) {
     const bool futures = adapter.futures();
     const std::string query = market_query(futures ? "contract" : "currency_pair", symbol) + "&limit=" + std::to_string(depth);
-    auto reply = gate_public_request(adapter, futures ? "/api/v4/futures/usdt/order_book" : "/api/v4/spot/order_book",
-                                     query);
+    const std::string_view path = futures ? "/api/v4/futures/usdt/order_book" : "/api/v4/spot/order_book";
+    std::expected<BufferedValue, ExchangeError> reply;
+    if (!in_poll) {
+        reply = gate_public_request(adapter, path, query);
+    } else if (auto routed = adapter.route_check(); !routed) {
+        reply = std::unexpected(std::move(routed.error()));
+    } else {
+        // The public request, sent once within the short deadline a poll can wait for.
+        net::HttpRequest request(net::HttpMethod::Get, adapter.rest_base_ + std::string(path) + "?" + query);
+        prepare_poll_snapshot(request);
+        auto sent = adapter.setup_.transport->execute(request);
+        if (sent) reply = gate_error(*sent);
+        else reply = std::unexpected(std::move(sent.error()));
+    }
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (futures) {
         auto raw = market_read(read_value_record(std::move(*reply), raw_futures_depth));

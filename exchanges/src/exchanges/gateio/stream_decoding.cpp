@@ -130,6 +130,8 @@ std::vector<Event> pushed_futures_tickers(const BufferedValue& rows, const Symbo
 }
 
 Read<std::vector<Event>> pushed_spot_book(const BufferedValue& update, const SymbolMap& symbols) {
+    // The update's first and last id: the next update starts where this one ends.
+    const uint64_t first_id = pushed_u64(update, "U");
     const uint64_t final_id = pushed_u64(update, "u");
     const std::string* market = optional_stream_text(update, "s");
     auto bids = parse_string_depth_levels(find_member(update, "b"));
@@ -139,7 +141,7 @@ Read<std::vector<Event>> pushed_spot_book(const BufferedValue& update, const Sym
     const uint64_t time = pushed_u64(update, "t");
     std::vector<Event> events;
     events.push_back(Event{model::BookDelta{resolve_symbol(symbols, market != nullptr ? *market : std::string_view{}),
-                                            final_id, final_id, std::move(*bids), std::move(*asks),
+                                            first_id, final_id, std::move(*bids), std::move(*asks),
                                             time <= uint64_t{INT64_MAX} ? static_cast<int64_t>(time) : 0}});
     return events;
 }

@@ -81,9 +81,9 @@ void GateAdapter::take(std::string_view text, std::vector<model::Event>& events)
     for (model::Event& event : decoded) {
         if (auto* delta = std::get_if<model::BookDelta>(&event.value)) {
             books_.deliver(
-                std::move(*delta), public_stream_.generation(),
+                std::move(*delta), std::nullopt, public_stream_.generation(),
                 [this](const model::Symbol& market) {
-                    return order_book(market, futures() ? futures_resync_depth : spot_resync_depth);
+                    return gate_order_book(*this, market, futures() ? futures_resync_depth : spot_resync_depth, true);
                 },
                 events);
         } else {
@@ -94,6 +94,7 @@ void GateAdapter::take(std::string_view text, std::vector<model::Event>& events)
 
 std::vector<model::Event> GateAdapter::poll_events() {
     std::vector<model::Event> events;
+    books_.begin_poll(setup_.clock());
     public_stream_.drain([&](const std::string& text) { take(text, events); });
     while (private_connection_) {
         net::WsReceived item = private_connection_->recv();

@@ -74,7 +74,8 @@ private:
     friend struct KucoinAdapterAccess;
     friend std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
                                                                                     std::string_view path,
-                                                                                    std::string_view query);
+                                                                                    std::string_view query,
+                                                                                    bool in_poll);
     friend std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
                                                                                     net::HttpMethod method,
                                                                                     std::string_view path,
@@ -89,6 +90,8 @@ private:
     std::expected<void, ExchangeError> route_check() const;
     // Subscribes the market's stream of a spot topic ("/market/match"), or of its futures topic.
     std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_topic);
+    // The book snapshot of `order_book`; `in_poll`: the one short attempt a poll can wait for.
+    std::expected<model::OrderBookSnapshot, ExchangeError> book_snapshot(const model::Symbol& symbol, bool in_poll);
     // Decodes one received text into `events`, a book delta behind the snapshot it needs.
     void take(const std::string& text, std::vector<model::Event>& events);
     // Opens the private stream: a bullet-private token over REST, its server, its two topics.
@@ -119,8 +122,10 @@ private:
 
 // One unsigned GET of `path` ("/api/v1/market/candles") with `query` (encoded, without "?",
 // possibly empty; the "?" is written all the same); the reply's "data".
+// `in_poll`: sent from inside a poll, so once and within the short deadline a poll can wait for.
 std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
-                                                                         std::string_view path, std::string_view query);
+                                                                         std::string_view path, std::string_view query,
+                                                                         bool in_poll = false);
 // One request signed with key version 2: the five KC-API headers, and "Content-Type" with a
 // non-empty JSON `body`; the reply's "data".
 std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,

@@ -152,8 +152,8 @@ std::expected<std::vector<model::Candle>, ExchangeError> futures_candles(const K
 }
 
 std::expected<model::OrderBookSnapshot, ExchangeError> futures_book(const KucoinAdapter& adapter,
-                                                                    const model::Symbol& symbol) {
-    auto data = kucoin_public_request(adapter, "/api/v1/level2/depth20", contract_query(symbol));
+                                                                    const model::Symbol& symbol, bool in_poll) {
+    auto data = kucoin_public_request(adapter, "/api/v1/level2/depth20", contract_query(symbol), in_poll);
     if (!data) return std::unexpected(std::move(data.error()));
     auto bids = parse_depth_levels(find_member(*data, "bids"));
     if (!bids) return std::unexpected(std::move(bids.error()));
@@ -212,9 +212,14 @@ std::expected<std::vector<model::Candle>, ExchangeError> KucoinAdapter::candles(
 
 std::expected<model::OrderBookSnapshot, ExchangeError> KucoinAdapter::order_book(const model::Symbol& symbol,
                                                                                  uint32_t) {
+    return book_snapshot(symbol, false);
+}
+
+std::expected<model::OrderBookSnapshot, ExchangeError> KucoinAdapter::book_snapshot(const model::Symbol& symbol,
+                                                                                    bool in_poll) {
     // Always the venue's 20-level book, whole.
-    if (futures()) return futures_book(*this, symbol);
-    auto data = kucoin_public_request(*this, "/api/v1/market/orderbook/level2_20", symbol_query(symbol));
+    if (futures()) return futures_book(*this, symbol, in_poll);
+    auto data = kucoin_public_request(*this, "/api/v1/market/orderbook/level2_20", symbol_query(symbol), in_poll);
     if (!data) return std::unexpected(std::move(data.error()));
     auto raw = data_as(read_value_record(std::move(*data), raw_depth));
     if (!raw) return std::unexpected(std::move(raw.error()));

@@ -47,12 +47,14 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::str
 
 std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
                                                                          std::string_view path,
-                                                                         std::string_view query) {
+                                                                         std::string_view query, bool in_poll) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url;
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path).append("?").append(query);
-    return reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+    net::HttpRequest request(net::HttpMethod::Get, std::move(url));
+    if (in_poll) prepare_poll_snapshot(request);
+    return reply_data(adapter.setup_.transport->execute(request));
 }
 
 std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,

@@ -61,10 +61,11 @@ std::optional<Decimal> number_decimal(const BufferedValue& object, std::string_v
     }
 }
 
-// kucoin_sequence_end: a non-negative integer, or a text of digits after an optional "+".
-uint64_t sequence_end(const BufferedValue& data) {
-    const uint64_t number = stream_update_id(data, "sequenceEnd");
-    return number != 0 ? number : stream_update_id_text(data, "sequenceEnd");
+// kucoin_sequence_end, and the same of "sequenceStart": a non-negative integer, or a text of
+// digits after an optional "+".
+uint64_t sequence_field(const BufferedValue& data, std::string_view key) {
+    const uint64_t number = stream_update_id(data, key);
+    return number != 0 ? number : stream_update_id_text(data, key);
 }
 
 // Nanoseconds to milliseconds, truncated toward zero.
@@ -129,8 +130,9 @@ Read<Event> spot_book_delta(const BufferedValue& data, model::Symbol symbol) {
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(changes != nullptr ? find_member(*changes, "asks") : nullptr);
     if (!asks) return std::unexpected(std::move(asks.error()));
-    const uint64_t sequence = sequence_end(data);
-    return Event{model::BookDelta{std::move(symbol), sequence, sequence, std::move(*bids), std::move(*asks),
+    // The change's first and last sequence: the next change starts where this one ends.
+    return Event{model::BookDelta{std::move(symbol), sequence_field(data, "sequenceStart"),
+                                  sequence_field(data, "sequenceEnd"), std::move(*bids), std::move(*asks),
                                   stream_time(data, "time")}};
 }
 
@@ -285,7 +287,7 @@ std::optional<KucoinChange> kucoin_parse_change(std::string_view change) {
     if (side != "buy" && side != "sell") return std::nullopt;
     auto price = parse_decimal(parts[0]);
     auto size = parse_decimal(parts[2]);
-    if (!price || !size) return std::nullopt;
+    if (!price || !size || negative_quantity(*size)) return std::nullopt;
     return KucoinChange{model::BookLevel{*price, *size}, side == "buy"};
 }
 

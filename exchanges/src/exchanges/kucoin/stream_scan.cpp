@@ -73,9 +73,9 @@ bool scan_match(HotCursor& in, MatchData& d) {
 }
 
 struct Level2Data {
-    Once changes_seen, bids_seen, asks_seen, sequence_seen, time_seen;
+    Once changes_seen, bids_seen, asks_seen, start_seen, sequence_seen, time_seen;
     std::vector<BookLevel> bids, asks;
-    uint64_t sequence = 0;
+    uint64_t start = 0, sequence = 0;
     int64_t time = 0;
 };
 
@@ -95,13 +95,15 @@ bool scan_level2(HotCursor& in, Level2Data& d) {
                    });
         }
         Scalar value;
-        if (key == "sequenceEnd") {
-            // A non-negative integer, or a text of digits; anything else is 0.
-            if (!d.sequence_seen.first() || !scalar(in, value)) return false;
-            if (value.number && *value.number > 0) d.sequence = static_cast<uint64_t>(*value.number);
-            if (value.text) d.sequence = u64_text_or_zero(*value.text);
+        // A non-negative integer, or a text of digits; anything else is 0.
+        const auto sequence = [&](Once& once, uint64_t& out) {
+            if (!once.first() || !scalar(in, value)) return false;
+            if (value.number && *value.number > 0) out = static_cast<uint64_t>(*value.number);
+            if (value.text) out = u64_text_or_zero(*value.text);
             return true;
-        }
+        };
+        if (key == "sequenceStart") return sequence(d.start_seen, d.start);
+        if (key == "sequenceEnd") return sequence(d.sequence_seen, d.sequence);
         if (key == "time") {
             if (!d.time_seen.first() || !scalar(in, value)) return false;
             if (value.number) d.time = *value.number;
@@ -145,7 +147,7 @@ std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const
             model::TradePrint{kucoin_resolve_symbol(symbols, venue_text), *price, *size, side, match.time}};
     }
     if (!level2.bids_seen.seen || !level2.asks_seen.seen) return std::nullopt;
-    return model::Event{model::BookDelta{kucoin_resolve_symbol(symbols, venue_text), level2.sequence, level2.sequence,
+    return model::Event{model::BookDelta{kucoin_resolve_symbol(symbols, venue_text), level2.start, level2.sequence,
                                          std::move(level2.bids), std::move(level2.asks), level2.time}};
 }
 

@@ -17,9 +17,6 @@ constexpr std::string_view public_template = R"({"id":"{}","type":"subscribe","t
 constexpr std::string_view private_template =
     R"({"id":"{}","type":"subscribe","topic":"{}","privateChannel":true,"response":true})";
 
-// The book the resynchronisation fetches is the venue's 20-level one whatever depth is asked.
-constexpr uint32_t resync_depth = 20;
-
 std::string_view futures_topic(std::string_view spot_topic) {
     if (spot_topic == "/market/match") return "/contractMarket/execution";
     if (spot_topic == "/market/level2") return "/contractMarket/level2";
@@ -98,8 +95,8 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
     }
     if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
         books_.deliver(
-            std::move(*delta), public_stream_.generation(),
-            [this](const model::Symbol& market) { return order_book(market, resync_depth); }, events);
+            std::move(*delta), std::nullopt, public_stream_.generation(),
+            [this](const model::Symbol& market) { return book_snapshot(market, true); }, events);
     } else {
         events.push_back(std::move(*event));
     }
@@ -107,6 +104,7 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
 
 std::vector<model::Event> KucoinAdapter::poll_events() {
     std::vector<model::Event> events;
+    books_.begin_poll(setup_.clock());
     public_stream_.drain([&](const std::string& text) { take(text, events); });
     while (private_ws_) {
         net::WsReceived item = private_ws_->recv();

@@ -12,6 +12,11 @@ namespace {
 
 ExchangeError fault(const char* text) { return ExchangeError::deserialization(text); }
 
+std::expected<BookLevel, ExchangeError> level(model::Decimal price, model::Decimal quantity) {
+    if (negative_quantity(quantity)) return std::unexpected(fault("depth quantity negative"));
+    return BookLevel{price, quantity};
+}
+
 // Reads every row with `read_row`, which yields one level or the row's error.
 template <class ReadRow>
 Levels read_rows(const BufferedValue* value, ReadRow read_row) {
@@ -37,7 +42,7 @@ Levels parse_depth_levels(const BufferedValue* value) {
         if (row.size() < 2) return std::unexpected(fault("depth quantity missing"));
         auto quantity = json_decimal(row[1]);
         if (!quantity) return std::unexpected(std::move(quantity.error()));
-        return BookLevel{*price, *quantity};
+        return level(*price, *quantity);
     });
 }
 
@@ -51,7 +56,7 @@ Levels parse_string_depth_levels(const BufferedValue* value) {
             return std::unexpected(fault("depth quantity missing"));
         auto quantity = parse_decimal(row[1].as_text());
         if (!quantity) return std::unexpected(std::move(quantity.error()));
-        return BookLevel{*price, *quantity};
+        return level(*price, *quantity);
     });
 }
 
@@ -63,7 +68,9 @@ Levels parse_level_pairs(const std::vector<std::pair<std::string, std::string>>&
         if (!price) return std::unexpected(std::move(price.error()));
         auto quantity = parse_decimal(quantity_text);
         if (!quantity) return std::unexpected(std::move(quantity.error()));
-        levels.push_back(BookLevel{*price, *quantity});
+        auto read = level(*price, *quantity);
+        if (!read) return std::unexpected(std::move(read.error()));
+        levels.push_back(*read);
     }
     return levels;
 }

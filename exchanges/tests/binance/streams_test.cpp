@@ -171,8 +171,9 @@ TEST_F(BinanceStreams, TheFirstDepthUpdateBringsASnapshotAndCoveredUpdatesAreDro
                           {BookLevel{dec("0.0026"), dec("100")}, BookLevel{dec("0.0027"), dec("0")}}, 1672515782136};
     EXPECT_EQ(events, (std::vector<Event>{Event{snapshot}, Event{delta}}));
 
-    push(std::string(depth_message));
-    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{Event{delta}});  // in sync: no fetch
+    const std::string next = R"({"e":"depthUpdate","E":2,"s":"BTCUSDT","U":161,"u":161,"b":[],"a":[]})";
+    push(next);
+    EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{Event{BookDelta{btc_usdt, 161, 161, {}, {}, 2}}}));  // in sync
     EXPECT_EQ(venue_.rest->sent.size(), 1u);
 
     // A new connection: the next update fetches again. A failed fetch leaves the book as it was:

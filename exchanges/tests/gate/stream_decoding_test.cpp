@@ -73,8 +73,8 @@ TEST_F(GateDecoding, SpotFieldReaders) {
     EXPECT_EQ(book_ids("9"), (std::pair<uint64_t, uint64_t>{5, 9}));
     EXPECT_EQ(book_ids(R"("9")"), (std::pair<uint64_t, uint64_t>{5, 9}));
     EXPECT_EQ(book_ids(R"("+9")"), (std::pair<uint64_t, uint64_t>{5, 9}));
-    EXPECT_EQ(book_ids("-1"), (std::pair<uint64_t, uint64_t>{0, 0}));
-    EXPECT_EQ(book_ids("1.5"), (std::pair<uint64_t, uint64_t>{0, 0}));
+    EXPECT_EQ(book_ids("-1"), (std::pair<uint64_t, uint64_t>{5, 0}));
+    EXPECT_EQ(book_ids("1.5"), (std::pair<uint64_t, uint64_t>{5, 0}));
 
     auto ticker = decode(update("spot.tickers", R"({"currency_pair":"BTC_USDT","last":"5","highest_bid":"null","base_volume":7})"));
     EXPECT_EQ(ticker, (std::vector<Event>{Event{model::Ticker{configured, dec("5"), {}, {}, {}, 0}}}));

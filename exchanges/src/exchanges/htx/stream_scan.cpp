@@ -7,6 +7,7 @@
 // failure texts.
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 
 namespace tarvex::exchanges::htx {
@@ -102,6 +103,8 @@ private:
         return in_.elements([&] {
             model::BookLevel& level = out.emplace_back();
             if (!in_.take('[') || !decimal(level.price) || !in_.take(',') || !decimal(level.quantity)) return false;
+            // The general reader refuses a negative quantity, with its text.
+            if (negative_quantity(level.quantity)) return false;
             while (in_.take(','))
                 if (!skip()) return false;
             return in_.take(']');

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 
 namespace tarvex::exchanges {
@@ -85,6 +86,67 @@ TEST(OrderChecksTest, AnAcceptedOrderIsTheRequestWithTheVenuesIdsAndNothingFille
     EXPECT_EQ(order.price, dec("7"));
     EXPECT_EQ(order.average_price, std::nullopt);
     EXPECT_EQ(accepted_order(request, "", "theirs").client_order_id, std::optional<std::string>("theirs"));
+}
+
+TEST(OrderChecksTest, ASpotMarketBuySpendsQuantityTimesPriceExactly) {
+    struct Case {
+        const char* name;
+        OrderType type;
+        model::Side side;
+        const char* quantity;
+        std::optional<const char*> price;
+        std::optional<const char*> amount;        // none: not a market buy, sized by its quantity
+        std::optional<std::string_view> refusal;  // of Gate's
+    };
+    using model::Side;
+    const Case cases[] = {
+        {"the product", OrderType::Market, Side::Buy, "0.0735", "68.02", "4.99947", std::nullopt},
+        {"trailing zeros do not count", OrderType::Market, Side::Buy, "0.50000", "68000.00", "34000", std::nullopt},
+        {"28 fraction digits", OrderType::Market, Side::Buy, "0.00000000000001", "0.00000000000001",
+         "0.0000000000000000000000000001", std::nullopt},
+        {"a sell stays in base", OrderType::Market, Side::Sell, "2", std::nullopt, std::nullopt, std::nullopt},
+        {"a limit buy stays in base", OrderType::Limit, Side::Buy, "2", "5", std::nullopt, std::nullopt},
+        {"a stop-market buy stays in base", OrderType::StopMarket, Side::Buy, "2", std::nullopt, std::nullopt,
+         std::nullopt},
+        {"no price", OrderType::Market, Side::Buy, "1", std::nullopt, std::nullopt,
+         "Gate: a spot market buy requires a price; the venue spends quantity x price of the quote currency"},
+        {"a zero price", OrderType::Market, Side::Buy, "1", "0.00", std::nullopt,
+         "Gate: the price of a spot market buy must be positive"},
+        {"a negative price", OrderType::Market, Side::Buy, "1", "-3", std::nullopt,
+         "Gate: the price of a spot market buy must be positive"},
+        {"digits beyond a decimal", OrderType::Market, Side::Buy, "0.000000000000001", "0.00000000000001", std::nullopt,
+         "Gate: quantity x price of the spot market buy does not fit a decimal exactly"},
+        {"a product beyond a decimal", OrderType::Market, Side::Buy, "79228162514264337593543950335", "2", std::nullopt,
+         "Gate: quantity x price of the spot market buy does not fit a decimal exactly"},
+    };
+    for (const Case& c : cases) {
+        OrderRequest request;
+        request.symbol = {"BTC", "USDT"};
+        request.order_type = c.type;
+        request.side = c.side;
+        request.quantity = dec(c.quantity);
+        if (c.price) request.price = dec(*c.price);
+        const auto amount = market_buy_quote_amount(request, QuoteSizedBuys::Gate);
+        if (c.refusal) {
+            ASSERT_FALSE(amount.has_value()) << c.name;
+            EXPECT_EQ(amount.error(), ExchangeError::invalid_order(*c.refusal)) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(amount.has_value()) << c.name;
+        EXPECT_EQ(*amount, c.amount ? std::optional(dec(*c.amount)) : std::nullopt) << c.name;
+    }
+}
+
+TEST(OrderChecksTest, EveryQuoteSizedVenueNamesItselfInTheRefusal) {
+    OrderRequest request;
+    request.order_type = OrderType::Market;
+    request.quantity = dec("1");
+    for (const auto& [venue, name] : {std::pair{QuoteSizedBuys::Bitget, "Bitget: "}, std::pair{QuoteSizedBuys::Gate, "Gate: "},
+                                      std::pair{QuoteSizedBuys::Htx, "HTX: "}, std::pair{QuoteSizedBuys::Upbit, "Upbit: "}}) {
+        const auto refused = market_buy_quote_amount(request, venue);
+        ASSERT_FALSE(refused.has_value()) << name;
+        EXPECT_TRUE(refused.error().to_string().starts_with(std::string("invalid order: ") + name)) << refused.error().to_string();
+    }
 }
 
 }  // namespace order_checks_test

@@ -124,11 +124,12 @@ TEST_F(BitgetLoopback, FuturesTradingInHedgeAndOneWayForms) {
     auto hedge = adapter(settings(MarketKind::UsdMFutures, PositionMode::Hedge, true));
     ASSERT_TRUE(hedge->place_order(close));
     ASSERT_TRUE(hedge->place_order(plan));
+    // The reduce-only sells close the long, which the venue names as the side "buy".
     expect_sent(sent_since(hedge_from),
                 {{"POST", "/api/v2/mix/order/place-order",
-                  R"({"force":"gtc","marginCoin":"USDT","marginMode":"isolated","orderType":"limit","price":"7","productType":"USDT-FUTURES","side":"sell","size":"2","stpMode":"cancel_both","symbol":"BTCUSDT","tradeSide":"close"})"},
+                  R"({"force":"gtc","marginCoin":"USDT","marginMode":"isolated","orderType":"limit","price":"7","productType":"USDT-FUTURES","side":"buy","size":"2","stpMode":"cancel_both","symbol":"BTCUSDT","tradeSide":"close"})"},
                  {"POST", "/api/v2/mix/order/place-plan-order",
-                  R"({"executePrice":"7","marginCoin":"USDT","marginMode":"isolated","orderType":"limit","planType":"normal_plan","productType":"USDT-FUTURES","side":"sell","size":"2","symbol":"BTCUSDT","tradeSide":"close","triggerPrice":"8","triggerType":"mark_price"})"}});
+                  R"({"executePrice":"7","marginCoin":"USDT","marginMode":"isolated","orderType":"limit","planType":"normal_plan","productType":"USDT-FUTURES","side":"buy","size":"2","symbol":"BTCUSDT","tradeSide":"close","triggerPrice":"8","triggerType":"mark_price"})"}});
 
     const size_t one_way_from = v.requests().size();
     auto one_way = adapter(settings(MarketKind::UsdMFutures));
@@ -158,7 +159,7 @@ TEST_F(BitgetLoopback, PublicRequestsCarryNoHeaderOfTheAdapters) {
     ASSERT_TRUE(futures->order_book(btc_usdt, 400));
     ASSERT_TRUE(futures->ticker(btc_usdt));
     const std::vector<std::string> targets = {
-        "/api/v2/mix/market/candles?symbol=BTCUSDT&granularity=4h&limit=100&productType=USDT-FUTURES",
+        "/api/v2/mix/market/candles?symbol=BTCUSDT&granularity=4H&limit=100&productType=USDT-FUTURES",
         "/api/v2/mix/market/merge-depth?symbol=BTCUSDT&productType=USDT-FUTURES&limit=400",
         "/api/v2/mix/market/ticker?symbol=BTCUSDT&productType=USDT-FUTURES"};
     ASSERT_EQ(venue_.requests().size(), 3u);

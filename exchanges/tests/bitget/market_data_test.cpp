@@ -37,9 +37,14 @@ TEST(BitgetCandles, RequestTheMappedGranularityAndKeepTheRowsOrder) {
              {"1m", "1min"}, {"3m", "3min"}, {"5m", "5min"}, {"15m", "15min"}, {"30m", "30min"}, {"1d", "1day"},
              {"1w", "1week"}, {"1h", "1h"}, {"4h", "4h"}, {"2m", "2m"}, {"90s", "90s"}, {"1M", "1M"}})
         EXPECT_EQ(sent_for(MarketKind::Spot, interval), spot_base + std::string(sent) + "&limit=7") << interval;
-    EXPECT_EQ(sent_for(MarketKind::UsdMFutures, "1w"),
-              "https://rest.bitget.test/api/v2/mix/market/candles?symbol=BTCUSDT&granularity=1week&limit=7"
-              "&productType=USDT-FUTURES");
+    // The futures line has its own texts and refuses the spot ones.
+    const std::string mix_base = "https://rest.bitget.test/api/v2/mix/market/candles?symbol=BTCUSDT&granularity=";
+    for (const auto& [interval, sent] : std::vector<std::pair<std::string_view, std::string_view>>{
+             {"1m", "1m"}, {"3m", "3m"}, {"5m", "5m"}, {"15m", "15m"}, {"30m", "30m"}, {"1h", "1H"}, {"4h", "4H"},
+             {"6h", "6H"}, {"12h", "12H"}, {"1d", "1D"}, {"1w", "1W"}, {"1M", "1M"}, {"1Dutc", "1Dutc"},
+             {"1Wutc", "1Wutc"}, {"2m", "2m"}})
+        EXPECT_EQ(sent_for(MarketKind::UsdMFutures, interval), mix_base + std::string(sent) + "&limit=7&productType=USDT-FUTURES")
+            << interval;
 }
 
 TEST(BitgetCandles, TheFirstBadRowFailsTheWholeBackfill) {

@@ -13,10 +13,11 @@ using namespace testing;
 
 model::BufferedValue value(std::string_view text) { return std::move(*parse_stream_message(text)); }
 
-std::expected<model::Order, ExchangeError> converted(std::string_view row_text, const model::Symbol& symbol = btc_usdt) {
+std::expected<model::Order, ExchangeError> converted(std::string_view row_text, const model::Symbol& symbol = btc_usdt,
+                                                    BitgetLine line = BitgetLine::Spot) {
     auto rows = bitget_order_rows(value("[" + std::string(row_text) + "]"));
     if (!rows) return std::unexpected(rows.error());
-    return bitget_order_from_row(std::move(rows->front()), symbol);
+    return bitget_order_from_row(std::move(rows->front()), symbol, line);
 }
 
 std::string row(std::string_view members) {
@@ -78,6 +79,77 @@ TEST(BitgetOrderRows, OptionalAmountsAndPrices) {
     EXPECT_EQ(read->filled_quantity, dec("0.25"));
 }
 
+TEST(BitgetOrderRows, ASpotMarketBuyIsReadInTheBaseItBought) {
+    // The venue's "size" of a spot market buy is the quote it spends (8 USDT here).
+    const std::string buy = R"({"orderId":"1","side":"buy","orderType":"market","status":"partially_filled",)"
+                            R"("size":"8.0000","baseVolume":"0.0003","priceAvg":"26256.0"})";
+    auto spot = converted(buy);
+    ASSERT_TRUE(spot) << failure_of(spot).to_string();
+    EXPECT_EQ(spot->quantity, dec("0.0003"));
+    EXPECT_EQ(spot->filled_quantity, dec("0.0003"));
+    EXPECT_EQ(spot->average_price, dec("26256.0"));
+    // Nothing bought yet: no base amount at all, never the quote.
+    auto unfilled = converted(R"({"orderId":"1","side":"buy","orderType":"market","status":"new","size":"8"})");
+    ASSERT_TRUE(unfilled);
+    EXPECT_EQ(unfilled->quantity, model::Decimal{});
+    // A futures market buy and a spot market sell are sized in the base.
+    auto futures = converted(buy, btc_usdt, BitgetLine::Futures);
+    ASSERT_TRUE(futures);
+    EXPECT_EQ(futures->quantity, dec("8"));
+    auto sell = converted(R"({"orderId":"1","side":"sell","orderType":"market","status":"new","size":"0.5","baseVolume":"0.2"})");
+    ASSERT_TRUE(sell);
+    EXPECT_EQ(sell->quantity, dec("0.5"));
+    EXPECT_EQ(sell->filled_quantity, dec("0.2"));
+}
+
+TEST(BitgetOrderRows, AHedgeCloseNamesThePositionItCloses) {
+    struct Case {
+        BitgetLine line;
+        std::string_view side;
+        std::string_view trade_side;
+        model::Side expected;
+    };
+    const Case cases[] = {
+        {BitgetLine::Futures, "buy", "close", model::Side::Sell},   // closes a long
+        {BitgetLine::Futures, "sell", "close", model::Side::Buy},   // closes a short
+        {BitgetLine::Futures, "buy", "open", model::Side::Buy},
+        {BitgetLine::Futures, "sell", "sell_single", model::Side::Sell},
+        {BitgetLine::Futures, "buy", "", model::Side::Buy},
+        {BitgetLine::Spot, "buy", "close", model::Side::Buy},
+    };
+    for (const Case& c : cases) {
+        auto order = converted(R"({"orderId":"1","side":")" + std::string(c.side) +
+                                   R"(","orderType":"limit","status":"new","size":"1","tradeSide":")" +
+                                   std::string(c.trade_side) + R"("})",
+                               btc_usdt, c.line);
+        ASSERT_TRUE(order) << c.side << " " << c.trade_side;
+        EXPECT_EQ(order->side, c.expected) << c.side << " " << c.trade_side;
+    }
+}
+
+TEST(BitgetOrderRows, AnUnfilledRowMayCarryItsLimitPriceAsTheAverage) {
+    struct Case {
+        std::string_view members;
+        std::optional<std::string_view> price;
+        std::optional<std::string_view> average;
+    };
+    const Case cases[] = {
+        {R"("priceAvg":"1600","baseVolume":"0")", "1600", std::nullopt},
+        {R"("price":"0","priceAvg":"1600")", "1600", std::nullopt},
+        {R"("price":"1599","priceAvg":"1600")", "1599", "1600"},
+        {R"("priceAvg":"1600","baseVolume":"0.1")", std::nullopt, "1600"},
+        {R"("priceAvg":"0")", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (BitgetLine line : {BitgetLine::Spot, BitgetLine::Futures}) {
+            auto order = converted(row("," + std::string(c.members)), btc_usdt, line);
+            ASSERT_TRUE(order) << c.members;
+            EXPECT_EQ(order->price, c.price ? std::optional(dec(*c.price)) : std::nullopt) << c.members;
+            EXPECT_EQ(order->average_price, c.average ? std::optional(dec(*c.average)) : std::nullopt) << c.members;
+        }
+    }
+}
+
 TEST(BitgetOrderRows, TheSymbolAndStatusAreAlsoReadUnderTheirSecondKeys) {
     auto state = converted(R"({"orderId":"1","side":"buy","orderType":"limit","state":"live","size":"1"})");
     ASSERT_TRUE(state);
@@ -92,7 +164,7 @@ TEST(BitgetOrderRows, TheSymbolAndStatusAreAlsoReadUnderTheirSecondKeys) {
         {R"({"orderId":1,"side":"buy","orderType":"limit","status":"new","size":"1"})",
          "invalid type: integer `1`, expected a string"},
         {R"("x")", "invalid type: string \"x\", expected struct RawOrder"},
-        {R"(["BTCUSDT","1","","buy","limit"])", "invalid length 5, expected struct RawOrder with 10 elements"},
+        {R"(["BTCUSDT","1","","buy","limit"])", "invalid length 5, expected struct RawOrder with 11 elements"},
     };
     for (const auto& [text, expected] : failures)
         EXPECT_EQ(failure_of(bitget_order_rows(value("[" + std::string(text) + "]"))), ExchangeError::deserialization(std::string(expected)))
@@ -101,7 +173,7 @@ TEST(BitgetOrderRows, TheSymbolAndStatusAreAlsoReadUnderTheirSecondKeys) {
     // The array form holds the members in field order.
     auto rows = bitget_order_rows(value(R"([["ETHBTC","5","c","sell","market","filled","2","2","0","3"]])"));
     ASSERT_TRUE(rows);
-    auto orders = bitget_orders_from_rows(std::move(*rows), std::nullopt);
+    auto orders = bitget_orders_from_rows(std::move(*rows), std::nullopt, BitgetLine::Spot);
     ASSERT_TRUE(orders);
     EXPECT_EQ(orders->at(0).symbol, (model::Symbol{"ETH", "BTC"}));
     EXPECT_EQ(orders->at(0).average_price, dec("3"));
@@ -112,17 +184,17 @@ TEST(BitgetOrderRows, AListTakesTheGivenMarketOrSplitsEachRowsOwn) {
                                         R"({"instId":"ABCXYZ","orderId":"2","side":"buy","orderType":"limit","status":"new","size":"1"},)"
                                         R"({"orderId":"3","side":"buy","orderType":"limit","status":"new","size":"1"}])"));
     ASSERT_TRUE(rows);
-    auto own = bitget_orders_from_rows(*rows, std::nullopt);
+    auto own = bitget_orders_from_rows(*rows, std::nullopt, BitgetLine::Spot);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->at(0).symbol, (model::Symbol{"ETH", "BTC"}));
     EXPECT_EQ(own->at(1).symbol, (model::Symbol{"ABCXYZ", ""}));
     EXPECT_EQ(own->at(2).symbol, (model::Symbol{"", ""}));
-    auto given = bitget_orders_from_rows(*rows, btc_usdt);
+    auto given = bitget_orders_from_rows(*rows, btc_usdt, BitgetLine::Spot);
     ASSERT_TRUE(given);
     for (const model::Order& o : *given) EXPECT_EQ(o.symbol, btc_usdt);
     // One row that does not convert fails the whole list.
     rows->at(1).side = "x";
-    EXPECT_EQ(failure_of(bitget_orders_from_rows(*rows, std::nullopt)), ExchangeError::deserialization(R"(unknown side "x")"));
+    EXPECT_EQ(failure_of(bitget_orders_from_rows(*rows, std::nullopt, BitgetLine::Spot)), ExchangeError::deserialization(R"(unknown side "x")"));
 }
 
 TEST(BitgetOrderRows, TheStreamStepStopsAtTheFirstFailure) {
@@ -131,14 +203,14 @@ TEST(BitgetOrderRows, TheStreamStepStopsAtTheFirstFailure) {
     model::BufferedList& list = rows.as_list();
     std::optional<ExchangeError> error;
     auto next = list.begin();
-    auto first = bitget_next_stream_order(next, list.end(), error);
+    auto first = bitget_next_stream_order(next, list.end(), BitgetLine::Spot, error);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->symbol, (model::Symbol{"", ""}));
-    EXPECT_FALSE(bitget_next_stream_order(next, list.end(), error));
+    EXPECT_FALSE(bitget_next_stream_order(next, list.end(), BitgetLine::Spot, error));
     EXPECT_EQ(error, ExchangeError::deserialization(R"(unknown side "sel")"));
     std::optional<ExchangeError> none;
     auto end = list.end();
-    EXPECT_FALSE(bitget_next_stream_order(end, list.end(), none));
+    EXPECT_FALSE(bitget_next_stream_order(end, list.end(), BitgetLine::Spot, none));
     EXPECT_FALSE(none);
 }
 

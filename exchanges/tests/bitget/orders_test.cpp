@@ -55,12 +55,15 @@ std::vector<BodyCase> body_cases() {
     constexpr std::string_view mix_plain = "/api/v2/mix/order/place-order";
     constexpr std::string_view mix_plan = "/api/v2/mix/order/place-plan-order";
     return {
-        {"market", spot, order(OrderType::Market, Side::Buy, "10"), spot_plain,
-         R"({"force":"gtc","orderType":"market","side":"buy","size":"10","symbol":"BTCUSDT"})"},
+        {"market sell", spot, order(OrderType::Market, Side::Sell, "10"), spot_plain,
+         R"({"force":"gtc","orderType":"market","side":"sell","size":"10","symbol":"BTCUSDT"})"},
+        {"spot market buy spends quantity x price", spot, order(OrderType::Market, Side::Buy, "0.0735", "68.02"),
+         spot_plain,
+         R"({"force":"gtc","orderType":"market","price":"68.02","side":"buy","size":"4.99947","symbol":"BTCUSDT"})"},
         {"market with a price of zero", spot, with(order(OrderType::Market, Side::Sell, "1.500", "0"), ioc), spot_plain,
          R"({"force":"ioc","orderType":"market","price":"0","side":"sell","size":"1.5","symbol":"BTCUSDT"})"},
-        {"market post-only gtc", spot, with(order(OrderType::Market, Side::Buy, "1"), post_only), spot_plain,
-         R"({"force":"post_only","orderType":"market","side":"buy","size":"1","symbol":"BTCUSDT"})"},
+        {"market post-only gtc", spot, with(order(OrderType::Market, Side::Sell, "1"), post_only), spot_plain,
+         R"({"force":"post_only","orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT"})"},
         {"limit fok", spot, with(order(OrderType::Limit, Side::Buy, "0.00000001", "300.10"), fok), spot_plain,
          R"({"force":"fok","orderType":"limit","price":"300.1","side":"buy","size":"0.00000001","symbol":"BTCUSDT"})"},
         {"cancel maker", spot, with(order(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelMaker)),
@@ -72,8 +75,8 @@ std::vector<BodyCase> body_cases() {
               client("a\",\"size\":\"1\\")),
          spot_plain,
          R"({"clientOid":"a\",\"size\":\"1\\","force":"gtc","orderType":"limit","price":"9","side":"sell","size":"3","stpMode":"cancel_both","symbol":"BTCUSDT"})"},
-        {"an empty client id", spot, with(order(OrderType::Market, Side::Buy, "1"), client("")), spot_plain,
-         R"({"clientOid":"","force":"gtc","orderType":"market","side":"buy","size":"1","symbol":"BTCUSDT"})"},
+        {"an empty client id", spot, with(order(OrderType::Market, Side::Sell, "1"), client("")), spot_plain,
+         R"({"clientOid":"","force":"gtc","orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT"})"},
         {"futures one-way", one_way, order(OrderType::Market, Side::Buy, "1"), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT"})"},
         {"futures every member", one_way,
@@ -85,8 +88,13 @@ std::vector<BodyCase> body_cases() {
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"isolated","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT"})"},
         {"hedge open", hedge, order(OrderType::Market, Side::Buy, "1"), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"open"})"},
-        {"hedge close", hedge, with(order(OrderType::Market, Side::Sell, "1"), reduce), mix_plain,
-         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT","tradeSide":"close"})"},
+        // A hedge close names the position: a sell closes the long ("buy"), a buy the short ("sell").
+        {"hedge close of a long", hedge, with(order(OrderType::Market, Side::Sell, "1"), reduce), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"close"})"},
+        {"hedge close of a short", hedge, with(order(OrderType::Limit, Side::Buy, "2", "7"), reduce), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","price":"7","productType":"USDT-FUTURES","side":"sell","size":"2","symbol":"BTCUSDT","tradeSide":"close"})"},
+        {"hedge open sell", hedge, order(OrderType::Market, Side::Sell, "1"), mix_plain,
+         R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT","tradeSide":"open"})"},
         {"spot stop market", spot, order(OrderType::StopMarket, Side::Sell, "1", {}, "250"), spot_plan,
          R"({"orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"250","triggerType":"fill_price"})"},
         {"spot stop limit ignores post-only, ioc and the policy", spot,
@@ -101,8 +109,9 @@ std::vector<BodyCase> body_cases() {
         {"futures plan one-way reduce-only", one_way, with(order(OrderType::StopMarket, Side::Sell, "1", {}, "250"), reduce),
          mix_plan,
          R"({"marginCoin":"USDT","marginMode":"crossed","orderType":"market","planType":"normal_plan","productType":"USDT-FUTURES","reduceOnly":"YES","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"250","triggerType":"mark_price"})"},
-        {"futures plan hedge close", hedge, with(order(OrderType::StopLimit, Side::Buy, "1", "249", "250"), reduce), mix_plan,
-         R"({"executePrice":"249","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","planType":"normal_plan","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"close","triggerPrice":"250","triggerType":"mark_price"})"},
+        {"futures plan hedge close of a short", hedge, with(order(OrderType::StopLimit, Side::Buy, "1", "249", "250"), reduce),
+         mix_plan,
+         R"({"executePrice":"249","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","planType":"normal_plan","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT","tradeSide":"close","triggerPrice":"250","triggerType":"mark_price"})"},
         {"futures plan hedge open isolated", settings(MarketKind::UsdMFutures, PositionMode::Hedge, true),
          order(OrderType::StopMarket, Side::Buy, "1", {}, "250"), mix_plan,
          R"({"marginCoin":"USDT","marginMode":"isolated","orderType":"market","planType":"normal_plan","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"open","triggerPrice":"250","triggerType":"mark_price"})"},
@@ -155,6 +164,15 @@ TEST(BitgetPlaceOrder, TheResultIsTheRequestAsPlaced) {
     EXPECT_EQ(without->client_order_id, std::nullopt);
 }
 
+TEST(BitgetPlaceOrder, ASpotMarketBuyIsReportedInItsBaseQuantity) {
+    ScriptedBitget venue;
+    venue.reply_data(place_data);
+    auto placed = venue.adapter->place_order(order(OrderType::Market, Side::Buy, "0.0735", "68.02"));
+    ASSERT_TRUE(placed) << failure_of(placed).to_string();
+    EXPECT_EQ(placed->quantity, dec("0.0735"));
+    EXPECT_EQ(placed->price, dec("68.02"));
+}
+
 TEST(BitgetPlaceOrder, RefusalsComeInOrderAndSendNothing) {
     struct Case {
         AdapterConfig config;
@@ -181,6 +199,12 @@ TEST(BitgetPlaceOrder, RefusalsComeInOrderAndSendNothing) {
         {spot, order(OrderType::StopMarket, Side::Buy, "1"), "invalid order: stop order requires a stop price"},
         {one_way, with(with(order(OrderType::Limit, Side::Buy, "1", "5"), post_only), ioc), post_only_refusal},
         {spot, with(with(order(OrderType::Market, Side::Buy, "1"), post_only), fok), post_only_refusal},
+        // A spot market buy is sized in the quote currency, which needs a price above zero.
+        {spot, order(OrderType::Market, Side::Buy, "1"),
+         "invalid order: Bitget: a spot market buy requires a price; the venue spends quantity x price of the quote "
+         "currency"},
+        {spot, order(OrderType::Market, Side::Buy, "1", "0"),
+         "invalid order: Bitget: the price of a spot market buy must be positive"},
         {settings(MarketKind::CoinMFutures), with(order(OrderType::Market, Side::Buy, "1"), reduce),
          "exchange error (code unsupported): Bitget: coin-margined (inverse) futures is not routed by this client; the "
          "request would reach                  a different market than the one asked for"},
@@ -200,14 +224,14 @@ TEST(BitgetPlaceOrder, AnUnreadableReplyFailsAfterTheOrderWasSent) {
              {R"({"orderId":"1","orderId":"2"})", "duplicate field `orderId`"}}) {
         ScriptedBitget venue;
         venue.reply_data(data);
-        EXPECT_EQ(failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))),
+        EXPECT_EQ(failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Sell, "1"))),
                   ExchangeError::deserialization(expected));
         EXPECT_EQ(venue.rest->sent.size(), 1u);
     }
     // The array form holds the order id, then the client id.
     ScriptedBitget venue;
     venue.reply_data(R"(["77","c"])");
-    auto placed = venue.adapter->place_order(order(OrderType::Market, Side::Buy, "1"));
+    auto placed = venue.adapter->place_order(order(OrderType::Market, Side::Sell, "1"));
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->id, "77");
     EXPECT_EQ(placed->client_order_id, std::optional<std::string>("c"));
@@ -279,7 +303,7 @@ TEST(BitgetQueryOrder, ReadsTheSpotListOrTheFuturesRowForTheCallersMarket) {
     ScriptedBitget listed(one_way);
     listed.reply_data("[]");
     EXPECT_EQ(failure_of(listed.adapter->query_order(btc_usdt, "1")),
-              ExchangeError::deserialization("invalid length 1, expected struct RawOrder with 10 elements"));
+              ExchangeError::deserialization("invalid length 1, expected struct RawOrder with 11 elements"));
 }
 
 // Before: the order id and the market went into the query as they were, so an id holding "&" or
@@ -328,6 +352,34 @@ TEST(BitgetOpenOrders, TheCallersMarketOrEachRowsOwn) {
     EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::vector<model::Order>{});
     EXPECT_EQ(failure_of(futures.adapter->open_orders(std::nullopt)),
               ExchangeError::deserialization("invalid type: null, expected a sequence"));
+}
+
+TEST(BitgetOpenOrders, RowsAreReadOnTheLineTheAdapterServes) {
+    // Spot: a market buy's "size" is the quote it spends; an unfilled limit row's price may be
+    // given as "priceAvg" alone.
+    ScriptedBitget spot_venue;
+    spot_venue.reply_data(
+        R"([{"symbol":"BTCUSDT","orderId":"1","side":"buy","orderType":"market","status":"partially_filled","size":"50",)"
+        R"("baseVolume":"0.001","priceAvg":"26000"},)"
+        R"({"symbol":"BTCUSDT","orderId":"2","side":"sell","orderType":"limit","status":"live","size":"0.3",)"
+        R"("baseVolume":"0","priceAvg":"27000"}])");
+    auto spot_rows = spot_venue.adapter->open_orders(btc_usdt);
+    ASSERT_TRUE(spot_rows) << failure_of(spot_rows).to_string();
+    ASSERT_EQ(spot_rows->size(), 2u);
+    EXPECT_EQ(spot_rows->at(0).quantity, dec("0.001"));
+    EXPECT_EQ(spot_rows->at(0).filled_quantity, dec("0.001"));
+    EXPECT_EQ(spot_rows->at(1).price, dec("27000"));
+    EXPECT_EQ(spot_rows->at(1).average_price, std::nullopt);
+    // Futures in hedge mode: "buy" with "close" closes a long, a sell.
+    ScriptedBitget hedged(hedge);
+    hedged.reply_data(
+        R"({"entrustedList":[{"symbol":"BTCUSDT","size":"2","orderId":"3","side":"buy","tradeSide":"close",)"
+        R"("posSide":"long","orderType":"limit","price":"27000","status":"live"}]})");
+    auto futures_rows = hedged.adapter->open_orders(btc_usdt);
+    ASSERT_TRUE(futures_rows) << failure_of(futures_rows).to_string();
+    ASSERT_EQ(futures_rows->size(), 1u);
+    EXPECT_EQ(futures_rows->at(0).side, Side::Sell);
+    EXPECT_EQ(futures_rows->at(0).quantity, dec("2"));
 }
 
 TEST(BitgetOpenOrders, EveryRowIsReadBeforeAnyIsConverted) {

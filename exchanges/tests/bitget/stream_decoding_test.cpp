@@ -138,7 +138,8 @@ TEST(BitgetDecoding, OrdersAndAccountRows) {
     order.side = model::Side::Buy;
     order.order_type = model::OrderType::Market;
     order.status = model::OrderStatus::PartiallyFilled;
-    order.quantity = dec("8.0000");
+    // A spot market buy: its "size" (8 USDT) is the quote it spends, its base is what it bought.
+    order.quantity = dec("0.0003");
     order.filled_quantity = dec("0.0003");
     order.average_price = dec("26256.0");
     EXPECT_EQ(decoded(orders_message), std::vector<Event>{Event{order}});
@@ -156,6 +157,24 @@ TEST(BitgetDecoding, OrdersAndAccountRows) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(std::get<model::Order>(events[0].value).symbol, (model::Symbol{"ETH", "BTC"}));
     EXPECT_EQ(std::get<model::Order>(events[1].value).symbol, (model::Symbol{"", ""}));
+}
+
+TEST(BitgetDecoding, FuturesOrderRowsAreReadOnTheFuturesLine) {
+    // A hedge close of a long ("buy" with "close") is a sell; a futures market buy is sized in the base.
+    const std::string text =
+        R"({"action":"snapshot","arg":{"instType":"USDT-FUTURES","channel":"orders","instId":"default"},"data":[)"
+        R"({"instId":"BTCUSDT","orderId":"1","size":"0.5","orderType":"market","side":"buy","tradeSide":"close",)"
+        R"("posSide":"long","baseVolume":"0.5","priceAvg":"26000","status":"filled"},)"
+        R"({"instId":"BTCUSDT","orderId":"2","size":"0.5","orderType":"market","side":"buy","tradeSide":"open",)"
+        R"("posSide":"long","baseVolume":"0.2","priceAvg":"26000","status":"partially_filled"}],"ts":1})";
+    const std::vector<Event> events = decoded(text);
+    ASSERT_EQ(events.size(), 2u);
+    const auto& close = std::get<model::Order>(events[0].value);
+    EXPECT_EQ(close.side, model::Side::Sell);
+    const auto& open = std::get<model::Order>(events[1].value);
+    EXPECT_EQ(open.side, model::Side::Buy);
+    EXPECT_EQ(open.quantity, dec("0.5"));
+    EXPECT_EQ(open.filled_quantity, dec("0.2"));
 }
 
 TEST(BitgetDecoding, TextsWithoutAChannelOrRowsCarryNoEvent) {

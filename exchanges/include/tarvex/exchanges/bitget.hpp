@@ -66,7 +66,12 @@ struct RawOrder {
     std::string baseVolume;
     std::string price;
     std::string priceAvg;
+    std::string tradeSide;  // futures: "open", "close" (hedge mode) or the one-way texts
 };
+
+// The line an order row comes from: a spot market buy's "size" is the quote currency it spends,
+// and a hedge close on the futures line names the position's side.
+enum class BitgetLine : uint8_t { Spot, Futures };
 
 // One spot asset row, as the REST reply and the private "account" channel carry it.
 struct RawAsset {
@@ -80,17 +85,17 @@ model::JsonResult<RawAsset> read_raw_asset(model::BufferedValue&& row);
 
 // A JSON array of order rows, every row read before the first failure ends the reading.
 std::expected<std::vector<RawOrder>, ExchangeError> bitget_order_rows(model::BufferedValue&& data);
-// One row as an order of `symbol`.
-std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol);
+// One row of `line` as an order of `symbol`.
+std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol, BitgetLine line);
 // Every row in order, each of `symbol` when one is given, else of its own "symbol" text split
 // at its quote suffix; the first row that does not convert fails the list.
 std::expected<std::vector<model::Order>, ExchangeError> bitget_orders_from_rows(
-    std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol);
+    std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol, BitgetLine line);
 // The step the private stream collects one message's orders with: the order of the row at
 // `next` (which it moves past), none once `next` reaches `end` or when a row fails, whose error
 // is then left in `error`.
 std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterator& next,
-                                                     model::BufferedList::iterator end,
+                                                     model::BufferedList::iterator end, BitgetLine line,
                                                      std::optional<ExchangeError>& error);
 // An asset row as a balance; unreadable amounts are zero.
 model::Balance bitget_asset_balance(const RawAsset& asset);

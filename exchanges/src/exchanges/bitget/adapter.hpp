@@ -86,8 +86,13 @@ private:
     std::expected<void, ExchangeError> start_private();
     // Replaces a private stream that has ended with a fresh start; a failure is final.
     void restart_private(std::vector<model::Event>& events);
-    std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view force);
+    // `spend`: the quote amount of a spot market buy, which goes out as its size.
+    std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view force,
+                                                           const std::optional<model::Decimal>& spend);
     std::expected<model::Order, ExchangeError> place_plan(const OrderRequest& request);
+    // The "side" an order goes out with: the request's, except on a hedge close, which names the
+    // position's side rather than the direction of the trade.
+    model::Side sent_side(const OrderRequest& request) const;
     // The members of the futures form of an order body (none on the spot form).
     void add_futures_members(const OrderRequest& request, JsonBody& body, bool plan) const;
 

@@ -1,5 +1,7 @@
 // REST market data: the candles (granularity table, rows in the reply's order), the ticker and
 // the book snapshot, with the readers of their replies' rows.
+#include <span>
+
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
@@ -48,12 +50,16 @@ constexpr model::FieldSpec<RawDepth> depth_fields[] = {
 };
 constexpr model::RecordSpec<RawDepth> depth_record{"struct RawDepth", "struct RawDepth with 3 elements", depth_fields};
 
-// The venue's names of the intervals it writes otherwise; every other interval goes out as
-// given, for the venue to judge.
-std::string_view granularity(std::string_view interval) {
-    constexpr std::pair<std::string_view, std::string_view> table[] = {
-        {"1m", "1min"}, {"3m", "3min"}, {"5m", "5min"}, {"15m", "15min"}, {"30m", "30min"}, {"1d", "1day"}, {"1w", "1week"}};
-    for (const auto& [ours, theirs] : table)
+// The venue's names of the intervals it writes otherwise, one table per line: the futures line
+// refuses the spot texts ("1min", "1day") and reads hours, days and weeks in capitals. Every
+// other interval goes out as given, for the venue to judge.
+std::string_view granularity(std::string_view interval, bool futures) {
+    using Row = std::pair<std::string_view, std::string_view>;
+    constexpr Row spot[] = {{"1m", "1min"},   {"3m", "3min"}, {"5m", "5min"},  {"15m", "15min"},
+                            {"30m", "30min"}, {"1d", "1day"}, {"1w", "1week"}};
+    constexpr Row mix[] = {{"1h", "1H"},  {"4h", "4H"}, {"6h", "6H"}, {"12h", "12H"},
+                           {"1d", "1D"},  {"1w", "1W"}};
+    for (const auto& [ours, theirs] : futures ? std::span<const Row>(mix) : std::span<const Row>(spot))
         if (interval == ours) return theirs;
     return interval;
 }
@@ -69,7 +75,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> BitgetAdapter::candles(
                                                                              std::string_view interval,
                                                                              uint32_t limit) {
     const bool futures = market_ == MarketKind::UsdMFutures;
-    std::string query = "symbol=" + symbol_value(symbol) + "&granularity=" + percent_encode(granularity(interval)) +
+    std::string query = "symbol=" + symbol_value(symbol) + "&granularity=" + percent_encode(granularity(interval, futures)) +
                         "&limit=" + std::to_string(limit);
     if (futures) query.append("&").append(futures_product_query);
     auto data = bitget_public_request(*this, futures ? "/api/v2/mix/market/candles" : "/api/v2/spot/market/candles",

@@ -23,8 +23,9 @@ constexpr model::FieldSpec<RawOrder> order_fields[] = {
     value_text_field<&RawOrder::baseVolume>("baseVolume", Presence::Defaulted),
     value_text_field<&RawOrder::price>("price", Presence::Defaulted),
     value_text_field<&RawOrder::priceAvg>("priceAvg", Presence::Defaulted),
+    value_text_field<&RawOrder::tradeSide>("tradeSide", Presence::Defaulted),
 };
-constexpr model::RecordSpec<RawOrder> order_record{"struct RawOrder", "struct RawOrder with 10 elements",
+constexpr model::RecordSpec<RawOrder> order_record{"struct RawOrder", "struct RawOrder with 11 elements",
                                                    order_fields};
 
 constexpr model::FieldSpec<RawAsset> asset_fields[] = {
@@ -78,7 +79,7 @@ std::expected<std::vector<RawOrder>, ExchangeError> bitget_order_rows(model::Buf
     return std::move(*rows);
 }
 
-std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol) {
+std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol, BitgetLine line) {
     model::Order order;
     order.id = std::move(row.orderId);
     if (!row.clientOid.empty()) order.client_order_id = std::move(row.clientOid);
@@ -90,27 +91,39 @@ std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, m
     if (!status) return std::unexpected(std::move(status.error()));
     auto quantity = parse_decimal(row.size);
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    // A hedge close names the position it closes: "buy" with "close" closes a long, a sell.
+    if (line == BitgetLine::Futures && row.tradeSide == "close")
+        *side = *side == model::Side::Buy ? model::Side::Sell : model::Side::Buy;
     order.side = *side;
     order.order_type = *type;
     order.status = *status;
-    order.quantity = *quantity;
     order.filled_quantity = parse_decimal_or_null(row.baseVolume);
+    // A spot market buy's size is the quote currency it spends; the base it bought is all the
+    // row gives of its base amount.
+    const bool spends_quote =
+        line == BitgetLine::Spot && *type == model::OrderType::Market && *side == model::Side::Buy;
+    order.quantity = spends_quote ? order.filled_quantity : *quantity;
     order.price = positive_decimal(row.price);
     order.average_price = positive_decimal(row.priceAvg);
+    // An unfilled limit row may carry its limit price under "priceAvg" alone.
+    if (!order.price && order.filled_quantity.is_zero()) {
+        order.price = order.average_price;
+        order.average_price.reset();
+    }
     order.symbol = std::move(symbol);
     return order;
 }
 
 std::expected<std::vector<model::Order>, ExchangeError> bitget_orders_from_rows(
-    std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol) {
+    std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol, BitgetLine line) {
     return convert_rows<model::Order>(rows, [&](RawOrder& row) {
         model::Symbol market = symbol ? *symbol : split_by_quote_suffix(row.symbol);
-        return bitget_order_from_row(std::move(row), std::move(market));
+        return bitget_order_from_row(std::move(row), std::move(market), line);
     });
 }
 
 std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterator& next,
-                                                     model::BufferedList::iterator end,
+                                                     model::BufferedList::iterator end, BitgetLine line,
                                                      std::optional<ExchangeError>& error) {
     if (next == end) return std::nullopt;
     auto row = read_raw_order(std::move(*next++));
@@ -119,7 +132,7 @@ std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterat
         return std::nullopt;
     }
     model::Symbol symbol = split_by_quote_suffix(row->symbol);
-    auto order = bitget_order_from_row(std::move(*row), std::move(symbol));
+    auto order = bitget_order_from_row(std::move(*row), std::move(symbol), line);
     if (!order) {
         error = std::move(order.error());
         return std::nullopt;

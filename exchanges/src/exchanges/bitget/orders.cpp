@@ -5,6 +5,7 @@
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
@@ -94,17 +95,25 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_order(const Orde
         return place_plan(request);
     auto force = force_of(request);
     if (!force) return std::unexpected(std::move(force.error()));
-    return place_plain(request, *force);
+    // The spot line reads a market buy's size as the quote currency to spend.
+    std::optional<model::Decimal> spend;
+    if (!futures_form()) {
+        auto amount = market_buy_quote_amount(request, QuoteSizedBuys::Bitget);
+        if (!amount) return std::unexpected(std::move(amount.error()));
+        spend = *amount;
+    }
+    return place_plain(request, *force, spend);
 }
 
 std::expected<model::Order, ExchangeError> BitgetAdapter::place_plain(const OrderRequest& request,
-                                                                      std::string_view force) {
+                                                                      std::string_view force,
+                                                                      const std::optional<model::Decimal>& spend) {
     JsonBody body;
     body.text("symbol", bitget_inst_id(request.symbol))
-        .text("side", side_text(request.side))
+        .text("side", side_text(sent_side(request)))
         .text("orderType", request.order_type == OrderType::Market ? "market" : "limit")
         .text("force", force)
-        .text("size", decimal_to_plain_text(request.quantity));
+        .text("size", decimal_to_plain_text(spend ? *spend : request.quantity));
     if (request.price) body.text("price", decimal_to_plain_text(*request.price));
     if (request.client_order_id) body.text("clientOid", *request.client_order_id);
     if (request.self_trade_prevention != SelfTradePrevention::None)
@@ -128,7 +137,7 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_plan(const Order
     const bool futures = futures_form();
     JsonBody body;
     body.text("symbol", bitget_inst_id(request.symbol))
-        .text("side", side_text(request.side))
+        .text("side", side_text(sent_side(request)))
         .text("orderType", request.order_type == OrderType::StopLimit ? "limit" : "market")
         .text("size", decimal_to_plain_text(request.quantity))
         .text("triggerPrice", decimal_to_plain_text(*request.stop_price))
@@ -146,6 +155,12 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_plan(const Order
     if (!placed) return std::unexpected(std::move(placed.error()));
     // A plan order keeps the caller's client id; the reply's is not read.
     return accepted_order(request, std::move(placed->orderId), request.client_order_id);
+}
+
+model::Side BitgetAdapter::sent_side(const OrderRequest& request) const {
+    // A hedge close names the position it closes: a sell closes the long, sent as "buy".
+    if (!(hedge_mode_ && futures_form() && request.reduce_only)) return request.side;
+    return request.side == model::Side::Buy ? model::Side::Sell : model::Side::Buy;
 }
 
 void BitgetAdapter::add_futures_members(const OrderRequest& request, JsonBody& body, bool plan) const {
@@ -184,7 +199,7 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::query_order(const mode
         if (!data) return std::unexpected(std::move(data.error()));
         auto row = read_raw_order(std::move(*data));
         if (!row) return std::unexpected(ExchangeError::deserialization(row.error().display()));
-        return bitget_order_from_row(std::move(*row), symbol);
+        return bitget_order_from_row(std::move(*row), symbol, BitgetLine::Futures);
     }
     // The spot query names the order alone.
     auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/spot/trade/orderInfo",
@@ -193,7 +208,7 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::query_order(const mode
     auto rows = bitget_order_rows(std::move(*data));
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (rows->empty()) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
-    return bitget_order_from_row(std::move(rows->front()), symbol);
+    return bitget_order_from_row(std::move(rows->front()), symbol, BitgetLine::Spot);
 }
 
 std::expected<std::vector<model::Order>, ExchangeError> BitgetAdapter::open_orders(
@@ -215,7 +230,7 @@ std::expected<std::vector<model::Order>, ExchangeError> BitgetAdapter::open_orde
         if (!read) return std::unexpected(std::move(read.error()));
         rows = std::move(*read);
     }
-    return bitget_orders_from_rows(std::move(rows), symbol);
+    return bitget_orders_from_rows(std::move(rows), symbol, futures_form() ? BitgetLine::Futures : BitgetLine::Spot);
 }
 
 }  // namespace tarvex::exchanges::bitget

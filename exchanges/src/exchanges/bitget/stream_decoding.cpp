@@ -77,12 +77,13 @@ Read<void> ticker_row(const BufferedValue& row, const model::Symbol& symbol, con
     return {};
 }
 
-Read<std::vector<Event>> order_rows(model::BufferedList& rows) {
+Read<std::vector<Event>> order_rows(model::BufferedList& rows, BitgetLine line) {
     std::vector<Event> events;
     events.reserve(rows.size());
     std::optional<ExchangeError> error;
     auto next = rows.begin();
-    while (auto order = bitget_next_stream_order(next, rows.end(), error)) events.push_back(Event{std::move(*order)});
+    while (auto order = bitget_next_stream_order(next, rows.end(), line, error))
+        events.push_back(Event{std::move(*order)});
     if (error) return std::unexpected(std::move(*error));
     return events;
 }
@@ -140,7 +141,11 @@ std::expected<std::vector<model::Event>, ExchangeError> bitget_decode_message(st
             if (auto read = ticker_row(row, market, watch, events); !read) return std::unexpected(std::move(read.error()));
         return events;
     }
-    if (*channel == "orders") return order_rows(*rows);
+    if (*channel == "orders") {
+        // The subscription's instType says which line the rows come from.
+        const std::string* inst_type = optional_stream_text(*arg, "instType");
+        return order_rows(*rows, inst_type != nullptr && *inst_type == "SPOT" ? BitgetLine::Spot : BitgetLine::Futures);
+    }
     return std::vector<Event>{};
 }
 

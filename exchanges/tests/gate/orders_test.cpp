@@ -84,12 +84,29 @@ TEST(GatePlacing, TimeInForceClientTextsAndSelfTradeTexts) {
         EXPECT_EQ(body, R"({"amount":"0.5","currency_pair":"BTC_USDT","price":"300.1","side":"buy")" + std::string(c.extra) +
                             R"(,"type":"limit"})");
     }
-    // A market order sends its price when it holds one, and post_only as "poc" too.
+    // A market order sends its price when it holds one, and post_only as "poc" too; a market buy
+    // spends quantity x price of the quote.
     OrderRequest market = limit_buy();
     market.order_type = OrderType::Market;
     market.post_only = true;
     EXPECT_EQ(placed_body(market),
-              R"({"amount":"0.5","currency_pair":"BTC_USDT","price":"300.1","side":"buy","time_in_force":"poc","type":"market"})");
+              R"({"amount":"150.05","currency_pair":"BTC_USDT","price":"300.1","side":"buy","time_in_force":"poc","type":"market"})");
+}
+
+TEST(GatePlacing, ASpotMarketBuySpendsQuantityTimesPriceAndASellStaysInBase) {
+    OrderRequest buy = limit_buy("0.0735", "68.02");
+    buy.order_type = OrderType::Market;
+    EXPECT_EQ(placed_body(buy), R"({"amount":"4.99947","currency_pair":"BTC_USDT","price":"68.02","side":"buy","type":"market"})");
+    OrderRequest sell = buy;
+    sell.side = Side::Sell;
+    sell.price.reset();
+    EXPECT_EQ(placed_body(sell), R"({"amount":"0.0735","currency_pair":"BTC_USDT","side":"sell","type":"market"})");
+    // Futures orders count contracts of the base, a market buy too.
+    OrderRequest futures = limit_buy("2");
+    futures.order_type = OrderType::Market;
+    futures.price.reset();
+    EXPECT_EQ(placed_body(futures, MarketKind::UsdMFutures, futures_order_row),
+              R"({"contract":"BTC_USDT","price":"0","reduce_only":false,"size":2,"tif":"ioc"})");
 }
 
 TEST(GatePlacing, FuturesOrdersCountWholeContractsHalfToEven) {
@@ -203,6 +220,15 @@ TEST(GatePlacing, RefusalsSendNothing) {
                                "Gate's spot price order can only place a limit, and choosing one here would decide how "
                                "much slippage the caller's stop may take"));
 
+    // A spot market buy is sized in the quote, which needs a price above zero.
+    OrderRequest market_buy = limit_buy();
+    market_buy.order_type = OrderType::Market;
+    market_buy.price.reset();
+    EXPECT_EQ(refusal(market_buy), "invalid order: Gate: a spot market buy requires a price; the venue spends quantity x "
+                                   "price of the quote currency");
+    market_buy.price = dec("-1");
+    EXPECT_EQ(refusal(market_buy), "invalid order: Gate: the price of a spot market buy must be positive");
+
     OrderRequest fok_market = limit_buy("1");
     fok_market.order_type = OrderType::Market;
     fok_market.time_in_force = TimeInForce::Fok;
@@ -246,12 +272,42 @@ TEST(GateOrderRows, SpotRows) {
     for (const Failure& f : failures)
         EXPECT_EQ(failure_of(row(f.fields)), ExchangeError::deserialization(std::string(f.text))) << f.fields;
     EXPECT_EQ(failure_of(gate_spot_order_from_value(btc_usdt, *parse_stream_message(R"(["1","","buy"])"))),
-              ExchangeError::deserialization("invalid length 3, expected struct RawOrder with 10 elements"));
+              ExchangeError::deserialization("invalid length 3, expected struct RawOrder with 11 elements"));
     EXPECT_EQ(failure_of(gate_spot_order_from_value(btc_usdt, *parse_stream_message("5"))),
               ExchangeError::deserialization("invalid type: integer `5`, expected struct RawOrder"));
     EXPECT_EQ(failure_of(gate_spot_order_from_value(
-                  btc_usdt, *parse_stream_message(R"(["1","","buy","limit","open","1","","","","","extra"])"))),
-              ExchangeError::deserialization("invalid length 11, expected fewer elements in array"));
+                  btc_usdt, *parse_stream_message(R"(["1","","buy","limit","open","1","","","","","","extra"])"))),
+              ExchangeError::deserialization("invalid length 12, expected fewer elements in array"));
+}
+
+TEST(GateOrderRows, ASpotMarketBuyRowIsReadInTheBaseItBought) {
+    // The venue's own row: "amount" and "left" are the quote of the buy (5 USDT); the base is
+    // the filled quote at the average price, about 0.0735, ordered and filled alike.
+    auto filled = gate_spot_order_from_value(
+        btc_usdt, *parse_stream_message(R"({"id":"1","status":"closed","side":"buy","type":"market","amount":"5.0",)"
+                                        R"("filled_total":"4.998985","avg_deal_price":"68.02","left":"0.001015"})"));
+    ASSERT_TRUE(filled) << failure_of(filled).to_string();
+    EXPECT_EQ(filled->quantity, dec("0.0734928697441928844457512496"));
+    EXPECT_EQ(filled->filled_quantity, filled->quantity);
+    EXPECT_EQ(filled->average_price, dec("68.02"));
+    EXPECT_EQ(filled->status, OrderStatus::Filled);
+    // Without an average above zero nothing was bought: no base amount, never the quote.
+    for (std::string_view average : {R"(,"avg_deal_price":"0")", R"(,"avg_deal_price":"")", ""}) {
+        auto open = gate_spot_order_from_value(
+            btc_usdt, *parse_stream_message(R"({"id":"2","status":"open","side":"buy","type":"market","amount":"5",)"
+                                            R"("filled_total":"0","left":"5")" + std::string(average) + "}"));
+        ASSERT_TRUE(open) << average;
+        EXPECT_EQ(open->quantity, dec("0")) << average;
+        EXPECT_EQ(open->filled_quantity, dec("0")) << average;
+        EXPECT_EQ(open->status, OrderStatus::New) << average;
+    }
+    // A market sell's amounts are the base.
+    auto sell = gate_spot_order_from_value(
+        btc_usdt, *parse_stream_message(R"({"id":"3","status":"closed","side":"sell","type":"market","amount":"0.5",)"
+                                        R"("filled_total":"34","avg_deal_price":"68","left":"0"})"));
+    ASSERT_TRUE(sell);
+    EXPECT_EQ(sell->quantity, dec("0.5"));
+    EXPECT_EQ(sell->filled_quantity, dec("0.5"));
 }
 
 TEST(GateOrderRows, FuturesRows) {

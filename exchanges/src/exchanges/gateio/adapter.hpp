@@ -43,6 +43,7 @@ struct RawOrder {
     std::string left;
     std::string price;
     std::string avg_deal_price;
+    std::string filled_total;  // the quote currency filled; of a market buy, the only filled amount
 };
 
 // One futures order as the venue reports it: sizes in contracts, negative for a sell.

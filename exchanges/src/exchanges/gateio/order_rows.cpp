@@ -36,8 +36,9 @@ constexpr model::FieldSpec<RawOrder> spot_fields[] = {
     row_text<RawOrder, &RawOrder::left>("left", Presence::Defaulted),
     row_text<RawOrder, &RawOrder::price>("price", Presence::Defaulted),
     row_text<RawOrder, &RawOrder::avg_deal_price>("avg_deal_price", Presence::Defaulted),
+    row_text<RawOrder, &RawOrder::filled_total>("filled_total", Presence::Defaulted),
 };
-constexpr model::RecordSpec<RawOrder> raw_order{"struct RawOrder", "struct RawOrder with 10 elements", spot_fields};
+constexpr model::RecordSpec<RawOrder> raw_order{"struct RawOrder", "struct RawOrder with 11 elements", spot_fields};
 
 constexpr model::FieldSpec<RawFuturesOrder> futures_fields[] = {
     row_integer<RawFuturesOrder, &RawFuturesOrder::id>("id", Presence::Required),
@@ -94,8 +95,15 @@ std::expected<std::vector<RawFuturesOrder>, ExchangeError> gate_read_futures_ord
 }
 
 std::expected<model::Order, ExchangeError> gate_spot_order(model::Symbol symbol, const RawOrder& raw) {
+    // A market buy's "amount" and "left" are the quote currency it spends: its base is what the
+    // quote filled bought at the average price, both ordered and filled, and none before a fill.
+    const bool spends_quote = raw.side == "buy" && raw.type == "market";
     Decimal filled = parse_decimal_or_null(raw.filled_amount);
-    if (raw.filled_amount.empty() && !raw.left.empty()) {
+    if (spends_quote) {
+        const std::optional<Decimal> average = positive_decimal(raw.avg_deal_price);
+        const auto bought = average ? model::checked_div(parse_decimal_or_null(raw.filled_total), *average) : std::nullopt;
+        filled = bought && *bought > Decimal{} ? *bought : Decimal{};
+    } else if (raw.filled_amount.empty() && !raw.left.empty()) {
         // What was asked less what is left, never below zero; a difference beyond the decimal
         // range (only for amounts near its limit) reads as nothing filled.
         const auto rest = model::checked_sub(parse_decimal_or_null(raw.amount), parse_decimal_or_null(raw.left));
@@ -122,7 +130,7 @@ std::expected<model::Order, ExchangeError> gate_spot_order(model::Symbol symbol,
     order.side = *side;
     order.order_type = type;
     order.status = status;
-    order.quantity = *quantity;
+    order.quantity = spends_quote ? filled : *quantity;
     order.filled_quantity = filled;
     order.price = positive_decimal(raw.price);
     order.average_price = positive_decimal(raw.avg_deal_price);

@@ -7,6 +7,7 @@
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/path_segments.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -80,11 +81,14 @@ std::string_view placing_self_trade(SelfTradePrevention policy) {
 std::expected<std::string, ExchangeError> placing_spot_body(const OrderRequest& request) {
     auto tif = placing_time_in_force(request);
     if (!tif) return std::unexpected(std::move(tif.error()));
+    // The venue reads a market buy's amount as the quote currency to spend.
+    auto spend = market_buy_quote_amount(request, QuoteSizedBuys::Gate);
+    if (!spend) return std::unexpected(std::move(spend.error()));
     JsonBody body;
     body.text("currency_pair", gate_market(request.symbol))
         .text("side", placing_side(request))
         .text("type", request.order_type == OrderType::Limit ? "limit" : "market")
-        .text("amount", decimal_to_plain_text(request.quantity));
+        .text("amount", decimal_to_plain_text(*spend ? **spend : request.quantity));
     if (request.price) body.text("price", decimal_to_plain_text(*request.price));
     if (!tif->empty()) body.text("time_in_force", *tif);
     placing_client_text(body, request);

@@ -74,11 +74,12 @@ TEST(HtxMarketData, TheTickerReadsCloseBidAskAndVolumeAndTheTopLevelTime) {
     ScriptedHtx spot;
     spot.reply(merged_reply);
     EXPECT_EQ(spot.adapter->ticker(btc_usdt),
-              (model::Ticker{btc_usdt, dec("49820.92"), dec("49819.48"), dec("49819.49"), dec("598780978.1104962"), 1629788763750}));
+              (model::Ticker{btc_usdt, dec("49820.92"), dec("49819.48"), dec("49819.49"), dec("12055.365781937457"), 1629788763750}));
+    // "vol" is the quote turnover (598780978.11 USDT here); the volume is the base, "amount".
     EXPECT_EQ(spot.rest->sent.at(0).url, "https://api.spot.htx.test/market/detail/merged?symbol=btcusdt");
 
     ScriptedHtx linear(MarketKind::UsdMFutures);
-    linear.reply(R"({"status":"ok","tick":{"close":"1","bid":["2"],"ask":[3],"vol":"4","ts":99}})");
+    linear.reply(R"({"status":"ok","tick":{"close":"1","bid":["2"],"ask":[3],"amount":"4","vol":"400","ts":99}})");
     EXPECT_EQ(linear.adapter->ticker(btc_usdt), (model::Ticker{btc_usdt, dec("1"), dec("2"), dec("3"), dec("4"), 0}));
     EXPECT_EQ(linear.rest->sent.at(0).url,
               "https://api.linear.htx.test/linear-swap-ex/market/detail/merged?contract_code=BTC-USDT");
@@ -87,13 +88,13 @@ TEST(HtxMarketData, TheTickerReadsCloseBidAskAndVolumeAndTheTopLevelTime) {
 TEST(HtxMarketData, TickerFailuresInReadingOrder) {
     const std::pair<std::string_view, std::string_view> ticks[] = {
         {"", "missing tick"},
-        {R"(,"tick":{"bid":[1],"ask":[1],"vol":1})", R"(missing field "close")"},
-        {R"(,"tick":{"close":1,"bid":[],"ask":[1],"vol":1})", "missing bid[0]"},
-        {R"(,"tick":{"close":1,"bid":1,"ask":[1],"vol":1})", "missing bid[0]"},
-        {R"(,"tick":{"close":1,"bid":[1],"vol":1})", "missing ask[0]"},
-        {R"(,"tick":{"close":1,"bid":[1],"ask":[1]})", R"(missing field "vol")"},
-        {R"(,"tick":{"close":"x","bid":[1],"ask":[1],"vol":1})", "invalid decimal "},
-        {R"(,"tick":{"close":1,"bid":[null],"ask":[1],"vol":1})", "not a number: null"},
+        {R"(,"tick":{"bid":[1],"ask":[1],"amount":1})", R"(missing field "close")"},
+        {R"(,"tick":{"close":1,"bid":[],"ask":[1],"amount":1})", "missing bid[0]"},
+        {R"(,"tick":{"close":1,"bid":1,"ask":[1],"amount":1})", "missing bid[0]"},
+        {R"(,"tick":{"close":1,"bid":[1],"amount":1})", "missing ask[0]"},
+        {R"(,"tick":{"close":1,"bid":[1],"ask":[1],"vol":1})", R"(missing field "amount")"},
+        {R"(,"tick":{"close":"x","bid":[1],"ask":[1],"amount":1})", "invalid decimal "},
+        {R"(,"tick":{"close":1,"bid":[null],"ask":[1],"amount":1})", "not a number: null"},
     };
     for (auto [tick, text] : ticks) {
         ScriptedHtx venue;

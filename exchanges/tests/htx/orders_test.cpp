@@ -49,13 +49,17 @@ TEST(HtxPlacement, SpotOrdersAskTheAccountThenPlaceWithTheKindInTheType) {
         r.time_in_force = c.tif;
         r.post_only = c.post_only;
         r.client_order_id = "a\"b";
+        // A buy-market order spends quantity x price of the quote.
+        const bool market = c.type == OrderType::Market;
+        if (market) r.price = dec("2");
         auto order = venue.adapter->place_order(r);
         ASSERT_TRUE(order) << order.error().to_string();
         ASSERT_EQ(venue.rest->sent.size(), 2u);
         EXPECT_EQ(path_of(venue.rest->sent[0]), "/v1/account/accounts");
         EXPECT_EQ(path_of(venue.rest->sent[1]), "/v1/order/orders/place");
-        const std::string price = c.type == OrderType::Limit ? R"(,"price":"300.1")" : "";
-        EXPECT_EQ(placed_body(venue), R"({"account-id":"100009","amount":"1.5","client-order-id":"a\"b")" + price +
+        const std::string price = market ? R"(,"price":"2")" : R"(,"price":"300.1")";
+        const std::string amount = market ? "3" : "1.5";
+        EXPECT_EQ(placed_body(venue), R"({"account-id":"100009","amount":")" + amount + R"(","client-order-id":"a\"b")" + price +
                                           R"(,"symbol":"btcusdt","type":")" + std::string(c.kind) + R"("})");
         model::Order expected;
         expected.id = "356501383558845";
@@ -111,6 +115,11 @@ TEST(HtxPlacement, RefusalsInTheirOrderSendNothing) {
         refused("post_only together with a non-GTC time-in-force"));
     add(MarketKind::Spot, [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; r.post_only = true; },
         refused("post_only together with a non-GTC time-in-force"));
+    // A buy-market order is sized in the quote: without a price it is refused before the account lookup.
+    add(MarketKind::Spot, [](OrderRequest& r) { r.order_type = OrderType::Market; r.price.reset(); },
+        invalid("HTX: a spot market buy requires a price; the venue spends quantity x price of the quote currency"));
+    add(MarketKind::Spot, [](OrderRequest& r) { r.order_type = OrderType::Market; r.price = dec("0"); },
+        invalid("HTX: the price of a spot market buy must be positive"));
     add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.quantity = dec("0.5"); }, invalid("futures volume rounds to zero contracts"));
     add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.quantity = dec("0.4"); r.post_only = true; r.time_in_force = TimeInForce::Ioc; },
         invalid("futures volume rounds to zero contracts"));
@@ -354,6 +363,18 @@ TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
     EXPECT_FALSE(odd->price);
     EXPECT_FALSE(odd->client_order_id);
     EXPECT_EQ(htx_spot_order_from_row(btc_usdt, row(R"({"id":123,"type":"buy-market","state":"partial-canceled","amount":"1"})"))->id, "123");
+    // A buy-market row's "amount" is the quote it spends (10 USDT); its base is "field-amount".
+    auto bought = htx_spot_order_from_row(
+        btc_usdt, row(R"({"id":7,"type":"buy-market","state":"filled","amount":"10","field-amount":"0.000381","field-cash-amount":"9.99"})"));
+    ASSERT_TRUE(bought);
+    EXPECT_EQ(bought->quantity, dec("0.000381"));
+    EXPECT_EQ(bought->filled_quantity, dec("0.000381"));
+    auto unbought = htx_spot_order_from_row(btc_usdt, row(R"({"id":8,"type":"buy-market","state":"submitted","amount":"10"})"));
+    ASSERT_TRUE(unbought);
+    EXPECT_EQ(unbought->quantity, model::Decimal{});
+    auto sold = htx_spot_order_from_row(btc_usdt, row(R"({"id":9,"type":"sell-market","state":"filled","amount":"0.5","field-amount":"0.5"})"));
+    ASSERT_TRUE(sold);
+    EXPECT_EQ(sold->quantity, dec("0.5"));
 
     const std::pair<std::string_view, model::OrderStatus> statuses[] = {
         {R"("status":3)", model::OrderStatus::PartiallyFilled}, {R"("status":4)", model::OrderStatus::Canceled},

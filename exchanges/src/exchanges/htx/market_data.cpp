@@ -108,7 +108,8 @@ std::expected<model::Ticker, ExchangeError> HtxAdapter::ticker(const model::Symb
     if (!bid) return std::unexpected(std::move(bid.error()));
     auto ask = market_level_price(*tick, "ask");
     if (!ask) return std::unexpected(std::move(ask.error()));
-    auto volume = json_decimal_field(*tick, "vol");
+    // "vol" is the quote turnover; the base volume, which every ticker carries, is "amount".
+    auto volume = json_decimal_field(*tick, "amount");
     if (!volume) return std::unexpected(std::move(volume.error()));
     return model::Ticker{symbol, *last, *bid, *ask, *volume, stream_time(*document, "ts")};
 }

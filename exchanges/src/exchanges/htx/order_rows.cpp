@@ -103,7 +103,9 @@ std::expected<model::Order, ExchangeError> htx_spot_order_from_row(model::Symbol
     order.side = *side;
     order.order_type = *order_type;
     order.status = *status;
-    order.quantity = *quantity;
+    // A buy-market row's "amount" is the quote currency it spends; its base is what it filled.
+    const bool spends_quote = *side == model::Side::Buy && *order_type == model::OrderType::Market;
+    order.quantity = spends_quote ? order.filled_quantity : *quantity;
     order.price = order_row_positive(row, "price");
     order.symbol = std::move(symbol);
     return order;

@@ -5,6 +5,7 @@
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/path_segments.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
@@ -126,13 +127,17 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_spot(const OrderReq
                                                    "HTX's spot order API carries no STP field"));
     auto kind = order_spot_kind(request);
     if (!kind) return std::unexpected(std::move(kind.error()));
+    // The venue reads the amount of a buy-market order as the quote currency to spend; it is
+    // refused here before the account lookup sends anything.
+    auto spend = market_buy_quote_amount(request, QuoteSizedBuys::Htx);
+    if (!spend) return std::unexpected(std::move(spend.error()));
     auto account = htx_spot_account_id(*this);
     if (!account) return std::unexpected(std::move(account.error()));
     JsonBody body;
     body.text("account-id", *account)
         .text("symbol", htx_spot_symbol_text(request.symbol))
         .text("type", std::string(order_side_text(request.side)) + "-" + std::string(*kind))
-        .text("amount", decimal_to_plain_text(request.quantity));
+        .text("amount", decimal_to_plain_text(*spend ? **spend : request.quantity));
     if (request.price) body.text("price", decimal_to_plain_text(*request.price));
     if (request.client_order_id) body.text("client-order-id", *request.client_order_id);
     auto document = htx_signed_request(*this, net::HttpMethod::Post, "/v1/order/orders/place", {}, body.write());

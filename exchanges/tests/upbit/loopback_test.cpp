@@ -61,7 +61,7 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
     };
     const std::vector<Expected> expected = {
         {"POST", "/v1/orders", std::string(limit_query), true},
-        {"DELETE", "/v1/order", uuid, true},
+        {"DELETE", "/v1/order?" + uuid, "", false},
         {"GET", "/v1/order?" + uuid, "", false},
         {"GET", "/v1/orders?state=wait&market=KRW-BTC", "", false},
         {"GET", "/v1/accounts", "", false},
@@ -85,14 +85,14 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
 
 TEST_F(UpbitLoopback, TheBackfillAsksThePathAndQueryAndGivesCandlesOldestFirst) {
     venue_.route("GET", "/v1/candles/minutes/60",
-                 R"([{"market":"KRW-BTC","timestamp":1700003600000,"opening_price":2,"high_price":3,"low_price":1,"trade_price":2.5,"candle_acc_trade_volume":4},)"
-                 R"({"market":"KRW-BTC","timestamp":1700000000000,"opening_price":1,"high_price":2,"low_price":1,"trade_price":2,"candle_acc_trade_volume":1}])");
+                 R"([{"market":"KRW-BTC","candle_date_time_utc":"2023-11-14T23:00:00","timestamp":1700003599123,"opening_price":2,"high_price":3,"low_price":1,"trade_price":2.5,"candle_acc_trade_volume":4},)"
+                 R"({"market":"KRW-BTC","candle_date_time_utc":"2023-11-14T22:00:00","timestamp":1700002799000,"opening_price":1,"high_price":2,"low_price":1,"trade_price":2,"candle_acc_trade_volume":1}])");
     auto upbit = adapter();
     auto candles = upbit->candles(btc_krw, "1h", 2);
     ASSERT_TRUE(candles) << candles.error().to_string();
     ASSERT_EQ(candles->size(), 2u);
-    EXPECT_EQ((*candles)[0].timestamp, 1700000000000);
-    EXPECT_EQ((*candles)[1].timestamp, 1700003600000);
+    EXPECT_EQ((*candles)[0].timestamp, 1699999200000);
+    EXPECT_EQ((*candles)[1].timestamp, 1700002800000);
     ASSERT_EQ(venue_.requests().size(), 1u);
     EXPECT_EQ(venue_.requests()[0].target, "/v1/candles/minutes/60?market=KRW-BTC&count=2");
     EXPECT_TRUE(venue_.requests()[0].values_of("Authorization").empty());

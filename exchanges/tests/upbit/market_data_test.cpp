@@ -3,6 +3,7 @@
 // ticker and the book with their failures.
 #include "upbit/fixture.hpp"
 #include "tarvex/exchanges/candle_interval.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace upbit_market_data_test {
@@ -11,9 +12,12 @@ using model::Candle;
 using model::MarketKind;
 using namespace testing;
 
+// A row of the candle that starts at `start` (whole seconds): its UTC date and time, and a
+// "timestamp" of its last trade, which is not its start.
 std::string candle_row(int64_t start, std::string_view open, std::string_view high, std::string_view low,
                        std::string_view close, std::string_view volume) {
-    return R"({"market":"KRW-BTC","candle_date_time_utc":"2023-02-21T07:41:00","timestamp":)" + std::to_string(start) +
+    return R"({"market":"KRW-BTC","candle_date_time_utc":")" + utc_timestamp_text(start).substr(0, 19) +
+           R"(","timestamp":)" + std::to_string(start + 59'999) +
            R"(,"opening_price":)" + std::string(open) + R"(,"high_price":)" + std::string(high) + R"(,"low_price":)" +
            std::string(low) + R"(,"trade_price":)" + std::string(close) + R"(,"candle_acc_trade_volume":)" +
            std::string(volume) + R"(,"unit":1})";
@@ -30,7 +34,7 @@ TEST(UpbitMarketData, CandlesRequestTheIntervalsPathAndComeOldestFirstWithTheirM
     EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/candles/minutes/1?market=KRW-BTC&count=200");
     EXPECT_TRUE(venue.last_sent().headers.empty());
     EXPECT_FALSE(venue.last_sent().body);
-    // The starts stay as the venue gives them: milliseconds, not scaled.
+    // The starts are the rows' UTC dates and times, in milliseconds.
     EXPECT_EQ(*candles, (std::vector<Candle>{*Candle::create(100, 102, 99, 101, 0, 1700000000000),
                                             *Candle::create(101, 103, 100, 102, 1, 1700000060000),
                                             *Candle::create(102, 151, 101, 150, 2.5, 1700000120000)}));
@@ -75,22 +79,43 @@ TEST(UpbitMarketData, AnIntervalWithoutItsOwnWidthIsRefusedAndNothingIsSent) {
 
 TEST(UpbitMarketData, CandleRowsFailAtTheirFirstFault) {
     const auto row = [](std::string_view text) { return *read_document(text); };
+    const std::string start = R"("candle_date_time_utc":"2023-02-21T07:41:00")";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"{}", "candle timestamp missing"},
-        {R"({"timestamp":1.5,"opening_price":1})", "candle timestamp missing"},
-        {R"({"timestamp":"1000"})", "candle timestamp missing"},
-        {R"({"timestamp":18446744073709551615})", "candle timestamp missing"},
-        {R"({"timestamp":1000})", "missing field \"opening_price\""},
-        {R"({"timestamp":1000,"opening_price":1,"high_price":2,"low_price":null})", "field \"low_price\" not a number"},
-        {R"({"timestamp":1000,"opening_price":1,"high_price":"x"})", "field \"high_price\" not a number"},
+        // The last trade's time is no start.
+        {R"({"timestamp":1676965262139,"opening_price":1})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":1676965260000})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-02-21 07:41:00"})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-02-21T07:41:00Z"})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-02-21T07:41"})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-02-29T00:00:00"})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-13-01T00:00:00"})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-02-21T24:00:00"})", "candle timestamp missing"},
+        {R"({"candle_date_time_utc":"2023-02-21T07:41:6x"})", "candle timestamp missing"},
+        {"{" + start + "}", "missing field \"opening_price\""},
+        {"{" + start + R"(,"opening_price":1,"high_price":2,"low_price":null})", "field \"low_price\" not a number"},
+        {"{" + start + R"(,"opening_price":1,"high_price":"x"})", "field \"high_price\" not a number"},
         {candle_row(1000, "1", "1", "2", "1", "1"), "invalid candle: high must be >= low"},
         {candle_row(1000, "1", "2", "1", "\"nan\"", "1"), "invalid candle: open, high, low, close must all be finite"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(upbit_candle_row(row(text)), std::unexpected(ExchangeError::deserialization(message))) << text;
     EXPECT_EQ(upbit_candle_row(row("[1]")), std::unexpected(ExchangeError::deserialization("candle timestamp missing")));
-    EXPECT_EQ(upbit_candle_row(row(R"({"timestamp":-5,"opening_price":1,"high_price":1,"low_price":1,"trade_price":1,"candle_acc_trade_volume":0})")),
-              *Candle::create(1, 1, 1, 1, 0, -5));
+}
+
+TEST(UpbitMarketData, ACandleStartsAtItsUtcDateAndTime) {
+    const auto start_of = [](std::string_view text) {
+        auto candle = upbit_candle_row(*read_document(
+            R"({"candle_date_time_utc":")" + std::string(text) +
+            R"(","timestamp":1,"opening_price":1,"high_price":1,"low_price":1,"trade_price":1,"candle_acc_trade_volume":0})"));
+        return candle ? candle->timestamp : int64_t{-1};
+    };
+    EXPECT_EQ(start_of("2023-02-21T07:41:00"), 1676965260000);
+    EXPECT_EQ(start_of("1970-01-01T00:00:00"), 0);
+    EXPECT_EQ(start_of("2024-02-29T23:59:59"), 1709251199000);
+    EXPECT_EQ(start_of("2000-03-01T00:00:00"), 951868800000);
+    EXPECT_EQ(start_of("1969-12-31T23:59:00"), -60000);
+    EXPECT_EQ(start_of("2100-03-01T00:00:00"), 4107542400000);
 }
 
 TEST(UpbitMarketData, ACandleReplyThatIsNoListOrHasABadRowFails) {

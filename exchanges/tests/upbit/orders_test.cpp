@@ -37,7 +37,7 @@ TEST(UpbitOrders, TheFormParametersFollowTheVenuesOrder) {
     ioc.client_order_id = "c-1";
     OrderRequest fok = request(OrderType::Limit, Side::Buy, "1", "3");
     fok.time_in_force = TimeInForce::Fok;
-    OrderRequest market_ioc = request(OrderType::Market, Side::Buy, "5000");
+    OrderRequest market_ioc = request(OrderType::Market, Side::Buy, "0.001", "50000000");
     market_ioc.time_in_force = TimeInForce::Ioc;
     OrderRequest empty_id = request(OrderType::Market, Side::Sell, "0.1");
     empty_id.client_order_id = "";
@@ -45,10 +45,10 @@ TEST(UpbitOrders, TheFormParametersFollowTheVenuesOrder) {
         {request(OrderType::Limit, Side::Buy, "1.500", "100"), std::string(limit_query)},
         {ioc, "market=KRW-BTC&side=ask&ord_type=limit&volume=2&price=100.5&time_in_force=ioc&identifier=c-1"},
         {fok, "market=KRW-BTC&side=bid&ord_type=limit&volume=1&price=3&time_in_force=fok"},
-        {request(OrderType::Market, Side::Buy, "5000"), "market=KRW-BTC&side=bid&ord_type=price&volume=5000"},
+        // A market buy names the total to spend, quantity x price, as its price and has no volume.
+        {request(OrderType::Market, Side::Buy, "0.5", "68000000"), "market=KRW-BTC&side=bid&ord_type=price&price=34000000"},
         {request(OrderType::Market, Side::Sell, "0.25", "9"), "market=KRW-BTC&side=ask&ord_type=market&volume=0.25&price=9"},
-        {request(OrderType::Market, Side::Buy, "1", "0"), "market=KRW-BTC&side=bid&ord_type=price&volume=1&price=0"},
-        {market_ioc, "market=KRW-BTC&side=bid&ord_type=price&volume=5000"},
+        {market_ioc, "market=KRW-BTC&side=bid&ord_type=price&price=50000"},
         {empty_id, "market=KRW-BTC&side=ask&ord_type=market&volume=0.1&identifier="},
     };
     for (const auto& [r, body] : cases) EXPECT_EQ(body_of(r), body) << body;
@@ -106,6 +106,11 @@ TEST(UpbitOrders, RefusalsComeInTheirOrderAndNothingIsSent) {
         {stp, refused("a self-trade-prevention policy", "Upbit's order API carries no STP field")},
         {reduce, refused("reduce_only", "Upbit is spot-only and has no positions to reduce")},
         {market_fok, refused("a FOK time-in-force on a market order", "Upbit accepts time_in_force only on a limit order")},
+        {request(OrderType::Market, Side::Buy, "1"),
+         ExchangeError::invalid_order(
+             "Upbit: a spot market buy requires a price; the venue spends quantity x price of the quote currency")},
+        {request(OrderType::Market, Side::Buy, "1", "0"),
+         ExchangeError::invalid_order("Upbit: the price of a spot market buy must be positive")},
     };
     for (const auto& [r, expected] : cases) {
         // Built for futures and without credentials: the order checks still come first.
@@ -186,7 +191,8 @@ TEST(UpbitOrders, ACancelSucceedsOnAnySuccessfulReplyAndPassesTheVenuesError) {
     ScriptedUpbit venue;
     venue.reply("[1,2]");
     EXPECT_TRUE(venue.adapter->cancel_order(btc_krw, "U"));
-    EXPECT_EQ(venue.last_sent().body, "uuid=U");
+    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=U");
+    EXPECT_FALSE(venue.last_sent().body);
     venue.rest->reply(404, R"({"error":{"name":"order_not_found","message":"no such order"}})");
     EXPECT_EQ(venue.adapter->cancel_order(btc_krw, "U"), std::unexpected(ExchangeError::not_found("no such order")));
 }

@@ -34,7 +34,7 @@ std::vector<Reader> readers() {
         {"book", R"([{"timestamp":1,"orderbook_units":[{"ask_price":1,"bid_price":1,"ask_size":1,"bid_size":1}]}])",
          [](UpbitAdapter& a) { return error_of(a.order_book(btc_krw, 5)); }},
         {"candles",
-         R"([{"timestamp":1,"opening_price":1,"high_price":1,"low_price":1,"trade_price":1,"candle_acc_trade_volume":1}])",
+         R"([{"candle_date_time_utc":"2023-02-21T07:41:00","timestamp":1,"opening_price":1,"high_price":1,"low_price":1,"trade_price":1,"candle_acc_trade_volume":1}])",
          [](UpbitAdapter& a) { return error_of(a.candles(btc_krw, "1m", 5)); }},
         {"place", std::string(order_reply), [limit](UpbitAdapter& a) { return error_of(a.place_order(limit)); }},
         {"query", std::string(order_reply), [](UpbitAdapter& a) { return error_of(a.query_order(btc_krw, "u")); }},
@@ -75,6 +75,7 @@ TEST(UpbitRobustness, MembersOfTheWrongKindGiveErrorsThatHoldNoSecret) {
             const std::vector<std::string> bodies = {
                 value, "[" + value + "]",
                 R"([{"trade_price":)" + value + R"(,"orderbook_units":)" + value + R"(,"timestamp":)" + value +
+                    R"(,"candle_date_time_utc":)" + value +
                     R"(,"opening_price":)" + value + R"(,"side":)" + value + R"(,"state":)" + value + R"(,"volume":)" + value +
                     R"(,"currency":)" + value + "}]",
                 R"({"side":"bid","volume":)" + value + R"(,"price":)" + value + R"(,"uuid":)" + value + "}",
@@ -106,7 +107,7 @@ TEST(UpbitRobustness, MembersOfTheWrongKindGiveErrorsThatHoldNoSecret) {
 TEST(UpbitRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
     std::string huge = "[";
     while (huge.size() < 10'000'000)
-        huge += R"({"timestamp":1,"opening_price":1,"high_price":1,"low_price":1,"trade_price":1,"candle_acc_trade_volume":1},)";
+        huge += R"({"candle_date_time_utc":"2023-02-21T07:41:00","opening_price":1,"high_price":1,"low_price":1,"trade_price":1,"candle_acc_trade_volume":1},)";
     huge += "{}]";
     ScriptedUpbit venue;
     venue.reply(huge);

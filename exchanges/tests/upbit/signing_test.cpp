@@ -51,10 +51,11 @@ TEST(UpbitSigning, ADeleteAndAGetOfOneParameterHashTheSameQuery) {
     ScriptedUpbit cancel;
     cancel.reply("{}");
     ASSERT_TRUE(cancel.adapter->cancel_order(btc_krw, order_uuid));
+    // The cancel carries its query in the URL, as a GET does, not as a form body.
     EXPECT_EQ(cancel.last_sent().method, HttpMethod::Delete);
-    EXPECT_EQ(cancel.last_sent().url, "https://api.upbit.test/v1/order");
-    EXPECT_EQ(cancel.last_sent().headers, with_form(uuid_token));
-    EXPECT_EQ(cancel.last_sent().body, "uuid=" + std::string(order_uuid));
+    EXPECT_EQ(cancel.last_sent().url, "https://api.upbit.test/v1/order?uuid=" + std::string(order_uuid));
+    EXPECT_EQ(cancel.last_sent().headers, (Headers{{"Authorization", bearer(uuid_token)}}));
+    EXPECT_FALSE(cancel.last_sent().body);
 
     ScriptedUpbit query;
     query.reply(order_reply);
@@ -69,7 +70,7 @@ TEST(UpbitSigning, CallerTextsArePercentEncodedInTheQueryTheHashCovers) {
     ScriptedUpbit venue;
     venue.reply("{}");
     ASSERT_TRUE(venue.adapter->cancel_order(btc_krw, "x&market=KRW-ETH d/é"));
-    EXPECT_EQ(venue.last_sent().body, "uuid=x%26market%3DKRW-ETH%20d%2F%C3%A9");
+    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=x%26market%3DKRW-ETH%20d%2F%C3%A9");
 }
 
 TEST(UpbitSigning, NoncesGrowWithinOneMillisecondAndAfterTheClockStepsBack) {

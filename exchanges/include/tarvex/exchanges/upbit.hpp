@@ -57,7 +57,8 @@ SecretString upbit_token(const Credentials& credentials, std::string_view nonce,
 
 // The candle path of an interval, or none for an interval the venue has no candles of.
 std::optional<std::string_view> upbit_candle_path(std::string_view interval);
-// One candle row of a REST reply; its "timestamp" is the start in milliseconds already.
+// One candle row of a REST reply; its start is read from "candle_date_time_utc" (UTC, no zone
+// suffix), not from "timestamp", which is the time of the candle's last trade.
 std::expected<model::Candle, ExchangeError> upbit_candle_row(const model::BufferedValue& row);
 
 // The one event of a stream text, or none for a text the stream skips (not JSON, no "type", an

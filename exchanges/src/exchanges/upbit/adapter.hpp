@@ -29,7 +29,7 @@ namespace tarvex::exchanges::upbit {
 const Venue& upbit_venue();
 
 // The (name, value) pairs of a signed request, in the order they are sent: its query text, the
-// URL query of a GET and the form body of the other methods, is what the token's hash covers.
+// URL query of a GET or a DELETE and the form body of a POST, is what the token's hash covers.
 using QueryParams = std::vector<std::pair<std::string_view, std::string_view>>;
 
 struct UpbitAdapterAccess;  // the tests' way to the adapter's record
@@ -91,8 +91,8 @@ private:
 // One unsigned GET of `path`, "?" and `query`, read by upbit_error.
 std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
                                                                         std::string_view path, std::string_view query);
-// One signed request: the query text of `params` in the URL of a GET, as the form body of the
-// other methods, its hash in the token either way; read by upbit_error.
+// One signed request: the query text of `params` in the URL of a GET or a DELETE, as the form
+// body of a POST, its hash in the token either way; read by upbit_error.
 std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
                                                                         std::string_view path,
                                                                         const QueryParams& params);

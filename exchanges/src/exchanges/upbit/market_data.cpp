@@ -31,6 +31,40 @@ const BufferedValue* market_first_element(const BufferedValue& reply) {
 
 std::string market_display(const model::Symbol& symbol) { return symbol.base + "/" + symbol.quote; }
 
+// The number of `digits` digits at `at`, or none when one of them is no digit.
+std::optional<uint32_t> market_digits(std::string_view text, size_t at, size_t digits) {
+    uint32_t value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    return value;
+}
+
+// "2024-01-30T16:00:00", a UTC time without a zone suffix, as milliseconds since the Unix epoch;
+// none for any other text and for a date or time that does not exist.
+std::optional<int64_t> market_utc_start(std::string_view text) {
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const auto year = market_digits(text, 0, 4), month = market_digits(text, 5, 2), day = market_digits(text, 8, 2);
+    const auto hour = market_digits(text, 11, 2), minute = market_digits(text, 14, 2),
+               second = market_digits(text, 17, 2);
+    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    constexpr uint32_t month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (*month < 1 || *month > 12 || *day < 1) return std::nullopt;
+    if (*day > month_days[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
+    if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+    // Days since 1970-01-01 by eras of 400 years counted from March, the leap day ending a year.
+    const int64_t y = static_cast<int64_t>(*year) - (*month <= 2 ? 1 : 0);
+    const int64_t era = y / 400;  // the year is never negative here
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (*month > 2 ? *month - 3 : *month + 9) + 2) / 5 + *day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = era * 146'097 + doe - 719'468;
+    return ((days * 24 + *hour) * 60 + *minute) * 60'000 + int64_t{*second} * 1'000;
+}
+
 }  // namespace
 
 std::optional<std::string_view> upbit_candle_path(std::string_view interval) {
@@ -41,8 +75,9 @@ std::optional<std::string_view> upbit_candle_path(std::string_view interval) {
 
 std::expected<model::Candle, ExchangeError> upbit_candle_row(const BufferedValue& row) {
     const bool object = row.kind() == Kind::Object && !row.as_object().empty();
-    const BufferedValue* timestamp = object ? find_member(row, "timestamp") : nullptr;
-    const std::optional<int64_t> start = timestamp != nullptr ? json_signed_integer(*timestamp) : std::nullopt;
+    // The candle's start is its UTC date and time; "timestamp" is the time of its last trade.
+    const std::string* start_text = object ? optional_stream_text(row, "candle_date_time_utc") : nullptr;
+    const std::optional<int64_t> start = start_text != nullptr ? market_utc_start(*start_text) : std::nullopt;
     if (!start) return std::unexpected(ExchangeError::deserialization("candle timestamp missing"));
     double values[5];
     constexpr std::string_view keys[] = {"opening_price", "high_price", "low_price", "trade_price",
@@ -52,7 +87,6 @@ std::expected<model::Candle, ExchangeError> upbit_candle_row(const BufferedValue
         if (!number) return std::unexpected(std::move(number.error()));
         values[i] = *number;
     }
-    // The venue gives the start in milliseconds already.
     auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], *start);
     if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
     return *candle;

@@ -3,6 +3,7 @@
 #include "exchanges/upbit/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
+#include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
@@ -94,15 +95,20 @@ std::expected<model::Order, ExchangeError> upbit_open_order_row(const BufferedVa
 std::expected<model::Order, ExchangeError> UpbitAdapter::place_order(const OrderRequest& request) {
     auto time_in_force = order_checks(request);
     if (!time_in_force) return std::unexpected(std::move(time_in_force.error()));
+    auto spend = market_buy_quote_amount(request, QuoteSizedBuys::Upbit);
+    if (!spend) return std::unexpected(std::move(spend.error()));
     const bool buy = request.side == model::Side::Buy;
     const std::string market = upbit_market_code(request.symbol);
-    const std::string volume = decimal_to_plain_text(request.quantity);
-    const std::string price = request.price ? decimal_to_plain_text(*request.price) : std::string();
     QueryParams params{{"market", market},
                        {"side", buy ? "bid" : "ask"},
-                       {"ord_type", request.order_type == OrderType::Limit ? "limit" : buy ? "price" : "market"},
-                       {"volume", volume}};
-    if (request.price) params.emplace_back("price", price);
+                       {"ord_type", request.order_type == OrderType::Limit ? "limit" : buy ? "price" : "market"}};
+    // A market buy ("price") names the total to spend as its price and has no volume.
+    const std::string volume = decimal_to_plain_text(request.quantity);
+    const std::string price = *spend ? decimal_to_plain_text(**spend)
+                              : request.price ? decimal_to_plain_text(*request.price)
+                                              : std::string();
+    if (!*spend) params.emplace_back("volume", volume);
+    if (*spend || request.price) params.emplace_back("price", price);
     if (*time_in_force) params.emplace_back("time_in_force", **time_in_force);
     if (request.client_order_id) params.emplace_back("identifier", *request.client_order_id);
     auto reply = upbit_signed_request(*this, net::HttpMethod::Post, "/v1/orders", params);

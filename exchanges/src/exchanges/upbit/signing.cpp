@@ -115,7 +115,9 @@ std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& a
     if (!credentials) return std::unexpected(std::move(credentials.error()));
     const SecretString token = upbit_token(**credentials, upbit_nonce_text(adapter.take_nonce()), query);
 
-    const bool in_url = method == net::HttpMethod::Get && !query.empty();
+    // A GET and a DELETE (the cancel) carry their parameters in the URL; the other methods carry
+    // them as a form body. The token hashes the same text either way.
+    const bool in_url = (method == net::HttpMethod::Get || method == net::HttpMethod::Delete) && !query.empty();
     std::string url;
     url.reserve(adapter.base_url_.size() + path.size() + (in_url ? query.size() + 1 : 0));
     url.append(adapter.base_url_).append(path);
@@ -125,7 +127,7 @@ std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& a
     authorization.reserve(token.size() + 7);
     authorization.append("Bearer ").append(token.view());
     request.header_owned("Authorization", std::move(authorization));
-    if (method != net::HttpMethod::Get && !query.empty()) {
+    if (!in_url && !query.empty()) {
         request.header("Content-Type", "application/x-www-form-urlencoded");
         request.body = std::move(query);
     }

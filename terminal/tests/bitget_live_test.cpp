@@ -70,7 +70,7 @@ TEST_P(BitgetLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(venue_.requests().at(0).target,
               market == MarketKind::Spot
                   ? "/api/v2/spot/market/candles?symbol=BTCUSDT&granularity=1min&limit=2"
-                  : "/api/v2/mix/market/candles?symbol=BTCUSDT&granularity=1min&limit=2&productType=USDT-FUTURES");
+                  : "/api/v2/mix/market/candles?symbol=BTCUSDT&granularity=1m&limit=2&productType=USDT-FUTURES");
     ASSERT_NE(state(source_, BTC), nullptr);
     const auto& candles = state(source_, BTC)->candles;
     ASSERT_EQ(candles.size(), 2u);

@@ -42,8 +42,8 @@ protected:
         build(R"({"backfill":2})");
         // The venue lists the newest candle first, its start in milliseconds.
         venue_.route("GET", "/v1/candles/minutes/1",
-                     R"([{"market":"KRW-BTC","timestamp":1699999920000,"opening_price":101,"high_price":103,"low_price":100,"trade_price":102,"candle_acc_trade_volume":7},)"
-                     R"({"market":"KRW-BTC","timestamp":1699999860000,"opening_price":100,"high_price":102,"low_price":99,"trade_price":101,"candle_acc_trade_volume":5}])");
+                     R"([{"market":"KRW-BTC","candle_date_time_utc":"2023-11-14T22:12:00","opening_price":101,"high_price":103,"low_price":100,"trade_price":102,"candle_acc_trade_volume":7},)"
+                     R"({"market":"KRW-BTC","candle_date_time_utc":"2023-11-14T22:11:00","opening_price":100,"high_price":102,"low_price":99,"trade_price":101,"candle_acc_trade_volume":5}])");
         add_live(exchanges::upbit::make_upbit_adapter(
             venue_.setup(exchanges::upbit::UpbitEndpoints{venue_.rest_endpoint(), venue_.stream_endpoint()}),
             exchanges::AdapterConfig{}, exchanges::Credentials{}));

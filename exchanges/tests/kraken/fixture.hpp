@@ -125,7 +125,7 @@ inline std::optional<std::string> text(std::string_view t) { return std::string(
 inline constexpr std::string_view spot_trade_message =
     R"({"channel":"trade","type":"update","data":[{"symbol":"BTC/USD","side":"buy","price":42000.5,"qty":0.25,"ord_type":"market","trade_id":4665846,"timestamp":"2023-09-25T07:48:36.925533Z"},{"symbol":"BTC/USD","side":"sell","price":"41999.9","qty":"1.5","ord_type":"limit","trade_id":4665847,"timestamp":"2023-09-25T07:48:36.925533Z"}]})";
 inline constexpr std::string_view spot_book_snapshot =
-    R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":2.5},{"price":41999.8,"qty":0.1}],"asks":[{"price":42000.1,"qty":1.25}],"checksum":2439117997}]})";
+    R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":2.5},{"price":41999.8,"qty":0.1}],"asks":[{"price":42000.1,"qty":1.25}],"checksum":381623784}]})";
 inline constexpr std::string_view spot_book_update =
     R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":0}],"asks":[],"checksum":1,"timestamp":"2023-10-06T17:35:55.440295Z"}]})";
 inline constexpr std::string_view spot_ticker_message =

@@ -56,6 +56,11 @@ public:
     // dropped) to `events` (supervise_connection).
     void supervise(net::WsConnector* connector, std::vector<model::Event>& events);
 
+    // Asks the connection to end, so that the poll's `supervise` replaces it and resends every
+    // subscription: a stream whose content can no longer be trusted (a book that missed updates)
+    // is repaired the way a dropped one is, and the venue sends its snapshots afresh.
+    void restart();
+
     // How many connections have been opened so far. What a stream delivered over an earlier
     // connection may have missed messages since (a book, say), so a change here tells the
     // adapter to take a fresh snapshot.

@@ -29,6 +29,11 @@ namespace tarvex::exchanges::bybit {
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& bybit_venue();
 
+// The update id of a book message after the venue restarted its book: whatever its type says,
+// the message holds the whole book, and a delta read as one would leave levels the restart
+// removed. Both readers take it as a snapshot.
+inline constexpr uint64_t bybit_restarted_book = 1;
+
 struct BybitAdapterAccess;  // the tests' way to the parts no operation fills
 
 class BybitAdapter final : public Exchange {

@@ -77,7 +77,7 @@ Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, 
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(data, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    if (book_snapshot(data, message))
+    if (book_snapshot(data, message) || id == bybit_restarted_book)
         return Event{model::OrderBookSnapshot{std::move(*symbol), id, std::move(*bids), std::move(*asks), timestamp}};
     return Event{model::BookDelta{std::move(*symbol), id, id, std::move(*bids), std::move(*asks), timestamp}};
 }

@@ -146,7 +146,7 @@ private:
         const std::string_view type = data_type_.seen ? data_type_.value : type_.value;
         model::Symbol symbol = resolve_symbol(symbols_, book_symbol_.value);
         const auto id = static_cast<uint64_t>(update_id_.value);
-        if (type == "snapshot") {
+        if (type == "snapshot" || id == bybit_restarted_book) {
             events.push_back(model::Event{
                 model::OrderBookSnapshot{std::move(symbol), id, std::move(bids_), std::move(asks_), ts_.value}});
         } else {

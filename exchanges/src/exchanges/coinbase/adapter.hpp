@@ -32,6 +32,13 @@ const Venue& coinbase_venue();
 // The head of the client order ids the adapter makes up.
 inline constexpr std::string_view client_id_prefix = "tvex";
 
+// The readers of coinbase.hpp that also give the message's "sequence_num", which counts every
+// message of a connection from 0: none for a text that carries no such integer.
+std::expected<std::vector<model::Event>, ExchangeError> coinbase_decode_message(std::string_view text,
+                                                                                std::optional<uint64_t>& sequence);
+std::optional<std::vector<model::Event>> coinbase_scan_hot_message(std::string_view text,
+                                                                   std::optional<uint64_t>& sequence);
+
 struct CoinbaseAdapterAccess;  // the tests' way to the parts no operation fills
 
 class CoinbaseAdapter final : public Exchange {
@@ -86,6 +93,12 @@ private:
     std::expected<std::vector<std::string>, ExchangeError> fresh_subscriptions() const;
     // The last step of a poll: a connection found closed is replaced and sent fresh texts.
     void supervise(std::vector<model::Event>& events);
+    // Takes a message's place in the connection's count: a number skipped means messages were
+    // lost, maybe book updates, so every book market waits for the snapshot that a new
+    // connection brings, and the connection is closed for the poll's repair to replace.
+    void count_message(std::optional<uint64_t> sequence);
+    // Whether a decoded event goes on: a book update of a market waiting for its snapshot does not.
+    bool book_in_step(const model::Event& event);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"
@@ -98,6 +111,8 @@ private:
     std::unique_ptr<net::WsConnection> connection_;
     // Every (product id, channel) subscribed, each once, in the order first subscribed.
     std::vector<std::pair<std::string, std::string_view>> subscriptions_;
+    std::optional<uint64_t> last_sequence_;      // of the open connection; none before its first message
+    std::vector<model::Symbol> books_awaiting_;  // markets whose updates wait for a snapshot
 };
 
 // The bearer token of one request (with `uri`, "GET api.coinbase.com/api/v3/...") or one

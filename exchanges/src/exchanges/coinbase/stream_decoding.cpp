@@ -88,8 +88,18 @@ std::expected<void, ExchangeError> decoding_tickers(const BufferedValue& entry, 
 }  // namespace
 
 std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view text) {
+    std::optional<uint64_t> sequence;
+    return coinbase_decode_message(text, sequence);
+}
+
+std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view text, std::optional<uint64_t>& sequence) {
+    sequence.reset();
     auto message = parse_stream_message(text);
     if (!message || message->kind() != Kind::Object) return Events{};
+    // Read before anything can fail: a message lost to a fault still took its place in the count.
+    if (const BufferedValue* number = find_member(*message, "sequence_num");
+        number != nullptr && number->kind() == Kind::Unsigned)
+        sequence = number->as_unsigned();
     const std::string* channel = optional_stream_text(*message, "channel");
     if (channel == nullptr) return Events{};
     std::expected<void, ExchangeError> (*decode_entry)(const BufferedValue&, Events&) = nullptr;

@@ -90,13 +90,21 @@ bool scan_book_entry(HotCursor& in, std::vector<Event>& events) {
 }  // namespace
 
 std::optional<std::vector<Event>> coinbase_scan_hot_message(std::string_view text) {
+    std::optional<uint64_t> sequence;
+    return coinbase_scan_hot_message(text, sequence);
+}
+
+std::optional<std::vector<Event>> coinbase_scan_hot_message(std::string_view text, std::optional<uint64_t>& sequence) {
+    sequence.reset();
     HotCursor in(text);
     in.skip_space();
-    ScanOnce channel_seen, events_seen;
+    ScanOnce channel_seen, events_seen, sequence_seen;
     std::string_view channel;
     std::vector<Event> events;
+    int64_t number = 0;
     const bool read = in.members([&](std::string_view key) {
         if (key == "channel") return channel_seen.first() && in.text(channel);
+        if (key == "sequence_num") return sequence_seen.first() && !in.at('-') && in.integer(number);
         if (key == "events") {
             // The channel tells how to read the entries, so it must have come first.
             if (!events_seen.first() || !channel_seen.seen) return false;
@@ -107,6 +115,7 @@ std::optional<std::vector<Event>> coinbase_scan_hot_message(std::string_view tex
         return in.skip_scalar();
     });
     if (!read || !in.finished() || !events_seen.seen) return std::nullopt;
+    if (sequence_seen.seen) sequence = static_cast<uint64_t>(number);
     return events;
 }
 

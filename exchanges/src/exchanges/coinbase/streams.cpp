@@ -55,6 +55,7 @@ std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_public(const model
     std::vector<std::string> resent;
     if (!connection_ || !connection_->is_open()) {
         if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+        last_sequence_.reset();  // a new connection counts its messages afresh
         auto fresh = fresh_subscriptions();
         if (!fresh) return std::unexpected(std::move(fresh.error()));
         resent = std::move(*fresh);
@@ -84,21 +85,52 @@ std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_ticker(const model
 
 std::vector<model::Event> CoinbaseAdapter::poll_events() {
     std::vector<model::Event> events;
+    std::optional<uint64_t> sequence;
     while (connection_) {
         net::WsReceived item = connection_->recv();
         if (!item || !item->has_value()) break;
-        if (auto hot = coinbase_scan_hot_message(**item)) {
-            std::ranges::move(*hot, std::back_inserter(events));
-            continue;
+        auto decoded = coinbase_scan_hot_message(**item, sequence);
+        if (!decoded) {
+            auto general = coinbase_decode_message(**item, sequence);
+            if (general) decoded = std::move(*general);
         }
-        if (auto decoded = coinbase_decode_message(**item)) std::ranges::move(*decoded, std::back_inserter(events));
+        // The count is taken first: the message that shows a gap is already past it.
+        count_message(sequence);
+        if (!decoded) continue;
+        for (model::Event& event : *decoded)
+            if (book_in_step(event)) events.push_back(std::move(event));
     }
     supervise(events);
     return events;
 }
 
+void CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {
+    if (!sequence) return;  // a text without a count says nothing of what was lost
+    const bool gap = last_sequence_ && *sequence != *last_sequence_ + 1;
+    last_sequence_ = sequence;
+    if (!gap) return;
+    for (const auto& [product_id, channel] : subscriptions_) {
+        if (channel != "level2") continue;
+        model::Symbol symbol = coinbase_symbol_from_product(product_id);
+        if (std::ranges::find(books_awaiting_, symbol) == books_awaiting_.end())
+            books_awaiting_.push_back(std::move(symbol));
+    }
+    if (connection_) (void)connection_->close();  // always succeeds; this poll's supervision replaces it
+}
+
+bool CoinbaseAdapter::book_in_step(const model::Event& event) {
+    if (books_awaiting_.empty()) return true;
+    if (event.kind() == model::EventKind::BookSnapshot) {
+        std::erase(books_awaiting_, std::get<model::OrderBookSnapshot>(event.value).symbol);
+        return true;
+    }
+    return event.kind() != model::EventKind::BookDelta ||
+           std::ranges::find(books_awaiting_, std::get<model::BookDelta>(event.value).symbol) == books_awaiting_.end();
+}
+
 void CoinbaseAdapter::supervise(std::vector<model::Event>& events) {
     std::vector<std::string> texts;
+    if (connection_ && !connection_->is_open()) last_sequence_.reset();  // its successor counts afresh
     if (connection_ && !connection_->is_open() && !subscriptions_.empty()) {
         auto fresh = fresh_subscriptions();
         if (!fresh) {

@@ -3,10 +3,12 @@
 // go through the spot public GET and signed POST and the Futures public GET and signed call,
 // which read the venue's reply envelopes; streams through one public connection and an account
 // connection once one exists (a WebSockets token on spot, a signed challenge on Futures).
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,29 @@ using FormFields = std::vector<std::pair<std::string_view, std::string>>;
 
 // How long a re-opened Futures account stream waits for the venue's challenge.
 inline constexpr uint64_t challenge_wait_ms = 10'000;
+
+// One entry per spot book event of a message, in order: the element's "checksum", none where it
+// carries no integer that fits 32 unsigned bits.
+using BookChecksums = std::vector<std::optional<uint32_t>>;
+
+// The readers of kraken.hpp that also give the spot book events' checksums, into `checksums`
+// (cleared first).
+std::expected<std::vector<model::Event>, ExchangeError> kraken_decode_message(std::string_view text,
+                                                                              const SymbolMap& products,
+                                                                              const DerivativesWatch& feeds,
+                                                                              BookChecksums& checksums);
+std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text, BookChecksums& checksums);
+
+// How many levels a side of a spot book holds: the depth the venue streams when the subscription
+// names none, and the levels its checksum covers.
+inline constexpr size_t spot_book_depth = 10;
+
+// The digits a level's number gives the checksum: its text at the scale it was received with,
+// without the point and the leading zeros ("0.05005" gives "5005"), written into `buffer`.
+std::string_view kraken_checksum_digits(const model::Decimal& value, std::array<char, 32>& buffer);
+// The CRC32 of the first `spot_book_depth` asks (lowest first) and then bids (highest first),
+// each level its price's digits and then its quantity's.
+uint32_t kraken_book_checksum(std::span<const model::BookLevel> asks, std::span<const model::BookLevel> bids);
 
 struct KrakenAdapterAccess;  // the tests' way to the parts no operation fills
 
@@ -94,6 +119,9 @@ private:
     std::expected<void, ExchangeError> route_check() const;
 
     std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    // Whether a decoded spot book event goes on to the terminal, once the adapter's copy of the
+    // market's book has taken it and been checked against the venue's checksum.
+    bool spot_book_checks(model::Event& event, std::optional<uint32_t> checksum);
 
     std::expected<model::Order, ExchangeError> place_spot(const OrderRequest& request);
     std::expected<model::Order, ExchangeError> kraken_place_order(const OrderRequest& request);
@@ -123,6 +151,16 @@ private:
     PublicStream public_stream_;     // the public connection and every subscription text sent on it
     VenueSymbols symbol_entries_;    // the subscribed Futures products under their product ids
     DerivativesWatch derivative_feeds_;  // nothing in the adapter adds to it
+    // The adapter's copy of each spot book, best levels first, at most `spot_book_depth` a side,
+    // each level with the digits it was received with, as the venue's checksum covers them.
+    struct SpotBook {
+        model::Symbol symbol;
+        std::vector<model::BookLevel> bids;
+        std::vector<model::BookLevel> asks;
+        bool broken = false;  // a checksum failed: updates are dropped until the next snapshot
+    };
+    std::vector<SpotBook> spot_books_;
+    BookChecksums book_checksums_;  // of the message being taken, reused
 
     std::unique_ptr<net::WsConnection> private_connection_;
     bool private_stream_active_ = false;

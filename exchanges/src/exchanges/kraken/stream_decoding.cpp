@@ -157,7 +157,14 @@ Read<Event> spot_balances(const BufferedValue& data) {
     return Event{std::move(balances)};
 }
 
-Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_view channel) {
+// The book element's checksum: a JSON integer that fits 32 unsigned bits, else none.
+std::optional<uint32_t> book_checksum(const BufferedValue& element) {
+    const BufferedValue* value = document_member(element, "checksum");
+    if (value == nullptr || value->kind() != Kind::Unsigned || value->as_unsigned() > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(value->as_unsigned());
+}
+
+Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_view channel, BookChecksums& checksums) {
     static const BufferedValue no_data = BufferedValue::list({});
     const BufferedValue* found = document_member(message, "data");
     const BufferedValue& data = found != nullptr && found->kind() == Kind::List ? *found : no_data;
@@ -173,7 +180,10 @@ Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_
     events.reserve(data.as_list().size());
     for (const BufferedValue& element : data.as_list()) {
         Read<std::optional<Event>> event = std::nullopt;
-        if (channel == "book") event = spot_book(element, snapshot);
+        if (channel == "book") {
+            event = spot_book(element, snapshot);
+            checksums.push_back(book_checksum(element));
+        }
         else if (channel == "trade") event = spot_trade(element);
         else if (channel == "ticker") event = spot_ticker(element);
         else if (channel == "executions") event = spot_execution(element);
@@ -317,12 +327,24 @@ Read<std::vector<Event>> futures_private_message(const BufferedValue& message, s
 
 std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
                                                                        const DerivativesWatch& feeds) {
+    BookChecksums checksums;
+    return kraken_decode_message(text, products, feeds, checksums);
+}
+
+std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
+                                                                       const DerivativesWatch& feeds,
+                                                                       BookChecksums& checksums) {
+    checksums.clear();
     auto message = read_document(text);
     if (!message) return std::unexpected(std::move(message.error()));
     if (message->kind() != Kind::Object) return std::vector<Event>{};
     // The message alone says which interface wrote it.
     if (const std::string* feed = stream_text_member(*message, "feed")) return futures_message(*message, *feed, products, feeds);
-    if (const std::string* channel = stream_text_member(*message, "channel")) return spot_message(*message, *channel);
+    if (const std::string* channel = stream_text_member(*message, "channel")) {
+        auto events = spot_message(*message, *channel, checksums);
+        if (!events) checksums.clear();
+        return events;
+    }
     return std::vector<Event>{};
 }
 

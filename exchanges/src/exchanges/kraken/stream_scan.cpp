@@ -19,7 +19,7 @@ constexpr size_t scan_side_room = 16;
 
 class KrakenScan {
 public:
-    explicit KrakenScan(std::string_view text) : in_(text) {}
+    KrakenScan(std::string_view text, BookChecksums& checksums) : in_(text), checksums_(checksums) {}
 
     std::optional<std::vector<Event>> run() {
         in_.skip_space();
@@ -83,16 +83,24 @@ private:
     }
 
     bool book_element() {
-        ScanOnce symbol_seen, bids, asks;
+        ScanOnce symbol_seen, bids, asks, checksum_seen;
         model::OrderBookSnapshot book;
+        std::optional<uint32_t> checksum;
         const bool read = in_.members([&](std::string_view key) {
             if (key == "symbol") return symbol_seen.first() && symbol(book.symbol);
             if (key == "bids") return bids.first() && levels(book.bids);
             if (key == "asks") return asks.first() && levels(book.asks);
+            if (key == "checksum") {
+                int64_t value = 0;
+                if (!checksum_seen.first() || in_.at('-') || !in_.integer(value)) return false;
+                if (value <= int64_t{UINT32_MAX}) checksum = static_cast<uint32_t>(value);
+                return true;
+            }
             return in_.skip_any_scalar();
         });
         if (!read || !symbol_seen.seen || !bids.seen || !asks.seen) return false;
         events_.push_back(Event{std::move(book)});
+        checksums_.push_back(checksum);
         return true;
     }
 
@@ -102,15 +110,49 @@ private:
             model::BookLevel& level = out.emplace_back();
             ScanOnce price, qty;
             const bool read = in_.members([&](std::string_view key) {
-                if (key == "price") return price.first() && in_.decimal(level.price);
-                if (key == "qty") return qty.first() && in_.decimal(level.quantity);
+                if (key == "price") return price.first() && received_decimal(level.price);
+                if (key == "qty") return qty.first() && received_decimal(level.quantity);
                 return in_.skip_any_scalar();
             });
             return read && price.seen && qty.seen;
         });
     }
 
+    // A level's number with the digits it was written with, trailing zeros included: the venue's
+    // checksum is made of them. A plain number of at most 15 significant digits has the same
+    // value either way; any other goes the general reader's way through a float.
+    bool received_decimal(Decimal& out) {
+        if (in_.at('"')) return in_.decimal(out);  // a text keeps its digits already
+        std::string_view token;
+        bool fraction = false;
+        if (!in_.number(token, fraction)) return false;
+        std::optional<Decimal> value;
+        if (plain_and_short(token)) {
+            auto parsed = parse_decimal(token);
+            if (parsed) value = *parsed;
+        }
+        if (!value) value = scan_json_decimal(token, fraction);
+        if (!value) return false;
+        out = *value;
+        return true;
+    }
+
+    static bool plain_and_short(std::string_view token) {
+        if (token.find_first_of("eE") != std::string_view::npos || token.find('.') == std::string_view::npos)
+            return false;
+        size_t significant = 0;
+        bool leading = true;
+        for (const char c : token) {
+            if (c < '0' || c > '9') continue;
+            leading = leading && c == '0';
+            if (!leading) ++significant;
+        }
+        const size_t fraction_digits = token.size() - token.find('.') - 1;
+        return significant <= 15 && fraction_digits <= 18;
+    }
+
     HotCursor in_;
+    BookChecksums& checksums_;  // one per book event, in order
     std::string_view channel_;
     std::string_view type_;
     std::vector<Event> events_;
@@ -118,6 +160,16 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text) { return KrakenScan(text).run(); }
+std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text) {
+    BookChecksums checksums;
+    return kraken_scan_hot_message(text, checksums);
+}
+
+std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text, BookChecksums& checksums) {
+    checksums.clear();
+    auto events = KrakenScan(text, checksums).run();
+    if (!events) checksums.clear();
+    return events;
+}
 
 }  // namespace tarvex::exchanges::kraken

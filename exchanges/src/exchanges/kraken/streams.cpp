@@ -1,7 +1,8 @@
-// The public stream's subscriptions and polling, and the account stream: its drain, its
-// re-opening after it ended, and its opening (a WebSockets token on spot; on Futures a signed
-// challenge, which the connection waits for across polls).
+// The public stream's subscriptions and polling with the spot books' checksums, and the account
+// stream: its drain, its re-opening after it ended, and its opening (a WebSockets token on spot;
+// on Futures a signed challenge, which the connection waits for across polls).
 #include <openssl/crypto.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -34,7 +35,97 @@ void append_events(std::vector<Event>& events, std::expected<std::vector<Event>,
     if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
 }
 
+// Bids best first means highest first; asks lowest first.
+bool ahead(const model::Decimal& a, const model::Decimal& b, bool bids) { return bids ? a > b : a < b; }
+
+// One level into a side held best first: a zero quantity removes its price, any other replaces
+// the level of its price or takes its place in the order.
+void apply_level(std::vector<model::BookLevel>& side, const model::BookLevel& level, bool bids) {
+    auto at = std::ranges::find_if(side, [&](const model::BookLevel& held) { return !ahead(held.price, level.price, bids); });
+    const bool same = at != side.end() && at->price == level.price;
+    if (level.quantity.is_zero()) {
+        if (same) side.erase(at);
+    } else if (same) {
+        *at = level;  // the quantity and the digits of the latest message
+    } else {
+        side.insert(at, level);
+    }
+}
+
+// The venue stops sending a level that falls below the streamed depth: it is dropped here, and
+// from the terminal's book through a removal added to `delta` (when there is one).
+void truncate_side(std::vector<model::BookLevel>& side, std::vector<model::BookLevel>* delta) {
+    if (side.size() <= spot_book_depth) return;
+    if (delta != nullptr)
+        for (auto level = side.begin() + spot_book_depth; level != side.end(); ++level)
+            delta->push_back(model::BookLevel{level->price, model::Decimal{}});
+    side.resize(spot_book_depth);
+}
+
 }  // namespace
+
+std::string_view kraken_checksum_digits(const model::Decimal& value, std::array<char, 32>& buffer) {
+    // The digits of the text without its point and leading zeros are those of the magnitude.
+    unsigned __int128 magnitude = (static_cast<unsigned __int128>(value.hi()) << 64) |
+                                  (static_cast<unsigned __int128>(value.mid()) << 32) | value.lo();
+    size_t start = buffer.size();
+    while (magnitude != 0) {
+        buffer[--start] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+        magnitude /= 10;
+    }
+    return std::string_view(buffer.data() + start, buffer.size() - start);
+}
+
+uint32_t kraken_book_checksum(std::span<const model::BookLevel> asks, std::span<const model::BookLevel> bids) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::array<char, 32> buffer;
+    const auto add = [&](const model::Decimal& value) {
+        const std::string_view digits = kraken_checksum_digits(value, buffer);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(digits.data()), static_cast<uInt>(digits.size()));
+    };
+    for (auto side : {asks, bids}) {
+        for (const model::BookLevel& level : side.first(std::min(side.size(), spot_book_depth))) {
+            add(level.price);
+            add(level.quantity);
+        }
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> checksum) {
+    const bool snapshot = event.kind() == model::EventKind::BookSnapshot;
+    const model::Symbol& symbol = *event.symbol_ref();
+    auto book = std::ranges::find(spot_books_, symbol, &SpotBook::symbol);
+    if (book == spot_books_.end()) {
+        book = spot_books_.insert(spot_books_.end(), SpotBook{symbol, {}, {}, false});
+        book->bids.reserve(2 * spot_book_depth);
+        book->asks.reserve(2 * spot_book_depth);
+    }
+    if (snapshot) {
+        const auto& whole = std::get<model::OrderBookSnapshot>(event.value);
+        book->bids.clear();
+        book->asks.clear();
+        book->broken = false;
+        for (const model::BookLevel& level : whole.bids) apply_level(book->bids, level, true);
+        for (const model::BookLevel& level : whole.asks) apply_level(book->asks, level, false);
+        truncate_side(book->bids, nullptr);
+        truncate_side(book->asks, nullptr);
+    } else {
+        if (book->broken) return false;
+        auto& delta = std::get<model::BookDelta>(event.value);
+        for (const model::BookLevel& level : delta.bids) apply_level(book->bids, level, true);
+        for (const model::BookLevel& level : delta.asks) apply_level(book->asks, level, false);
+        truncate_side(book->bids, &delta.bids);
+        truncate_side(book->asks, &delta.asks);
+    }
+    if (!checksum || kraken_book_checksum(book->asks, book->bids) == *checksum) return true;
+    // The copy no longer matches the venue's book: an update was lost or misread. The stream is
+    // restarted, as a dropped one would be, so the venue sends the whole book again; a snapshot
+    // still goes on, as the nearest view there is until then.
+    book->broken = true;
+    public_stream_.restart();
+    return snapshot;
+}
 
 std::expected<void, ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view channel) {
@@ -67,11 +158,23 @@ std::vector<Event> KrakenAdapter::poll_events() {
     std::vector<Event> events;
     const SymbolMap& products = symbol_entries_.lookup();
     public_stream_.drain([&](const std::string& text) {
-        if (auto hot = kraken_scan_hot_message(text)) {
-            std::ranges::move(*hot, std::back_inserter(events));
-            return;
+        auto decoded = kraken_scan_hot_message(text, book_checksums_);
+        if (!decoded) {
+            auto general = kraken_decode_message(text, products, derivative_feeds_, book_checksums_);
+            if (!general) return;  // an undecodable message is dropped without trace
+            decoded = std::move(*general);
         }
-        append_events(events, kraken_decode_message(text, products, derivative_feeds_));
+        size_t book = 0;  // the spot book events come with their checksums, in order
+        for (Event& event : *decoded) {
+            const bool spot_book = !futures() && (event.kind() == model::EventKind::BookSnapshot ||
+                                                  event.kind() == model::EventKind::BookDelta);
+            if (spot_book) {
+                const std::optional<uint32_t> checksum =
+                    book < book_checksums_.size() ? book_checksums_[book++] : std::nullopt;
+                if (!spot_book_checks(event, checksum)) continue;
+            }
+            events.push_back(std::move(event));
+        }
     });
     poll_private(events);
     public_stream_.supervise(setup_.connector.get(), events);

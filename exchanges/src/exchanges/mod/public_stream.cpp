@@ -26,4 +26,8 @@ void PublicStream::supervise(net::WsConnector* connector, std::vector<model::Eve
     if (ended && connection_) ++generation_;
 }
 
+void PublicStream::restart() {
+    if (connection_) (void)connection_->close();  // closing always succeeds
+}
+
 }  // namespace tarvex::exchanges

@@ -66,6 +66,23 @@ struct PlaceResult {
     std::string sMsg;
 };
 
+// Where a book row stands in the venue's chain of updates: its "seqId" and "prevSeqId" (-1 on a
+// snapshot). Each update names the one before it, so a missing update shows as a broken link.
+struct BookLink {
+    int64_t seq = 0;
+    int64_t prev = 0;
+};
+// One entry per book event of a message, in order: the row's link, none where it carries none.
+using BookLinks = std::vector<std::optional<BookLink>>;
+
+// The readers of okx.hpp that also give the book events' links, into `links` (cleared first).
+std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+                                                                           const SymbolMap& symbols,
+                                                                           const DerivativeStreams& derivatives,
+                                                                           BookLinks& links);
+std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols,
+                                                              BookLinks& links);
+
 struct OkxAdapterAccess;  // the tests' way to the parts no operation fills
 
 class OkxAdapter final : public Exchange {
@@ -116,6 +133,10 @@ private:
     // Replaces a private connection that has ended with a fresh login; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
     std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> open_private() const;
+    // Whether a decoded event goes on to the terminal: a book update whose link does not follow
+    // its market's last one breaks the chain, and the market's updates are then held back until
+    // the snapshot that the restarted stream brings.
+    bool follows_book_chain(const model::Event& event, const std::optional<BookLink>& link);
     std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
     std::expected<model::Order, ExchangeError> place_trigger(const OrderRequest& request);
 
@@ -129,6 +150,14 @@ private:
     std::string_view td_mode_;    // "cash", "cross" or "isolated"
     int64_t time_offset_ms_ = 0;  // added to the clock for REST signatures; nothing changes it
     PublicStream public_stream_;  // the public connection and every subscription sent on it
+    // Each book market's place in the venue's chain of updates.
+    struct BookChain {
+        model::Symbol symbol;
+        std::optional<int64_t> last_seq;  // none until a row with a link came
+        bool broken = false;              // updates are dropped until the next snapshot
+    };
+    std::vector<BookChain> book_chains_;
+    BookLinks book_links_;  // the links of the message being taken, reused
     std::unique_ptr<net::WsConnection> private_conn_;
     PositionMode position_mode_;
     bool demo_;

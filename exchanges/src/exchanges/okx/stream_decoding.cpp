@@ -52,6 +52,23 @@ Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
                                stream_time_text(row, "ts")}};
 }
 
+// A member holding a JSON integer that fits 64 signed bits.
+std::optional<int64_t> integer_member(const BufferedValue& row, std::string_view key) {
+    const BufferedValue* value = find_member(row, key);
+    if (value == nullptr) return std::nullopt;
+    if (value->kind() == Kind::Negative) return value->as_negative();
+    if (value->kind() == Kind::Unsigned && value->as_unsigned() <= uint64_t{INT64_MAX})
+        return static_cast<int64_t>(value->as_unsigned());
+    return std::nullopt;
+}
+
+std::optional<BookLink> book_link(const BufferedValue& row) {
+    const std::optional<int64_t> seq = integer_member(row, "seqId");
+    const std::optional<int64_t> prev = integer_member(row, "prevSeqId");
+    if (!seq || !prev) return std::nullopt;
+    return BookLink{*seq, *prev};
+}
+
 // A book row: a snapshot when the message's action says so, else a delta of one update id.
 Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot) {
     auto bids = parse_string_depth_levels(find_member(row, "bids"));
@@ -120,6 +137,15 @@ void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols,
 std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativeStreams& derivatives) {
+    BookLinks links;
+    return okx_decode_message(text, symbols, derivatives, links);
+}
+
+std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+                                                                           const SymbolMap& symbols,
+                                                                           const DerivativeStreams& derivatives,
+                                                                           BookLinks& links) {
+    links.clear();
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     const BufferedValue* arg = find_member(*message, "arg");
@@ -137,7 +163,11 @@ std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::
         const model::Symbol symbol = okx_resolve_inst_id(symbols, id != nullptr ? std::string_view(*id) : "");
         const std::string* action = optional_stream_text(*message, "action");
         const bool snapshot = action != nullptr && *action == "snapshot";
-        return each_row([&](const BufferedValue& row) { return book_row(row, symbol, snapshot); });
+        auto events = each_row([&](const BufferedValue& row) { return book_row(row, symbol, snapshot); });
+        if (events) {
+            for (const BufferedValue& row : rows) links.push_back(book_link(row));
+        }
+        return events;
     }
     if (*channel == "tickers") return each_row([&](const BufferedValue& row) { return ticker_row(row, symbols); });
     if (*channel == "funding-rate") return each_row([&](const BufferedValue& row) { return funding_row(row, symbols); });

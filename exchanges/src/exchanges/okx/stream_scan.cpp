@@ -17,7 +17,8 @@ constexpr size_t book_side_room = 16;
 
 class OkxScan {
 public:
-    OkxScan(std::string_view text, const SymbolMap& symbols) : in_(text), symbols_(symbols) {}
+    OkxScan(std::string_view text, const SymbolMap& symbols, BookLinks& links)
+        : in_(text), symbols_(symbols), links_(links) {}
 
     std::optional<std::vector<model::Event>> run() {
         in_.skip_space();
@@ -32,6 +33,8 @@ public:
             const model::Symbol symbol = okx_resolve_inst_id(symbols_, inst_id_);
             const bool snapshot = action_ == "snapshot";
             for (BookRow& row : book_rows_) {
+                links_.push_back(row.seq && row.prev ? std::optional<BookLink>(BookLink{*row.seq, *row.prev})
+                                                     : std::nullopt);
                 const uint64_t update = row.ts ? u64_text_or_zero(*row.ts) : 0;
                 const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
                 if (snapshot) {
@@ -51,6 +54,8 @@ private:
         std::vector<model::BookLevel> bids;
         std::vector<model::BookLevel> asks;
         std::optional<std::string_view> ts;
+        std::optional<int64_t> seq;
+        std::optional<int64_t> prev;
     };
 
     // A member of an object read at most once: the general reader takes a repeated key's last
@@ -154,6 +159,13 @@ private:
                 row.ts = ts;
                 return true;
             }
+            if (key == "seqId" || key == "prevSeqId") {
+                const bool seq = key == "seqId";
+                int64_t value = 0;
+                if (!first_time(seen, seq ? 8 : 16) || !in_.integer(value)) return false;
+                (seq ? row.seq : row.prev) = value;
+                return true;
+            }
             return in_.skip_scalar();
         });
         return read && (seen & 3) == 3;
@@ -161,6 +173,7 @@ private:
 
     HotCursor in_;
     const SymbolMap& symbols_;
+    BookLinks& links_;
     bool books_ = false;
     std::string_view inst_id_;  // of the book; empty when "arg" names none
     std::string_view action_;
@@ -173,7 +186,16 @@ private:
 }  // namespace
 
 std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols) {
-    return OkxScan(text, symbols).run();
+    BookLinks links;
+    return okx_scan_hot_message(text, symbols, links);
+}
+
+std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols,
+                                                              BookLinks& links) {
+    links.clear();
+    auto events = OkxScan(text, symbols, links).run();
+    if (!events) links.clear();
+    return events;
 }
 
 }  // namespace tarvex::exchanges::okx

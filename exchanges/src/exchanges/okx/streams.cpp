@@ -39,12 +39,20 @@ std::vector<model::Event> OkxAdapter::poll_events() {
     std::vector<model::Event> events;
     const auto take = [&](const std::string& text) {
         const SymbolMap& symbols = symbols_.lookup();
-        std::optional<std::vector<model::Event>> decoded = okx_scan_hot_message(text, symbols);
+        std::optional<std::vector<model::Event>> decoded = okx_scan_hot_message(text, symbols, book_links_);
         if (!decoded) {
-            auto general = okx_decode_message(text, symbols, derivative_streams_);
+            auto general = okx_decode_message(text, symbols, derivative_streams_, book_links_);
             if (general) decoded = std::move(*general);
         }
-        if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
+        if (!decoded) return;
+        size_t book = 0;  // the book events come with their links, in order
+        for (model::Event& event : *decoded) {
+            const bool is_book =
+                event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
+            const std::optional<BookLink> link =
+                is_book && book < book_links_.size() ? book_links_[book++] : std::nullopt;
+            if (!is_book || follows_book_chain(event, link)) events.push_back(std::move(event));
+        }
     };
     public_stream_.drain(take);
     while (private_conn_) {
@@ -55,6 +63,28 @@ std::vector<model::Event> OkxAdapter::poll_events() {
     reopen_private(events);
     public_stream_.supervise(setup_.connector.get(), events);
     return events;
+}
+
+bool OkxAdapter::follows_book_chain(const model::Event& event, const std::optional<BookLink>& link) {
+    const bool snapshot = event.kind() == model::EventKind::BookSnapshot;
+    const model::Symbol& symbol = *event.symbol_ref();
+    auto chain = std::ranges::find(book_chains_, symbol, &BookChain::symbol);
+    if (chain == book_chains_.end()) chain = book_chains_.insert(book_chains_.end(), BookChain{symbol, {}, false});
+    if (snapshot) {
+        chain->broken = false;
+    } else if (chain->broken) {
+        return false;
+    } else if (link && chain->last_seq && link->prev != *chain->last_seq) {
+        // An update is missing: the book would go on without it. The stream is restarted, as a
+        // dropped one would be, so the venue sends the whole book again.
+        chain->broken = true;
+        chain->last_seq.reset();
+        public_stream_.restart();
+        return false;
+    }
+    // A row without a link says nothing of the next one's place.
+    chain->last_seq = link ? std::optional<int64_t>(link->seq) : std::nullopt;
+    return true;
 }
 
 void OkxAdapter::reopen_private(std::vector<model::Event>& events) {

@@ -1,0 +1,119 @@
+// The books' chain of updates over a scripted connector: each update names the one before it
+// ("prevSeqId"), and a venue that loses one has the stream restarted, after which the book the
+// terminal holds matches the venue's level by level.
+#include "okx/fixture.hpp"
+#include "support/events_book.hpp"
+
+namespace tarvex::exchanges::okx {
+namespace okx_book_chain_test {
+
+using model::Event;
+using model::EventKind;
+using namespace testing;
+using exchanges::testing::BookSideTexts;
+using exchanges::testing::EventsBook;
+using exchanges::testing::VenueBook;
+
+class OkxBookChain : public ::testing::Test {
+protected:
+    OkxBookChain() {
+        EXPECT_TRUE(venue_.adapter->subscribe_trades(btc_usdt));
+        EXPECT_TRUE(venue_.adapter->subscribe_order_book(btc_usdt));
+        (void)book_.set_bids({{"8476.97", "256"}, {"8476.5", "3"}});
+        (void)book_.set_asks({{"8476.98", "415"}, {"8477", "7"}});
+    }
+
+    std::string snapshot(int64_t seq) {
+        last_seq_ = seq;
+        return R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"snapshot","data":[{"asks":)" +
+               VenueBook::text_rows(book_.ask_texts()) + R"(,"bids":)" + VenueBook::text_rows(book_.bid_texts()) +
+               R"(,"ts":"1597026383085","checksum":0,"prevSeqId":-1,"seqId":)" + std::to_string(seq) + "}]}";
+    }
+    // The venue's next update; `action_first` writes it in a form the one-pass reading leaves to
+    // the general reader.
+    std::string update(const BookSideTexts& bids, const BookSideTexts& asks, bool action_first = false) {
+        const int64_t prev = last_seq_;
+        const int64_t seq = bids.empty() && asks.empty() ? prev : prev + 1;  // an empty one keeps its place
+        last_seq_ = seq;
+        const std::string arg = R"("arg":{"channel":"books","instId":"BTC-USDT"})";
+        const std::string action = R"("action":"update")";
+        return "{" + (action_first ? action + "," + arg : arg + "," + action) + R"(,"data":[{"asks":)" +
+               VenueBook::text_rows(book_.set_asks(asks)) + R"(,"bids":)" + VenueBook::text_rows(book_.set_bids(bids)) +
+               R"(,"ts":"1597026383086","checksum":0,"prevSeqId":)" + std::to_string(prev) +
+               R"(,"seqId":)" + std::to_string(seq) + "}]}";
+    }
+    void push(size_t connection, std::string text) {
+        venue_.streams->connections.at(connection)->incoming.push_back(std::optional<std::string>(std::move(text)));
+    }
+    std::vector<EventKind> poll() {
+        std::vector<Event> events = venue_.adapter->poll_events();
+        terminal_.apply(events);
+        std::vector<EventKind> kinds;
+        for (const Event& event : events) kinds.push_back(event.kind());
+        return kinds;
+    }
+    void expect_books_match() const {
+        EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
+        EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
+    }
+
+    ScriptedOkx venue_;
+    VenueBook book_;
+    EventsBook terminal_;
+    int64_t last_seq_ = 0;
+};
+
+TEST_F(OkxBookChain, UpdatesThatFollowOneAnotherLeaveTheStreamAlone) {
+    push(0, snapshot(10));
+    push(0, update({{"8476.97", "0"}}, {{"8476.99", "1"}}));
+    push(0, update({}, {}));  // the venue's sign of life: its ids repeat the last ones
+    push(0, update({{"8476.6", "2"}}, {}, true));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::BookDelta,
+                                              EventKind::BookDelta}));
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    expect_books_match();
+}
+
+TEST_F(OkxBookChain, ALostUpdateRestartsTheStreamAndTheSnapshotThatFollowsRepairsTheBook) {
+    // Once through each reader: the gap is found whichever one reads the update after it.
+    for (const bool action_first : {false, true}) {
+        SCOPED_TRACE(action_first);
+        const size_t first = venue_.streams->connections.size() - 1;
+        push(first, snapshot(10 + 100 * static_cast<int64_t>(first)));
+        push(first, update({{"8476.97", "200"}}, {}));
+        (void)update({{"8476.5", "0"}}, {{"8477.5", "4"}});  // never delivered
+        push(first, update({}, {{"8476.98", "400"}}, action_first));
+        push(first, update({{"8470", "1"}}, {}));  // on the broken stream: held back
+        push(first, std::string(trades_message));
+        EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade,
+                                                  EventKind::Disconnected, EventKind::Reconnected}));
+        EXPECT_TRUE(venue_.streams->connections.at(first)->closed_by_close);
+        ASSERT_EQ(venue_.streams->connections.size(), first + 2);
+        EXPECT_EQ(venue_.streams->connections.at(first + 1)->sent, OkxAdapterAccess::subscriptions(*venue_.adapter));
+
+        push(first + 1, snapshot(5000));  // a new stream starts a chain of its own
+        push(first + 1, update({{"8470", "0"}}, {{"8477", "9"}}));
+        EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta}));
+        EXPECT_FALSE(venue_.streams->connections.at(first + 1)->closed_by_close);
+        expect_books_match();
+    }
+    EXPECT_EQ(terminal_.snapshots, 4u);
+}
+
+TEST_F(OkxBookChain, AnUpdateSentTwiceBreaksTheChainAndRowsWithoutIdsAreNotChecked) {
+    push(0, std::string(books_update_message));
+    push(0, std::string(books_update_message));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookDelta, EventKind::Disconnected, EventKind::Reconnected}));
+    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
+    ScriptedOkx bare;
+    ASSERT_TRUE(bare.adapter->subscribe_order_book(btc_usdt));
+    const std::string no_ids =
+        R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[{"asks":[],"bids":[["1","1"]],"ts":"1"}]})";
+    for (int i = 0; i < 3; ++i)
+        bare.streams->connections.at(0)->incoming.push_back(std::optional<std::string>(no_ids));
+    EXPECT_EQ(bare.adapter->poll_events().size(), 3u);
+    EXPECT_FALSE(bare.streams->connections.at(0)->closed_by_close);
+}
+
+}  // namespace okx_book_chain_test
+}  // namespace tarvex::exchanges::okx

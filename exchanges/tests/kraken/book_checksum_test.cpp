@@ -48,9 +48,12 @@ TEST(KrakenBookChecksum, TheCrcCoversTenAsksLowestFirstThenTenBidsHighestFirst) 
 class VenueBook {
 public:
     void set(bool bid, const std::string& price, const std::string& qty) {
-        auto& side = bid ? bids_ : asks_;
-        if (dec(qty).is_zero()) side.erase(dec(price));
-        else side.insert_or_assign(dec(price), std::pair{price, qty});
+        const auto put = [&](auto& side) {
+            if (dec(qty).is_zero()) side.erase(dec(price));
+            else side.insert_or_assign(dec(price), std::pair{price, qty});
+        };
+        if (bid) put(bids_);
+        else put(asks_);
     }
     // The checksum from the texts themselves: point removed, leading zeros dropped.
     uint32_t checksum() const {

@@ -58,13 +58,16 @@ void expect_subscriptions(const std::vector<Frame>& frames, int64_t seconds) {
     }
 }
 
-std::string trade(std::string_view price, std::string_view side) {
-    return R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35Z","sequence_num":1,"events":[{"type":"update","trades":[{"trade_id":"1","product_id":"BTC-USD","price":")" +
+// Each message carries its place on its connection, counted from 0.
+std::string trade(std::string_view price, std::string_view side, uint64_t sequence) {
+    return R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35Z","sequence_num":)" +
+           std::to_string(sequence) + R"(,"events":[{"type":"update","trades":[{"trade_id":"1","product_id":"BTC-USD","price":")" +
            std::string(price) + R"(","size":"1.5","side":")" + std::string(side) + R"(","time":"2019-08-14T20:42:27Z"}]}]})";
 }
 
-std::string book(std::string_view type, std::string_view updates) {
-    return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50Z","sequence_num":2,"events":[{"type":")" +
+std::string book(std::string_view type, std::string_view updates, uint64_t sequence) {
+    return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50Z","sequence_num":)" +
+           std::to_string(sequence) + R"(,"events":[{"type":")" +
            std::string(type) + R"(","product_id":"BTC-USD","updates":[)" + std::string(updates) + "]}]}";
 }
 
@@ -74,7 +77,7 @@ std::string level(std::string_view side, std::string_view price, std::string_vie
 }
 
 constexpr std::string_view ticker =
-    R"({"channel":"ticker","client_id":"","timestamp":"2023-02-09T20:30:37Z","sequence_num":3,"events":[{"type":"update","tickers":[{"type":"ticker","product_id":"BTC-USD","price":"101.6","volume_24_h":"1234","best_bid":"100","best_ask":"101.7"}]}]})";
+    R"({"channel":"ticker","client_id":"","timestamp":"2023-02-09T20:30:37Z","sequence_num":5,"events":[{"type":"update","tickers":[{"type":"ticker","product_id":"BTC-USD","price":"101.6","volume_24_h":"1234","best_bid":"100","best_ask":"101.7"}]}]})";
 
 class CoinbaseLive : public testing::LoopbackLiveFixture {
 protected:
@@ -120,10 +123,10 @@ TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
     EXPECT_EQ(candles[1].timestamp, 1699999920000);
 
     venue_.ws.push_text(R"({"channel":"subscriptions","client_id":"","timestamp":"x","sequence_num":0,"events":[{"subscriptions":{"level2":["BTC-USD"]}}]})");
-    venue_.ws.push_text(book("snapshot", level("bid", "100", "1") + "," + level("bid", "99", "2") + "," + level("offer", "101", "1")));
-    venue_.ws.push_text(trade("101.5", "BUY"));
-    venue_.ws.push_text(trade("101.6", "SELL"));
-    venue_.ws.push_text(book("update", level("bid", "100", "3") + "," + level("offer", "101", "0") + "," + level("offer", "101.7", "2")));
+    venue_.ws.push_text(book("snapshot", level("bid", "100", "1") + "," + level("bid", "99", "2") + "," + level("offer", "101", "1"), 1));
+    venue_.ws.push_text(trade("101.5", "BUY", 2));
+    venue_.ws.push_text(trade("101.6", "SELL", 3));
+    venue_.ws.push_text(book("update", level("bid", "100", "3") + "," + level("offer", "101", "0") + "," + level("offer", "101.7", "2"), 4));
     venue_.ws.push_text(std::string(ticker));
     ASSERT_TRUE(tick_until([&] { return !state(source_, BTC)->ask.is_zero(); }));
     EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6"}));
@@ -149,8 +152,8 @@ TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
 
     // The entry sent after the resubscription holds the whole book: the levels from before the
     // drop leave it.
-    venue_.ws.push_text(book("snapshot", level("bid", "98", "5") + "," + level("offer", "102", "1")));
-    venue_.ws.push_text(trade("101.4", "BUY"));
+    venue_.ws.push_text(book("snapshot", level("bid", "98", "5") + "," + level("offer", "102", "1"), 0));
+    venue_.ws.push_text(trade("101.4", "BUY", 1));
     ASSERT_TRUE(tick_until([&] { return tape_prices().size() == 3; }));
     EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6", "101.4"}));
     const SymbolState& after = *state(source_, BTC);

@@ -2,6 +2,7 @@
 // transports, spot and Futures: subscription texts, backfill in milliseconds, books, trades and
 // tickers on Tick, and a dropped stream whose fresh book snapshot replaces the book.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -39,6 +40,7 @@ protected:
     }
 
     bool spot() const { return GetParam() == MarketKind::Spot; }
+    mutable std::vector<std::pair<std::string, std::string>> held_bids_, held_asks_;  // the venue's book
     std::vector<std::string> tape_prices() const { return LoopbackLiveFixture::tape_prices(BTC); }
 
     std::string sub(std::string_view channel) const {
@@ -53,9 +55,25 @@ protected:
         return R"({"feed":"trade","product_id":"PF_XBTUSD","side":"buy","type":"fill","seq":1,"time":)" + std::to_string(time) +
                R"(,"qty":1.5,"price":)" + std::string(price) + "}";
     }
-    // Levels as (price, quantity) pairs.
-    std::string snapshot(std::vector<std::pair<std::string, std::string>> bids,
-                         std::vector<std::pair<std::string, std::string>> asks) const {
+    using Levels = std::vector<std::pair<std::string, std::string>>;
+    // The spot venue's checksum of the book it holds: the asks lowest first, then the bids highest
+    // first, each level's texts without the point and the leading zeros.
+    std::string checksum() const {
+        std::string text;
+        for (const Levels* side : {&held_asks_, &held_bids_}) {
+            for (const auto& [price, qty] : *side) {
+                for (std::string digits : {price, qty}) {
+                    std::erase(digits, '.');
+                    text += digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+                }
+            }
+        }
+        return std::to_string(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    }
+    // Levels as (price, quantity) pairs, best first.
+    std::string snapshot(Levels bids, Levels asks) const {
+        held_bids_ = bids;
+        held_asks_ = asks;
         const auto levels = [](const auto& side) {
             std::string out = "[";
             for (const auto& [price, qty] : side) {
@@ -66,14 +84,15 @@ protected:
         };
         if (spot())
             return R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":)" + levels(bids) + R"(,"asks":)" +
-                   levels(asks) + R"(,"checksum":1}]})";
+                   levels(asks) + R"(,"checksum":)" + checksum() + "}]}";
         return R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","timestamp":1700000001000,"seq":10,"bids":)" + levels(bids) +
                R"(,"asks":)" + levels(asks) + "}";
     }
     std::string ask_removed(std::string_view price) const {
+        std::erase_if(held_asks_, [&](const auto& level) { return level.first == price; });
         if (spot())
             return R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[],"asks":[{"price":)" +
-                   std::string(price) + R"(,"qty":0}],"checksum":2}]})";
+                   std::string(price) + R"(,"qty":0}],"checksum":)" + checksum() + "}]}";
         return R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":11,"price":)" + std::string(price) +
                R"(,"qty":0,"timestamp":1700000002000})";
     }

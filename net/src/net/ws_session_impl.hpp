@@ -189,6 +189,8 @@ private:
         if (ec) return fail(ec);
         disarm();
         serving_ = true;
+        // A longer message is refused while it is read, before it takes up memory.
+        ws_.read_message_max(shared_.incoming.limits().message_bytes);
         // The server's Close frame is answered inside a read; from here on the connection is
         // the server's to end, even if the answer cannot be written.
         ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
@@ -217,9 +219,10 @@ private:
         if (ended_ || closing_) return;  // once our Close frame is under way nothing more is taken
         // The server's Close frame (answered inside the read) or the end of the stream.
         if (ec == websocket::error::closed || ec == asio::error::eof) return end(std::optional<std::string>{});
+        if (ec == websocket::error::message_too_big) return end(std::unexpected(message_too_long(shared_.incoming.limits())));
         if (ec) return end(std::unexpected(exchanges::ExchangeError::network(ec.message())));
         const bool outermost = reads_started_here_ == 0;
-        take_message();
+        if (!take_message()) return end(std::unexpected(message_too_long(shared_.incoming.limits())));
         if (shutdown_requested()) {
             if (!hand_over()) return end();  // the handle is gone
             return close_when_idle();
@@ -231,16 +234,20 @@ private:
     }
 
     // A text message as it came; a binary one inflated when it is gzip data, and dropped
-    // without a trace when it is not valid UTF-8 or cannot be decoded.
-    void take_message() {
+    // without a trace when it is not valid UTF-8 or cannot be decoded. False for one that
+    // inflates past the message bound, which ends the connection like a text that long.
+    bool take_message() {
         const auto bytes = buffer_.cdata();
         const std::string_view payload(static_cast<const char*>(bytes.data()), bytes.size());
+        bool taken = true;
         if (ws_.got_text()) {
             received_.emplace_back(std::optional<std::string>(std::in_place, payload));
         } else if (auto text = binary_message_text(payload)) {
-            received_.emplace_back(std::optional<std::string>(std::move(*text)));
+            taken = text->size() <= shared_.incoming.limits().message_bytes;
+            if (taken) received_.emplace_back(std::optional<std::string>(std::move(*text)));
         }
         buffer_.consume(buffer_.size());
+        return taken;
     }
 
     // Delivers the messages taken so far; false when the handle is gone.

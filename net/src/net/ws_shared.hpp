@@ -3,6 +3,7 @@
 // channel, the outgoing queue and the shutdown flag. The worker owns the socket and everything
 // that serves it; the handle owns its `closed` state; texts move through the queues, never shared.
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,38 +12,48 @@
 #include <utility>
 
 #include "tarvex/net/ws_connection.hpp"
+#include "tarvex/net/ws_net_connector.hpp"
 
 namespace tarvex::net::detail {
 
-// Received messages, worker to handle. Unbounded and first-in, first-out. An item is a text,
-// the end marker (no text) or the failure that ended the worker.
+// The error that ends a connection whose untaken messages went past `limits`.
+exchanges::ExchangeError backlog_overflow(const WsLimits& limits);
+// The error that ends a connection on a message longer than `limits.message_bytes`: the
+// message is unreadable, and what follows it cannot be trusted to continue a book.
+exchanges::ExchangeError message_too_long(const WsLimits& limits);
+
+// Received messages, worker to handle, first-in, first-out. An item is a text, the end marker
+// (no text) or the failure that ended the worker.
+//
+// What waits untaken is bounded (WsLimits): a host that stops polling a busy stream must not
+// grow it without end. The text that would go past the bound is not taken; in its place comes a
+// Network error that ends the connection, so the handle reads closed after every text before it
+// and supervision opens a new connection. A text is never left out on its own.
 class IncomingChannel {
 public:
-    // Worker side: false when the handle is gone, so the delivery failed. Nothing is taken
-    // after the worker has released its end.
+    explicit IncomingChannel(const WsLimits& limits = {}) : limits_(limits) {}
+
+    // Worker side: false when the handle is gone or the channel overflowed, so the delivery
+    // failed and the worker must end. Nothing is taken after the worker has released its end.
     bool deliver(WsReceived item) {
         std::lock_guard lock(mutex_);
-        if (!receiver_open_ || !sender_open_) return false;
-        items_.push_back(std::move(item));
+        if (!accepting_locked()) return false;
+        const bool delivered = push_locked(std::move(item));
         changed_.store(true, std::memory_order_release);
-        return true;
+        return delivered;
     }
     // Worker side: several items at once, in order (a burst of messages read back to back);
-    // `items` is left empty. False when the handle is gone.
+    // `items` is left empty. False when the handle is gone or the channel overflowed.
     bool deliver_all(std::deque<WsReceived>& items) {
         std::lock_guard lock(mutex_);
-        if (!receiver_open_ || !sender_open_) {
-            items.clear();
-            return false;
+        bool delivered = accepting_locked();
+        for (auto& item : items) {
+            if (!delivered) break;
+            delivered = push_locked(std::move(item));
         }
-        if (items_.empty()) {
-            items_.swap(items);
-        } else {
-            for (auto& item : items) items_.push_back(std::move(item));
-            items.clear();
-        }
+        items.clear();
         changed_.store(true, std::memory_order_release);
-        return true;
+        return delivered;
     }
     // Worker side: the worker has ended and will deliver nothing more.
     void release_sender() {
@@ -63,6 +74,7 @@ public:
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (!lock.owns_lock()) return true;
         out.swap(items_);
+        waiting_bytes_ = 0;
         changed_.store(false, std::memory_order_relaxed);
         return sender_open_;
     }
@@ -72,6 +84,7 @@ public:
         std::lock_guard lock(mutex_);
         receiver_open_ = false;
         dropped.swap(items_);
+        waiting_bytes_ = 0;
     }
     // Whether the handle has been released (its worker is finishing).
     bool receiver_released() {
@@ -79,9 +92,31 @@ public:
         return !receiver_open_;
     }
 
+    // The bounds of this connection; the worker reads no message longer than `message_bytes`.
+    const WsLimits& limits() const { return limits_; }
+
 private:
+    bool accepting_locked() const { return receiver_open_ && sender_open_ && !overflowed_; }
+    // Appends `item` unless a text would take what waits past the bound; then the overflow error
+    // goes in instead, and nothing more is taken.
+    bool push_locked(WsReceived item) {
+        const bool text = item && item->has_value();
+        const size_t bytes = text ? (*item)->size() : 0;
+        if (text && (items_.size() >= limits_.backlog_messages || bytes > limits_.backlog_bytes - waiting_bytes_)) {
+            overflowed_ = true;
+            items_.push_back(std::unexpected(backlog_overflow(limits_)));
+            return false;
+        }
+        waiting_bytes_ += bytes;
+        items_.push_back(std::move(item));
+        return true;
+    }
+
+    const WsLimits limits_;
     std::mutex mutex_;
     std::deque<WsReceived> items_;
+    size_t waiting_bytes_ = 0;  // the text bytes in `items_`
+    bool overflowed_ = false;
     // Set with every delivery and the release of the sending end, cleared when the handle takes
     // everything; only ever changed under the lock.
     std::atomic<bool> changed_{false};
@@ -157,6 +192,7 @@ private:
 };
 
 struct WsShared {
+    explicit WsShared(const WsLimits& limits = {}) : incoming(limits) {}
     IncomingChannel incoming;
     OutgoingQueue outgoing;
     // Set by the handle's `close`, read by the worker before each of its waits; never cleared.

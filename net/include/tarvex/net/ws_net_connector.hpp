@@ -30,10 +30,22 @@ struct WsDeadlines {
     std::chrono::milliseconds close{10'000};    // writing out the worker's own Close frame
 };
 
+// How much one connection holds for the host. No venue sends a message near `message_bytes`:
+// a longer one is refused unread, and the connection ends with a `Deserialization` error, since
+// the stream after a lost message (a book's deltas, say) cannot be trusted. Messages the host has
+// not yet taken may fill `backlog_bytes` of text or `backlog_messages` messages; the next one ends
+// the connection with a `Network` error after every message before it, so a host that stopped
+// polling finds the stream closed, and supervision opens it afresh.
+struct WsLimits {
+    size_t message_bytes = size_t{8} << 20;
+    size_t backlog_bytes = size_t{64} << 20;
+    size_t backlog_messages = 100'000;
+};
+
 class NetConnector final : public WsConnector {
 public:
     NetConnector() = default;
-    explicit NetConnector(WsTrust trust, WsDeadlines deadlines = {});
+    explicit NetConnector(WsTrust trust, WsDeadlines deadlines = {}, WsLimits limits = {});
 
     // Starts the connection's worker thread and returns its handle before any network
     // activity. A URL that cannot be used, an unreachable host, a refused TLS or WebSocket
@@ -46,6 +58,7 @@ private:
     // Each worker gets a copy, so that nothing but its queues and flag is shared with it.
     WsTrust trust_;
     WsDeadlines deadlines_;
+    WsLimits limits_;
 };
 
 // Joins every connection worker that has ended, and waits up to `timeout` for the workers whose

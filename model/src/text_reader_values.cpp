@@ -163,6 +163,56 @@ JsonResult<void> TextReader::read_unit() {
     return std::unexpected(peek_invalid_type("unit"));
 }
 
+// Moves the elements gathered from `base` on into `container`, allocated once at its size.
+template <class Container>
+void TextReader::settle(Container& container, Container& gathered, size_t base) {
+    container.reserve(gathered.size() - base);
+    for (size_t i = base; i < gathered.size(); ++i) container.push_back(std::move(gathered[i]));
+    gathered.resize(base);
+}
+
+// A container past `long_container` elements: the rest of it is counted first, so that it is
+// allocated once at its full size and read straight into; gathering it all in the scratch and
+// then moving it would hold it twice, and a growing vector up to three times. The count skips
+// the rest without building anything. Where the text breaks off or goes wrong before the
+// container closes, its reading goes on in the scratch and reports the fault where it stands.
+template <class Container>
+Container* TextReader::settle_long(Container& container, Container& gathered, size_t base, bool object) {
+    const std::optional<size_t> rest = count_rest(object);
+    if (!rest) return nullptr;
+    container.reserve(gathered.size() - base + *rest);
+    for (size_t i = base; i < gathered.size(); ++i) container.push_back(std::move(gathered[i]));
+    gathered.resize(base);
+    return &container;
+}
+
+std::optional<size_t> TextReader::count_rest(bool object) {
+    const size_t start = pos_;
+    std::optional<size_t> counted;
+    for (size_t count = 0;; ++count) {
+        auto c = peek_token();
+        if (!c) break;
+        if (*c == (object ? '}' : ']')) {
+            counted = count;
+            break;
+        }
+        if (*c != ',') break;
+        eat();
+        if (object) {
+            auto k = peek_token();
+            if (!k || *k != '"') break;
+            eat();
+            if (!skip_string_body()) break;
+            auto colon = peek_token();
+            if (!colon || *colon != ':') break;
+            eat();
+        }
+        if (!skip_value()) break;
+    }
+    pos_ = start;
+    return counted;
+}
+
 JsonResult<BufferedValue> TextReader::read_buffered() {
     BufferedValue out;
     if (auto r = read_buffered_into(out, 0); !r) return std::unexpected(std::move(r.error()));
@@ -192,17 +242,20 @@ JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level
             auto body = [&]() -> JsonResult<void> {
                 auto& items = scratch_[level].values;
                 const size_t base = items.size();
+                BufferedList* list = nullptr;  // once it is known to be long, read straight into it
                 bool first = true;
                 for (;;) {
                     auto more = next_element(first);
                     if (!more) return std::unexpected(std::move(more.error()));
                     if (!*more) break;
+                    if (list != nullptr) {
+                        if (auto item = read_buffered_into(list->emplace_back(), level + 1); !item) return item;
+                        continue;
+                    }
                     if (auto item = read_buffered_into(items.emplace_back(), level + 1); !item) return item;
+                    if (items.size() - base == long_container) list = settle_long(out.value.emplace<6>(), items, base, false);
                 }
-                auto& list = out.value.emplace<6>();
-                list.reserve(items.size() - base);
-                for (size_t i = base; i < items.size(); ++i) list.push_back(std::move(items[i]));
-                items.resize(base);
+                if (list == nullptr) settle(out.value.emplace<6>(), items, base);
                 return {};
             }();
             if (!body) scratch_[level].values.clear();
@@ -215,19 +268,19 @@ JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level
             auto body = [&]() -> JsonResult<void> {
                 auto& members = scratch_[level].members;
                 const size_t base = members.size();
+                BufferedObject* object = nullptr;  // as for a list
                 bool first = true;
                 for (;;) {
                     auto key = next_key(first);
                     if (!key) return std::unexpected(std::move(key.error()));
                     if (!*key) break;
                     if (auto colon = object_colon(); !colon) return colon;
-                    auto& member = members.emplace_back(std::move(**key), BufferedValue{});
+                    auto& member = (object != nullptr ? *object : members).emplace_back(std::move(**key), BufferedValue{});
                     if (auto value = read_buffered_into(member.second, level + 1); !value) return value;
+                    if (object == nullptr && members.size() - base == long_container)
+                        object = settle_long(out.value.emplace<7>(), members, base, true);
                 }
-                auto& object = out.value.emplace<7>();
-                object.reserve(members.size() - base);
-                for (size_t i = base; i < members.size(); ++i) object.push_back(std::move(members[i]));
-                members.resize(base);
+                if (object == nullptr) settle(out.value.emplace<7>(), members, base);
                 return {};
             }();
             if (!body) scratch_[level].members.clear();

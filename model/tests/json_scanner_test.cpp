@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tarvex/model/record.hpp"
 #include "tarvex/model/text_reader.hpp"
@@ -150,6 +151,72 @@ TEST(Scanner, ObjectsKeepRepeatedKeysInOrder) {
     ASSERT_EQ(o.size(), 3u);
     EXPECT_EQ(o[0].first, "b");
     EXPECT_EQ(o[2].second.as_unsigned(), 3u);
+}
+
+// Long lists and objects (far past a few hundred elements) are read straight into a container of
+// their final size; the values, their order and repeated keys come out as for short ones.
+TEST(Scanner, LongContainersReadWholeAndInOrder) {
+    std::string text = "[";
+    BufferedList expected;
+    for (int i = 0; i < 1000; ++i) {
+        if (i) text += ',';
+        switch (i % 4) {
+            case 0: text += std::to_string(i); expected.push_back(BufferedValue::unsigned_integer(i)); break;
+            case 1: text += '"' + std::to_string(i) + '"'; expected.push_back(BufferedValue::text(std::to_string(i))); break;
+            case 2: text += "[-" + std::to_string(i) + "]";
+                expected.push_back(BufferedValue::list({BufferedValue::negative_integer(-i)})); break;
+            default: text += "{\"k\":null}"; expected.push_back(BufferedValue::object({{"k", BufferedValue{}}})); break;
+        }
+    }
+    text += "]";
+    auto list = read_whole(text);
+    ASSERT_TRUE(list) << list.error().display();
+    EXPECT_EQ(*list, BufferedValue::list(expected));
+
+    std::string object_text = "{";
+    BufferedObject members;
+    for (int i = 0; i < 600; ++i) {
+        const std::string key = "k" + std::to_string(i % 500);  // the last hundred keys repeat
+        object_text += (i ? ",\"" : "\"") + key + "\":[" + std::to_string(i) + "]";
+        members.emplace_back(key, BufferedValue::list({BufferedValue::unsigned_integer(i)}));
+    }
+    object_text += "}";
+    auto object = read_whole(object_text);
+    ASSERT_TRUE(object) << object.error().display();
+    EXPECT_EQ(*object, BufferedValue::object(members));
+}
+
+// A fault far into a long list or object is reported with the same message and position as in
+// a short one, whether the text breaks off, goes wrong inside an element, or between them.
+TEST(Scanner, LongContainerFaultsKeepTheirMessageAndPosition) {
+    std::string ones;
+    for (int i = 0; i < 400; ++i) ones += "1,";
+    const std::string members = [] {
+        std::string m;
+        for (int i = 0; i < 400; ++i) m += "\"k" + std::to_string(i) + "\":1,";
+        return m;
+    }();
+    struct Fault {
+        std::string text;
+        std::string message;
+        size_t column;  // one past the offending byte
+    };
+    const std::vector<Fault> faults = {
+        {"[" + ones + "x]", "expected value", ones.size() + 2},
+        {"[" + ones + "]", "trailing comma", ones.size() + 2},
+        {"[" + ones + "1", "EOF while parsing a list", ones.size() + 2},
+        {"[" + ones + "01]", "invalid number", ones.size() + 3},
+        {"[" + ones + "1 2]", "expected `,` or `]`", ones.size() + 4},
+        {"[" + ones + "[1,]]", "trailing comma", ones.size() + 5},
+        {"{" + members + "1:1}", "key must be a string", members.size() + 2},
+        {"{" + members + "\"a\" 1}", "expected `:`", members.size() + 6},
+        {"{" + members + "}", "trailing comma", members.size() + 2},
+        {"{" + members + "\"a\":1", "EOF while parsing an object", members.size() + 6},
+    };
+    for (const Fault& fault : faults) {
+        EXPECT_EQ(error_of(fault.text), fault.message + " at line 1 column " + std::to_string(fault.column))
+            << fault.text.substr(fault.text.size() - 12);
+    }
 }
 
 }  // namespace json_scanner_test

@@ -130,6 +130,14 @@ private:
     // the scratch of its nesting level, which deeper levels never touch, so each container is
     // allocated once at its final size.
     JsonResult<void> read_buffered_into(BufferedValue& out, size_t level);
+    static constexpr size_t long_container = 256;
+    template <class Container>
+    static void settle(Container& container, Container& gathered, size_t base);
+    template <class Container>
+    Container* settle_long(Container& container, Container& gathered, size_t base, bool object);
+    // From just after an element: how many more the open list (or object) holds before it
+    // closes; none where the text breaks off or is malformed first. The position is kept.
+    std::optional<size_t> count_rest(bool object);
     struct LevelScratch {
         std::vector<BufferedValue> values;
         std::vector<BufferedMember> members;

@@ -2,6 +2,7 @@
 // bids, 10 asks) decoded to records as the adapter's poll decodes them, and one signed request
 // prepared and handed to a transport that answers at once. Goals: under 1 us, 3 us and 2 us.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -891,6 +892,49 @@ void BM_UpbitSignedPost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpbitSignedPost);
+
+// ---- Dense replies and messages ---------------------------------------------------------------
+// A reply and a stream message of little but small numbers, in a member the venue does not read,
+// through the general reader of the venues that read theirs whole (Kraken's envelope, Coinbase's
+// stream decoder). Goal: time and memory in proportion to the text. `max_rss_mb` is the peak
+// resident size of the process so far: run one benchmark at a time to read it.
+
+// `head`, then "1,1,...,1" to about `bytes` bytes, then `tail`.
+std::string dense_text(std::string_view head, std::string_view tail, size_t bytes) {
+    std::string text(head);
+    text.reserve(bytes + 64);
+    text += '1';
+    while (text.size() < bytes) text += ",1";
+    return text.append(tail);
+}
+
+void set_peak_memory(benchmark::State& state, size_t bytes) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["text_mb"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+void BM_KrakenDenseReply60MiB(benchmark::State& state) {
+    const std::string body = dense_text(R"({"error":[],"result":{"last":1,"pad":[)", "]}}", size_t{60} << 20);
+    for (auto _ : state) {
+        auto result = exchanges::kraken::kraken_error(body, exchanges::kraken::KrakenInterface::Spot);
+        if (!result) state.SkipWithError("reply refused");
+        benchmark::DoNotOptimize(result);
+    }
+    set_peak_memory(state, body.size());
+}
+BENCHMARK(BM_KrakenDenseReply60MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CoinbaseDenseMessage14MiB(benchmark::State& state) {
+    const std::string text = dense_text(R"({"channel":"l2_data","events":[],"pad":[)", "]}", size_t{14} << 20);
+    for (auto _ : state) {
+        auto events = exchanges::coinbase::coinbase_decode_message(text);
+        benchmark::DoNotOptimize(events);
+    }
+    set_peak_memory(state, text.size());
+}
+BENCHMARK(BM_CoinbaseDenseMessage14MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -66,5 +66,23 @@ TEST(ReplyDocument, RefusesWhatIsNotOneJsonValue) {
     EXPECT_NE(nested.error().to_string().find("recursion limit exceeded"), std::string::npos);
 }
 
+// A reply that is mostly small numbers, in a long list, beside a long object whose keys come in
+// reverse order and repeat: read whole, ordered and written back as a short one would be.
+TEST(ReplyDocument, ReadsADenseReplyWhole) {
+    std::string numbers;
+    for (int i = 0; i < 200'000; ++i) numbers += i ? ",1" : "1";
+    std::string members;
+    std::string ordered_members;
+    for (int i = 999; i >= 0; --i) {
+        const std::string key = "k" + std::to_string(100'000 + i % 800);  // keys 800 and on repeat
+        members += (i == 999 ? "\"" : ",\"") + key + "\":" + std::to_string(i);
+    }
+    for (int i = 0; i < 800; ++i) {
+        ordered_members += (i ? ",\"k" : "\"k") + std::to_string(100'000 + i) + "\":" + std::to_string(i);
+    }
+    const std::string text = R"({"result":{"pad":[)" + numbers + R"(],"last":{)" + members + R"(}},"error":[]})";
+    EXPECT_EQ(ordered_text(text), R"({"error":[],"result":{"last":{)" + ordered_members + R"(},"pad":[)" + numbers + "]}}");
+}
+
 }  // namespace reply_document_test
 }  // namespace tarvex::exchanges

@@ -65,19 +65,66 @@ net::HttpResponse reply(uint16_t status, std::string body) {
     return net::HttpResponse{.headers = {}, .body = std::move(body), .status = status};
 }
 
-TEST(AnnotateDecodeError, FailedStatusBecomesExchangeErrorWithTheWholeBody) {
+const std::string ellipsis = "\xE2\x80\xA6";
+
+TEST(QuoteReply, KeepsAtMost512BytesCutBeforeACharacter) {
+    std::string two_byte;
+    for (int i = 0; i < 300; ++i) two_byte += "\xC3\xA9";  // é, 600 bytes
+    // Three-byte characters after one byte: the 512th byte is the first of a character.
+    std::string shifted = "a";
+    for (int i = 0; i < 200; ++i) shifted += "\xE2\x82\xAC";  // €
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string quoted;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", ""},
+        {"exactly the limit", std::string(512, 'a'), std::string(512, 'a')},
+        {"one byte past it", std::string(513, 'b'), std::string(512, 'b') + ellipsis},
+        {"two-byte characters end at the limit", two_byte, two_byte.substr(0, 512) + ellipsis},
+        {"a character straddling the limit is left out", shifted, shifted.substr(0, 511) + ellipsis},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quote_reply(c.text), c.quoted) << c.name;
+    const std::string huge(10 * 1024 * 1024, 'z');
+    EXPECT_EQ(quote_reply(huge).size(), 512 + ellipsis.size());
+}
+
+TEST(HideSecrets, ReplacesEveryOccurrenceLongestFirst) {
+    struct Case {
+        std::string body;
+        std::string_view first, second;  // an empty one stands for none
+        std::string hidden;
+    };
+    const std::vector<Case> cases = {
+        {"key=K3y-1&sig=abc&again=K3y-1", "K3y-1", "abc", "key=***&sig=***&again=***"},
+        {"Authorization: Bearer tok.en", "tok", "Bearer tok.en", "Authorization: ***"},
+        {"nothing here", "absent", "", "nothing here"},
+        {"adjacent K3y-1K3y-1", "K3y-1", "", "adjacent ******"},
+    };
+    for (const auto& c : cases) {
+        std::string body = c.body;
+        hide_secrets(body, {c.first, c.second});
+        EXPECT_EQ(body, c.hidden) << c.body;
+    }
+}
+
+TEST(AnnotateDecodeError, FailedStatusBecomesExchangeErrorWithTheQuotedBody) {
     const std::string body(500, 'x');
+    const std::string page(10 * 1024 * 1024, 'y');
     for (uint16_t status : {uint16_t{199}, uint16_t{300}, uint16_t{404}, uint16_t{500}}) {
         const auto out = annotate_decode_error(reply(status, body), E::deserialization("expected value"));
         EXPECT_EQ(out, E::exchange(std::to_string(status), body)) << status;
+        EXPECT_EQ(annotate_decode_error(reply(status, page), E::deserialization("expected value")),
+                  E::exchange(std::to_string(status), std::string(512, 'y') + ellipsis));
     }
     EXPECT_EQ(annotate_decode_error(reply(500, ""), E::deserialization("x")).to_string(),
               "exchange error (code 500): ");
 }
 
-TEST(AnnotateDecodeError, SuccessStatusShowsAnExcerptOfAtMost200Characters) {
-    const std::string exact(200, 'a');
-    const std::string longer(201, 'b');
+TEST(AnnotateDecodeError, SuccessStatusShowsTheQuotedBody) {
+    const std::string exact(512, 'a');
+    const std::string longer(513, 'b');
     std::string two_byte;
     for (int i = 0; i < 300; ++i) two_byte += "\xC3\xA9";  // é
     struct Case {
@@ -87,8 +134,8 @@ TEST(AnnotateDecodeError, SuccessStatusShowsAnExcerptOfAtMost200Characters) {
     };
     const std::vector<Case> cases = {
         {200, exact, exact},
-        {299, longer, longer.substr(0, 200) + "..."},
-        {200, two_byte, two_byte.substr(0, 400) + "..."},
+        {299, longer, longer.substr(0, 512) + ellipsis},
+        {200, two_byte, two_byte.substr(0, 512) + ellipsis},
         {204, "", ""},
     };
     for (const auto& c : cases) {

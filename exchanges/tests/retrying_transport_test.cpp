@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -151,27 +152,111 @@ TEST_F(Retrying, ARequestThatMayNotBeResentIsSentOnce) {
     EXPECT_TRUE(time_.sleeps.empty());
 }
 
-// Sleeping for whatever a server asks would freeze the host thread (an hour for "3600"); past
-// the cap the reply comes back at once.
-TEST_F(Retrying, RetryAfterBeyondTheCapReturnsTheReplyWithoutSleeping) {
-    script_->reply(429, "slow down", {{"Retry-After", "3600"}}).reply(200);
-    auto result = call();
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->status, 429);
-    EXPECT_EQ(script_->sent.size(), 1u);
-    EXPECT_TRUE(time_.sleeps.empty());
-
+// Sleeping for whatever a server asks would freeze the host thread (an hour for "3600", three
+// minutes for three capped minutes); a delay the call may no longer wait is reported at once.
+TEST_F(Retrying, RetryAfterBeyondTheAllowanceIsRateLimitedWithoutSleeping) {
+    for (const char* asked : {"3600", "60", "30"}) {
+        script_->results.clear();
+        script_->sent.clear();
+        script_->reply(429, "slow down", {{"Retry-After", asked}}).reply(200);
+        auto result = call(HttpMethod::Post);
+        ASSERT_FALSE(result.has_value()) << asked;
+        EXPECT_EQ(result.error(), ExchangeError::rate_limited(retry_after({{"Retry-After", asked}}))) << asked;
+        EXPECT_EQ(script_->sent.size(), 1u);
+        EXPECT_TRUE(time_.sleeps.empty());
+    }
     script_->results.clear();
-    script_->reply(429, "", {{"Retry-After", "60"}}).reply(200);
+    script_->reply(429, "", {{"Retry-After", "29"}}).reply(200);
     ASSERT_EQ(call()->status, 200);
-    EXPECT_EQ(time_.sleeps, std::vector<Duration>{Duration::from_secs(60)});
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>{Duration::from_secs(29)});
+    EXPECT_EQ(script_->sent.back().deadline, Duration::from_secs(1));  // what the allowance has left
 }
 
-TEST_F(Retrying, BudgetBlockBeyondTheCapIsReportedAsRateLimited) {
+// Sleeps and resends share one allowance, each resend charged its whole deadline; the call ends
+// with the error of the delay it could not wait for.
+TEST_F(Retrying, SleepsAndResendsNeverExceedTheAllowance) {
+    transport_.max_retries = 20;
+    struct Case {
+        std::string name;
+        std::function<void(TransportScript&)> script;
+        std::optional<Duration> deadline;  // of the caller's request
+        size_t sends;
+        ExchangeError error;
+    };
+    const std::vector<Case> cases = {
+        {"429 every 5 s", [](TransportScript& s) { s.repeat(21, net::HttpResponse{{{"retry-after", "5"}}, "", 429}); },
+         std::nullopt, 3, ExchangeError::rate_limited(Duration::from_secs(5))},
+        {"429 every 2 s, short deadlines",
+         [](TransportScript& s) { s.repeat(21, net::HttpResponse{{{"retry-after", "2"}}, "", 429}); }, ms(500), 13,
+         ExchangeError::rate_limited(Duration::from_secs(2))},
+        {"GET timeouts with long back-off", [](TransportScript& s) { s.repeat(21, std::unexpected(ExchangeError::timeout())); },
+         std::nullopt, 2, ExchangeError::timeout()},
+    };
+    for (const auto& c : cases) {
+        script_->results.clear();
+        script_->sent.clear();
+        time_.sleeps.clear();
+        transport_.base_backoff_ms = 20'000;
+        transport_.max_backoff_ms = 20'000;
+        time_.jitters.assign(21, 1.0);
+        c.script(*script_);
+        HttpRequest request(HttpMethod::Get, "https://api.example.com/v1/x");
+        request.deadline = c.deadline;
+        auto result = transport_.execute(request);
+        EXPECT_EQ(script_->sent.size(), c.sends) << c.name;
+        if (!result) {
+            EXPECT_EQ(result.error(), c.error) << c.name;
+        } else {
+            ADD_FAILURE() << c.name << ": the last reply came back, status " << result->status;
+        }
+        uint64_t charged_ms = 0;
+        for (const Duration& d : time_.sleeps) charged_ms += d.as_millis_saturating();
+        for (size_t i = 1; i < script_->sent.size(); ++i) {
+            ASSERT_TRUE(script_->sent[i].deadline.has_value()) << c.name;
+            charged_ms += script_->sent[i].deadline->as_millis_saturating();
+        }
+        EXPECT_LE(charged_ms, 30'000u) << c.name;
+        EXPECT_EQ(script_->sent.front().deadline, c.deadline) << c.name;  // the first send is the caller's
+    }
+}
+
+// Each resend is the request the caller's closure builds anew (a signed request is signed again);
+// a closure that fails sends nothing more.
+TEST_F(Retrying, ExecuteFreshBuildsEveryAttempt) {
+    int built = 0;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        ++built;
+        if (built == 4) return std::unexpected(ExchangeError::invalid_credentials("cannot sign"));
+        return HttpRequest(HttpMethod::Post, "https://api.example.com/v1/order?attempt=" + std::to_string(built));
+    };
+    script_->reply(429).reply(418).reply(200, "placed");
+    auto placed = transport_.execute_fresh(build);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(placed->body, "placed");
+    ASSERT_EQ(script_->sent.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(script_->sent[i].url.ends_with("attempt=" + std::to_string(i + 1)));
+
+    script_->reply(429);
+    EXPECT_EQ(transport_.execute_fresh(build).error(), ExchangeError::invalid_credentials("cannot sign"));
+    EXPECT_EQ(script_->sent.size(), 4u);
+
+    // A transport that never sends again builds once.
+    ScriptedTransport plain(script_);
+    script_->reply(429);
+    int once = 0;
+    ASSERT_EQ(plain.execute_fresh([&]() -> net::RequestBuild::Result {
+                  ++once;
+                  return HttpRequest(HttpMethod::Get, "https://api.example.com/v1/x");
+              })->status,
+              429);
+    EXPECT_EQ(once, 1);
+}
+
+TEST_F(Retrying, BudgetBlockBeyondTheAllowanceIsReportedAsRateLimited) {
     with_budget(10, 1000);
     const int64_t start = time_.now_ms;
     script_->reply(429, "", {{"Retry-After", "3600"}}).reply(200);
-    ASSERT_EQ(call()->status, 429);
+    EXPECT_EQ(call().error(), ExchangeError::rate_limited(Duration::from_secs(3600)));
     EXPECT_EQ(transport_.rate_window()->blocked_until, start + 3'600'000);
     auto held = call();
     ASSERT_FALSE(held.has_value());

@@ -128,8 +128,9 @@ TEST(BybitSigning, RepliesMapByTheirCodeWhateverTheStatus) {
                                                       R"(duplicate field `retCode` at line 1 column 22 (body: {"retCode":1,"retCode":2}))")},
         {200, R"({"retCode":"0"})", {}, ExchangeError::deserialization(
                                           R"(invalid type: string "0", expected i64 at line 1 column 14 (body: {"retCode":"0"}))")},
-        {200, std::string(250, ' ') + "x", {},
-         ExchangeError::deserialization("expected value at line 1 column 251 (body: " + std::string(200, ' ') + "...)")},
+        {200, std::string(600, ' ') + "x", {},
+         ExchangeError::deserialization("expected value at line 1 column 601 (body: " + std::string(512, ' ') +
+                                        "\xE2\x80\xA6)")},
     };
     for (const Case& c : cases) {
         ScriptedBybit venue;

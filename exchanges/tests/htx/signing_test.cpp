@@ -171,7 +171,7 @@ TEST(HtxSigning, AFailedReplyIsReshapedByStatusAndARateLimitTakesRetryAfter) {
     const auto unreadable = htx_public_request(*venue.adapter, "/market/depth", "");
     ASSERT_FALSE(unreadable);
     EXPECT_TRUE(unreadable.error().is<ExchangeError::Deserialization>());
-    EXPECT_TRUE(unreadable.error().to_string().ends_with(std::string(200, 'x') + "...)")) << unreadable.error().to_string();
+    EXPECT_TRUE(unreadable.error().to_string().ends_with("(body: " + std::string(300, 'x') + ")")) << unreadable.error().to_string();
     EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", ""), std::unexpected(ExchangeError::timeout()));
     // The "?" is always written.
     EXPECT_EQ(venue.rest->sent.at(1).url, "https://api.spot.htx.test/market/depth?");

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a REST reply body into a venue's records with the model's readers: the whole body is
 // one value with only white space after it, and any failure is `Deserialization` carrying the
-// reader's text (with its line and column where it has them).
+// reader's text, quoted, with its line and column where it has them.
 #include <expected>
 #include <string>
 #include <string_view>
@@ -15,6 +15,10 @@
 
 namespace tarvex::exchanges {
 
+// The `Deserialization` error of a reader's failure: its message quoted as a reply text (a
+// reader may name a value it found), then its position.
+ExchangeError reply_decode_error(model::JsonError error);
+
 // `read` takes a model::TextReader& and returns a model::JsonResult<T>.
 template <class T, class Read>
 std::expected<T, ExchangeError> read_reply(std::string_view body, Read&& read) {
@@ -23,7 +27,7 @@ std::expected<T, ExchangeError> read_reply(std::string_view body, Read&& read) {
     if (value) {
         if (auto end = in.finish(); !end) value = std::unexpected(std::move(end.error()));
     }
-    if (!value) return std::unexpected(ExchangeError::deserialization(value.error().display()));
+    if (!value) return std::unexpected(reply_decode_error(std::move(value.error())));
     return std::move(*value);
 }
 

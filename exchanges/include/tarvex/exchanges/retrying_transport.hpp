@@ -1,8 +1,9 @@
 #pragma once
 // The transport every venue adapter talks to. Around each call of the wrapped transport it keeps
 // an optional request budget, resends GET requests after transient failures with full-jitter
-// exponential back-off, and waits out 429 and 418 replies as their Retry-After asks. Time,
-// sleeping, jitter and request weights come in through closures, so tests run on simulated time.
+// exponential back-off, and waits out 429 and 418 replies as their Retry-After asks, all within
+// one bounded allowance per call. Time, sleeping, jitter and request weights come in through
+// closures, so tests run on simulated time.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     explicit RetryingTransport(std::unique_ptr<net::HttpTransport> inner);
 
     net::HttpResult execute(const net::HttpRequest& request) const override;
+    // The same, with `build` called again before every resend, so each attempt is signed afresh.
+    net::HttpResult execute_fresh(net::RequestBuild build) const override;
 
     // The budget as it stands now (for inspection); none without a budget.
     std::optional<RateWindow> rate_window() const;
@@ -62,18 +65,28 @@ public:
     uint64_t base_backoff_ms = 250;
     uint64_t max_backoff_ms = 8000;
     uint32_t max_retries = 3;
-    // The longest the transport blocks the host thread in one sleep for a server's sake. A 429 or
-    // 418 reply asking for longer is handed back at once; a budget wait longer than this returns
-    // `RateLimited` carrying the remaining delay.
-    net::Duration max_sleep = net::Duration::from_secs(60);
+    // The most one call spends after its first send: every sleep (back-off, Retry-After, budget
+    // wait) and every resend, charged its whole deadline. A wait that would leave no time to send
+    // within it is not made: a 429 or 418 reply or a budget block returns `RateLimited` with the
+    // delay asked, a failed send its error. The first send takes at most its own deadline, so one
+    // call holds the caller at most that deadline plus this.
+    net::Duration max_wait = net::Duration::from_secs(30);
+    // The deadline a resend is charged (and sent with, when less time is left) when its request
+    // names none: the inner transport's own.
+    net::Duration send_deadline = net::Duration::from_secs(10);
     // Guarded by the budget mutex; fill it before the first call.
     mutable std::optional<RateWindow> rate_limit;
     std::unique_ptr<net::HttpTransport> inner;
 
 private:
-    // Admits the request against the budget, sleeping as the budget asks. Returns the delay
-    // left when the budget wants a wait longer than `max_sleep`.
-    std::optional<net::Duration> admit(const net::HttpRequest& request) const;
+    // The loop of one call: `first` is sent, then each resend is `build`'s new request, or a copy
+    // of `first` without one.
+    net::HttpResult send(const net::HttpRequest& first, const net::RequestBuild* build) const;
+    // Admits the request against the budget, sleeping as the budget asks and charging the sleeps
+    // to `spent_ns`. Returns the delay left when the budget wants a wait past the allowance.
+    std::optional<net::Duration> admit(const net::HttpRequest& request, uint64_t& spent_ns) const;
+    // Whether sleeping `wait` on top of what the call spent still leaves time for a send.
+    bool leaves_time_to_send(uint64_t spent_ns, net::Duration wait) const;
     // Sets the server's block after a 429 or 418 reply.
     void block_for(net::Duration delay) const;
     net::Duration backoff(uint32_t attempt) const;

@@ -50,29 +50,40 @@ std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAd
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    const uint64_t timestamp = adapter.setup_.clock();
+    const std::string_view api_key = (*credentials)->api_key.view();
+    const std::string_view api_secret = (*credentials)->api_secret.view();
 
-    std::string signed_text;
-    signed_text.reserve(query.size() + 48);
-    if (!query.empty()) signed_text.append(query).append("&");
-    signed_text.append("recvWindow=").append(std::to_string(adapter.recv_window_ms_));
-    signed_text.append("&timestamp=").append(std::to_string(timestamp));
+    // Each attempt takes the clock afresh: a resend with the first timestamp falls outside the
+    // receive window.
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        const uint64_t timestamp = adapter.setup_.clock();
+        std::string signed_text;
+        signed_text.reserve(query.size() + 48);
+        if (!query.empty()) signed_text.append(query).append("&");
+        signed_text.append("recvWindow=").append(std::to_string(adapter.recv_window_ms_));
+        signed_text.append("&timestamp=").append(std::to_string(timestamp));
 
-    Sha256Digest digest = hmac_sha256((*credentials)->api_secret.view(), signed_text);
-    const SecretString signature(hex_encode(digest_bytes(digest)));
-    digest.fill(0);
+        Sha256Digest digest = hmac_sha256(api_secret, signed_text);
+        signature = SecretString(hex_encode(digest_bytes(digest)));
+        digest.fill(0);
 
-    std::string url = adapter.rest_base_;
-    url.reserve(url.size() + path.size() + signed_text.size() + 12 + signature.size());
-    url.append(path).append("?").append(signed_text).append("&signature=").append(signature.view());
-    net::HttpRequest request(method, std::move(url));
-    request.header("X-MBX-APIKEY", (*credentials)->api_key.view());
-    return body_of(adapter.setup_.transport->execute(request));
+        std::string url = adapter.rest_base_;
+        url.reserve(url.size() + path.size() + signed_text.size() + 12 + signature.size());
+        url.append(path).append("?").append(signed_text).append("&signature=").append(signature.view());
+        net::HttpRequest request(method, std::move(url));
+        request.header("X-MBX-APIKEY", api_key);
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {api_key, api_secret, signature.view()});
+    return body_of(std::move(reply));
 }
 
 ExchangeError binance_error(const net::HttpResponse& response) {
     auto reply = read_reply_record(response.body, error_reply);
-    if (!reply) return ExchangeError::exchange(std::to_string(response.status), response.body);
+    if (!reply) return ExchangeError::exchange(std::to_string(response.status), quote_reply(response.body));
+    reply->msg = quote_reply(reply->msg);
     switch (reply->code) {
         case -2019:
         case -2018:
@@ -102,7 +113,7 @@ std::expected<model::OrderType, ExchangeError> parse_binance_order_type(std::str
     if (text == "LIMIT" || text == "LIMIT_MAKER") return OrderType::Limit;
     if (text == "STOP_LOSS" || text == "TAKE_PROFIT") return OrderType::StopMarket;
     if (text == "STOP_LOSS_LIMIT" || text == "TAKE_PROFIT_LIMIT") return OrderType::StopLimit;
-    return std::unexpected(ExchangeError::deserialization("unknown order type " + std::string(text)));
+    return std::unexpected(ExchangeError::deserialization("unknown order type " + quote_reply(text)));
 }
 
 std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std::string_view text) {
@@ -113,7 +124,7 @@ std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std:
     if (text == "CANCELED" || text == "PENDING_CANCEL") return OrderStatus::Canceled;
     if (text == "REJECTED") return OrderStatus::Rejected;
     if (text == "EXPIRED" || text == "EXPIRED_IN_MATCH") return OrderStatus::Expired;
-    return std::unexpected(ExchangeError::deserialization("unknown status " + std::string(text)));
+    return std::unexpected(ExchangeError::deserialization("unknown status " + quote_reply(text)));
 }
 
 }  // namespace tarvex::exchanges::binance

@@ -14,6 +14,7 @@ namespace {
 
 // The error of a code other than "00000".
 ExchangeError envelope_error(std::string code, std::string msg) {
+    msg = quote_reply(msg);
     const auto is = [&](std::initializer_list<std::string_view> codes) {
         return std::ranges::find(codes, code) != codes.end();
     };
@@ -21,7 +22,7 @@ ExchangeError envelope_error(std::string code, std::string msg) {
     if (is({"40009", "40012", "40037"})) return ExchangeError::authentication_failed(std::move(msg));
     if (is({"43011", "43012"})) return ExchangeError::insufficient_balance();
     if (is({"40034", "43001"})) return ExchangeError::not_found(std::move(msg));
-    return ExchangeError::exchange(std::move(code), std::move(msg));
+    return ExchangeError::exchange(quote_reply(code), std::move(msg));
 }
 
 // Standard Base64 of HMAC-SHA256 keyed with the secret; the digest is wiped once encoded.
@@ -62,29 +63,38 @@ std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const B
     auto passphrase = require_passphrase(**credentials, passphrase_required);
     if (!passphrase) return std::unexpected(std::move(passphrase.error()));
 
-    std::string timestamp = std::to_string(adapter.setup_.clock());
+    const std::string_view api_key = (*credentials)->api_key.view();
+    const std::string_view api_secret = (*credentials)->api_secret.view();
     // The path and query exactly as they are sent: the signature covers the encoded text.
     std::string request_path(path);
     if (!query.empty()) request_path.append("?").append(query);
     const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
 
-    std::string prehash;
-    prehash.reserve(timestamp.size() + method_text.size() + request_path.size() + body.size());
-    prehash.append(timestamp).append(method_text).append(request_path).append(body);
-    const SecretString signature = base64_signature((*credentials)->api_secret.view(), prehash);
+    // Each attempt is stamped and signed anew, so a resend never carries an expired timestamp.
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        std::string timestamp = std::to_string(adapter.setup_.clock());
+        std::string prehash;
+        prehash.reserve(timestamp.size() + method_text.size() + request_path.size() + body.size());
+        prehash.append(timestamp).append(method_text).append(request_path).append(body);
+        signature = base64_signature(api_secret, prehash);
 
-    net::HttpRequest request(method, adapter.rest_base_ + request_path);
-    request.headers.reserve(6);
-    request.header("ACCESS-KEY", (*credentials)->api_key.view())
-        .header("ACCESS-SIGN", signature.view())
-        .header_owned("ACCESS-TIMESTAMP", std::move(timestamp))
-        .header("ACCESS-PASSPHRASE", (*passphrase)->view())
-        .header("locale", "en-US");
-    if (!body.empty()) {
-        request.header("Content-Type", "application/json");
-        request.body = std::string(body);
-    }
-    return envelope_reply_data(adapter.setup_.transport->execute(request), read_envelope);
+        net::HttpRequest request(method, adapter.rest_base_ + request_path);
+        request.headers.reserve(6);
+        request.header("ACCESS-KEY", api_key)
+            .header("ACCESS-SIGN", signature.view())
+            .header_owned("ACCESS-TIMESTAMP", std::move(timestamp))
+            .header("ACCESS-PASSPHRASE", (*passphrase)->view())
+            .header("locale", "en-US");
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json");
+            request.body = std::string(body);
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {api_key, api_secret, (*passphrase)->view(), signature.view()});
+    return envelope_reply_data(std::move(reply), read_envelope);
 }
 
 SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms) {

@@ -29,6 +29,7 @@ constexpr model::RecordSpec<Envelope> envelope_spec{"struct Envelope", "struct E
                                                     envelope_fields};
 
 ExchangeError envelope_error(int64_t code, std::string message) {
+    message = quote_reply(message);
     switch (code) {
         case 10001:
         case 10004:
@@ -87,31 +88,39 @@ std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const By
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    std::string timestamp = std::to_string(adapter.now_ms());
-    std::string window = std::to_string(adapter.recv_window_ms_);
     const std::string_view key = (*credentials)->api_key.view();
     const std::string_view payload = body.empty() ? query : body;
-
-    std::string signed_text;
-    signed_text.reserve(timestamp.size() + key.size() + window.size() + payload.size());
-    signed_text.append(timestamp).append(key).append(window).append(payload);
-    SecretString signature = bybit_signature((*credentials)->api_secret, signed_text);
-
     std::string url;
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path);
     if (!query.empty()) url.append("?").append(query);
-    net::HttpRequest request(method, std::move(url));
-    request.headers.reserve(5);
-    request.header("X-BAPI-API-KEY", key)
-        .header_owned("X-BAPI-TIMESTAMP", std::move(timestamp))
-        .header_owned("X-BAPI-RECV-WINDOW", std::move(window))
-        .header("X-BAPI-SIGN", signature.view());
-    if (!body.empty()) {
-        request.header("Content-Type", "application/json");
-        request.body = std::string(body);
-    }
-    return result_of(adapter.setup_.transport->execute(request));
+
+    // Each attempt is stamped and signed anew: a resend with the first timestamp falls outside
+    // the receive window.
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        std::string timestamp = std::to_string(adapter.now_ms());
+        std::string window = std::to_string(adapter.recv_window_ms_);
+        std::string signed_text;
+        signed_text.reserve(timestamp.size() + key.size() + window.size() + payload.size());
+        signed_text.append(timestamp).append(key).append(window).append(payload);
+        signature = bybit_signature((*credentials)->api_secret, signed_text);
+
+        net::HttpRequest request(method, url);
+        request.headers.reserve(5);
+        request.header("X-BAPI-API-KEY", key)
+            .header_owned("X-BAPI-TIMESTAMP", std::move(timestamp))
+            .header_owned("X-BAPI-RECV-WINDOW", std::move(window))
+            .header("X-BAPI-SIGN", signature.view());
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json");
+            request.body = std::string(body);
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {key, (*credentials)->api_secret.view(), signature.view()});
+    return result_of(std::move(reply));
 }
 
 }  // namespace tarvex::exchanges::bybit

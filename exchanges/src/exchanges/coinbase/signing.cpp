@@ -44,10 +44,32 @@ std::string signing_text_member(const BufferedValue& document, std::string_view 
 
 bool signing_contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::expected<BufferedValue, ExchangeError> signing_send(const net::HttpTransport& transport,
-                                                         const net::HttpRequest& request) {
-    auto reply = transport.execute(request);
+// Builds and sends one request, a new token on every attempt; a reply has every credential value
+// and the token hidden before anything reads it.
+template <class Build>
+std::expected<BufferedValue, ExchangeError> signing_send(const CoinbaseAdapter& adapter,
+                                                         const net::HttpTransport& transport,
+                                                         const std::optional<Credentials>& held,
+                                                         const std::string& uri, Build&& build_request) {
+    SecretString token;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        auto made = coinbase_jwt(adapter, uri);
+        if (!made) return std::unexpected(std::move(made.error()));
+        token = std::move(*made);
+        net::HttpRequest request = build_request();
+        std::string authorization;
+        authorization.reserve(7 + token.size());
+        authorization.append("Bearer ").append(token.view());
+        request.header_owned("Authorization", std::move(authorization));
+        return request;
+    };
+    auto reply = transport.execute_fresh(build);
     if (!reply) return std::unexpected(std::move(reply.error()));
+    // A reply came, so the token was made, and the credentials it was made from are there.
+    if (auto credentials = require_credentials(held)) {
+        hide_secrets(reply->body, {(*credentials)->api_key.view(), (*credentials)->api_secret.view(), token.view(),
+                                   (*credentials)->extra ? (*credentials)->extra->view() : std::string_view()});
+    }
     return coinbase_error(*reply);
 }
 
@@ -82,26 +104,23 @@ std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& a
 std::expected<BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
                                                          std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    auto token = coinbase_jwt(adapter, "GET " + adapter.uri_host_ + std::string(path));
-    if (!token) return std::unexpected(std::move(token.error()));
     std::string url;
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path);
     if (!query.empty()) url.append("?").append(query);
-    net::HttpRequest request(net::HttpMethod::Get, std::move(url));
-    request.header_owned("Authorization", "Bearer " + std::string(token->view()));
-    return signing_send(*adapter.setup_.transport, request);
+    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "GET " + adapter.uri_host_ + std::string(path),
+                        [&] { return net::HttpRequest(net::HttpMethod::Get, url); });
 }
 
 std::expected<BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter, std::string_view path,
                                                           std::string_view body) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    auto token = coinbase_jwt(adapter, "POST " + adapter.uri_host_ + std::string(path));
-    if (!token) return std::unexpected(std::move(token.error()));
-    net::HttpRequest request(net::HttpMethod::Post, adapter.rest_base_ + std::string(path), std::string(body));
-    request.header_owned("Authorization", "Bearer " + std::string(token->view()));
-    request.header("Content-Type", "application/json");
-    return signing_send(*adapter.setup_.transport, request);
+    const std::string url = adapter.rest_base_ + std::string(path);
+    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "POST " + adapter.uri_host_ + std::string(path), [&] {
+        net::HttpRequest request(net::HttpMethod::Post, url, std::string(body));
+        request.header("Content-Type", "application/json");
+        return request;
+    });
 }
 
 std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply) {
@@ -117,15 +136,15 @@ std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpRespon
     if (signing_contains(code, "INSUFFICIENT_FUND") || signing_contains(combined, "Insufficient"))
         return std::unexpected(ExchangeError::insufficient_balance());
     if (reply.status == 401 || signing_contains(code, "UNAUTHORIZED") || signing_contains(combined, "authentication"))
-        return std::unexpected(ExchangeError::authentication_failed(std::move(message)));
+        return std::unexpected(ExchangeError::authentication_failed(quote_reply(message)));
     if (reply.status == 429 || signing_contains(code, "RATE"))
         return std::unexpected(ExchangeError::rate_limited(retry_after(reply.headers)));
     if (reply.status == 404 || signing_contains(code, "NOT_FOUND"))
-        return std::unexpected(ExchangeError::not_found(std::move(message)));
+        return std::unexpected(ExchangeError::not_found(quote_reply(message)));
     if (signing_contains(code, "INVALID") && signing_contains(combined, "product"))
-        return std::unexpected(ExchangeError::invalid_symbol(std::move(message)));
+        return std::unexpected(ExchangeError::invalid_symbol(quote_reply(message)));
     if (code.empty()) code = std::to_string(reply.status);
-    return std::unexpected(ExchangeError::exchange(std::move(code), std::move(message)));
+    return std::unexpected(ExchangeError::exchange(quote_reply(code), quote_reply(message)));
 }
 
 }  // namespace tarvex::exchanges::coinbase

@@ -32,9 +32,9 @@ constexpr model::RecordSpec<GateErrorBody> error_body{"struct GateError", "struc
 
 ExchangeError signing_error_of(const net::HttpResponse& response) {
     auto body = read_reply_record(response.body, error_body);
-    // A body that is no Gate error (an HTML page, say) is named by its status code, whole.
+    // A body that is no Gate error (an HTML page, say) is named by its status code, quoted.
     std::string label = body ? std::move(body->label) : std::to_string(response.status);
-    std::string message = body ? std::move(body->message) : response.body;
+    std::string message = quote_reply(body ? std::string_view(body->message) : std::string_view(response.body));
     const auto is = [&](std::initializer_list<std::string_view> labels) {
         return std::ranges::find(labels, label) != labels.end();
     };
@@ -44,7 +44,7 @@ ExchangeError signing_error_of(const net::HttpResponse& response) {
     if (is({"BALANCE_NOT_ENOUGH", "INSUFFICIENT_AVAILABLE"})) return ExchangeError::insufficient_balance();
     if (is({"ORDER_NOT_FOUND"})) return ExchangeError::not_found(std::move(message));
     if (is({"INVALID_CURRENCY_PAIR"})) return ExchangeError::invalid_symbol(std::move(message));
-    return ExchangeError::exchange(std::move(label), std::move(message));
+    return ExchangeError::exchange(quote_reply(label), std::move(message));
 }
 
 std::expected<model::BufferedValue, ExchangeError> signing_reply(net::HttpResult reply) {
@@ -91,25 +91,32 @@ std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const Gat
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
 
-    std::string timestamp = std::to_string(adapter.now_seconds());
-    const SecretString signature =
-        gate_signature((*credentials)->api_secret.view(),
-                       gate_signing_text(net::method_name(method), path, query, body, timestamp));
-
+    const std::string_view api_key = (*credentials)->api_key.view();
+    const std::string_view api_secret = (*credentials)->api_secret.view();
     std::string url;
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path);
     if (!query.empty()) url.append("?").append(query);
-    net::HttpRequest request(method, std::move(url));
-    request.headers.reserve(4);
-    request.header("KEY", (*credentials)->api_key.view());
-    request.header("SIGN", signature.view());
-    request.header_owned("Timestamp", std::move(timestamp));
-    if (!body.empty()) {
-        request.header("Content-Type", "application/json");
-        request.body = std::string(body);
-    }
-    return signing_reply(adapter.setup_.transport->execute(request));
+
+    // Each attempt is stamped and signed anew, so a resend never carries a stale timestamp.
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        std::string timestamp = std::to_string(adapter.now_seconds());
+        signature = gate_signature(api_secret, gate_signing_text(net::method_name(method), path, query, body, timestamp));
+        net::HttpRequest request(method, url);
+        request.headers.reserve(4);
+        request.header("KEY", api_key);
+        request.header("SIGN", signature.view());
+        request.header_owned("Timestamp", std::move(timestamp));
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json");
+            request.body = std::string(body);
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {api_key, api_secret, signature.view()});
+    return signing_reply(std::move(reply));
 }
 
 }  // namespace tarvex::exchanges::gate

@@ -1,5 +1,7 @@
 // The two REST requests every operation goes through, signature version 2 with its timestamp,
 // the reading of the reply envelope with its code table, and the spot account lookup.
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 #include "exchanges/htx/adapter.hpp"
@@ -23,6 +25,7 @@ const std::string* envelope_text(const BufferedValue* value) {
 }  // namespace
 
 ExchangeError htx_error_from_code(std::string_view code, std::string message) {
+    message = quote_reply(message);
     const auto is = [&](std::initializer_list<std::string_view> codes) { return std::ranges::find(codes, code) != codes.end(); };
     if (is({"rate-limit", "request-rate-limit"})) return ExchangeError::rate_limited();
     if (is({"invalid-symbol", "base-symbol-error"})) return ExchangeError::invalid_symbol(std::move(message));
@@ -31,7 +34,7 @@ ExchangeError htx_error_from_code(std::string_view code, std::string message) {
         return ExchangeError::authentication_failed(std::move(message));
     if (is({"insufficient-balance", "order-value-min-error", "account-frozen-balance-insufficient-error"}))
         return ExchangeError::insufficient_balance();
-    return ExchangeError::exchange(std::string(code), std::move(message));
+    return ExchangeError::exchange(quote_reply(code), std::move(message));
 }
 
 std::expected<BufferedValue, ExchangeError> htx_read_envelope(std::string_view body) {
@@ -85,34 +88,50 @@ std::expected<BufferedValue, ExchangeError> htx_signed_request(
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
 
-    const std::string timestamp = htx_signature_timestamp(adapter.now_ms());
-    std::vector<std::pair<std::string_view, std::string_view>> signed_params{{"AccessKeyId", (*credentials)->api_key.view()},
-                                                                             {"SignatureMethod", "HmacSHA256"},
-                                                                             {"SignatureVersion", "2"},
-                                                                             {"Timestamp", timestamp}};
-    signed_params.reserve(4 + params.size());
-    for (const auto& [name, value] : params) signed_params.emplace_back(name, value);
-    // Byte order of the names, a prefix first; equal names keep their order. A handful of
-    // parameters: an insertion sort, stable and without the buffer a stable sort takes.
-    for (size_t i = 1; i < signed_params.size(); ++i) {
-        for (size_t j = i; j > 0 && signed_params[j].first < signed_params[j - 1].first; --j)
-            std::swap(signed_params[j], signed_params[j - 1]);
-    }
-    const std::string query = htx_query_text(signed_params);
+    const std::string_view api_key = (*credentials)->api_key.view();
     const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
-    const SecretString signature =
-        htx_signature((*credentials)->api_secret, method_text, adapter.sign_host_, path, query);
 
-    std::string url;
-    url.reserve(adapter.rest_base_.size() + path.size() + query.size() + signature.size() * 2 + 12);
-    url.append(adapter.rest_base_).append(path).append("?").append(query).append("&Signature=");
-    append_percent_encoded(url, signature.view());
-    net::HttpRequest request(method, std::move(url));
-    if (!body.empty()) {
-        request.header("Content-Type", "application/json");
-        request.body = std::string(body);
+    // Each attempt is stamped and signed anew, so a resend never carries an expired timestamp.
+    SecretString signature;
+    SecretString encoded_signature;  // as the URL carries it
+    const auto build = [&]() -> net::RequestBuild::Result {
+        const std::string timestamp = htx_signature_timestamp(adapter.now_ms());
+        std::vector<std::pair<std::string_view, std::string_view>> signed_params{{"AccessKeyId", api_key},
+                                                                                 {"SignatureMethod", "HmacSHA256"},
+                                                                                 {"SignatureVersion", "2"},
+                                                                                 {"Timestamp", timestamp}};
+        signed_params.reserve(4 + params.size());
+        for (const auto& [name, value] : params) signed_params.emplace_back(name, value);
+        // Byte order of the names, a prefix first; equal names keep their order. A handful of
+        // parameters: an insertion sort, stable and without the buffer a stable sort takes.
+        for (size_t i = 1; i < signed_params.size(); ++i) {
+            for (size_t j = i; j > 0 && signed_params[j].first < signed_params[j - 1].first; --j)
+                std::swap(signed_params[j], signed_params[j - 1]);
+        }
+        const std::string query = htx_query_text(signed_params);
+        signature = htx_signature((*credentials)->api_secret, method_text, adapter.sign_host_, path, query);
+        std::string encoded;
+        append_percent_encoded(encoded, signature.view());
+        encoded_signature = SecretString(encoded);
+        OPENSSL_cleanse(encoded.data(), encoded.size());
+
+        std::string url;
+        url.reserve(adapter.rest_base_.size() + path.size() + query.size() + encoded_signature.size() + 12);
+        url.append(adapter.rest_base_).append(path).append("?").append(query).append("&Signature=");
+        url.append(encoded_signature.view());
+        net::HttpRequest request(method, std::move(url));
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json");
+            request.body = std::string(body);
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) {
+        hide_secrets(reply->body,
+                     {api_key, (*credentials)->api_secret.view(), signature.view(), encoded_signature.view()});
     }
-    return envelope_reply_data(adapter.setup_.transport->execute(request), htx_read_envelope);
+    return envelope_reply_data(std::move(reply), htx_read_envelope);
 }
 
 std::string htx_id_text(const BufferedValue& value) {

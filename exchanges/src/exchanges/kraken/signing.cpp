@@ -23,6 +23,7 @@ using model::BufferedValue;
 using Kind = model::BufferedValue::Kind;
 
 constexpr std::string_view form_type = "application/x-www-form-urlencoded";
+constexpr std::string_view secret_not_base64 = "api secret must be valid base64";
 
 const std::string* envelope_text(const BufferedValue* value) {
     return value != nullptr && value->kind() == Kind::Text ? &value->as_text() : nullptr;
@@ -33,22 +34,22 @@ ExchangeError spot_error(std::string e) {
     const auto has = [&](std::string_view part) { return e.find(part) != std::string::npos; };
     if (has("Insufficient funds")) return ExchangeError::insufficient_balance();
     if (has("Invalid key") || has("Invalid signature") || has("Permission denied") || has("Invalid nonce"))
-        return ExchangeError::authentication_failed(std::move(e));
+        return ExchangeError::authentication_failed(quote_reply(e));
     if (has("Rate limit")) return ExchangeError::rate_limited();
-    if (has("Unknown order")) return ExchangeError::not_found(std::move(e));
-    if (has("Unknown asset pair")) return ExchangeError::invalid_symbol(std::move(e));
-    return ExchangeError::exchange("kraken", std::move(e));
+    if (has("Unknown order")) return ExchangeError::not_found(quote_reply(e));
+    if (has("Unknown asset pair")) return ExchangeError::invalid_symbol(quote_reply(e));
+    return ExchangeError::exchange("kraken", quote_reply(e));
 }
 
 // The Futures error table, by the whole code.
 ExchangeError futures_error(std::string e) {
     const auto is = [&](std::initializer_list<std::string_view> codes) { return std::ranges::find(codes, e) != codes.end(); };
     if (is({"insufficientFunds", "insufficientAvailableFunds"})) return ExchangeError::insufficient_balance();
-    if (is({"orderNotFound", "notFound"})) return ExchangeError::not_found(std::move(e));
-    if (is({"invalidUnit", "invalidArgument", "marketSuspended"})) return ExchangeError::invalid_symbol(std::move(e));
-    if (is({"invalidAccount", "authenticationError"})) return ExchangeError::authentication_failed(std::move(e));
+    if (is({"orderNotFound", "notFound"})) return ExchangeError::not_found(quote_reply(e));
+    if (is({"invalidUnit", "invalidArgument", "marketSuspended"})) return ExchangeError::invalid_symbol(quote_reply(e));
+    if (is({"invalidAccount", "authenticationError"})) return ExchangeError::authentication_failed(quote_reply(e));
     if (is({"apiLimitExceeded"})) return ExchangeError::rate_limited();
-    return ExchangeError::exchange("kraken-futures", std::move(e));
+    return ExchangeError::exchange("kraken-futures", quote_reply(e));
 }
 
 std::expected<BufferedValue, ExchangeError> read_spot_envelope(std::string_view body) {
@@ -102,7 +103,7 @@ std::optional<SecretString> kraken_signing_key(std::string_view secret) {
 
 std::expected<SecretString, ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
                                                                 std::string_view message) {
-    if (!key) return std::unexpected(ExchangeError::invalid_credentials("api secret must be valid base64"));
+    if (!key) return std::unexpected(ExchangeError::invalid_credentials(secret_not_base64));
     Sha512Digest mac = hmac_sha512(key->view(), message);
     SecretString signature(base64_encode(digest_bytes(mac)));
     OPENSSL_cleanse(mac.data(), mac.size());
@@ -126,22 +127,32 @@ std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter&
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    const std::string nonce = std::to_string(adapter.last_nonce_.take(adapter.setup_.clock()));
+    if (!adapter.signing_key_) return std::unexpected(ExchangeError::invalid_credentials(secret_not_base64));
+    const std::string_view api_key = (*credentials)->api_key.view();
 
-    std::string body = "nonce=" + nonce;
-    append_form_fields(body, fields);
-    // The digest covers the nonce and the body exactly as sent; the message is the path and it.
-    const Sha256Digest digest = sha256(nonce + body);
-    std::string message(path);
-    message.append(digest_bytes(digest));
-    auto signature = kraken_sign_with_key(adapter.signing_key_, message);
-    if (!signature) return std::unexpected(std::move(signature.error()));
+    // Each attempt takes a new nonce: the venue refuses one it has seen ("EAPI:Invalid nonce").
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        const std::string nonce = std::to_string(adapter.last_nonce_.take(adapter.setup_.clock()));
+        std::string body = "nonce=" + nonce;
+        append_form_fields(body, fields);
+        // The digest covers the nonce and the body exactly as sent; the message is the path and it.
+        const Sha256Digest digest = sha256(nonce + body);
+        std::string message(path);
+        message.append(digest_bytes(digest));
+        auto signed_message = kraken_sign_with_key(adapter.signing_key_, message);
+        if (!signed_message) return std::unexpected(std::move(signed_message.error()));
+        signature = std::move(*signed_message);
 
-    net::HttpRequest request(net::HttpMethod::Post, adapter.base_url_ + std::string(path), std::move(body));
-    request.header("API-Key", (*credentials)->api_key.view());
-    request.header("API-Sign", signature->view());
-    request.header("Content-Type", form_type);
-    return envelope_reply_data(adapter.setup_.transport->execute(request), read_spot_envelope);
+        net::HttpRequest request(net::HttpMethod::Post, adapter.base_url_ + std::string(path), std::move(body));
+        request.header("API-Key", api_key);
+        request.header("API-Sign", signature.view());
+        request.header("Content-Type", form_type);
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {api_key, (*credentials)->api_secret.view(), signature.view()});
+    return envelope_reply_data(std::move(reply), read_spot_envelope);
 }
 
 std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter, net::HttpMethod method,
@@ -150,7 +161,8 @@ std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(Kraken
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    const std::string nonce = std::to_string(adapter.last_nonce_.take(adapter.setup_.clock()));
+    if (!adapter.signing_key_) return std::unexpected(ExchangeError::invalid_credentials(secret_not_base64));
+    const std::string_view api_key = (*credentials)->api_key.view();
 
     // The post data is the form text as sent, values percent-encoded, and the signature covers
     // it so; the path is signed without the "/derivatives" the gateway routes by.
@@ -158,25 +170,35 @@ std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(Kraken
     append_form_fields(post_data, fields);
     std::string_view signed_path = path;
     if (signed_path.starts_with("/derivatives")) signed_path.remove_prefix(std::string_view("/derivatives").size());
-    std::string digested;
-    digested.reserve(post_data.size() + nonce.size() + signed_path.size());
-    digested.append(post_data).append(nonce).append(signed_path);
-    const Sha256Digest digest = sha256(digested);
-    auto authent = kraken_sign_with_key(adapter.signing_key_, digest_bytes(digest));
-    if (!authent) return std::unexpected(std::move(authent.error()));
 
-    std::string url = adapter.base_url_ + std::string(path);
-    const bool get = method == net::HttpMethod::Get;
-    if (get && !post_data.empty()) url.append("?").append(post_data);
-    net::HttpRequest request(method, std::move(url));
-    request.header("APIKey", (*credentials)->api_key.view());
-    request.header("Nonce", nonce);
-    request.header("Authent", authent->view());
-    if (!get) {
-        request.header("Content-Type", form_type);
-        request.body = std::move(post_data);
-    }
-    return futures_reply(adapter.setup_.transport->execute(request));
+    // Each attempt takes a new nonce and so a new signature.
+    SecretString authent;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        const std::string nonce = std::to_string(adapter.last_nonce_.take(adapter.setup_.clock()));
+        std::string digested;
+        digested.reserve(post_data.size() + nonce.size() + signed_path.size());
+        digested.append(post_data).append(nonce).append(signed_path);
+        const Sha256Digest digest = sha256(digested);
+        auto signed_digest = kraken_sign_with_key(adapter.signing_key_, digest_bytes(digest));
+        if (!signed_digest) return std::unexpected(std::move(signed_digest.error()));
+        authent = std::move(*signed_digest);
+
+        std::string url = adapter.base_url_ + std::string(path);
+        const bool get = method == net::HttpMethod::Get;
+        if (get && !post_data.empty()) url.append("?").append(post_data);
+        net::HttpRequest request(method, std::move(url));
+        request.header("APIKey", api_key);
+        request.header("Nonce", nonce);
+        request.header("Authent", authent.view());
+        if (!get) {
+            request.header("Content-Type", form_type);
+            request.body = post_data;
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {api_key, (*credentials)->api_secret.view(), authent.view()});
+    return futures_reply(std::move(reply));
 }
 
 std::expected<BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter, std::string_view path,

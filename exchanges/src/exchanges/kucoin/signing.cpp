@@ -38,11 +38,11 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::str
     if (code == "200000") return std::move(envelope->data);
     if (code == "429000") return std::unexpected(ExchangeError::rate_limited());
     if (code == "400003" || code == "400004" || code == "400005" || code == "400006" || code == "400007")
-        return std::unexpected(ExchangeError::authentication_failed(std::move(envelope->msg)));
+        return std::unexpected(ExchangeError::authentication_failed(quote_reply(envelope->msg)));
     if (code == "200004" || code == "400100") return std::unexpected(ExchangeError::insufficient_balance());
     if (code == "400600" || code == "404000")
-        return std::unexpected(ExchangeError::not_found(std::move(envelope->msg)));
-    return std::unexpected(ExchangeError::exchange(std::move(envelope->code), std::move(envelope->msg)));
+        return std::unexpected(ExchangeError::not_found(quote_reply(envelope->msg)));
+    return std::unexpected(ExchangeError::exchange(quote_reply(envelope->code), quote_reply(envelope->msg)));
 }
 
 std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
@@ -67,34 +67,45 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const K
     if (auto passphrase = require_passphrase(**credentials, passphrase_required); !passphrase)
         return std::unexpected(std::move(passphrase.error()));
 
-    const int64_t now = static_cast<int64_t>(adapter.setup_.clock()) + adapter.clock_offset_ms_;
-    std::string timestamp = std::to_string(now);
     const std::string_view verb = net::method_name(method);
-
     // The path and query exactly as they are sent: the signature covers the encoded text.
     std::string target;
     target.reserve(path.size() + 1 + query.size());
     target.append(path);
     if (!query.empty()) target.append("?").append(query);
-
-    std::string signed_text;
-    signed_text.reserve(timestamp.size() + verb.size() + target.size() + body.size());
-    signed_text.append(timestamp).append(verb).append(target).append(body);
     const std::string_view secret = (*credentials)->api_secret.view();
+    const std::string_view api_key = (*credentials)->api_key.view();
 
-    net::HttpRequest request(method, adapter.rest_base_ + target);
-    request.headers.reserve(6);
-    request.header("KC-API-KEY", (*credentials)->api_key.view());
-    request.header("KC-API-SIGN", kucoin_signature(secret, signed_text).view());
-    request.header_owned("KC-API-TIMESTAMP", std::move(timestamp));
-    // The venue is sent the passphrase signed with the secret, never the passphrase itself.
-    request.header("KC-API-PASSPHRASE", adapter.signed_passphrase_->view());
-    request.header("KC-API-KEY-VERSION", "2");
-    if (!body.empty()) {
-        request.header("Content-Type", "application/json");
-        request.body = std::string(body);
+    // Each attempt is stamped and signed anew, so a resend never carries a stale timestamp.
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        const int64_t now = static_cast<int64_t>(adapter.setup_.clock()) + adapter.clock_offset_ms_;
+        std::string timestamp = std::to_string(now);
+        std::string signed_text;
+        signed_text.reserve(timestamp.size() + verb.size() + target.size() + body.size());
+        signed_text.append(timestamp).append(verb).append(target).append(body);
+        signature = kucoin_signature(secret, signed_text);
+
+        net::HttpRequest request(method, adapter.rest_base_ + target);
+        request.headers.reserve(6);
+        request.header("KC-API-KEY", api_key);
+        request.header("KC-API-SIGN", signature.view());
+        request.header_owned("KC-API-TIMESTAMP", std::move(timestamp));
+        // The venue is sent the passphrase signed with the secret, never the passphrase itself.
+        request.header("KC-API-PASSPHRASE", adapter.signed_passphrase_->view());
+        request.header("KC-API-KEY-VERSION", "2");
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json");
+            request.body = std::string(body);
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) {
+        hide_secrets(reply->body, {api_key, secret, signature.view(), adapter.signed_passphrase_->view(),
+                                   (*credentials)->passphrase ? (*credentials)->passphrase->view() : std::string_view()});
     }
-    return reply_data(adapter.setup_.transport->execute(request));
+    return reply_data(std::move(reply));
 }
 
 }  // namespace tarvex::exchanges::kucoin

@@ -1,6 +1,8 @@
 #include "tarvex/exchanges/exchange_error.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tarvex/net/http.hpp"
 
@@ -8,34 +10,55 @@ namespace tarvex::exchanges {
 
 namespace {
 
-// The first `limit` characters (Unicode scalar values) of a UTF-8 text, or none when the text
-// holds no more than that; the cut never falls inside a character.
-std::optional<std::string_view> cut_after_characters(std::string_view text, size_t limit) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Continuation bytes (10xxxxxx) do not start a character.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (count == limit) return text.substr(0, i);
-        ++count;
-    }
-    return std::nullopt;
-}
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // U+2026
+constexpr std::string_view hidden = "***";
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
+
+std::string quote_reply(std::string_view text) {
+    if (text.size() <= reply_quote_bytes) return std::string(text);
+    // The byte after the cut must start a character; otherwise the cut falls back to the start
+    // of the character it would split.
+    size_t cut = reply_quote_bytes;
+    while (cut > 0 && is_continuation(text[cut])) --cut;
+    std::string quoted;
+    quoted.reserve(cut + ellipsis.size());
+    quoted.append(text.substr(0, cut)).append(ellipsis);
+    return quoted;
+}
+
+void hide_secrets(std::string& body, std::initializer_list<std::string_view> secrets) {
+    std::vector<std::string_view> ordered;
+    ordered.reserve(secrets.size());
+    for (std::string_view secret : secrets)
+        if (!secret.empty()) ordered.push_back(secret);
+    // A longer text first, so a secret that holds another (a bearer header and its token) is
+    // hidden whole.
+    std::ranges::stable_sort(ordered, std::ranges::greater{}, &std::string_view::size);
+    for (std::string_view secret : ordered) {
+        size_t at = body.find(secret);
+        if (at == std::string::npos) continue;
+        std::string out;
+        out.reserve(body.size());
+        size_t from = 0;
+        for (; at != std::string::npos; at = body.find(secret, from)) {
+            out.append(body, from, at - from).append(hidden);
+            from = at + secret.size();
+        }
+        out.append(body, from);
+        body = std::move(out);
+    }
+}
 
 ExchangeError annotate_decode_error(const net::HttpResponse& response, ExchangeError error) {
     auto* decode = error.get_if<ExchangeError::Deserialization>();
     if (decode == nullptr) return error;
     if (response.status < 200 || response.status > 299)
-        return ExchangeError::exchange(std::to_string(response.status), response.body);
+        return ExchangeError::exchange(std::to_string(response.status), quote_reply(response.body));
     std::string text = std::move(decode->text);
-    text.append(" (body: ");
-    if (auto head = cut_after_characters(response.body, 200)) {
-        text.append(*head).append("...");
-    } else {
-        text.append(response.body);
-    }
-    text.push_back(')');
+    text.append(" (body: ").append(quote_reply(response.body)).push_back(')');
     return ExchangeError::deserialization(std::move(text));
 }
 

@@ -2,6 +2,11 @@
 
 namespace tarvex::exchanges {
 
+ExchangeError reply_decode_error(model::JsonError error) {
+    error.message = quote_reply(error.message);
+    return ExchangeError::deserialization(error.display());
+}
+
 const model::BufferedValue* find_member(const model::BufferedValue& object, std::string_view key) {
     if (object.kind() != model::BufferedValue::Kind::Object) return nullptr;
     const model::BufferedValue* found = nullptr;

@@ -32,6 +32,21 @@ uint64_t saturating_u64(double value) {
 
 bool is_rate_limit_status(uint16_t status) { return status == 429 || status == 418; }
 
+uint64_t saturating_add_u64(uint64_t a, uint64_t b) {
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+uint64_t nanos_of(Duration d) {
+    uint64_t whole;
+    if (__builtin_mul_overflow(d.seconds, uint64_t{1'000'000'000}, &whole)) return UINT64_MAX;
+    return saturating_add_u64(whole, d.nanos);
+}
+
+Duration duration_of_nanos(uint64_t ns) {
+    return Duration{ns / 1'000'000'000, static_cast<uint32_t>(ns % 1'000'000'000)};
+}
+
 }  // namespace
 
 uint32_t request_weight(const net::HttpRequest&) { return 1; }
@@ -63,7 +78,7 @@ std::optional<RateWindow> RetryingTransport::rate_window() const {
     return rate_limit;
 }
 
-std::optional<Duration> RetryingTransport::admit(const net::HttpRequest& request) const {
+std::optional<Duration> RetryingTransport::admit(const net::HttpRequest& request, uint64_t& spent_ns) const {
     const uint32_t weight = weigh(request);
     for (uint64_t check = 0; check <= max_retries; ++check) {
         std::optional<int64_t> wait;
@@ -101,10 +116,11 @@ std::optional<Duration> RetryingTransport::admit(const net::HttpRequest& request
         }
         if (!wait) return std::nullopt;
         const Duration delay = Duration::from_millis(static_cast<uint64_t>(std::max<int64_t>(*wait, 0)));
-        // Blocking the host thread for longer would freeze the program; the caller hears how
-        // long the budget still holds instead.
-        if (delay > max_sleep) return delay;
+        // Blocking the host thread past the call's allowance would freeze the program; the
+        // caller hears how long the budget still holds instead.
+        if (!leaves_time_to_send(spent_ns, delay)) return delay;
         sleep(delay);
+        spent_ns = saturating_add_u64(spent_ns, nanos_of(delay));
         if (check == max_retries) return std::nullopt;  // sent without counting its weight
     }
     return std::nullopt;
@@ -128,30 +144,70 @@ Duration RetryingTransport::backoff(uint32_t attempt) const {
     return Duration::from_millis(saturating_u64(j * static_cast<double>(term)));
 }
 
-net::HttpResult RetryingTransport::execute(const net::HttpRequest& request) const {
+net::HttpResult RetryingTransport::execute(const net::HttpRequest& request) const { return send(request, nullptr); }
+
+net::HttpResult RetryingTransport::execute_fresh(net::RequestBuild build) const {
+    auto first = build();
+    if (!first) return std::unexpected(std::move(first.error()));
+    return send(*first, &build);
+}
+
+bool RetryingTransport::leaves_time_to_send(uint64_t spent_ns, Duration wait) const {
+    return saturating_add_u64(spent_ns, nanos_of(wait)) < nanos_of(max_wait);
+}
+
+net::HttpResult RetryingTransport::send(const net::HttpRequest& first, const net::RequestBuild* build) const {
+    const net::HttpRequest* current = &first;
+    std::optional<net::HttpRequest> resent;  // the request of the latest resend
+    // Sleeps and resends charged to this call; a resend is charged the whole deadline it goes
+    // out with, since that is the longest it can take.
+    uint64_t spent_ns = 0;
     uint32_t attempt = 0;
     for (;;) {
         if (rate_limit) {
-            if (auto held = admit(request)) return std::unexpected(ExchangeError::rate_limited(*held));
+            if (auto held = admit(*current, spent_ns)) return std::unexpected(ExchangeError::rate_limited(*held));
         }
-        net::HttpResult result = inner->execute(request);
+        if (current != &first) {
+            const uint64_t left = nanos_of(max_wait) - std::min(spent_ns, nanos_of(max_wait));
+            if (left == 0) return std::unexpected(ExchangeError::timeout());
+            const Duration limit = std::min(resent->deadline.value_or(send_deadline), duration_of_nanos(left));
+            resent->deadline = limit;
+            spent_ns = saturating_add_u64(spent_ns, nanos_of(limit));
+        }
+        net::HttpResult result = inner->execute(*current);
+        Duration wait;
         if (!result) {
-            const bool retryable =
-                request.resend && result.error().is_transient() && request.method == net::HttpMethod::Get &&
-                attempt < max_retries;
+            // A failure after the request left may hide a request the venue carried out, so only
+            // a GET, which changes nothing there, is sent again; an order placement never is.
+            const bool retryable = current->resend && result.error().is_transient() &&
+                                   current->method == net::HttpMethod::Get && attempt < max_retries;
             if (!retryable) return result;
-            sleep(backoff(attempt));
-            ++attempt;
-            continue;
+            wait = backoff(attempt);
+            if (!leaves_time_to_send(spent_ns, wait)) return result;
+        } else {
+            if (!is_rate_limit_status(result->status)) return result;
+            // The venue refused the request unprocessed, so any method may be sent again.
+            const Duration delay = retry_after(result->headers).value_or(Duration::from_secs(1));
+            if (rate_limit) block_for(delay);
+            if (!current->resend || attempt >= max_retries) return result;
+            // A server asking for longer than the call may still wait gets told so at once
+            // rather than the host thread frozen for the whole delay.
+            if (!leaves_time_to_send(spent_ns, delay)) return std::unexpected(ExchangeError::rate_limited(delay));
+            wait = delay;
         }
-        if (!is_rate_limit_status(result->status)) return result;
-        const Duration delay = retry_after(result->headers).value_or(Duration::from_secs(1));
-        if (rate_limit) block_for(delay);
-        // A server asking for longer than the cap gets its reply handed back at once rather
-        // than the host thread frozen for the whole delay.
-        if (!request.resend || attempt >= max_retries || delay > max_sleep) return result;
-        sleep(delay);
+        sleep(wait);
+        spent_ns = saturating_add_u64(spent_ns, nanos_of(wait));
         ++attempt;
+        // A signed request is built again, with a new nonce or timestamp and a new signature: the
+        // venue refuses the first one's a second time.
+        if (build != nullptr) {
+            auto next = (*build)();
+            if (!next) return std::unexpected(std::move(next.error()));
+            resent = std::move(*next);
+        } else {
+            resent = first;
+        }
+        current = &*resent;
     }
 }
 

@@ -35,6 +35,7 @@ constexpr model::RecordSpec<Envelope> envelope_record{"struct Envelope", "struct
 
 // The error of a code other than "0".
 ExchangeError envelope_error(std::string code, std::string msg) {
+    msg = quote_reply(msg);
     const auto is = [&](std::initializer_list<std::string_view> codes) {
         for (std::string_view c : codes)
             if (code == c) return true;
@@ -45,7 +46,7 @@ ExchangeError envelope_error(std::string code, std::string msg) {
     if (is({"51008", "51127", "51131"})) return ExchangeError::insufficient_balance();
     if (is({"51000", "51001"})) return ExchangeError::invalid_symbol(std::move(msg));
     if (code == "51603") return ExchangeError::not_found(std::move(msg));
-    return ExchangeError::exchange(std::move(code), std::move(msg));
+    return ExchangeError::exchange(quote_reply(code), std::move(msg));
 }
 
 // The reply's "data", or its error: a body that does not read is reshaped by status, and a
@@ -95,30 +96,39 @@ std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxA
     auto passphrase = require_passphrase(**credentials, passphrase_required);
     if (!passphrase) return std::unexpected(std::move(passphrase.error()));
 
-    std::string timestamp = okx_signing_timestamp(adapter.setup_.clock(), adapter.time_offset_ms_);
+    const std::string_view api_key = (*credentials)->api_key.view();
+    const std::string_view api_secret = (*credentials)->api_secret.view();
     std::string request_path(path);
     if (!query.empty()) request_path.append("?").append(query);
     const std::string_view method_text = method == net::HttpMethod::Post ? "POST" : "GET";
 
-    std::string prehash;
-    prehash.reserve(timestamp.size() + method_text.size() + request_path.size() + body.size());
-    prehash.append(timestamp).append(method_text).append(request_path).append(body);
-    Sha256Digest digest = hmac_sha256((*credentials)->api_secret.view(), prehash);
-    const SecretString signature(base64_encode(digest_bytes(digest)));
-    digest.fill(0);
+    // Each attempt is stamped and signed anew: the venue refuses an expired timestamp.
+    SecretString signature;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        std::string timestamp = okx_signing_timestamp(adapter.setup_.clock(), adapter.time_offset_ms_);
+        std::string prehash;
+        prehash.reserve(timestamp.size() + method_text.size() + request_path.size() + body.size());
+        prehash.append(timestamp).append(method_text).append(request_path).append(body);
+        Sha256Digest digest = hmac_sha256(api_secret, prehash);
+        signature = SecretString(base64_encode(digest_bytes(digest)));
+        digest.fill(0);
 
-    net::HttpRequest request(method, adapter.rest_base_ + request_path);
-    request.headers.reserve(6);
-    request.header("OK-ACCESS-KEY", (*credentials)->api_key.view())
-        .header("OK-ACCESS-SIGN", signature.view())
-        .header_owned("OK-ACCESS-TIMESTAMP", std::move(timestamp))
-        .header("OK-ACCESS-PASSPHRASE", (*passphrase)->view());
-    if (adapter.demo_) request.header("x-simulated-trading", "1");
-    if (!body.empty()) {
-        request.header("Content-Type", "application/json");
-        request.body = std::string(body);
-    }
-    return reply_data(adapter.setup_.transport->execute(request));
+        net::HttpRequest request(method, adapter.rest_base_ + request_path);
+        request.headers.reserve(6);
+        request.header("OK-ACCESS-KEY", api_key)
+            .header("OK-ACCESS-SIGN", signature.view())
+            .header_owned("OK-ACCESS-TIMESTAMP", std::move(timestamp))
+            .header("OK-ACCESS-PASSPHRASE", (*passphrase)->view());
+        if (adapter.demo_) request.header("x-simulated-trading", "1");
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json");
+            request.body = std::string(body);
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
+    if (reply) hide_secrets(reply->body, {api_key, api_secret, (*passphrase)->view(), signature.view()});
+    return reply_data(std::move(reply));
 }
 
 SecretString okx_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms) {

@@ -38,11 +38,11 @@ ExchangeError signing_mapped_error(const net::HttpResponse& reply, const std::st
     const auto has = [](std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; };
     if (has(name, "insufficient_funds") || has(message, orderable)) return ExchangeError::insufficient_balance();
     if (reply.status == 401 || has(name, "invalid_access_key") || has(name, "jwt"))
-        return ExchangeError::authentication_failed(std::move(message));
+        return ExchangeError::authentication_failed(quote_reply(message));
     if (reply.status == 429 || has(name, "too_many")) return ExchangeError::rate_limited(retry_after(reply.headers));
-    if (has(name, "order_not_found")) return ExchangeError::not_found(std::move(message));
-    if (has(name, "market")) return ExchangeError::invalid_symbol(std::move(message));
-    return ExchangeError::exchange(name.empty() ? std::to_string(reply.status) : name, std::move(message));
+    if (has(name, "order_not_found")) return ExchangeError::not_found(quote_reply(message));
+    if (has(name, "market")) return ExchangeError::invalid_symbol(quote_reply(message));
+    return ExchangeError::exchange(name.empty() ? std::to_string(reply.status) : quote_reply(name), quote_reply(message));
 }
 
 }  // namespace
@@ -113,8 +113,6 @@ std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& a
     std::string query = encoded_query(params);
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    const SecretString token = upbit_token(**credentials, upbit_nonce_text(adapter.take_nonce()), query);
-
     // A GET and a DELETE (the cancel) carry their parameters in the URL; the other methods carry
     // them as a form body. The token hashes the same text either way.
     const bool in_url = (method == net::HttpMethod::Get || method == net::HttpMethod::Delete) && !query.empty();
@@ -122,17 +120,25 @@ std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& a
     url.reserve(adapter.base_url_.size() + path.size() + (in_url ? query.size() + 1 : 0));
     url.append(adapter.base_url_).append(path);
     if (in_url) url.append("?").append(query);
-    net::HttpRequest request(method, std::move(url));
-    std::string authorization;
-    authorization.reserve(token.size() + 7);
-    authorization.append("Bearer ").append(token.view());
-    request.header_owned("Authorization", std::move(authorization));
-    if (!in_url && !query.empty()) {
-        request.header("Content-Type", "application/x-www-form-urlencoded");
-        request.body = std::move(query);
-    }
-    auto reply = adapter.setup_.transport->execute(request);
+
+    // Each attempt takes a new nonce and so a new token: the venue refuses a nonce it has seen.
+    SecretString token;
+    const auto build = [&]() -> net::RequestBuild::Result {
+        token = upbit_token(**credentials, upbit_nonce_text(adapter.take_nonce()), query);
+        net::HttpRequest request(method, url);
+        std::string authorization;
+        authorization.reserve(token.size() + 7);
+        authorization.append("Bearer ").append(token.view());
+        request.header_owned("Authorization", std::move(authorization));
+        if (!in_url && !query.empty()) {
+            request.header("Content-Type", "application/x-www-form-urlencoded");
+            request.body = query;
+        }
+        return request;
+    };
+    auto reply = adapter.setup_.transport->execute_fresh(build);
     if (!reply) return std::unexpected(std::move(reply.error()));
+    hide_secrets(reply->body, {(*credentials)->api_key.view(), (*credentials)->api_secret.view(), token.view()});
     return upbit_error(*reply);
 }
 

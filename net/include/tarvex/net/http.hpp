@@ -4,9 +4,11 @@
 // the same interface.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,28 @@ struct HttpResponse {
 
 using HttpResult = std::expected<HttpResponse, exchanges::ExchangeError>;
 
+// A borrowed callable that builds one attempt of a request: a signed request is built (and its
+// nonce, timestamp and signature made) anew each time it is called. It refers to the callable it
+// was made from, which must outlive it; passing a lambda straight to `execute_fresh` does.
+class RequestBuild {
+public:
+    using Result = std::expected<HttpRequest, exchanges::ExchangeError>;
+
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, RequestBuild> && std::is_invocable_r_v<Result, F&>)
+    RequestBuild(F&& build)  // NOLINT(google-explicit-constructor): made at the call, like a function reference
+        : object_(static_cast<const void*>(std::addressof(build))),
+          call_([](const void* object) -> Result {
+              return (*static_cast<std::remove_reference_t<F>*>(const_cast<void*>(object)))();
+          }) {}
+
+    Result operator()() const { return call_(object_); }
+
+private:
+    const void* object_;
+    Result (*call_)(const void*);
+};
+
 // Sends one request and returns the complete reply, blocking the calling thread. Every reply
 // that arrives with a status is a success, whatever the status; only a failure to obtain a
 // complete reply is an error. The caller keeps the request, so it can be sent again unchanged.
@@ -79,6 +103,15 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     virtual HttpResult execute(const HttpRequest& request) const = 0;
+
+    // Sends the request `build` makes. A layer that sends again calls `build` before every
+    // attempt, so a signed request never goes out twice with the same nonce, timestamp or
+    // signature; a failure of `build` is returned as it is, unsent. Here: built and sent once.
+    virtual HttpResult execute_fresh(RequestBuild build) const {
+        auto request = build();
+        if (!request) return std::unexpected(std::move(request.error()));
+        return execute(*request);
+    }
 };
 
 }  // namespace tarvex::net

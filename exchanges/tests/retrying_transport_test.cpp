@@ -75,6 +75,7 @@ TEST_F(Retrying, JitterIsClampedAndNaNGivesNoDelay) {
 TEST_F(Retrying, BackOffTermIsCappedAndSaturates) {
     transport_.base_backoff_ms = 3000;
     transport_.max_retries = 70;
+    transport_.max_wait = Duration::from_secs(1'000'000);  // room for every resend the formula makes
     script_->repeat(71, std::unexpected(ExchangeError::timeout()));
     time_.jitters.assign(70, 1.0);
     call();
@@ -226,7 +227,7 @@ TEST_F(Retrying, ExecuteFreshBuildsEveryAttempt) {
     int built = 0;
     const auto build = [&]() -> net::RequestBuild::Result {
         ++built;
-        if (built == 4) return std::unexpected(ExchangeError::invalid_credentials("cannot sign"));
+        if (built == 5) return std::unexpected(ExchangeError::invalid_credentials("cannot sign"));
         return HttpRequest(HttpMethod::Post, "https://api.example.com/v1/order?attempt=" + std::to_string(built));
     };
     script_->reply(429).reply(418).reply(200, "placed");
@@ -236,9 +237,10 @@ TEST_F(Retrying, ExecuteFreshBuildsEveryAttempt) {
     ASSERT_EQ(script_->sent.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(script_->sent[i].url.ends_with("attempt=" + std::to_string(i + 1)));
 
-    script_->reply(429);
+    script_->reply(429).reply(200);
     EXPECT_EQ(transport_.execute_fresh(build).error(), ExchangeError::invalid_credentials("cannot sign"));
     EXPECT_EQ(script_->sent.size(), 4u);
+    script_->results.clear();
 
     // A transport that never sends again builds once.
     ScriptedTransport plain(script_);

@@ -190,15 +190,16 @@ TEST(SignedResend, APlacementWhoseOutcomeIsUnknownIsSentOnce) {
     for (const ExchangeError& failure : {ExchangeError::timeout(), ExchangeError::network("connection reset")}) {
         for (const VenueCase& c : venue_cases()) {
             SCOPED_TRACE(std::string(c.venue) + ": " + failure.to_string());
-            // Lookups the placement needs first (an account id) answer with nothing usable, so
-            // only a placement that gets as far as the wire meets the failure.
+            // A lookup the placement needs first (HTX's spot account) is answered; only the
+            // placement meets the failure.
             VenueOverAnswers venue(c, [&](const HttpRequest& request) -> net::HttpResult {
-                if (request.method == net::HttpMethod::Get) return net::HttpResponse{{}, "{}", 200};
+                if (request.method == net::HttpMethod::Get)
+                    return net::HttpResponse{{}, R"({"status":"ok","data":[{"id":1,"type":"spot"}]})", 200};
                 return std::unexpected(failure);
             });
             auto placed = venue.adapter->place_order(market_buy(c.symbol));
-            const auto posts = std::ranges::count_if(*venue.sent, [](const HttpRequest& r) { return r.method != net::HttpMethod::Get; });
-            if (posts == 0) continue;  // refused before the wire; nothing of this rule to see
+            const auto posts =
+                std::ranges::count_if(*venue.sent, [](const HttpRequest& r) { return r.method != net::HttpMethod::Get; });
             EXPECT_EQ(posts, 1);
             EXPECT_EQ(testing::failure_of(placed), failure);
             EXPECT_TRUE(venue.time.sleeps.empty());
@@ -221,6 +222,8 @@ std::vector<std::string> secrets_sent(const HttpRequest& request) {
     const auto secret_name = [](std::string_view name) {
         std::string lower(name);
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        // HTX names its fixed signing method and version beside the signature itself.
+        if (lower.find("method") != std::string::npos || lower.find("version") != std::string::npos) return false;
         for (std::string_view part : {"key", "sign", "authorization", "authent", "passphrase"})
             if (lower.find(part) != std::string::npos) return true;
         return false;

@@ -127,7 +127,6 @@ std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter&
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    if (!adapter.signing_key_) return std::unexpected(ExchangeError::invalid_credentials(secret_not_base64));
     const std::string_view api_key = (*credentials)->api_key.view();
 
     // Each attempt takes a new nonce: the venue refuses one it has seen ("EAPI:Invalid nonce").
@@ -161,7 +160,6 @@ std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(Kraken
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    if (!adapter.signing_key_) return std::unexpected(ExchangeError::invalid_credentials(secret_not_base64));
     const std::string_view api_key = (*credentials)->api_key.view();
 
     // The post data is the form text as sent, values percent-encoded, and the signature covers

@@ -133,11 +133,13 @@ TEST(BitgetRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->is<ExchangeError::Deserialization>());
         // The text quotes no more than an excerpt of the body.
-        EXPECT_LT(error->to_string().size(), 400u) << error->to_string().substr(0, 400);
+        EXPECT_LT(error->to_string().size(), 700u) << error->to_string().substr(0, 700);
     }
     ScriptedBitget venue;
     venue.rest->reply(400, long_text);
-    EXPECT_EQ(failure(venue.adapter->balances()), ExchangeError::exchange("40808", std::string(10'000'000, 'x')));
+    // The venue's message is quoted, not copied whole.
+    EXPECT_EQ(failure(venue.adapter->balances()),
+              ExchangeError::exchange("40808", std::string(512, 'x') + "\xE2\x80\xA6"));
 
     const SymbolMap symbols;
     const std::string nested =

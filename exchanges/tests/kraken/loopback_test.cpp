@@ -2,6 +2,7 @@
 // REST services byte for byte on both interfaces, and the streams over TLS, the Futures account
 // stream re-opened when its challenge comes a poll later.
 #include "kraken/fixture.hpp"
+#include "tarvex/exchanges/digests.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges::kraken {
@@ -23,9 +24,6 @@ constexpr std::string_view add_order_sign =
 //     openssl dgst -sha512 -mac HMAC -macopt hexkey:$K -binary | openssl base64 -A
 constexpr std::string_view send_order_authent =
     "KWocJGz4gT3IPB95FtnG/3OU4aZFr8r1czU1eXg3pRhPAxO6fDptrsjIGp6JHSKVA2xkbLbJZat4Q4lTQaoeZw==";
-//   printf '%s' "1700000000003/api/v3/openorders" | ... (the same)
-constexpr std::string_view open_orders_authent =
-    "bCT6dYURVk2zDXtnToYOnirMgMNgDrjefEYHcXF6quL/a0hgQBDcDZR26VmL+nl6tefaKD2QPnrTGQeREVhD9w==";
 
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
@@ -139,11 +137,20 @@ TEST_F(KrakenLoopback, FuturesTradingSendsExactPostDataAndHeaders) {
         if (headers.size() == 4)
             EXPECT_EQ(headers[3], (std::pair<std::string, std::string>{"content-type", "application/x-www-form-urlencoded"}));
     }
-    // The resent cancellation keeps its nonce: the transport resends the request it was given.
+    // Each resend of the cancellation is signed with a nonce of its own; the venue refuses one it
+    // has seen.
     EXPECT_EQ(exchanges::testing::adapter_headers(requests[0])[1].second, "1700000000000");
     EXPECT_EQ(exchanges::testing::adapter_headers(requests[0])[2].second, send_order_authent);
-    EXPECT_EQ(exchanges::testing::adapter_headers(requests[5])[1].second, "1700000000002");
-    EXPECT_EQ(exchanges::testing::adapter_headers(requests[6])[2].second, open_orders_authent);
+    for (size_t i = 2; i < 6; ++i)
+        EXPECT_EQ(exchanges::testing::adapter_headers(requests[i])[1].second, std::to_string(1700000000000 + i));
+    EXPECT_NE(exchanges::testing::adapter_headers(requests[2])[2].second,
+              exchanges::testing::adapter_headers(requests[3])[2].second);
+    // The open orders after them take the next nonce, signed over it and the path.
+    const std::string open_nonce = "1700000000006";
+    EXPECT_EQ(exchanges::testing::adapter_headers(requests[6])[1].second, open_nonce);
+    const auto open_orders_authent =
+        kraken_sign_with_key(kraken_signing_key(api_secret), digest_bytes(sha256(open_nonce + "/api/v3/openorders")));
+    EXPECT_EQ(exchanges::testing::adapter_headers(requests[6])[2].second, open_orders_authent->view());
 }
 
 TEST_F(KrakenLoopback, MarketDataOverRestOnBothInterfaces) {

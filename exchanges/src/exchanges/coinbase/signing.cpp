@@ -60,7 +60,8 @@ std::expected<BufferedValue, ExchangeError> signing_send(const CoinbaseAdapter& 
         std::string authorization;
         authorization.reserve(7 + token.size());
         authorization.append("Bearer ").append(token.view());
-        request.header_owned("Authorization", std::move(authorization));
+        // The token leads the headers, as the venue's own clients send it.
+        request.headers.emplace(request.headers.begin(), "Authorization", std::move(authorization));
         return request;
     };
     auto reply = transport.execute_fresh(build);

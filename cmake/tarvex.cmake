@@ -21,6 +21,25 @@ function(tarvex_keep_boost_units_apart)
   endforeach()
 endfunction()
 
+# A test binary is one CTest entry per test by default. With TARVEX_TEST_SHARDS set, it is that many
+# GoogleTest shards instead: a process start costs seconds under the sanitizers, against
+# milliseconds for most tests, so a few processes per binary run the same tests far sooner.
+set(TARVEX_TEST_SHARDS 0 CACHE STRING "Processes per test binary (0: one CTest entry per test)")
+function(tarvex_add_gtest target)
+  if(TARVEX_TEST_SHARDS GREATER 0)
+    math(EXPR last "${TARVEX_TEST_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(test "${target}:${number}/${TARVEX_TEST_SHARDS}")
+      add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run_shard $<TARGET_FILE:${target}>)
+      set_tests_properties(${test} PROPERTIES LABELS cpp TIMEOUT 1800
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${TARVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS cpp)
+  endif()
+endfunction()
+
 # One static library per folder: sources under src/, public headers under include/,
 # GoogleTest cases under tests/ (with scripted fakes under tests/support/).
 function(tarvex_library name)
@@ -51,11 +70,16 @@ function(tarvex_library name)
     if(TARGET tarvex_coverage_stub)
       target_link_libraries(${name}_tests PRIVATE tarvex_coverage_stub)
     endif()
+    # Only the libraries are fuzzed: coverage hooks in the tests' own code would cost compile and
+    # run time and feed no fuzzer.
+    if(TARVEX_FUZZ)
+      target_compile_options(${name}_tests PRIVATE -fno-sanitize-coverage=trace-pc,trace-cmp)
+    endif()
     # Tests need no more than light optimisation, and compile much faster with it.
     target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)
     # Every test file parses GoogleTest and the same standard headers; parse them once.
     target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
                               <optional> <expected> <memory> <functional>)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS cpp)
+    tarvex_add_gtest(${name}_tests)
   endif()
 endfunction()

@@ -1,10 +1,8 @@
 // The adapter over the real transport chain against the loopback venue: what reaches the
 // venue's REST service byte for byte, refusals that send nothing, and the stream over TLS.
 #include <algorithm>
-#include <cctype>
 
 #include "bybit/fixture.hpp"
-#include "tarvex/net/testing/ws_wait.hpp"
 
 namespace tarvex::exchanges::bybit {
 namespace bybit_loopback_test {
@@ -13,6 +11,7 @@ using model::MarketKind;
 using net::testing::ReceivedRequest;
 using namespace testing;
 using Frame = net::testing::ReceivedFrame;
+using exchanges::testing::poll_until;
 
 class BybitLoopback : public ::testing::Test {
 protected:
@@ -30,12 +29,7 @@ protected:
         EXPECT_FALSE(requests.empty()) << method << " " << path;
         if (requests.empty()) return {};
         ReceivedRequest r = requests.back();
-        std::vector<std::pair<std::string, std::string>> own;
-        for (const auto& [name, value] : r.headers) {
-            std::string lower = name;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower != "host" && lower != "accept" && lower != "content-length") own.emplace_back(lower, value);
-        }
+        const std::vector<std::pair<std::string, std::string>> own = exchanges::testing::adapter_headers(r);
         // Names compared without regard to case, as HTTP compares them.
         std::vector<std::pair<std::string, std::string>> expected = {{"x-bapi-api-key", std::string(api_key)},
                                                                      {"x-bapi-timestamp", "1658385579423"},
@@ -158,20 +152,12 @@ TEST_F(BybitLoopback, TheStreamIsSubscribedAtItsCategoryAndRepairedAfterADrop) {
     EXPECT_EQ(venue_.ws.frames(), sent);
 
     venue_.ws.push_text(std::string(trade_message));
-    std::vector<model::Event> events;
-    net::testing::eventually([&] {
-        for (auto& e : linear->poll_events()) events.push_back(std::move(e));
-        return !events.empty();
-    });
+    std::vector<model::Event> events = poll_until(*linear, 1);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
 
     venue_.ws.drop_connection();
-    events.clear();
-    net::testing::eventually([&] {
-        for (auto& e : linear->poll_events()) events.push_back(std::move(e));
-        return events.size() >= 2;
-    });
+    events = poll_until(*linear, 2);
     EXPECT_EQ(events, (std::vector<model::Event>{model::Event{model::Event::Disconnected{}},
                                                  model::Event{model::Event::Reconnected{}}}));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
@@ -191,11 +177,7 @@ TEST_F(BybitLoopback, ThePrivateStreamLogsInOverTls) {
     EXPECT_EQ(frames.at(1).payload, R"({"op":"subscribe","args":["order","wallet"]})");
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/v5/private"});
     venue_.ws.push_text(std::string(order_message));
-    std::vector<model::Event> events;
-    net::testing::eventually([&] {
-        for (auto& e : linear->poll_events()) events.push_back(std::move(e));
-        return !events.empty();
-    });
+    std::vector<model::Event> events = poll_until(*linear, 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind(), model::EventKind::OrderUpdate);
 }

@@ -1,7 +1,5 @@
 // The adapter over the real transport chain against the loopback venue: what reaches the
 // venue's REST service byte for byte, headers in order, and the stream over TLS.
-#include <cctype>
-
 #include "okx/fixture.hpp"
 
 namespace tarvex::exchanges::okx {
@@ -11,19 +9,8 @@ using model::MarketKind;
 using net::testing::ReceivedRequest;
 using namespace testing;
 
+using exchanges::testing::adapter_headers;
 using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// The headers the adapter wrote, in order, names in lower case as the server reads them: all but
-// those the HTTP client writes on its own.
-Headers adapter_headers(const ReceivedRequest& r) {
-    Headers written;
-    for (const auto& [name, value] : r.headers) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != "host" && lower != "accept" && lower != "content-length") written.emplace_back(lower, value);
-    }
-    return written;
-}
 
 class OkxLoopback : public ::testing::Test {
 protected:

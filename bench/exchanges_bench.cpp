@@ -139,7 +139,7 @@ std::string bybit_delta() {
 
 // What a poll does with a received public text.
 void bybit_take(std::string_view text, std::vector<model::Event>& events) {
-    static const exchanges::bybit::DerivativeStreams none;
+    static const exchanges::DerivativesWatch none;
     events.clear();
     exchanges::bybit::bybit_take_public_message(text, bybit_symbols(), none, events);
 }
@@ -227,7 +227,7 @@ std::string okx_books() {
 // What a poll does with a received text: the one-pass reading, else the general reader.
 std::vector<model::Event> okx_decode(std::string_view text) {
     if (auto events = exchanges::okx::okx_scan_hot_message(text, okx_symbols())) return std::move(*events);
-    static const exchanges::okx::DerivativeStreams none;
+    static const exchanges::DerivativesWatch none;
     auto decoded = exchanges::okx::okx_decode_message(text, okx_symbols(), none);
     return decoded ? std::move(*decoded) : std::vector<model::Event>{};
 }
@@ -253,7 +253,7 @@ BENCHMARK(BM_OkxBooksUpdate20);
 
 // The general reader alone, for comparison with the one-pass reading.
 void BM_OkxTradeGeneralReader(benchmark::State& state) {
-    const exchanges::okx::DerivativeStreams none;
+    const exchanges::DerivativesWatch none;
     for (auto _ : state) {
         auto events = exchanges::okx::okx_decode_message(okx_trades, okx_symbols(), none);
         benchmark::DoNotOptimize(events);
@@ -263,7 +263,7 @@ BENCHMARK(BM_OkxTradeGeneralReader);
 
 void BM_OkxBooksUpdate20GeneralReader(benchmark::State& state) {
     const std::string books = okx_books();
-    const exchanges::okx::DerivativeStreams none;
+    const exchanges::DerivativesWatch none;
     for (auto _ : state) {
         auto events = exchanges::okx::okx_decode_message(books, okx_symbols(), none);
         benchmark::DoNotOptimize(events);

@@ -63,11 +63,11 @@ struct Venue {
 };
 
 void check_stream_readers(std::string_view text) {
-    using bybit::DerivativeKind;
+    using exchanges::DerivativeStream;
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
-    static const bybit::DerivativeStreams registrations = {{"BTCUSDT", DerivativeKind::FundingRate},
-                                                           {"BTCUSDT", DerivativeKind::MarkIndex},
-                                                           {"BTCUSDT", DerivativeKind::Liquidation}};
+    static const exchanges::DerivativesWatch registrations = {{"BTCUSDT", DerivativeStream::Funding},
+                                                              {"BTCUSDT", DerivativeStream::MarkIndex},
+                                                              {"BTCUSDT", DerivativeStream::Liquidation}};
     const auto general = bybit::bybit_decode_message(text, symbols);
     if (const auto scanned = bybit::bybit_scan_hot_message(text, symbols)) {
         if (!general || !(*general == *scanned)) __builtin_trap();

@@ -71,10 +71,10 @@ struct Venue {
 };
 
 void check_stream_readers(std::string_view text) {
-    using exchanges::okx::DerivativeKind;
+    using exchanges::DerivativeStream;
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTC-USDT", btc}});
-    static const exchanges::okx::DerivativeStreams registrations = {{"BTC-USDT-SWAP", DerivativeKind::Liquidation},
-                                                                    {"IOST-USDT-SWAP", DerivativeKind::Liquidation}};
+    static const exchanges::DerivativesWatch registrations = {{"BTC-USDT-SWAP", DerivativeStream::Liquidation},
+                                                              {"IOST-USDT-SWAP", DerivativeStream::Liquidation}};
     const auto general = exchanges::okx::okx_decode_message(text, symbols, registrations);
     if (const auto scanned = exchanges::okx::okx_scan_hot_message(text, symbols)) {
         if (!general || *general != *scanned) __builtin_trap();

@@ -24,7 +24,7 @@ struct BybitAdapterAccess {
         return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const BybitAdapter& a) {
-        return a.symbols_;
+        return a.symbols_.entries();
     }
     static const std::string& rest_base(const BybitAdapter& a) { return a.rest_base_; }
     static const std::string& public_url(const BybitAdapter& a) { return a.public_stream_.url(); }
@@ -39,8 +39,8 @@ struct BybitAdapterAccess {
     static std::expected<void, ExchangeError> open_private(BybitAdapter& a) { return a.open_private(); }
     static bool private_connected(const BybitAdapter& a) { return a.private_conn_ != nullptr; }
     static bool private_active(const BybitAdapter& a) { return a.private_active_; }
-    static void register_derivative(BybitAdapter& a, std::string venue_text, DerivativeKind kind) {
-        a.derivative_streams_.emplace_back(std::move(venue_text), kind);
+    static void register_derivative(BybitAdapter& a, std::string venue_text, DerivativeStream kind) {
+        a.derivatives_watch_.emplace_back(std::move(venue_text), kind);
     }
 };
 

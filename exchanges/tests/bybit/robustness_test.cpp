@@ -14,9 +14,9 @@ const std::vector<std::string_view> stream_texts = {trade_message,  ticker_messa
                                                     book_delta_message, order_message, wallet_message,
                                                     liquidation_message};
 
-const DerivativeStreams every_registration = {{"BTCUSDT", DerivativeKind::FundingRate},
-                                              {"BTCUSDT", DerivativeKind::MarkIndex},
-                                              {"ROSEUSDT", DerivativeKind::Liquidation}};
+const DerivativesWatch every_registration = {{"BTCUSDT", DerivativeStream::Funding},
+                                             {"BTCUSDT", DerivativeStream::MarkIndex},
+                                             {"ROSEUSDT", DerivativeStream::Liquidation}};
 
 TEST(BybitRobustness, EveryProperPrefixOfAStreamTextFails) {
     const SymbolMap symbols = symbol_map({{"BTCUSDT", btc_usdt}});

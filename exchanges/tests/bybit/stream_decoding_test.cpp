@@ -118,9 +118,9 @@ TEST(BybitStreamDecoding, DerivativeEventsComeFromTheSameReadingForRegisteredMar
     std::vector<Event> events;
     bybit_take_public_message(ticker_message, symbols(), {}, events);
     ASSERT_EQ(events.size(), 1u);  // the ticker alone
-    const DerivativeStreams all = {{"BTCUSDT", DerivativeKind::FundingRate},
-                                   {"BTCUSDT", DerivativeKind::MarkIndex},
-                                   {"ROSEUSDT", DerivativeKind::Liquidation}};
+    const DerivativesWatch all = {{"BTCUSDT", DerivativeStream::Funding},
+                                  {"BTCUSDT", DerivativeStream::MarkIndex},
+                                  {"ROSEUSDT", DerivativeStream::Liquidation}};
     events.clear();
     bybit_take_public_message(ticker_message, symbols(), all, events);
     ASSERT_EQ(events.size(), 3u);

@@ -183,7 +183,7 @@ TEST(BybitStreams, OpeningThePrivateStreamNeedsCredentialsAndAConnector) {
 TEST(BybitStreams, RegisteredDerivativesFollowTheTickerOfTheSameText) {
     ScriptedBybit venue(config_for(MarketKind::UsdMFutures));
     subscribe_all(*venue.adapter, btc_usdt);
-    BybitAdapterAccess::register_derivative(*venue.adapter, "BTCUSDT", DerivativeKind::FundingRate);
+    BybitAdapterAccess::register_derivative(*venue.adapter, "BTCUSDT", DerivativeStream::Funding);
     venue.streams->connections[0]->incoming.push_back(std::string(ticker_message));
     const auto events = venue.adapter->poll_events();
     ASSERT_EQ(events.size(), 2u);

@@ -43,8 +43,8 @@ struct OkxAdapterAccess {
     }
     static bool private_connected(const OkxAdapter& a) { return a.private_conn_ != nullptr; }
     static bool private_active(const OkxAdapter& a) { return a.private_active_; }
-    static void register_derivative(OkxAdapter& a, std::string inst_id, DerivativeKind kind) {
-        a.derivative_streams_.emplace_back(std::move(inst_id), kind);
+    static void register_derivative(OkxAdapter& a, std::string inst_id, DerivativeStream kind) {
+        a.derivatives_watch_.emplace_back(std::move(inst_id), kind);
     }
 };
 

@@ -14,7 +14,7 @@ const std::vector<std::string_view> stream_texts = {trades_message, books_snapsh
 
 TEST(OkxRobustness, EveryProperPrefixOfAStreamTextFails) {
     const SymbolMap symbols = symbol_map({{"BTC-USDT", btc_usdt}});
-    const DerivativeStreams registered{{"IOST-USDT-SWAP", DerivativeKind::Liquidation}};
+    const DerivativesWatch registered{{"IOST-USDT-SWAP", DerivativeStream::Liquidation}};
     for (std::string_view text : stream_texts) {
         ASSERT_EQ(okx_decode_message(text, symbols, registered)->size(), 1u) << text;
         for (size_t length = 0; length < text.size(); ++length) {
@@ -112,7 +112,7 @@ TEST(OkxRobustness, DataOfTheWrongKindFailsAsUnreadable) {
                 first = false;
             }
             text += "}]}";
-            const DerivativeStreams everything{{"x", DerivativeKind::Liquidation}};
+            const DerivativesWatch everything{{"x", DerivativeStream::Liquidation}};
             auto decoded = okx_decode_message(text, symbols, everything);
             if (!decoded) {
                 EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;

@@ -12,7 +12,7 @@ using namespace testing;
 
 const SymbolMap subscribed = symbol_map({{"BTC-USDT", btc_usdt}});
 
-std::vector<Event> decoded(std::string_view text, const DerivativeStreams& derivatives = {}) {
+std::vector<Event> decoded(std::string_view text, const DerivativesWatch& derivatives = {}) {
     auto events = okx_decode_message(text, subscribed, derivatives);
     EXPECT_TRUE(events) << text << " " << failure_of(events).to_string();
     return events ? std::move(*events) : std::vector<Event>{};
@@ -132,9 +132,9 @@ TEST(OkxDecoding, FundingRatesCarryNoMarkPrice) {
 
 TEST(OkxDecoding, LiquidationsOfRegisteredMarketsOnlySkippingWhatDoesNotRead) {
     EXPECT_EQ(decoded(liquidation_message), std::vector<Event>{});
-    const DerivativeStreams funding_only{{"IOST-USDT-SWAP", DerivativeKind::FundingRate}};
+    const DerivativesWatch funding_only{{"IOST-USDT-SWAP", DerivativeStream::Funding}};
     EXPECT_EQ(decoded(liquidation_message, funding_only), std::vector<Event>{});
-    const DerivativeStreams registered{{"IOST-USDT-SWAP", DerivativeKind::Liquidation}};
+    const DerivativesWatch registered{{"IOST-USDT-SWAP", DerivativeStream::Liquidation}};
     const Event liquidation{model::DerivativesEvent{
         model::Liquidation{{"IOST", "USDT"}, model::Side::Buy, dec("0.007831"), dec("13"), 1692266434010}}};
     EXPECT_EQ(decoded(liquidation_message, registered), std::vector<Event>{liquidation});

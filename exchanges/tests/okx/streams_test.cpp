@@ -220,7 +220,7 @@ TEST_F(OkxStreams, LiquidationsFollowTheRegistrationsOnly) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     push(liquidation_message);
     EXPECT_TRUE(adapter().poll_events().empty());
-    OkxAdapterAccess::register_derivative(adapter(), "IOST-USDT-SWAP", DerivativeKind::Liquidation);
+    OkxAdapterAccess::register_derivative(adapter(), "IOST-USDT-SWAP", DerivativeStream::Liquidation);
     push(liquidation_message);
     auto events = adapter().poll_events();
     ASSERT_EQ(events.size(), 1u);

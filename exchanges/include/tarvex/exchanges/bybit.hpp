@@ -16,6 +16,7 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -46,17 +47,13 @@ std::string_view bybit_category(model::MarketKind market);
 // with the reader's text and position.
 std::expected<model::BufferedValue, ExchangeError> bybit_read_envelope(std::string_view body);
 
-// What a derivative stream registration asks for.
-enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
-using DerivativeStreams = std::vector<std::pair<std::string, DerivativeKind>>;
-
 // The events of one stream text, or the error that loses every event of it. `symbols` maps the
 // venue texts of the subscribed markets.
 std::expected<std::vector<model::Event>, ExchangeError> bybit_decode_message(std::string_view text,
                                                                              const SymbolMap& symbols);
 // What a poll takes from one public text, read once: the decoded events (none when the text
-// does not decode), then the derivative events of the registered markets.
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativeStreams& registrations,
+// does not decode), then the derivative events of the watched markets.
+void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events);
 // The one-pass reading of the hot messages (trades, book snapshots and deltas): the events, or
 // none where the general reader must take over (anything unusual, and every failure). Where it

@@ -15,6 +15,7 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -35,15 +36,12 @@ std::unique_ptr<Exchange> make_okx_adapter(AdapterSetup<OkxEndpoints> setup, con
 
 // The readers of the venue's texts, which hold no state.
 
-// What a derivative stream registration asks for; only liquidations are read.
-enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
-using DerivativeStreams = std::vector<std::pair<std::string, DerivativeKind>>;
-
 // The events of one stream text, none for a text of no channel of interest, or the error that
-// loses the whole text. `symbols` maps the instrument ids of the subscribed markets.
+// loses the whole text. `symbols` maps the instrument ids of the subscribed markets; of the
+// derivatives `watch`, only liquidations are read.
 std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
-                                                                           const DerivativeStreams& derivatives);
+                                                                           const DerivativesWatch& watch);
 
 // The one-pass reading of the hot stream messages (trades, books): their events, or none when
 // the text needs the general reader (anything unusual, and every failure, whose text the general

@@ -16,6 +16,7 @@
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/bybit.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
@@ -88,7 +89,6 @@ private:
     std::expected<void, ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
-    const SymbolMap& symbol_lookup();
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -102,10 +102,8 @@ private:
     std::optional<Credentials> credentials_;
 
     PublicStream public_stream_;  // the public connection and every subscription text sent on it
-    std::vector<std::pair<std::string, model::Symbol>> symbols_;  // venue text, market
-    SymbolMap symbol_map_;
-    bool symbol_map_stale_ = false;
-    DerivativeStreams derivative_streams_;
+    VenueSymbols symbols_;        // by venue text
+    DerivativesWatch derivatives_watch_;
 
     std::unique_ptr<net::WsConnection> private_conn_;
     bool private_active_ = false;

@@ -167,16 +167,10 @@ std::expected<model::Order, ExchangeError> BybitAdapter::place_order(const Order
     if (!result) return std::unexpected(std::move(result.error()));
     auto created = read_value_reply(std::move(*result), create_result);
     if (!created) return std::unexpected(std::move(created.error()));
-    model::Order order;
-    order.id = std::move(created->orderId);
-    if (!created->orderLinkId.empty()) order.client_order_id = std::move(created->orderLinkId);
-    order.symbol = request.symbol;
-    order.side = request.side;
-    order.order_type = request.order_type;
-    order.status = model::OrderStatus::New;
-    order.quantity = request.quantity;
-    order.price = request.price;
-    return order;
+    // The venue's reply decides the client id, not the request.
+    std::optional<std::string> client_order_id;
+    if (!created->orderLinkId.empty()) client_order_id = std::move(created->orderLinkId);
+    return accepted_order(request, std::move(created->orderId), std::move(client_order_id));
 }
 
 std::expected<void, ExchangeError> BybitAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {

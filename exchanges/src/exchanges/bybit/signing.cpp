@@ -3,8 +3,8 @@
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
+#include "tarvex/exchanges/envelope_reply.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
-#include "tarvex/exchanges/retrying_transport.hpp"
 #include "tarvex/model/field_readers.hpp"
 
 namespace tarvex::exchanges::bybit {
@@ -46,17 +46,6 @@ ExchangeError envelope_error(int64_t code, std::string message) {
     }
 }
 
-// Whatever the status: an envelope with code 0 is a success.
-std::expected<model::BufferedValue, ExchangeError> result_of(net::HttpResult reply) {
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    auto result = bybit_read_envelope(reply->body);
-    if (result) return result;
-    ExchangeError error = annotate_decode_error(*reply, std::move(result.error()));
-    if (auto* limited = error.get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
-        limited->delay = retry_after(reply->headers);
-    return std::unexpected(std::move(error));
-}
-
 }  // namespace
 
 std::expected<model::BufferedValue, ExchangeError> bybit_read_envelope(std::string_view body) {
@@ -76,10 +65,7 @@ SecretString bybit_signature(const SecretString& secret, std::string_view text) 
 std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
                                                                         std::string_view path, std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    std::string url;
-    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
-    url.append(adapter.rest_base_).append(path).append("?").append(query);
-    return result_of(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+    return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, bybit_read_envelope);
 }
 
 std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
@@ -120,7 +106,7 @@ std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const By
     };
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (reply) hide_secrets(reply->body, {key, (*credentials)->api_secret.view(), signature.view()});
-    return result_of(std::move(reply));
+    return envelope_reply_data(std::move(reply), bybit_read_envelope);
 }
 
 }  // namespace tarvex::exchanges::bybit

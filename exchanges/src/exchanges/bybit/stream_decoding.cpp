@@ -110,14 +110,9 @@ Read<Event> balance_update(BufferedValue& item) {
     return Event{account_to_balances(*coins)};
 }
 
-const std::string* topic_of(const BufferedValue& message) {
-    const BufferedValue* topic = find_member(message, "topic");
-    return topic != nullptr && topic->kind() == Kind::Text ? &topic->as_text() : nullptr;
-}
-
 // The events of a message held whole. Order and wallet rows are moved out of `message`.
 Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& symbols) {
-    const std::string* topic = topic_of(message);
+    const std::string* topic = optional_stream_text(message, "topic");
     if (topic == nullptr) return std::vector<Event>{};
     // The last "data" member, as the other members are read; its rows may be moved out.
     BufferedValue* data = nullptr;
@@ -141,14 +136,8 @@ Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& s
     return std::vector<Event>{};
 }
 
-bool registered(const DerivativeStreams& registrations, std::string_view venue_text, DerivativeKind kind) {
-    for (const auto& [text, wanted] : registrations)
-        if (text == venue_text && wanted == kind) return true;
-    return false;
-}
-
 // Funding and mark-index events of a ticker's data; each failure only drops its own event.
-void ticker_derivatives(const BufferedValue& data, const SymbolMap& symbols, const DerivativeStreams& registrations,
+void ticker_derivatives(const BufferedValue& data, const SymbolMap& symbols, const DerivativesWatch& watch,
                         std::vector<Event>& events) {
     const BufferedValue* venue_text = find_member(data, "symbol");
     if (venue_text == nullptr || venue_text->kind() != Kind::Text) return;
@@ -156,24 +145,24 @@ void ticker_derivatives(const BufferedValue& data, const SymbolMap& symbols, con
     const model::Symbol symbol = resolve_symbol(symbols, text);
     const int64_t time = stream_time(data, "ts");
     auto mark = stream_decimal(data, "markPrice");
-    if (registered(registrations, text, DerivativeKind::FundingRate)) {
+    if (is_subscribed(watch, text, DerivativeStream::Funding)) {
         auto rate = stream_decimal(data, "fundingRate");
         if (mark && rate)
             events.push_back(Event{model::DerivativesEvent{model::FundingRate{symbol, *rate, *mark, time}}});
     }
-    if (registered(registrations, text, DerivativeKind::MarkIndex)) {
+    if (is_subscribed(watch, text, DerivativeStream::MarkIndex)) {
         auto index = stream_decimal(data, "indexPrice");
         if (mark && index) events.push_back(Event{model::DerivativesEvent{model::MarkIndex{symbol, *mark, *index, time}}});
     }
 }
 
-void liquidations(const BufferedValue& data, const SymbolMap& symbols, const DerivativeStreams& registrations,
+void liquidations(const BufferedValue& data, const SymbolMap& symbols, const DerivativesWatch& watch,
                   std::vector<Event>& events) {
     if (data.kind() != Kind::List) return;
     for (const BufferedValue& item : data.as_list()) {
         const BufferedValue* venue_text = find_member(item, "s");
         if (venue_text == nullptr || venue_text->kind() != Kind::Text ||
-            !registered(registrations, venue_text->as_text(), DerivativeKind::Liquidation))
+            !is_subscribed(watch, venue_text->as_text(), DerivativeStream::Liquidation))
             continue;
         const BufferedValue* side_value = find_member(item, "S");
         const std::optional<model::Side> side =
@@ -187,16 +176,16 @@ void liquidations(const BufferedValue& data, const SymbolMap& symbols, const Der
     }
 }
 
-void derivative_events(const BufferedValue& message, const SymbolMap& symbols, const DerivativeStreams& registrations,
+void derivative_events(const BufferedValue& message, const SymbolMap& symbols, const DerivativesWatch& watch,
                        std::vector<Event>& events) {
-    if (registrations.empty()) return;
-    const std::string* topic = topic_of(message);
+    if (watch.empty()) return;
+    const std::string* topic = optional_stream_text(message, "topic");
     const BufferedValue* data = find_member(message, "data");
     if (topic == nullptr || data == nullptr) return;
     if (topic->starts_with("tickers.")) {
-        ticker_derivatives(*data, symbols, registrations, events);
+        ticker_derivatives(*data, symbols, watch, events);
     } else if (topic->starts_with("allLiquidation.")) {
-        liquidations(*data, symbols, registrations, events);
+        liquidations(*data, symbols, watch, events);
     }
 }
 
@@ -209,7 +198,7 @@ std::expected<std::vector<model::Event>, ExchangeError> bybit_decode_message(std
     return decode_value(*message, symbols);
 }
 
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativeStreams& registrations,
+void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events) {
     // The hot topics carry no derivative events, so the one-pass reading serves them whole.
     if (auto hot = bybit_scan_hot_message(text, symbols)) {
@@ -221,7 +210,7 @@ void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, 
     if (auto decoded = decode_value(*message, symbols)) {
         for (Event& event : *decoded) events.push_back(std::move(event));
     }
-    derivative_events(*message, symbols, registrations, events);
+    derivative_events(*message, symbols, watch, events);
 }
 
 }  // namespace tarvex::exchanges::bybit

@@ -1,6 +1,4 @@
 // The public stream's subscriptions and polling, and the private stream once it exists.
-#include <algorithm>
-
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 
@@ -20,13 +18,8 @@ std::expected<void, ExchangeError> BybitAdapter::subscribe_public(const model::S
     // The topic holds the caller's market text: it is written as JSON string content.
     auto sent = public_stream_.subscribe(setup_.connector.get(),
                                          fill_stream_template(subscribe_template, {std::string(topic_prefix) + venue_text}));
-    if (!sent) return sent;
-    const bool known = std::ranges::any_of(symbols_, [&](const auto& entry) { return entry.first == venue_text; });
-    if (!known) {
-        symbols_.emplace_back(std::move(venue_text), symbol);
-        symbol_map_stale_ = true;
-    }
-    return {};
+    if (sent) symbols_.add(std::move(venue_text), symbol);
+    return sent;
 }
 
 std::expected<void, ExchangeError> BybitAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -41,20 +34,11 @@ std::expected<void, ExchangeError> BybitAdapter::subscribe_ticker(const model::S
     return subscribe_public(symbol, "tickers.");
 }
 
-const SymbolMap& BybitAdapter::symbol_lookup() {
-    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
-    if (symbol_map_stale_) {
-        symbol_map_ = symbol_map(symbols_);
-        symbol_map_stale_ = false;
-    }
-    return symbol_map_;
-}
-
 std::vector<model::Event> BybitAdapter::poll_events() {
     std::vector<model::Event> events;
-    const SymbolMap& symbols = symbol_lookup();
+    const SymbolMap& symbols = symbols_.lookup();
     public_stream_.drain([&](const std::string& text) {
-        bybit_take_public_message(text, symbols, derivative_streams_, events);
+        bybit_take_public_message(text, symbols, derivatives_watch_, events);
     });
     while (private_conn_) {
         net::WsReceived item = private_conn_->recv();

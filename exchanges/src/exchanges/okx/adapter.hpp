@@ -15,6 +15,7 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/kline_rows.hpp"
 #include "tarvex/exchanges/okx.hpp"
@@ -78,7 +79,7 @@ using BookLinks = std::vector<std::optional<BookLink>>;
 // The readers of okx.hpp that also give the book events' links, into `links` (cleared first).
 std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
-                                                                           const DerivativeStreams& derivatives,
+                                                                           const DerivativesWatch& watch,
                                                                            BookLinks& links);
 std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols,
                                                               BookLinks& links);
@@ -144,7 +145,7 @@ private:
     std::string rest_base_;
     std::string private_url_;
     VenueSymbols symbols_;  // by instrument id
-    DerivativeStreams derivative_streams_;
+    DerivativesWatch derivatives_watch_;
     std::optional<Credentials> credentials_;
     std::string_view inst_type_;  // "SPOT" or "SWAP"
     std::string_view td_mode_;    // "cash", "cross" or "isolated"

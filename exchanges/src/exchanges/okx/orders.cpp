@@ -8,6 +8,7 @@
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
 
@@ -115,17 +116,12 @@ bool spot_market_order(model::MarketKind market, const OrderRequest& request) {
     return request.order_type == OrderType::Market || (request.order_type == OrderType::StopMarket && !request.price);
 }
 
-const std::string* reply_text(const model::BufferedValue& row, std::string_view key) {
-    const model::BufferedValue* value = find_member(row, key);
-    return value != nullptr && value->kind() == model::BufferedValue::Kind::Text ? &value->as_text() : nullptr;
-}
-
 // The venue's refusal carried by a reply row: a text "sCode" other than "0", with its "sMsg"
 // (empty unless a text). A row without a text code refuses nothing.
 std::optional<ExchangeError> row_refusal(const model::BufferedValue& row) {
-    const std::string* code = reply_text(row, "sCode");
+    const std::string* code = optional_stream_text(row, "sCode");
     if (code == nullptr || *code == "0") return std::nullopt;
-    const std::string* message = reply_text(row, "sMsg");
+    const std::string* message = optional_stream_text(row, "sMsg");
     return ExchangeError::order_rejected(*code, message != nullptr ? *message : std::string());
 }
 
@@ -196,7 +192,7 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const Order
         return std::unexpected(ExchangeError::deserialization("no algo order in the reply"));
     const model::BufferedValue& first = data->as_list().front();
     if (auto refused = row_refusal(first)) return std::unexpected(std::move(*refused));
-    const std::string* algo_id = reply_text(first, "algoId");
+    const std::string* algo_id = optional_stream_text(first, "algoId");
     return accepted_order(request, algo_id != nullptr ? *algo_id : std::string(), request.client_order_id);
 }
 

@@ -1,37 +1,15 @@
 // The two REST requests every operation goes through, the signature and its timestamp, the
 // reading of the reply envelope with its code table, and the private stream's login.
 #include "exchanges/okx/adapter.hpp"
+#include "tarvex/exchanges/code_envelope.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
-#include "tarvex/exchanges/reply_readers.hpp"
-#include "tarvex/exchanges/retrying_transport.hpp"
+#include "tarvex/exchanges/envelope_reply.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 #include "tarvex/exchanges/utc_time.hpp"
-#include "tarvex/model/field_readers.hpp"
 
 namespace tarvex::exchanges::okx {
 namespace {
-
-using model::Presence;
-namespace fields = model::fields;
-
-struct Envelope {
-    std::string code;
-    std::string msg;
-    model::BufferedValue data;
-};
-
-model::JsonResult<void> envelope_data(model::TextReader& in, Envelope& envelope) {
-    return model::assign(envelope.data, in.read_buffered());
-}
-
-constexpr model::FieldSpec<Envelope> envelope_fields[] = {
-    {"code", Presence::Required, fields::text_text<&Envelope::code>, text_path_only<Envelope>},
-    {"msg", Presence::Defaulted, fields::text_text<&Envelope::msg>, text_path_only<Envelope>},
-    {"data", Presence::Defaulted, envelope_data, text_path_only<Envelope>},
-};
-constexpr model::RecordSpec<Envelope> envelope_record{"struct Envelope", "struct Envelope with 3 elements",
-                                                      envelope_fields};
 
 // The error of a code other than "0".
 ExchangeError envelope_error(std::string code, std::string msg) {
@@ -49,26 +27,13 @@ ExchangeError envelope_error(std::string code, std::string msg) {
     return ExchangeError::exchange(quote_reply(code), std::move(msg));
 }
 
-// The reply's "data", or its error: a body that does not read is reshaped by status, and a
-// rate limit takes its delay from the reply's Retry-After. Only the envelope's code judges a
-// readable reply, whatever its status.
-std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult reply) {
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    auto data = okx_read_envelope(reply->body);
-    if (data) return data;
-    ExchangeError error = annotate_decode_error(*reply, std::move(data.error()));
-    if (auto* limited = error.get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
-        limited->delay = retry_after(reply->headers);
-    return std::unexpected(std::move(error));
-}
-
 constexpr std::string_view login_template =
     "{\"op\":\"login\",\"args\":[{\"apiKey\":\"{}\",\"passphrase\":\"{}\",\"timestamp\":\"{}\",\"sign\":\"{}\"}]}";
 
 }  // namespace
 
 std::expected<model::BufferedValue, ExchangeError> okx_read_envelope(std::string_view body) {
-    auto envelope = read_reply_record(body, envelope_record);
+    auto envelope = read_code_envelope(body);
     if (!envelope) return std::unexpected(std::move(envelope.error()));
     if (envelope->code != "0") return std::unexpected(envelope_error(std::move(envelope->code), std::move(envelope->msg)));
     return std::move(envelope->data);
@@ -81,10 +46,7 @@ std::string okx_signing_timestamp(uint64_t clock_ms, int64_t offset_ms) {
 std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
                                                                       std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    std::string url;
-    url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
-    url.append(adapter.rest_base_).append(path).append("?").append(query);
-    return reply_data(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+    return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, okx_read_envelope);
 }
 
 std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
@@ -128,7 +90,7 @@ std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxA
     };
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (reply) hide_secrets(reply->body, {api_key, api_secret, (*passphrase)->view(), signature.view()});
-    return reply_data(std::move(reply));
+    return envelope_reply_data(std::move(reply), okx_read_envelope);
 }
 
 SecretString okx_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms) {

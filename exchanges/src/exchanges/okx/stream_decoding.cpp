@@ -55,11 +55,7 @@ Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
 // A member holding a JSON integer that fits 64 signed bits.
 std::optional<int64_t> integer_member(const BufferedValue& row, std::string_view key) {
     const BufferedValue* value = find_member(row, key);
-    if (value == nullptr) return std::nullopt;
-    if (value->kind() == Kind::Negative) return value->as_negative();
-    if (value->kind() == Kind::Unsigned && value->as_unsigned() <= uint64_t{INT64_MAX})
-        return static_cast<int64_t>(value->as_unsigned());
-    return std::nullopt;
+    return value != nullptr ? json_signed_integer(*value) : std::nullopt;
 }
 
 std::optional<BookLink> book_link(const BufferedValue& row) {
@@ -75,10 +71,8 @@ Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(row, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    const uint64_t update = stream_update_id_text(row, "ts");
-    const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
-    if (snapshot) return Event{model::OrderBookSnapshot{symbol, update, std::move(*bids), std::move(*asks), timestamp}};
-    return Event{model::BookDelta{symbol, update, update, std::move(*bids), std::move(*asks), timestamp}};
+    return single_update_book_event(symbol, stream_update_id_text(row, "ts"), snapshot, std::move(*bids),
+                                    std::move(*asks));
 }
 
 Read<Event> funding_row(const BufferedValue& row, const SymbolMap& symbols) {
@@ -104,18 +98,12 @@ Read<Event> account_row(BufferedValue&& row) {
     return Event{okx_account_balances(*account)};
 }
 
-bool liquidations_registered(const DerivativeStreams& derivatives, std::string_view inst_id) {
-    for (const auto& [id, kind] : derivatives)
-        if (kind == DerivativeKind::Liquidation && id == inst_id) return true;
-    return false;
-}
-
-// Rows of unregistered markets and details that do not read are passed over.
-void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols, const DerivativeStreams& derivatives,
+// Rows of unwatched markets and details that do not read are passed over.
+void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols, const DerivativesWatch& watch,
                       std::vector<Event>& events) {
     for (const BufferedValue& row : rows) {
         const std::string* id = optional_stream_text(row, "instId");
-        if (id == nullptr || !liquidations_registered(derivatives, *id)) continue;
+        if (id == nullptr || !is_subscribed(watch, *id, DerivativeStream::Liquidation)) continue;
         const BufferedValue* details = find_member(row, "details");
         if (details == nullptr || details->kind() != Kind::List) continue;
         const model::Symbol symbol = okx_resolve_inst_id(symbols, *id);
@@ -136,14 +124,14 @@ void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols,
 
 std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
-                                                                           const DerivativeStreams& derivatives) {
+                                                                           const DerivativesWatch& watch) {
     BookLinks links;
-    return okx_decode_message(text, symbols, derivatives, links);
+    return okx_decode_message(text, symbols, watch, links);
 }
 
 std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
-                                                                           const DerivativeStreams& derivatives,
+                                                                           const DerivativesWatch& watch,
                                                                            BookLinks& links) {
     links.clear();
     auto message = parse_stream_message(text);
@@ -173,7 +161,7 @@ std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::
     if (*channel == "funding-rate") return each_row([&](const BufferedValue& row) { return funding_row(row, symbols); });
     if (*channel == "liquidation-orders") {
         std::vector<Event> events;
-        liquidation_rows(rows, symbols, derivatives, events);
+        liquidation_rows(rows, symbols, watch, events);
         return events;
     }
     if (*channel == "orders") return each_row([](BufferedValue& row) { return order_row(std::move(row)); });

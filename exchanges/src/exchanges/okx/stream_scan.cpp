@@ -35,15 +35,8 @@ public:
             for (BookRow& row : book_rows_) {
                 links_.push_back(row.seq && row.prev ? std::optional<BookLink>(BookLink{*row.seq, *row.prev})
                                                      : std::nullopt);
-                const uint64_t update = row.ts ? u64_text_or_zero(*row.ts) : 0;
-                const int64_t timestamp = update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update) : 0;
-                if (snapshot) {
-                    events_.push_back(model::Event{
-                        model::OrderBookSnapshot{symbol, update, std::move(row.bids), std::move(row.asks), timestamp}});
-                } else {
-                    events_.push_back(model::Event{
-                        model::BookDelta{symbol, update, update, std::move(row.bids), std::move(row.asks), timestamp}});
-                }
+                events_.push_back(single_update_book_event(symbol, row.ts ? u64_text_or_zero(*row.ts) : 0, snapshot,
+                                                           std::move(row.bids), std::move(row.asks)));
             }
         }
         return std::move(events_);
@@ -66,22 +59,10 @@ private:
         return true;
     }
 
-    // Each member in turn until the closing brace, `read` taking the key.
-    template <class Read>
-    bool members(Read&& read) {
-        if (!in_.take('{')) return false;
-        if (in_.take('}')) return true;
-        do {
-            std::string_view key;
-            if (!in_.text(key) || !in_.take(':') || !read(key)) return false;
-        } while (in_.take(','));
-        return in_.take('}');
-    }
-
     bool arg() {
         uint32_t seen = 0;
         std::string_view channel;
-        const bool read = members([&](std::string_view key) {
+        const bool read = in_.members([&](std::string_view key) {
             if (key == "channel") return first_time(seen, 1) && in_.text(channel);
             if (key == "instId") return first_time(seen, 2) && in_.text(inst_id_);
             return in_.skip_scalar();
@@ -106,18 +87,13 @@ private:
     }
 
     bool rows() {
-        if (!in_.take('[')) return false;
-        if (in_.take(']')) return true;
-        do {
-            if (!(books_ ? book_row() : trade())) return false;
-        } while (in_.take(','));
-        return in_.take(']');
+        return in_.elements([&] { return books_ ? book_row() : trade(); });
     }
 
     bool trade() {
         uint32_t seen = 0;
         std::string_view id, px, sz, side, ts;
-        const bool read = members([&](std::string_view key) {
+        const bool read = in_.members([&](std::string_view key) {
             if (key == "instId") return first_time(seen, 1) && in_.text(id);
             if (key == "px") return first_time(seen, 2) && in_.text(px);
             if (key == "sz") return first_time(seen, 4) && in_.text(sz);
@@ -145,7 +121,7 @@ private:
     bool book_row() {
         uint32_t seen = 0;
         BookRow& row = book_rows_.emplace_back();
-        const bool read = members([&](std::string_view key) {
+        const bool read = in_.members([&](std::string_view key) {
             if (key == "bids" || key == "asks") {
                 const bool bids = key == "bids";
                 if (!first_time(seen, bids ? 1 : 2)) return false;

@@ -41,7 +41,7 @@ std::vector<model::Event> OkxAdapter::poll_events() {
         const SymbolMap& symbols = symbols_.lookup();
         std::optional<std::vector<model::Event>> decoded = okx_scan_hot_message(text, symbols, book_links_);
         if (!decoded) {
-            auto general = okx_decode_message(text, symbols, derivative_streams_, book_links_);
+            auto general = okx_decode_message(text, symbols, derivatives_watch_, book_links_);
             if (general) decoded = std::move(*general);
         }
         if (!decoded) return;

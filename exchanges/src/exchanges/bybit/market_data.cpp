@@ -68,18 +68,11 @@ struct RawDepth {
     std::vector<LevelPair> a;
 };
 
-template <auto M>
-JsonResult<void> level_pairs(BufferedValue&& value, fields::record_of<M>& r) {
-    return model::assign(r.*M, model::read_list<LevelPair>(std::move(value), [](BufferedValue&& pair) {
-                             return read_text_pair(std::move(pair));
-                         }));
-}
-
 constexpr FieldSpec<RawDepth> depth_fields[] = {
     {"u", Presence::Required, buffered_path_only<RawDepth>, fields::u64<&RawDepth::u>},
     {"ts", Presence::Defaulted, buffered_path_only<RawDepth>, fields::i64<&RawDepth::ts>},
-    {"b", Presence::Required, buffered_path_only<RawDepth>, level_pairs<&RawDepth::b>},
-    {"a", Presence::Required, buffered_path_only<RawDepth>, level_pairs<&RawDepth::a>},
+    {"b", Presence::Required, buffered_path_only<RawDepth>, value_text_pairs_field<&RawDepth::b>},
+    {"a", Presence::Required, buffered_path_only<RawDepth>, value_text_pairs_field<&RawDepth::a>},
 };
 constexpr RecordSpec<RawDepth> raw_depth{"struct RawDepth", "struct RawDepth with 4 elements", depth_fields};
 

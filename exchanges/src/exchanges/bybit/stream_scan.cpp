@@ -69,36 +69,22 @@ private:
 
     // [{...}, ...], one trade per element.
     bool trades() {
-        if (!in_.take('[')) return false;
-        if (in_.take(']')) return true;
-        for (;;) {
-            if (!trade()) return false;
-            if (in_.take(',')) continue;
-            return in_.take(']');
-        }
+        return in_.elements([&] { return trade(); });
     }
 
     bool trade() {
         Once<std::string_view> s, p, v, side;
         Once<int64_t> time;
-        if (!in_.take('{')) return false;
-        if (!in_.take('}')) {
-            do {
-                std::string_view key;
-                if (!in_.text(key) || !in_.take(':')) return false;
-                auto text = [&](std::string_view& out) { return in_.text(out); };
-                bool read = false;
-                if (key == "s") read = s.set(text);
-                else if (key == "p") read = p.set(text);
-                else if (key == "v") read = v.set(text);
-                else if (key == "S") read = side.set(text);
-                else if (key == "T") read = time.set([&](int64_t& t) { return in_.integer(t); });
-                else read = in_.skip_scalar();
-                if (!read) return false;
-            } while (in_.take(','));
-            if (!in_.take('}')) return false;
-        }
-        if (!s.seen || !p.seen || !v.seen || !side.seen) return false;
+        const auto text = [&](std::string_view& out) { return in_.text(out); };
+        const bool read = in_.members([&](std::string_view key) {
+            if (key == "s") return s.set(text);
+            if (key == "p") return p.set(text);
+            if (key == "v") return v.set(text);
+            if (key == "S") return side.set(text);
+            if (key == "T") return time.set([&](int64_t& t) { return in_.integer(t); });
+            return in_.skip_scalar();
+        });
+        if (!read || !s.seen || !p.seen || !v.seen || !side.seen) return false;
         auto price = parse_decimal(p.value);
         auto quantity = parse_decimal(v.value);
         if (!price || !quantity) return false;
@@ -115,30 +101,21 @@ private:
         return true;
     }
 
+    // An object without a symbol is left to book_event, which hands the text to the general reader.
     bool book() {
-        if (!in_.take('{')) return false;
-        if (in_.take('}')) return false;  // no symbol: the general reader's failure
-        do {
-            std::string_view key;
-            if (!in_.text(key) || !in_.take(':')) return false;
-            bool read = false;
-            if (key == "s") {
-                read = book_symbol_.set([&](std::string_view& out) { return in_.text(out); });
-            } else if (key == "u") {
-                read = update_id_.set([&](int64_t& u) { return in_.integer(u) && u >= 0; });
-            } else if (key == "type") {
-                read = data_type_.set([&](std::string_view& out) { return in_.text(out); });
-            } else if (key == "b" || key == "a") {
+        const auto text = [&](std::string_view& out) { return in_.text(out); };
+        return in_.members([&](std::string_view key) {
+            if (key == "s") return book_symbol_.set(text);
+            if (key == "u") return update_id_.set([&](int64_t& u) { return in_.integer(u) && u >= 0; });
+            if (key == "type") return data_type_.set(text);
+            if (key == "b" || key == "a") {
                 Once<bool>& seen = key == "b" ? bids_seen_ : asks_seen_;
                 std::vector<model::BookLevel>& levels = key == "b" ? bids_ : asks_;
                 levels.reserve(usual_levels);
-                read = seen.set([&](bool& v) { return v = in_.text_levels(levels); });
-            } else {
-                read = in_.skip_scalar();
+                return seen.set([&](bool& v) { return v = in_.text_levels(levels); });
             }
-            if (!read) return false;
-        } while (in_.take(','));
-        return in_.take('}');
+            return in_.skip_scalar();
+        });
     }
 
     bool book_event(std::vector<model::Event>& events) {

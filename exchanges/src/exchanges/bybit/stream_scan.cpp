@@ -14,16 +14,11 @@ constexpr size_t usual_levels = 16;
 
 enum class HotTopic : uint8_t { Trade, Book };
 
-// A member read at most once: a repeated key leaves the form the scan takes.
+// A member read at most once, with its value: a repeated key leaves the form the scan takes.
 template <class T>
-struct Once {
+struct Once : ScanOnce {
     T value{};
-    bool seen = false;
-    bool set(auto&& read) {
-        if (seen) return false;
-        seen = true;
-        return read(value);
-    }
+    bool set(auto&& read) { return first() && read(value); }
 };
 
 class BybitScan {

@@ -51,23 +51,15 @@ private:
         std::optional<int64_t> prev;
     };
 
-    // A member of an object read at most once: the general reader takes a repeated key's last
-    // value, which the scan leaves to it.
-    static bool first_time(uint32_t& seen, uint32_t bit) {
-        if (seen & bit) return false;
-        seen |= bit;
-        return true;
-    }
-
     bool arg() {
-        uint32_t seen = 0;
+        ScanOnce channel_seen, id_seen;
         std::string_view channel;
         const bool read = in_.members([&](std::string_view key) {
-            if (key == "channel") return first_time(seen, 1) && in_.text(channel);
-            if (key == "instId") return first_time(seen, 2) && in_.text(inst_id_);
+            if (key == "channel") return channel_seen.first() && in_.text(channel);
+            if (key == "instId") return id_seen.first() && in_.text(inst_id_);
             return in_.skip_scalar();
         });
-        if (!read || !(seen & 1)) return false;
+        if (!read || !channel_seen.seen) return false;
         if (channel == "books") {
             books_ = true;
             return true;
@@ -77,9 +69,9 @@ private:
 
     bool member(std::string_view key) {
         if (key == "arg") return false;
-        if (key == "action") return first_time(seen_, 1) && in_.text(action_);
+        if (key == "action") return action_seen_.first() && in_.text(action_);
         if (key == "data") {
-            if (!first_time(seen_, 2)) return false;
+            if (!data_once_.first()) return false;
             data_seen_ = rows();
             return data_seen_;
         }
@@ -91,17 +83,17 @@ private:
     }
 
     bool trade() {
-        uint32_t seen = 0;
+        ScanOnce id_seen, px_seen, sz_seen, side_seen, ts_seen;
         std::string_view id, px, sz, side, ts;
         const bool read = in_.members([&](std::string_view key) {
-            if (key == "instId") return first_time(seen, 1) && in_.text(id);
-            if (key == "px") return first_time(seen, 2) && in_.text(px);
-            if (key == "sz") return first_time(seen, 4) && in_.text(sz);
-            if (key == "side") return first_time(seen, 8) && in_.text(side);
-            if (key == "ts") return first_time(seen, 16) && in_.text(ts);
+            if (key == "instId") return id_seen.first() && in_.text(id);
+            if (key == "px") return px_seen.first() && in_.text(px);
+            if (key == "sz") return sz_seen.first() && in_.text(sz);
+            if (key == "side") return side_seen.first() && in_.text(side);
+            if (key == "ts") return ts_seen.first() && in_.text(ts);
             return in_.skip_scalar();
         });
-        if (!read || (seen & 15) != 15) return false;
+        if (!read || !id_seen.seen || !px_seen.seen || !sz_seen.seen || !side_seen.seen) return false;
         auto price = parse_decimal(px);
         auto quantity = parse_decimal(sz);
         if (!price || !quantity) return false;
@@ -114,37 +106,37 @@ private:
             return false;
         }
         events_.push_back(model::Event{model::TradePrint{okx_resolve_inst_id(symbols_, id), *price, *quantity, aggressor,
-                                                         (seen & 16) ? i64_text_or_zero(ts) : 0}});
+                                                         ts_seen.seen ? i64_text_or_zero(ts) : 0}});
         return true;
     }
 
     bool book_row() {
-        uint32_t seen = 0;
+        ScanOnce bids_seen, asks_seen, ts_seen, seq_seen, prev_seen;
         BookRow& row = book_rows_.emplace_back();
         const bool read = in_.members([&](std::string_view key) {
             if (key == "bids" || key == "asks") {
                 const bool bids = key == "bids";
-                if (!first_time(seen, bids ? 1 : 2)) return false;
+                if (!(bids ? bids_seen : asks_seen).first()) return false;
                 std::vector<model::BookLevel>& levels = bids ? row.bids : row.asks;
                 levels.reserve(book_side_room);
                 return in_.text_levels(levels, true);
             }
             if (key == "ts") {
                 std::string_view ts;
-                if (!first_time(seen, 4) || !in_.text(ts)) return false;
+                if (!ts_seen.first() || !in_.text(ts)) return false;
                 row.ts = ts;
                 return true;
             }
             if (key == "seqId" || key == "prevSeqId") {
                 const bool seq = key == "seqId";
                 int64_t value = 0;
-                if (!first_time(seen, seq ? 8 : 16) || !in_.integer(value)) return false;
+                if (!(seq ? seq_seen : prev_seen).first() || !in_.integer(value)) return false;
                 (seq ? row.seq : row.prev) = value;
                 return true;
             }
             return in_.skip_scalar();
         });
-        return read && (seen & 3) == 3;
+        return read && bids_seen.seen && asks_seen.seen;
     }
 
     HotCursor in_;
@@ -153,7 +145,7 @@ private:
     bool books_ = false;
     std::string_view inst_id_;  // of the book; empty when "arg" names none
     std::string_view action_;
-    uint32_t seen_ = 0;
+    ScanOnce action_seen_, data_once_;  // each member of the message read at most once
     bool data_seen_ = false;
     std::vector<BookRow> book_rows_;
     std::vector<model::Event> events_;

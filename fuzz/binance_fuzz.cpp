@@ -1,6 +1,7 @@
 // Every text, as a stream message and as the body of every REST reply the Binance adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same event.
+// messages takes a text, the general reader gives the same event, and the one reading of a polled
+// message gives what the decoder and the derivative reading give apart.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,17 +44,23 @@ struct Venue {
 };
 
 void check_stream_readers(std::string_view text) {
-    using exchanges::binance::DerivativeKind;
+    using exchanges::DerivativeStream;
+    using exchanges::DerivativesWatch;
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
-    static const std::vector<std::pair<std::string, DerivativeKind>> registrations = {
-        {"BTCUSDT", DerivativeKind::FundingRate}, {"BTCUSDT", DerivativeKind::MarkIndex},
-        {"BTCUSDT", DerivativeKind::Liquidation}};
+    static const DerivativesWatch registrations = {
+        {"BTCUSDT", DerivativeStream::Funding}, {"BTCUSDT", DerivativeStream::MarkIndex},
+        {"BTCUSDT", DerivativeStream::Liquidation}};
     const auto general = exchanges::binance::binance_decode_message(text, symbols);
     if (const auto scanned = exchanges::binance::binance_scan_hot_message(text, symbols)) {
         if (!general || !*general || !(**general == *scanned)) __builtin_trap();
     }
     std::vector<model::Event> events;
     exchanges::binance::binance_derivative_events(text, symbols, registrations, events);
+    // The one reading the adapter's polls use gives what the two readings give apart.
+    std::vector<model::Event> together;
+    if (exchanges::binance::binance_read_message(text, symbols, registrations, together) != general ||
+        together != events)
+        __builtin_trap();
     (void)exchanges::binance::binance_order_from_body(btc, text);
 }
 

@@ -24,7 +24,7 @@ struct BinanceAdapterAccess {
         return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const BinanceAdapter& a) {
-        return a.symbols_;
+        return a.symbols_.entries();
     }
     static const std::string& rest_base(const BinanceAdapter& a) { return a.rest_base_; }
     static const std::string& stream_base(const BinanceAdapter& a) { return a.stream_base_; }
@@ -40,7 +40,7 @@ struct BinanceAdapterAccess {
     }
     static bool user_connected(const BinanceAdapter& a) { return a.user_conn_ != nullptr; }
     static const std::optional<std::string>& listen_key(const BinanceAdapter& a) { return a.listen_key_; }
-    static void register_derivative(BinanceAdapter& a, std::string pair, DerivativeKind kind) {
+    static void register_derivative(BinanceAdapter& a, std::string pair, DerivativeStream kind) {
         a.derivative_streams_.emplace_back(std::move(pair), kind);
     }
     static void add_filters(BinanceAdapter& a, SymbolFilters filters) {

@@ -14,9 +14,9 @@ const std::vector<std::string_view> stream_texts = {trade_message,     ticker_me
 
 TEST(BinanceRobustness, EveryProperPrefixOfAStreamTextFails) {
     const SymbolMap symbols = symbol_map({{"BTCUSDT", btc_usdt}});
-    const std::vector<std::pair<std::string, DerivativeKind>> registrations = {
-        {"BTCUSDT", DerivativeKind::FundingRate}, {"BTCUSDT", DerivativeKind::MarkIndex},
-        {"BTCUSDT", DerivativeKind::Liquidation}};
+    const DerivativesWatch registrations = {
+        {"BTCUSDT", DerivativeStream::Funding}, {"BTCUSDT", DerivativeStream::MarkIndex},
+        {"BTCUSDT", DerivativeStream::Liquidation}};
     for (std::string_view text : stream_texts) {
         for (size_t length = 0; length < text.size(); ++length) {
             const std::string_view prefix = text.substr(0, length);

@@ -68,6 +68,23 @@ TEST(BinanceSigning, PublicRequestsAreUnsignedGetsWithoutAMarkForAnEmptyQuery) {
     EXPECT_EQ(venue.rest->sent.at(0).method, net::HttpMethod::Get);
 }
 
+// A snapshot fetched inside a poll holds the host thread: once, within the short deadline; any
+// other public request keeps the transport's resends and deadline.
+TEST(BinanceSigning, APublicRequestInsideAPollIsSentOnceWithinTheShortDeadline) {
+    ScriptedBinance venue;
+    venue.rest->reply(200, "a").reply(200, "b");
+    EXPECT_EQ(binance_public_request(*venue.adapter, "/api/v3/depth", "symbol=BTCUSDT", true), "a");
+    EXPECT_EQ(binance_public_request(*venue.adapter, "/api/v3/depth", "symbol=BTCUSDT"), "b");
+    ASSERT_EQ(venue.rest->sent.size(), 2u);
+    const net::HttpRequest& in_poll = venue.rest->sent.at(0);
+    const net::HttpRequest& outside = venue.rest->sent.at(1);
+    EXPECT_EQ(in_poll.url, outside.url);
+    EXPECT_FALSE(in_poll.resend);
+    EXPECT_EQ(in_poll.deadline, net::Duration::from_secs(3));
+    EXPECT_TRUE(outside.resend);
+    EXPECT_EQ(outside.deadline, std::nullopt);
+}
+
 TEST(BinanceSigning, TransportFailuresPassUnchanged) {
     ScriptedBinance venue;
     venue.rest->fail(ExchangeError::timeout()).fail(ExchangeError::network("reset"));

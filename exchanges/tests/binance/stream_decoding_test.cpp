@@ -144,6 +144,28 @@ TEST_P(BinanceDecode, TheOnePassReadingAgreesWithTheGeneralReader) {
     }
 }
 
+const DerivativesWatch& every_derivative() {
+    static const DerivativesWatch watch = {{"BTCUSDT", DerivativeStream::Funding},
+                                           {"BTCUSDT", DerivativeStream::MarkIndex},
+                                           {"BTCUSDT", DerivativeStream::Liquidation}};
+    return watch;
+}
+
+// The one reading a poll makes of a message gives what the decoder and the derivative reading
+// give apart, the previous update id included.
+void expect_one_reading_as_two(std::string_view text) {
+    std::optional<uint64_t> previous_apart, previous_together;
+    std::vector<Event> apart, together;
+    const auto decoded = binance_decode_message(text, subscribed(), &previous_apart);
+    binance_derivative_events(text, subscribed(), every_derivative(), apart);
+    EXPECT_EQ(binance_read_message(text, subscribed(), every_derivative(), together, &previous_together), decoded)
+        << text;
+    EXPECT_EQ(together, apart) << text;
+    EXPECT_EQ(previous_together, previous_apart) << text;
+}
+
+TEST_P(BinanceDecode, OneReadingServesTheDecoderAndTheDerivativeEvents) { expect_one_reading_as_two(GetParam().text); }
+
 INSTANTIATE_TEST_SUITE_P(Messages, BinanceDecode, ::testing::ValuesIn(decode_cases()),
                          [](const auto& info) { return info.param.name; });
 
@@ -161,6 +183,23 @@ TEST(BinanceDecodeScan, TakesTheHotMessagesAndLeavesTheUnusualOnes) {
              std::string_view(R"({"e":"24hrTicker","s":"BTCUSDT"})"),
          })
         EXPECT_FALSE(binance_scan_hot_message(unusual, subscribed())) << unusual;
+}
+
+TEST(BinanceDecodeDerivatives, OneReadingServesTheDerivativeMessagesToo) {
+    for (std::string_view text : {
+             mark_price_message,
+             force_order_message,
+             std::string_view(R"({"stream":"btcusdt@markPrice","data":{"e":"markPriceUpdate","E":1,"s":"BTCUSDT","p":"1","i":"2","r":"3"}})"),
+             std::string_view(R"({"e":"markPriceUpdate","E":1,"s":"BTCUSDT","p":"1","i":"x"})"),  // no rate, no index
+             std::string_view(R"({"e":"markPriceUpdate","E":1,"s":"ETHUSDT","p":"1","i":"1","r":"1"})"),  // not watched
+             std::string_view(R"({"e":"forceOrder","o":{"s":"BTCUSDT","S":"HOLD","p":"1","q":"1"}})"),
+             std::string_view(R"({"e":"markPriceUpdate","s":)"),  // unreadable
+             std::string_view(R"({"e":"depthUpdate","s":"BTCUSDT","pu":7,"U":8,"u":9,"b":[],"a":[]})"),
+         })
+        expect_one_reading_as_two(text);
+    std::vector<Event> derivatives;
+    ASSERT_EQ(binance_read_message(mark_price_message, subscribed(), every_derivative(), derivatives), nothing());
+    EXPECT_EQ(derivatives.size(), 2u);  // the funding rate and the mark and index prices
 }
 
 }  // namespace binance_stream_decoding_test

@@ -321,9 +321,9 @@ TEST(BinanceUserData, TheOpeningsRefusalsComeInOrder) {
 
 TEST_F(BinanceStreams, TheDerivativePassServesTheRegisteredMarketsOnly) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
-    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeKind::FundingRate);
-    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeKind::MarkIndex);
-    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeKind::Liquidation);
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeStream::Funding);
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeStream::MarkIndex);
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeStream::Liquidation);
     push(std::string(mark_price_message));
     push(std::string(force_order_message));
     push(R"({"e":"markPriceUpdate","E":1,"s":"ETHUSDT","p":"1","i":"1","r":"1"})");
@@ -336,6 +336,24 @@ TEST_F(BinanceStreams, TheDerivativePassServesTheRegisteredMarketsOnly) {
                   Event{DerivativesEvent{model::MarkIndex{btc_usdt, dec("11794.15"), dec("11784.62659091"), 1562305380000}}},
                   Event{DerivativesEvent{model::Liquidation{btc_usdt, model::Side::Sell, dec("9910"), dec("0.014"),
                                                             1568014460893}}}}));
+}
+
+// With derivatives watched, each message is still read once: every event comes once, in the
+// order of the messages.
+TEST_F(BinanceStreams, WatchedDerivativesKeepEveryEventOnceAndInOrder) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_ticker(btc_usdt));
+    BinanceAdapterAccess::register_derivative(adapter(), "BTCUSDT", DerivativeStream::Liquidation);
+    push(std::string(trade_message));
+    push(std::string(force_order_message));
+    push(R"({"stream":"btcusdt@ticker","data":)" + std::string(ticker_message) + "}");
+    push(std::string(mark_price_message));  // funding and mark prices are not watched
+    const auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
+    EXPECT_EQ(events[1], (Event{model::DerivativesEvent{model::Liquidation{btc_usdt, model::Side::Sell, dec("9910"),
+                                                                          dec("0.014"), 1568014460893}}}));
+    EXPECT_EQ(events[2].kind(), model::EventKind::Ticker);
 }
 
 TEST_F(BinanceStreams, WithoutRegistrationsDerivativeMessagesGiveNothing) {

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 
@@ -39,9 +39,6 @@ std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> se
 
 // The readers of the venue's texts, which hold no state.
 
-// What a derivative stream registration asks for.
-enum class DerivativeKind : uint8_t { FundingRate = 0, MarkIndex = 1, Liquidation = 2 };
-
 // One stream text as an event, none for a text that carries no event of interest, or the error
 // that loses the text. `symbols` maps the pair texts of the subscribed markets. `previous`, when
 // given, receives the "pu" of a futures depth update (the final id of the update before it).
@@ -52,10 +49,14 @@ std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message
 // general reader gives). Where it gives an event, it is the general reader's, and so is `previous`.
 std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
                                                      std::optional<uint64_t>* previous = nullptr);
-// The derivative events of one stream text for the registered markets; failures give none.
-void binance_derivative_events(std::string_view text, const SymbolMap& symbols,
-                               const std::vector<std::pair<std::string, DerivativeKind>>& registrations,
+// The derivative events of one stream text for the watched markets; failures give none.
+void binance_derivative_events(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events);
+// Both readings above from one parse of the text: what binance_decode_message gives, with what
+// binance_derivative_events gives for `watch` appended to `derivatives`.
+std::expected<std::optional<model::Event>, ExchangeError> binance_read_message(
+    std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+    std::vector<model::Event>& derivatives, std::optional<uint64_t>* previous = nullptr);
 // One order object of a REST reply, for `symbol`.
 std::expected<model::Order, ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
 

@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/binance.hpp"
 #include "tarvex/exchanges/book_resync.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/symbols.hpp"
@@ -92,7 +93,7 @@ private:
     friend struct BinanceAdapterAccess;
     friend std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter,
                                                                             std::string_view path,
-                                                                            std::string_view query);
+                                                                            std::string_view query, bool in_poll);
     friend std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
                                                                             net::HttpMethod method,
                                                                             std::string_view path,
@@ -102,13 +103,12 @@ private:
     std::expected<void, ExchangeError> route_check() const;
     // Subscribes the market's stream of `kind` ("trade", "depth", "ticker").
     std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
-    // Decodes one public text into `events`: the decoder's event, then the derivative pass's.
+    // Decodes one public text into `events`: the decoder's event or the watched derivative events.
     void take_public(const std::string& text, std::vector<model::Event>& events);
     // Opens the user-data stream: a listen key over REST, then its connection.
     std::expected<void, ExchangeError> open_user_data();
     // Replaces a user-data connection that has ended; a failure is final.
     void reopen_user_data(std::vector<model::Event>& events);
-    const SymbolMap& symbol_lookup();
     // The depth snapshot of `order_book`; `in_poll`: the one short attempt a poll can wait for.
     std::expected<model::OrderBookSnapshot, ExchangeError> depth_snapshot(const model::Symbol& symbol, uint32_t depth,
                                                                           bool in_poll);
@@ -124,22 +124,21 @@ private:
 
     PublicStream public_stream_;  // the public connection and every SUBSCRIBE text sent on it
     uint64_t next_subscription_id_ = 0;
-    std::vector<std::pair<std::string, model::Symbol>> symbols_;  // pair text, market
-    SymbolMap symbol_map_;
-    bool symbol_map_stale_ = false;
+    VenueSymbols symbols_;  // under their pair texts
     BookResync books_;
 
     std::unique_ptr<net::WsConnection> user_conn_;
     std::optional<std::string> listen_key_;
     bool user_active_ = false;
-    std::vector<std::pair<std::string, DerivativeKind>> derivative_streams_;
+    DerivativesWatch derivative_streams_;
     std::map<model::Symbol, SymbolFilters> filters_;
 };
 
 // One unsigned GET of `path` ("/api/v3/klines") with `query` (encoded, without "?", possibly
 // empty); the body of a 2xx reply.
+// `in_poll`: sent from inside a poll, so once and within the short deadline a poll can wait for.
 std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
-                                                                 std::string_view query);
+                                                                 std::string_view query, bool in_poll = false);
 // One signed request: `query` (encoded, without the receive window, timestamp and signature)
 // followed by them, every parameter in the URL whatever the method; the body of a 2xx reply.
 std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,

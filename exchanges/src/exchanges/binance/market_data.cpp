@@ -159,24 +159,8 @@ std::expected<model::OrderBookSnapshot, ExchangeError> BinanceAdapter::depth_sna
                                                                                      uint32_t depth, bool in_poll) {
     const std::string query = symbol_query(symbol) + "&limit=" + std::to_string(depth);
     const std::string_view path = futures() ? "/fapi/v1/depth" : "/api/v3/depth";
-    std::expected<std::string, ExchangeError> body;
-    if (!in_poll) {
-        body = binance_public_request(*this, path, query);
-    } else if (auto routed = route_check(); !routed) {
-        body = std::unexpected(std::move(routed.error()));
-    } else {
-        // The public request, sent once within the short deadline a poll can wait for.
-        net::HttpRequest request(net::HttpMethod::Get, rest_base_ + std::string(path) + "?" + query);
-        prepare_poll_snapshot(request);
-        auto reply = setup_.transport->execute(request);
-        if (!reply) {
-            body = std::unexpected(std::move(reply.error()));
-        } else if (reply->status < 200 || reply->status > 299) {
-            body = std::unexpected(binance_error(*reply));
-        } else {
-            body = std::move(reply->body);
-        }
-    }
+    // Inside a poll the snapshot is sent once, within the short deadline a poll can wait for.
+    auto body = binance_public_request(*this, path, query, in_poll);
     if (!body) return std::unexpected(std::move(body.error()));
     auto raw = read_reply_record(*body, raw_depth);
     if (!raw) return std::unexpected(std::move(raw.error()));

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "exchanges/binance/adapter.hpp"
+#include "tarvex/exchanges/book_resync.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -36,12 +37,14 @@ constexpr model::RecordSpec<ErrorReply> error_reply{"struct BinanceError", "stru
 }  // namespace
 
 std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
-                                                                 std::string_view query) {
+                                                                 std::string_view query, bool in_poll) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url = adapter.rest_base_;
     url.append(path);
     if (!query.empty()) url.append("?").append(query);
-    return body_of(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+    net::HttpRequest request(net::HttpMethod::Get, std::move(url));
+    if (in_poll) prepare_poll_snapshot(request);
+    return body_of(adapter.setup_.transport->execute(request));
 }
 
 std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,

@@ -1,11 +1,12 @@
 // The general reader of stream messages: market data, order and balance updates, and the
-// derivative events of the registered markets. Every text is read whole into a JSON value
-// first, so a failure names exactly what is wrong.
+// derivative events of the watched markets. Every text is read whole into a JSON value once,
+// so a failure names exactly what is wrong.
 #include "exchanges/binance/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/decimal_arith.hpp"
-#include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges::binance {
 namespace {
@@ -20,72 +21,20 @@ using Read = std::expected<T, ExchangeError>;
 
 ExchangeError stream_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
 
-// The member of an object under `key`, the last one where the key repeats; none for a value
-// that is not an object.
-const BufferedValue* member(const BufferedValue& object, std::string_view key) {
-    if (object.kind() != Kind::Object) return nullptr;
-    const BufferedValue* found = nullptr;
-    for (const auto& [name, value] : object.as_object())
-        if (name == key) found = &value;
-    return found;
-}
-
-std::optional<model::BufferedValue> parse_message(std::string_view text, ExchangeError* failure) {
-    model::TextReader in(text);
-    auto value = in.read_buffered();
-    if (value) {
-        if (auto end = in.finish(); !end) value = std::unexpected(std::move(end.error()));
-    }
-    if (!value) {
-        if (failure != nullptr) *failure = stream_fault(value.error().display());
-        return std::nullopt;
-    }
-    return std::move(*value);
-}
-
 // The event object: the value under "data" when the message wraps it, else the message.
 const BufferedValue& event_object(const BufferedValue& message) {
-    const BufferedValue* data = member(message, "data");
+    const BufferedValue* data = find_member(message, "data");
     return data != nullptr ? *data : message;
 }
 
-Read<const std::string*> text_field(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = member(object, key);
-    if (value == nullptr || value->kind() != Kind::Text)
-        return std::unexpected(stream_fault("missing string field " + std::string(key)));
-    return &value->as_text();
-}
-
-Read<Decimal> decimal_field(const BufferedValue& object, std::string_view key) {
-    auto text = text_field(object, key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return parse_decimal(**text);
-}
-
-// Milliseconds: a signed 64-bit integer as it is, anything else 0.
-int64_t time_field(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = member(object, key);
-    if (value == nullptr) return 0;
-    if (value->kind() == Kind::Negative) return value->as_negative();
-    if (value->kind() == Kind::Unsigned && value->as_unsigned() <= uint64_t{INT64_MAX})
-        return static_cast<int64_t>(value->as_unsigned());
-    return 0;
-}
-
-// A non-negative integer, anything else 0.
-uint64_t update_id_field(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = member(object, key);
-    return value != nullptr && value->kind() == Kind::Unsigned ? value->as_unsigned() : 0;
-}
-
 Read<model::Symbol> market_field(const BufferedValue& object, const SymbolMap& symbols) {
-    auto text = text_field(object, "s");
+    auto text = stream_text(object, "s");
     if (!text) return std::unexpected(std::move(text.error()));
     return resolve_symbol(symbols, **text);
 }
 
 Read<model::Side> side_field(const BufferedValue& object) {
-    auto text = text_field(object, "S");
+    auto text = stream_text(object, "S");
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "BUY") return model::Side::Buy;
     if (**text == "SELL") return model::Side::Sell;
@@ -93,17 +42,17 @@ Read<model::Side> side_field(const BufferedValue& object) {
 }
 
 Read<Event> trade_event(const BufferedValue& e, const SymbolMap& symbols) {
-    const BufferedValue* maker = member(e, "m");
+    const BufferedValue* maker = find_member(e, "m");
     // The buyer was the maker: the seller took liquidity.
     const model::Side aggressor =
         maker != nullptr && maker->kind() == Kind::Bool && maker->as_bool() ? model::Side::Sell : model::Side::Buy;
     auto symbol = market_field(e, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto price = decimal_field(e, "p");
+    auto price = stream_decimal(e, "p");
     if (!price) return std::unexpected(std::move(price.error()));
-    auto quantity = decimal_field(e, "q");
+    auto quantity = stream_decimal(e, "q");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
-    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, aggressor, time_field(e, "T")}};
+    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, aggressor, stream_time(e, "T")}};
 }
 
 Read<Event> ticker_event(const BufferedValue& e, const SymbolMap& symbols) {
@@ -112,59 +61,59 @@ Read<Event> ticker_event(const BufferedValue& e, const SymbolMap& symbols) {
     model::Ticker ticker{std::move(*symbol), {}, {}, {}, {}, 0};
     for (auto [key, field] : {std::pair{"c", &ticker.last}, std::pair{"b", &ticker.bid}, std::pair{"a", &ticker.ask},
                               std::pair{"v", &ticker.volume}}) {
-        auto value = decimal_field(e, key);
+        auto value = stream_decimal(e, key);
         if (!value) return std::unexpected(std::move(value.error()));
         *field = *value;
     }
-    ticker.timestamp = time_field(e, "E");
+    ticker.timestamp = stream_time(e, "E");
     return Event{std::move(ticker)};
 }
 
 Read<Event> depth_event(const BufferedValue& e, const SymbolMap& symbols, std::optional<uint64_t>* previous) {
     auto symbol = market_field(e, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    const uint64_t first = update_id_field(e, "U");
-    const uint64_t final_id = update_id_field(e, "u");
-    if (previous != nullptr && member(e, "pu") != nullptr) *previous = update_id_field(e, "pu");
-    auto bids = parse_string_depth_levels(member(e, "b"));
+    const uint64_t first = stream_update_id(e, "U");
+    const uint64_t final_id = stream_update_id(e, "u");
+    if (previous != nullptr && find_member(e, "pu") != nullptr) *previous = stream_update_id(e, "pu");
+    auto bids = parse_string_depth_levels(find_member(e, "b"));
     if (!bids) return std::unexpected(std::move(bids.error()));
-    auto asks = parse_string_depth_levels(member(e, "a"));
+    auto asks = parse_string_depth_levels(find_member(e, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
     return Event{model::BookDelta{std::move(*symbol), first, final_id, std::move(*bids), std::move(*asks),
-                                  time_field(e, "E")}};
+                                  stream_time(e, "E")}};
 }
 
 enum class AverageRule { Spot, Futures };
 
 // The fields of an order update, from `o` (the event object on spot, its "o" on futures).
 Read<Event> order_event(const BufferedValue& o, AverageRule rule) {
-    auto pair = text_field(o, "s");
+    auto pair = stream_text(o, "s");
     if (!pair) return std::unexpected(std::move(pair.error()));
     model::Order order;
     order.symbol = split_binance_symbol(**pair);
     const Decimal zero;
-    auto filled = decimal_field(o, "z");
+    auto filled = stream_decimal(o, "z");
     if (!filled) return std::unexpected(std::move(filled.error()));
     order.filled_quantity = *filled;
     if (rule == AverageRule::Spot) {
         // The cumulative quote quantity over the filled quantity.
         Decimal quote;
-        if (const BufferedValue* z = member(o, "Z"); z != nullptr && z->kind() == Kind::Text) {
+        if (const BufferedValue* z = find_member(o, "Z"); z != nullptr && z->kind() == Kind::Text) {
             auto read = parse_decimal(z->as_text());
             if (!read) return std::unexpected(std::move(read.error()));
             quote = *read;
         }
         if (quote > zero && *filled > zero) order.average_price = model::checked_div(quote, *filled);
     } else {
-        auto text = text_field(o, "ap");
+        auto text = stream_text(o, "ap");
         if (!text) return std::unexpected(std::move(text.error()));
         const Decimal average = parse_decimal(**text).value_or(zero);
         if (average > zero) order.average_price = average;
     }
-    auto price = decimal_field(o, "p");
+    auto price = stream_decimal(o, "p");
     if (!price) return std::unexpected(std::move(price.error()));
     if (*price > zero) order.price = *price;
-    const BufferedValue* id = member(o, "i");
+    const BufferedValue* id = find_member(o, "i");
     if (id != nullptr && id->kind() == Kind::Negative) {
         order.id = std::to_string(id->as_negative());
     } else if (id != nullptr && id->kind() == Kind::Unsigned && id->as_unsigned() <= uint64_t{INT64_MAX}) {
@@ -172,22 +121,22 @@ Read<Event> order_event(const BufferedValue& o, AverageRule rule) {
     } else {
         return std::unexpected(stream_fault("missing order id 'i'"));
     }
-    if (const BufferedValue* c = member(o, "c"); c != nullptr && c->kind() == Kind::Text && !c->as_text().empty())
+    if (const BufferedValue* c = find_member(o, "c"); c != nullptr && c->kind() == Kind::Text && !c->as_text().empty())
         order.client_order_id = c->as_text();
     auto side = side_field(o);
     if (!side) return std::unexpected(std::move(side.error()));
     order.side = *side;
-    auto type_text = text_field(o, "o");
+    auto type_text = stream_text(o, "o");
     if (!type_text) return std::unexpected(std::move(type_text.error()));
     auto type = parse_binance_order_type(**type_text);
     if (!type) return std::unexpected(std::move(type.error()));
     order.order_type = *type;
-    auto status_text = text_field(o, "X");
+    auto status_text = stream_text(o, "X");
     if (!status_text) return std::unexpected(std::move(status_text.error()));
     auto status = parse_binance_order_status(**status_text);
     if (!status) return std::unexpected(std::move(status.error()));
     order.status = *status;
-    auto quantity = decimal_field(o, "q");
+    auto quantity = stream_decimal(o, "q");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     order.quantity = *quantity;
     return Event{std::move(order)};
@@ -195,21 +144,21 @@ Read<Event> order_event(const BufferedValue& o, AverageRule rule) {
 
 // Balance rows of "B": locked from `locked_key` (zero without one), the asset, then free.
 Read<Event> balance_event(const BufferedValue& container, std::string_view free_key, std::string_view locked_key) {
-    const BufferedValue* rows = member(container, "B");
+    const BufferedValue* rows = find_member(container, "B");
     if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(stream_fault("missing balances 'B'"));
     std::vector<model::Balance> balances;
     balances.reserve(rows->as_list().size());
     for (const BufferedValue& row : rows->as_list()) {
         model::Balance balance;
         if (!locked_key.empty()) {
-            auto locked = decimal_field(row, locked_key);
+            auto locked = stream_decimal(row, locked_key);
             if (!locked) return std::unexpected(std::move(locked.error()));
             balance.locked = *locked;
         }
-        auto asset = text_field(row, "a");
+        auto asset = stream_text(row, "a");
         if (!asset) return std::unexpected(std::move(asset.error()));
         balance.asset = **asset;
-        auto free = decimal_field(row, free_key);
+        auto free = stream_decimal(row, free_key);
         if (!free) return std::unexpected(std::move(free.error()));
         balance.free = *free;
         balances.push_back(std::move(balance));
@@ -217,23 +166,11 @@ Read<Event> balance_event(const BufferedValue& container, std::string_view free_
     return Event{std::move(balances)};
 }
 
-bool registered(const std::vector<std::pair<std::string, DerivativeKind>>& registrations, std::string_view pair,
-                DerivativeKind kind) {
-    for (const auto& [text, wanted] : registrations)
-        if (text == pair && wanted == kind) return true;
-    return false;
-}
-
-}  // namespace
-
-std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
-                                                                                 const SymbolMap& symbols,
-                                                                                 std::optional<uint64_t>* previous) {
-    ExchangeError failure = ExchangeError::deserialization("");
-    const auto message = parse_message(text, &failure);
-    if (!message) return std::unexpected(std::move(failure));
-    const BufferedValue& e = event_object(*message);
-    const BufferedValue* kind = member(e, "e");
+// The decoder's event of a message read whole.
+std::expected<std::optional<Event>, ExchangeError> decode_value(const BufferedValue& message, const SymbolMap& symbols,
+                                                                std::optional<uint64_t>* previous) {
+    const BufferedValue& e = event_object(message);
+    const BufferedValue* kind = find_member(e, "e");
     if (kind == nullptr || kind->kind() != Kind::Text) return std::optional<Event>{};
     const std::string& name = kind->as_text();
     Read<Event> event = std::unexpected(stream_fault(""));
@@ -246,58 +183,83 @@ std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message
     } else if (name == "executionReport") {
         event = order_event(e, AverageRule::Spot);
     } else if (name == "ORDER_TRADE_UPDATE") {
-        const BufferedValue* o = member(e, "o");
+        const BufferedValue* o = find_member(e, "o");
         if (o == nullptr) return std::unexpected(stream_fault("missing order payload 'o'"));
         event = order_event(*o, AverageRule::Futures);
     } else if (name == "outboundAccountPosition") {
         event = balance_event(e, "f", "l");
     } else if (name == "ACCOUNT_UPDATE") {
-        const BufferedValue* a = member(e, "a");
+        const BufferedValue* a = find_member(e, "a");
         if (a == nullptr) return std::unexpected(stream_fault("missing account payload 'a'"));
         event = balance_event(*a, "wb", "");
     } else {
-        // Mark prices and liquidations are the derivative pass's.
+        // Mark prices and liquidations are the derivative reading's.
         return std::optional<Event>{};
     }
     if (!event) return std::unexpected(std::move(event.error()));
     return std::optional<Event>{std::move(*event)};
 }
 
-void binance_derivative_events(std::string_view text, const SymbolMap& symbols,
-                               const std::vector<std::pair<std::string, DerivativeKind>>& registrations,
-                               std::vector<model::Event>& events) {
-    const auto message = parse_message(text, nullptr);
-    if (!message) return;
-    const BufferedValue& e = event_object(*message);
-    const BufferedValue* kind = member(e, "e");
+// The derivative events of a message read whole, for the watched markets.
+void derivative_events_of(const BufferedValue& message, const SymbolMap& symbols, const DerivativesWatch& watch,
+                          std::vector<Event>& events) {
+    if (watch.empty()) return;
+    const BufferedValue& e = event_object(message);
+    const BufferedValue* kind = find_member(e, "e");
     if (kind == nullptr || kind->kind() != Kind::Text) return;
     if (kind->as_text() == "markPriceUpdate") {
-        auto pair = text_field(e, "s");
+        auto pair = stream_text(e, "s");
         if (!pair) return;
         const model::Symbol symbol = resolve_symbol(symbols, **pair);
-        const int64_t timestamp = time_field(e, "E");
-        auto mark = decimal_field(e, "p");
+        const int64_t timestamp = stream_time(e, "E");
+        auto mark = stream_decimal(e, "p");
         if (!mark) return;
-        if (registered(registrations, **pair, DerivativeKind::FundingRate)) {
-            if (auto rate = decimal_field(e, "r"))
+        if (is_subscribed(watch, **pair, DerivativeStream::Funding)) {
+            if (auto rate = stream_decimal(e, "r"))
                 events.push_back(Event{model::DerivativesEvent{model::FundingRate{symbol, *rate, *mark, timestamp}}});
         }
-        if (registered(registrations, **pair, DerivativeKind::MarkIndex)) {
-            if (auto index = decimal_field(e, "i"))
+        if (is_subscribed(watch, **pair, DerivativeStream::MarkIndex)) {
+            if (auto index = stream_decimal(e, "i"))
                 events.push_back(Event{model::DerivativesEvent{model::MarkIndex{symbol, *mark, *index, timestamp}}});
         }
     } else if (kind->as_text() == "forceOrder") {
-        const BufferedValue* o = member(e, "o");
+        const BufferedValue* o = find_member(e, "o");
         if (o == nullptr) return;
-        auto pair = text_field(*o, "s");
-        if (!pair || !registered(registrations, **pair, DerivativeKind::Liquidation)) return;
+        auto pair = stream_text(*o, "s");
+        if (!pair || !is_subscribed(watch, **pair, DerivativeStream::Liquidation)) return;
         auto side = side_field(*o);
-        auto price = decimal_field(*o, "p");
-        auto quantity = decimal_field(*o, "q");
+        auto price = stream_decimal(*o, "p");
+        auto quantity = stream_decimal(*o, "q");
         if (!side || !price || !quantity) return;
         events.push_back(Event{model::DerivativesEvent{
-            model::Liquidation{resolve_symbol(symbols, **pair), *side, *price, *quantity, time_field(*o, "T")}}});
+            model::Liquidation{resolve_symbol(symbols, **pair), *side, *price, *quantity, stream_time(*o, "T")}}});
     }
+}
+
+}  // namespace
+
+std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
+                                                                                 const SymbolMap& symbols,
+                                                                                 std::optional<uint64_t>* previous) {
+    auto message = parse_stream_message(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    return decode_value(*message, symbols, previous);
+}
+
+void binance_derivative_events(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+                               std::vector<model::Event>& events) {
+    if (auto message = parse_stream_message(text)) derivative_events_of(*message, symbols, watch, events);
+}
+
+std::expected<std::optional<model::Event>, ExchangeError> binance_read_message(std::string_view text,
+                                                                               const SymbolMap& symbols,
+                                                                               const DerivativesWatch& watch,
+                                                                               std::vector<model::Event>& derivatives,
+                                                                               std::optional<uint64_t>* previous) {
+    auto message = parse_stream_message(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    derivative_events_of(*message, symbols, watch, derivatives);
+    return decode_value(*message, symbols, previous);
 }
 
 }  // namespace tarvex::exchanges::binance

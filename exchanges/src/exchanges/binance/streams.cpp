@@ -1,7 +1,5 @@
 // The public stream's subscriptions and polling, with the book resynchronisation of its depth
 // updates, and the user-data stream once it exists.
-#include <algorithm>
-
 #include "exchanges/binance/adapter.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
@@ -28,11 +26,7 @@ std::expected<void, ExchangeError> BinanceAdapter::subscribe_public(const model:
         return fill_stream_template(subscribe_template, {stream, std::to_string(id)});
     });
     if (!sent) return sent;
-    const bool known = std::ranges::any_of(symbols_, [&](const auto& entry) { return entry.first == pair; });
-    if (!known) {
-        symbols_.emplace_back(std::move(pair), symbol);
-        symbol_map_stale_ = true;
-    }
+    symbols_.add(std::move(pair), symbol);
     return {};
 }
 
@@ -51,36 +45,28 @@ std::expected<void, ExchangeError> BinanceAdapter::subscribe_ticker(const model:
     return subscribe_public(symbol, "ticker");
 }
 
-const SymbolMap& BinanceAdapter::symbol_lookup() {
-    // The lookup only changes when a market is added, so it is rebuilt then rather than per poll.
-    if (symbol_map_stale_) {
-        symbol_map_ = symbol_map(symbols_);
-        symbol_map_stale_ = false;
-    }
-    return symbol_map_;
-}
-
 void BinanceAdapter::take_public(const std::string& text, std::vector<model::Event>& events) {
-    const SymbolMap& symbols = symbol_lookup();
+    const SymbolMap& symbols = symbols_.lookup();
     // Futures depth updates name the final id of the update before them ("pu"); spot ones follow
     // on from it by their first id.
     std::optional<uint64_t> previous;
+    // Trades and depth updates, all the scan takes, carry no derivative events.
     std::optional<model::Event> event = binance_scan_hot_message(text, symbols, &previous);
     if (!event) {
         previous.reset();
-        auto decoded = binance_decode_message(text, symbols, &previous);
+        // A message carries either the decoder's event or derivative events, so the derivative
+        // events may go first without changing the order of what a poll gives.
+        auto decoded = binance_read_message(text, symbols, derivative_streams_, events, &previous);
         if (decoded && *decoded) event = std::move(**decoded);
     }
-    if (event) {
-        if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
-            books_.deliver(
-                std::move(*delta), previous, public_stream_.generation(),
-                [this](const model::Symbol& market) { return depth_snapshot(market, resync_depth, true); }, events);
-        } else {
-            events.push_back(std::move(*event));
-        }
+    if (!event) return;
+    if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
+        books_.deliver(
+            std::move(*delta), previous, public_stream_.generation(),
+            [this](const model::Symbol& market) { return depth_snapshot(market, resync_depth, true); }, events);
+    } else {
+        events.push_back(std::move(*event));
     }
-    if (!derivative_streams_.empty()) binance_derivative_events(text, symbols, derivative_streams_, events);
 }
 
 std::vector<model::Event> BinanceAdapter::poll_events() {
@@ -90,7 +76,7 @@ std::vector<model::Event> BinanceAdapter::poll_events() {
     while (user_conn_) {
         net::WsReceived item = user_conn_->recv();
         if (!item || !item->has_value()) break;
-        auto decoded = binance_decode_message(**item, symbol_lookup());
+        auto decoded = binance_decode_message(**item, symbols_.lookup());
         if (decoded && *decoded) events.push_back(std::move(**decoded));
     }
     reopen_user_data(events);

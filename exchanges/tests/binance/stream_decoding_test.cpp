@@ -185,6 +185,18 @@ TEST(BinanceDecodeScan, TakesTheHotMessagesAndLeavesTheUnusualOnes) {
         EXPECT_FALSE(binance_scan_hot_message(unusual, subscribed())) << unusual;
 }
 
+// The general reader reads the event from "data" whatever it holds, so a trade beside a scalar
+// "data" is no event: the scan must not give one either.
+TEST(BinanceDecodeScan, ADataMemberLeavesTheMessageToTheGeneralReader) {
+    for (std::string_view wrapped : {
+             std::string_view(R"({"e":"trade","s":"BTCUSDT","p":"1","q":"2","data":1})"),
+             std::string_view(R"({"data":"x","e":"depthUpdate","s":"BTCUSDT","U":1,"u":2,"b":[],"a":[]})"),
+         }) {
+        EXPECT_FALSE(binance_scan_hot_message(wrapped, subscribed())) << wrapped;
+        EXPECT_EQ(binance_decode_message(wrapped, subscribed()), nothing()) << wrapped;
+    }
+}
+
 TEST(BinanceDecodeDerivatives, OneReadingServesTheDerivativeMessagesToo) {
     for (std::string_view text : {
              mark_price_message,

@@ -58,6 +58,8 @@ private:
     }
 
     bool member(std::string_view key) {
+        // The general reader takes the event from "data" wherever the key stands.
+        if (key == "data") return false;
         if (key == "pu") return previous_final_seen_.first() && scalar(previous_final_);
         if (key.size() != 1 || !letter(key[0])) return in_.skip_scalar();  // only a scalar is passed over
         const size_t at = slot(key[0]);

@@ -447,3 +447,10 @@ JsonResult<void> TextReader::end_object() {
 }
 
 }  // namespace tarvex::model
+
+namespace tarvex::model {
+// The filtered reading (text_reader_kept.cpp) gathers and settles its containers the same way.
+template void TextReader::settle(BufferedList&, BufferedList&, size_t);
+template void TextReader::settle(BufferedObject&, BufferedObject&, size_t);
+template BufferedList* TextReader::settle_long(BufferedList&, BufferedList&, size_t, bool);
+}  // namespace tarvex::model

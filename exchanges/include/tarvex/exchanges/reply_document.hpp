@@ -10,12 +10,15 @@
 
 #include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/kept_value.hpp"
 
 namespace tarvex::exchanges {
 
 // The whole text as one document with only white space after it; `Deserialization` with the
 // reader's text and position ("{} at line {} column {}") otherwise.
 std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text);
+// The same holding only the members `keep` names (the failures are the same).
+std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue& keep);
 
 // Puts every object of `value`, at any depth, in key order, keeping the last of repeated keys.
 void order_document(model::BufferedValue& value);

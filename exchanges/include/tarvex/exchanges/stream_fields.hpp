@@ -11,12 +11,16 @@
 #include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/decimal.hpp"
+#include "tarvex/model/kept_value.hpp"
 
 namespace tarvex::exchanges {
 
 // The whole text as one JSON value with only white space after it; `Deserialization` with the
 // reader's text and position ("{} at line {} column {}") otherwise.
 std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text);
+// The same holding only the members `keep` names (the failures are the same).
+std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text,
+                                                                        const model::KeptValue& keep);
 
 // How "missing string field {}" names the key: as it is, or in the quoted form of the venues that
 // write it so ("missing string field \"price\"").

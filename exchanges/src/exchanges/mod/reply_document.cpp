@@ -15,6 +15,12 @@ std::expected<model::BufferedValue, ExchangeError> read_document(std::string_vie
     return value;
 }
 
+std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue& keep) {
+    auto value = parse_stream_message(text, keep);
+    if (value) order_document(*value);
+    return value;
+}
+
 void order_document(model::BufferedValue& value) {
     if (value.kind() == Kind::List) {
         for (model::BufferedValue& item : value.as_list()) order_document(item);

@@ -10,14 +10,30 @@ namespace tarvex::exchanges {
 
 using Kind = model::BufferedValue::Kind;
 
-std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text) {
-    model::TextReader in(text);
-    auto value = in.read_buffered();
+namespace {
+
+std::expected<model::BufferedValue, ExchangeError> finished_message(model::TextReader& in,
+                                                                    model::JsonResult<model::BufferedValue> value) {
     if (value) {
         if (auto end = in.finish(); !end) value = std::unexpected(std::move(end.error()));
     }
     if (!value) return std::unexpected(ExchangeError::deserialization(value.error().display()));
     return std::move(*value);
+}
+
+}  // namespace
+
+std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text) {
+    model::TextReader in(text);
+    auto value = in.read_buffered();
+    return finished_message(in, std::move(value));
+}
+
+std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text,
+                                                                        const model::KeptValue& keep) {
+    model::TextReader in(text);
+    auto value = in.read_kept(keep);
+    return finished_message(in, std::move(value));
 }
 
 std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,

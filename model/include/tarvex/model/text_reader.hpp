@@ -13,6 +13,7 @@
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/json_error.hpp"
+#include "tarvex/model/kept_value.hpp"
 
 namespace tarvex::model {
 
@@ -63,6 +64,9 @@ public:
 
     // Any JSON value held whole (counts against the nesting limit).
     JsonResult<BufferedValue> read_buffered();
+    // The same value holding only what `keep` names; everything else is checked as
+    // read_buffered checks it (same failures, same points, the nesting limit counted) and let go.
+    JsonResult<BufferedValue> read_kept(const KeptValue& keep);
     // Skips one well-formed value without recursion and without the nesting counter.
     JsonResult<void> skip_value();
 
@@ -130,6 +134,10 @@ private:
     // the scratch of its nesting level, which deeper levels never touch, so each container is
     // allocated once at its final size.
     JsonResult<void> read_buffered_into(BufferedValue& out, size_t level);
+    JsonResult<void> read_kept_into(BufferedValue& out, size_t level, const KeptValue* keep);
+    // Reads one value as read_buffered_into would, holding nothing.
+    JsonResult<void> pass_value();
+    std::string passed_text_;  // the texts passed over, one at a time
     static constexpr size_t long_container = 256;
     template <class Container>
     static void settle(Container& container, Container& gathered, size_t base);

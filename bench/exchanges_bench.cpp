@@ -936,6 +936,59 @@ void BM_CoinbaseDenseMessage14MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_CoinbaseDenseMessage14MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same through a venue's ticker, the dense member beside the ticker the reader needs: a
+// reader that builds only the members it reads holds the text and little else.
+template <class Endpoints, class Make>
+void dense_ticker(benchmark::State& state, Make make, std::string body, model::Symbol symbol) {
+    const size_t bytes = body.size();
+    exchanges::AdapterSetup<Endpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>(std::move(body));
+    setup.clock = [] { return uint64_t{1'700'000'000'000}; };
+    auto adapter = make(std::move(setup), exchanges::AdapterConfig{}, std::nullopt);
+    for (auto _ : state) {
+        auto ticker = adapter->ticker(symbol);
+        if (!ticker) state.SkipWithError("ticker refused");
+        benchmark::DoNotOptimize(ticker);
+    }
+    set_peak_memory(state, bytes);
+}
+
+void BM_GateDenseReply60MiB(benchmark::State& state) {
+    dense_ticker<exchanges::gate::GateEndpoints>(
+        state, exchanges::gate::make_gate_adapter,
+        dense_text(R"([{"currency_pair":"BTC_USDT","last":"1","highest_bid":"1","lowest_ask":"1","base_volume":"1","pad":[)",
+                   "]}]", size_t{60} << 20),
+        {"BTC", "USDT"});
+}
+BENCHMARK(BM_GateDenseReply60MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HtxDenseReply60MiB(benchmark::State& state) {
+    dense_ticker<exchanges::htx::HtxEndpoints>(
+        state, exchanges::htx::make_htx_adapter,
+        dense_text(R"({"status":"ok","ts":1,"tick":{"close":1,"bid":[1,1],"ask":[1,1],"amount":1},"pad":[)", "]}",
+                   size_t{60} << 20),
+        {"BTC", "USDT"});
+}
+BENCHMARK(BM_HtxDenseReply60MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UpbitDenseReply60MiB(benchmark::State& state) {
+    dense_ticker<exchanges::upbit::UpbitEndpoints>(
+        state, exchanges::upbit::make_upbit_adapter,
+        dense_text(R"([{"market":"KRW-BTC","trade_price":1,"acc_trade_volume_24h":1,"trade_timestamp":1,"pad":[)", "]}]",
+                   size_t{60} << 20),
+        {"BTC", "KRW"});
+}
+BENCHMARK(BM_UpbitDenseReply60MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_KrakenDenseTicker60MiB(benchmark::State& state) {
+    dense_ticker<exchanges::kraken::KrakenEndpoints>(
+        state, exchanges::kraken::make_kraken_adapter,
+        dense_text(R"({"error":[],"result":{"XXBTZUSD":{"a":["1"],"b":["1"],"c":["1"],"v":["1","1"]},"last":1,"pad":[)",
+                   "]}}", size_t{60} << 20),
+        {"BTC", "USD"});
+}
+BENCHMARK(BM_KrakenDenseTicker60MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/net/http.hpp"
 
@@ -36,9 +37,10 @@ std::unique_ptr<Exchange> make_coinbase_adapter(AdapterSetup<CoinbaseEndpoints> 
 // "BTC-USD": base, "-", quote, as the symbol holds them.
 std::string coinbase_product_id(const model::Symbol& symbol);
 
-// Every REST reply: the body as a key-ordered document for a 2xx status, else the error its
-// status, "error" code and "message" map to.
-std::expected<model::BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply);
+// Every REST reply: the body as a key-ordered document for a 2xx status (holding what `keep`
+// names; none: all of it), else the error its status, "error" code and "message" map to.
+std::expected<model::BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply,
+                                                                  const model::KeptValue* keep = nullptr);
 
 // The events of one stream text: none for a text that is no JSON object, has no "channel" or a
 // channel not decoded, or the error that loses the whole text.

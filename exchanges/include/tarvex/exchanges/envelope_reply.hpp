@@ -7,6 +7,7 @@
 
 #include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/kept_value.hpp"
 #include "tarvex/net/http.hpp"
 
 namespace tarvex::exchanges {
@@ -24,5 +25,15 @@ std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::Http
 std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
                                                                        std::string_view base, std::string_view path,
                                                                        std::string_view query, EnvelopeReader read);
+
+// The same two for a reader told which members its caller reads (`keep`; none: all of them).
+using KeptEnvelopeReader = std::expected<model::BufferedValue, ExchangeError> (*)(std::string_view body,
+                                                                                  const model::KeptValue* keep);
+std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::HttpResult reply, KeptEnvelopeReader read,
+                                                                       const model::KeptValue* keep);
+std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
+                                                                       std::string_view base, std::string_view path,
+                                                                       std::string_view query, KeptEnvelopeReader read,
+                                                                       const model::KeptValue* keep);
 
 }  // namespace tarvex::exchanges

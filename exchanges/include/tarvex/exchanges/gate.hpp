@@ -18,6 +18,7 @@
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/net/http.hpp"
 
@@ -41,8 +42,9 @@ std::unique_ptr<Exchange> make_gate_adapter(AdapterSetup<GateEndpoints> setup, c
 
 // A reply: the body of a 2xx status as one JSON value, else the error its label maps to (the
 // status code standing in for the label of a body that is no Gate error). The status itself
-// selects nothing.
-std::expected<model::BufferedValue, ExchangeError> gate_error(const net::HttpResponse& response);
+// selects nothing. The value holds what `keep` names (none: all of it).
+std::expected<model::BufferedValue, ExchangeError> gate_error(const net::HttpResponse& response,
+                                                              const model::KeptValue* keep = nullptr);
 
 // The events of one stream text, or the error that loses the whole text. `symbols` maps the venue
 // texts of the subscribed markets, `watch` the contracts whose tickers yield derivatives.

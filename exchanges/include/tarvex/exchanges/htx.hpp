@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/symbols.hpp"
+#include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/buffered_value.hpp"
 
 namespace tarvex::exchanges::htx {
@@ -40,8 +41,10 @@ std::unique_ptr<Exchange> make_htx_adapter(AdapterSetup<HtxEndpoints> setup, con
 
 // The whole reply document when its "status" is "ok" or its "code" is 200, else the error its
 // code maps to (a rate limit without its delay). A body that is not JSON is `Deserialization`
-// with the reader's text and position.
-std::expected<model::BufferedValue, ExchangeError> htx_read_envelope(std::string_view body);
+// with the reader's text and position. The document holds what `keep` names beside the
+// envelope's own members (none: all of it).
+std::expected<model::BufferedValue, ExchangeError> htx_read_envelope(std::string_view body,
+                                                                     const model::KeptValue* keep = nullptr);
 // The error of a venue code ("err-code", or "code" as decimal text) and its message.
 ExchangeError htx_error_from_code(std::string_view code, std::string message);
 

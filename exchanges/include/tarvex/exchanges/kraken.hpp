@@ -20,6 +20,7 @@
 #include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
+#include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/candle.hpp"
 #include "tarvex/model/order.hpp"
 
@@ -59,7 +60,10 @@ enum class KrakenInterface : uint8_t { Spot, Futures };
 
 // A spot reply's "result", or the error its first "error" text maps to; a Futures reply whole,
 // or the error its "error" code maps to. A rate limit carries no delay here.
-std::expected<model::BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form);
+// `keep` names what the caller reads of the spot "result", or of the whole Futures reply (the
+// envelope's own members are read beside it); none reads everything.
+std::expected<model::BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form,
+                                                                const model::KeptValue* keep = nullptr);
 
 // The decimal under `key` of an object; "missing field {}" when the value has none.
 std::expected<model::Decimal, ExchangeError> kraken_decimal_field(const model::BufferedValue& value,

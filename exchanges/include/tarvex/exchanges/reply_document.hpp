@@ -5,8 +5,10 @@
 // has its members in that order. Venues whose replies are read member by member, rather than
 // into records, read them this way.
 #include <expected>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -19,6 +21,24 @@ namespace tarvex::exchanges {
 std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text);
 // The same holding only the members `keep` names (the failures are the same).
 std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue& keep);
+
+// The whole text read whole where `keep` is none, else as the overload above.
+std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue* keep);
+
+// What an envelope reader reads: the members its caller names (`keep`) and, whole beside them,
+// the envelope's own members; none where the caller reads the whole document.
+class EnvelopeKeep {
+public:
+    EnvelopeKeep(const model::KeptValue* keep, std::initializer_list<std::string_view> own);
+    EnvelopeKeep(const EnvelopeKeep&) = delete;
+    EnvelopeKeep& operator=(const EnvelopeKeep&) = delete;
+    const model::KeptValue* get() const { return whole_ ? nullptr : &value_; }
+
+private:
+    bool whole_;
+    std::vector<model::KeptMember> members_;
+    model::KeptValue value_;
+};
 
 // Puts every object of `value`, at any depth, in key order, keeping the last of repeated keys.
 void order_document(model::BufferedValue& value);

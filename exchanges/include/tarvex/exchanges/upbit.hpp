@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/net/http.hpp"
 
@@ -41,9 +42,11 @@ std::string upbit_market_code(const model::Symbol& symbol);
 // KRW), else the whole code as base with an empty quote; both upper-cased.
 model::Symbol upbit_market_symbol(std::string_view code);
 
-// A reply of status 2xx as its document, whatever it holds; any other status as the error its
-// "error" object's name and message (and the status) map to.
-std::expected<model::BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply);
+// A reply of status 2xx as its document, whatever it holds (holding what `keep` names; none: all
+// of it); any other status as the error its "error" object's name and message (and the status)
+// map to.
+std::expected<model::BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply,
+                                                               const model::KeptValue* keep = nullptr);
 // json_decimal of the member under `key` ("missing field {}" without one).
 std::expected<model::Decimal, ExchangeError> upbit_decimal_field(const model::BufferedValue& value, std::string_view key);
 // A float member: a JSON number, or a text holding one.

@@ -78,10 +78,12 @@ private:
                                                                    std::optional<std::string> uri);
     friend std::expected<model::BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter,
                                                                            std::string_view path,
-                                                                           std::string_view query);
+                                                                           std::string_view query,
+                                                                           const model::KeptValue* keep);
     friend std::expected<model::BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
                                                                             std::string_view path,
-                                                                            std::string_view body);
+                                                                            std::string_view body,
+                                                                            const model::KeptValue* keep);
 
     std::expected<void, ExchangeError> route_check() const;
     // Sends the subscription of one (product, channel) pair and remembers the pair once.
@@ -119,12 +121,15 @@ private:
 // subscription (without): ES256 over the header and claims, exp = nbf + 120.
 std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri);
 // One GET of `path` with `query` (encoded, without "?", possibly empty: then no "?"); the reply
-// document.
+// document, holding what `keep` names (none: all of it).
 std::expected<model::BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
-                                                                std::string_view query);
-// One POST of the JSON `body` (sent as it is, an empty one included) to `path`; the reply document.
+                                                                std::string_view query,
+                                                                const model::KeptValue* keep = nullptr);
+// One POST of the JSON `body` (sent as it is, an empty one included) to `path`; the reply
+// document, as coinbase_get holds it.
 std::expected<model::BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
-                                                                 std::string_view path, std::string_view body);
+                                                                 std::string_view path, std::string_view body,
+                                                                 const model::KeptValue* keep = nullptr);
 
 // Milliseconds since the Unix epoch, the clock tokens and candle windows read.
 uint64_t coinbase_clock();

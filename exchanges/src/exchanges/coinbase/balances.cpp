@@ -20,7 +20,14 @@ std::expected<model::Decimal, ExchangeError> balance_amount(const BufferedValue&
 }  // namespace
 
 std::expected<std::vector<model::Balance>, ExchangeError> CoinbaseAdapter::balances() {
-    auto reply = coinbase_get(*this, "/api/v3/brokerage/accounts", "");
+    static constexpr model::KeptMember amount_members[] = {{"value"}};
+    static constexpr model::KeptValue amount{amount_members};
+    static constexpr model::KeptMember account_members[] = {
+        {"available_balance", &amount}, {"hold", &amount}, {"currency"}};
+    static constexpr model::KeptValue account{account_members};
+    static constexpr model::KeptMember accounts_members[] = {{"accounts", &account}};
+    static constexpr model::KeptValue accounts_keep{accounts_members};
+    auto reply = coinbase_get(*this, "/api/v3/brokerage/accounts", "", &accounts_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* accounts = document_member(*reply, "accounts");
     if (accounts == nullptr || accounts->kind() != Kind::List)

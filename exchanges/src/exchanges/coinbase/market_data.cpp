@@ -104,7 +104,11 @@ std::expected<model::Candle, ExchangeError> coinbase_candle_row(const BufferedVa
 std::expected<model::OrderBookSnapshot, ExchangeError> CoinbaseAdapter::order_book(const model::Symbol& symbol,
                                                                                    uint32_t depth) {
     const std::string query = "product_id=" + percent_encode(coinbase_product_id(symbol)) + "&limit=" + std::to_string(depth);
-    auto document = coinbase_get(*this, "/api/v3/brokerage/product_book", query);
+    static constexpr model::KeptMember side_members[] = {{"bids"}, {"asks"}};
+    static constexpr model::KeptValue sides{side_members};
+    static constexpr model::KeptMember book_members[] = {{"pricebook", &sides}};
+    static constexpr model::KeptValue book{book_members};
+    auto document = coinbase_get(*this, "/api/v3/brokerage/product_book", query, &book);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* pricebook = document_member(*document, "pricebook");
     if (pricebook == nullptr) return std::unexpected(market_deserialization("missing pricebook"));
@@ -125,7 +129,11 @@ std::expected<std::vector<model::Candle>, ExchangeError> CoinbaseAdapter::candle
     const std::string path = "/api/v3/brokerage/products/" + percent_encode(coinbase_product_id(symbol)) + "/candles";
     const std::string query = "granularity=" + std::string(granularity->name) + "&start=" + std::to_string(start) +
                               "&end=" + std::to_string(end);
-    auto document = coinbase_get(*this, path, query);
+    static constexpr model::KeptMember row_members[] = {{"start"}, {"open"}, {"high"}, {"low"}, {"close"}, {"volume"}};
+    static constexpr model::KeptValue row{row_members};
+    static constexpr model::KeptMember candles_members[] = {{"candles", &row}};
+    static constexpr model::KeptValue candles_keep{candles_members};
+    auto document = coinbase_get(*this, path, query, &candles_keep);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* rows = document_member(*document, "candles");
     if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(market_deserialization("missing candles"));
@@ -143,7 +151,11 @@ std::expected<std::vector<model::Candle>, ExchangeError> CoinbaseAdapter::candle
 
 std::expected<model::Ticker, ExchangeError> CoinbaseAdapter::ticker(const model::Symbol& symbol) {
     const std::string path = "/api/v3/brokerage/products/" + percent_encode(coinbase_product_id(symbol)) + "/ticker";
-    auto document = coinbase_get(*this, path, "limit=1");
+    static constexpr model::KeptMember trade_members[] = {{"price"}};
+    static constexpr model::KeptValue trade{trade_members};
+    static constexpr model::KeptMember ticker_members[] = {{"trades", &trade}, {"best_bid"}, {"best_ask"}};
+    static constexpr model::KeptValue ticker_keep{ticker_members};
+    auto document = coinbase_get(*this, path, "limit=1", &ticker_keep);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* trades = document_member(*document, "trades");
     const BufferedValue* first =

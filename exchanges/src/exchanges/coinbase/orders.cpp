@@ -203,7 +203,12 @@ std::expected<model::Order, ExchangeError> CoinbaseAdapter::place_order(const Or
         .object("order_configuration", wrapped)
         .text("product_id", coinbase_product_id(request.symbol))
         .text("side", request.side == model::Side::Buy ? "BUY" : "SELL");
-    auto reply = coinbase_post(*this, "/api/v3/brokerage/orders", body.write());
+    static constexpr model::KeptMember placed_id_members[] = {{"order_id"}};
+    static constexpr model::KeptValue placed_id{placed_id_members};
+    static constexpr model::KeptMember placed_members[] = {
+        {"success"}, {"error_response"}, {"success_response", &placed_id}, {"order_id"}};
+    static constexpr model::KeptValue placed{placed_members};
+    auto reply = coinbase_post(*this, "/api/v3/brokerage/orders", body.write(), &placed);
     if (!reply) return std::unexpected(std::move(reply.error()));
     auto id = order_placed_id(*reply);
     if (!id) return std::unexpected(std::move(id.error()));
@@ -211,8 +216,10 @@ std::expected<model::Order, ExchangeError> CoinbaseAdapter::place_order(const Or
 }
 
 std::expected<void, ExchangeError> CoinbaseAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
+    static constexpr model::KeptMember cancel_members[] = {{"results"}};
+    static constexpr model::KeptValue cancel_results{cancel_members};
     auto reply = coinbase_post(*this, "/api/v3/brokerage/orders/batch_cancel",
-                               fill_stream_template(R"({"order_ids":["{}"]})", {order_id}));
+                               fill_stream_template(R"({"order_ids":["{}"]})", {order_id}), &cancel_results);
     if (!reply) return std::unexpected(std::move(reply.error()));
     // An accepted reply covers the request; the venue's verdict on the order is its result's own.
     if (auto refused = cancel_refusal(*reply)) return std::unexpected(std::move(*refused));
@@ -223,7 +230,9 @@ std::expected<model::Order, ExchangeError> CoinbaseAdapter::query_order(const mo
                                                                         std::string_view order_id) {
     auto segment = order_id_segment(order_id);
     if (!segment) return std::unexpected(std::move(segment.error()));
-    auto reply = coinbase_get(*this, "/api/v3/brokerage/orders/historical/" + *segment, "");
+    static constexpr model::KeptMember order_members[] = {{"order"}};
+    static constexpr model::KeptValue order_keep{order_members};
+    auto reply = coinbase_get(*this, "/api/v3/brokerage/orders/historical/" + *segment, "", &order_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* order = document_member(*reply, "order");
     if (order == nullptr) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
@@ -234,7 +243,9 @@ std::expected<std::vector<model::Order>, ExchangeError> CoinbaseAdapter::open_or
     const std::optional<model::Symbol>& symbol) {
     std::string query = "order_status=OPEN";
     if (symbol) query.append("&product_id=").append(percent_encode(coinbase_product_id(*symbol)));
-    auto reply = coinbase_get(*this, "/api/v3/brokerage/orders/historical/batch", query);
+    static constexpr model::KeptMember orders_members[] = {{"orders"}};
+    static constexpr model::KeptValue orders_keep{orders_members};
+    auto reply = coinbase_get(*this, "/api/v3/brokerage/orders/historical/batch", query, &orders_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* rows = document_member(*reply, "orders");
     if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing orders"));

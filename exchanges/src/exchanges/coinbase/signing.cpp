@@ -50,7 +50,8 @@ template <class Build>
 std::expected<BufferedValue, ExchangeError> signing_send(const CoinbaseAdapter& adapter,
                                                          const net::HttpTransport& transport,
                                                          const std::optional<Credentials>& held,
-                                                         const std::string& uri, Build&& build_request) {
+                                                         const std::string& uri, const model::KeptValue* keep,
+                                                         Build&& build_request) {
     SecretString token;
     const auto build = [&]() -> net::RequestBuild::Result {
         auto made = coinbase_jwt(adapter, uri);
@@ -71,7 +72,7 @@ std::expected<BufferedValue, ExchangeError> signing_send(const CoinbaseAdapter& 
         hide_secrets(reply->body, {(*credentials)->api_key.view(), (*credentials)->api_secret.view(), token.view(),
                                    (*credentials)->extra ? (*credentials)->extra->view() : std::string_view()});
     }
-    return coinbase_error(*reply);
+    return coinbase_error(*reply, keep);
 }
 
 }  // namespace
@@ -103,31 +104,33 @@ std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& a
 }
 
 std::expected<BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
-                                                         std::string_view query) {
+                                                         std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url;
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path);
     if (!query.empty()) url.append("?").append(query);
-    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "GET " + adapter.uri_host_ + std::string(path),
+    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "GET " + adapter.uri_host_ + std::string(path), keep,
                         [&] { return net::HttpRequest(net::HttpMethod::Get, url); });
 }
 
 std::expected<BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter, std::string_view path,
-                                                          std::string_view body) {
+                                                          std::string_view body, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     const std::string url = adapter.rest_base_ + std::string(path);
-    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "POST " + adapter.uri_host_ + std::string(path), [&] {
+    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "POST " + adapter.uri_host_ + std::string(path), keep, [&] {
         net::HttpRequest request(net::HttpMethod::Post, url, std::string(body));
         request.header("Content-Type", "application/json");
         return request;
     });
 }
 
-std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply) {
-    if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body);
+std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
+    if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body, keep);
     // A body that is not JSON counts as null: only the status rules can then hold.
-    auto document = read_document(reply.body);
+    static constexpr model::KeptMember error_members[] = {{"error"}, {"message"}};
+    static constexpr model::KeptValue error_keep{error_members};
+    auto document = read_document(reply.body, error_keep);
     const BufferedValue none;
     const BufferedValue& body = document ? *document : none;
     std::string code = signing_text_member(body, "error");

@@ -94,7 +94,10 @@ std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view te
 
 std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view text, std::optional<uint64_t>& sequence) {
     sequence.reset();
-    auto message = parse_stream_message(text);
+    // Only these members of a message are read; the rest is checked and let go.
+    static constexpr model::KeptMember message_members[] = {{"sequence_num"}, {"channel"}, {"events"}};
+    static constexpr model::KeptValue message_keep{message_members};
+    auto message = parse_stream_message(text, message_keep);
     if (!message || message->kind() != Kind::Object) return Events{};
     // Read before anything can fail: a message lost to a fault still took its place in the count.
     if (const BufferedValue* number = find_member(*message, "sequence_num");

@@ -111,12 +111,15 @@ private:
     friend struct GateAdapterAccess;
     friend std::expected<model::BufferedValue, ExchangeError> gate_public_request(const GateAdapter& adapter,
                                                                                   std::string_view path,
-                                                                                  std::string_view query);
+                                                                                  std::string_view query,
+                                                                                  const model::KeptValue* keep,
+                                                                                  bool in_poll);
     friend std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const GateAdapter& adapter,
                                                                                   net::HttpMethod method,
                                                                                   std::string_view path,
                                                                                   std::string_view query,
-                                                                                  std::string_view body);
+                                                                                  std::string_view body,
+                                                                                  const model::KeptValue* keep);
     friend std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& adapter,
                                                                        const OrderRequest& request);
     friend std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
@@ -159,14 +162,18 @@ private:
 };
 
 // One unsigned GET of `path` ("/api/v4/spot/tickers") with `query` (encoded, without "?"); the
-// reply read by gate_error.
+// reply read by gate_error, holding what `keep` names.
+// `in_poll`: sent from inside a poll, so once and within the short deadline a poll can wait for.
 std::expected<model::BufferedValue, ExchangeError> gate_public_request(const GateAdapter& adapter, std::string_view path,
-                                                                       std::string_view query);
+                                                                       std::string_view query,
+                                                                       const model::KeptValue* keep = nullptr,
+                                                                       bool in_poll = false);
 // One signed request: "KEY", "SIGN", "Timestamp", and "Content-Type" with a non-empty JSON
-// `body`; the reply read by gate_error.
+// `body`; the reply read by gate_error, holding what `keep` names.
 std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const GateAdapter& adapter,
                                                                        net::HttpMethod method, std::string_view path,
-                                                                       std::string_view query, std::string_view body);
+                                                                       std::string_view query, std::string_view body,
+                                                                       const model::KeptValue* keep = nullptr);
 std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& adapter, const OrderRequest& request);
 
 // The lower-case hex HMAC-SHA512 of `text` under `secret`.

@@ -47,8 +47,14 @@ constexpr model::RecordSpec<RawFuturesAccount> raw_futures_account{
 }  // namespace
 
 std::expected<std::vector<model::Balance>, ExchangeError> GateAdapter::balances() {
+    // The fields of the account records; nothing else of the reply is built.
+    static constexpr model::KeptMember account_members[] = {{"currency"}, {"available"}, {"locked"}};
+    static constexpr model::KeptValue account_keep{account_members};
+    static constexpr model::KeptMember futures_account_members[] = {{"currency"}, {"total"}, {"available"}};
+    static constexpr model::KeptValue futures_account_keep{futures_account_members};
     auto reply = gate_signed_request(*this, net::HttpMethod::Get,
-                                     futures() ? "/api/v4/futures/usdt/accounts" : "/api/v4/spot/accounts", "", "");
+                                     futures() ? "/api/v4/futures/usdt/accounts" : "/api/v4/spot/accounts", "", "",
+                                     futures() ? &futures_account_keep : &account_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (futures()) {
         auto account = read_value_reply(std::move(*reply), raw_futures_account);

@@ -92,6 +92,18 @@ constexpr model::FieldSpec<RawFuturesDepth> futures_depth_fields[] = {
 constexpr model::RecordSpec<RawFuturesDepth> raw_futures_depth{
     "struct RawFuturesDepth", "struct RawFuturesDepth with 3 elements", futures_depth_fields};
 
+// What each reader reads of its reply, the fields of its records; nothing else is built.
+constexpr model::KeptMember ticker_members[] = {{"last"}, {"highest_bid"}, {"lowest_ask"}, {"base_volume"}};
+constexpr model::KeptValue ticker_keep{ticker_members};
+constexpr model::KeptMember futures_ticker_members[] = {{"last"}, {"volume_24h_base"}};
+constexpr model::KeptValue futures_ticker_keep{futures_ticker_members};
+constexpr model::KeptMember futures_candle_members[] = {{"t"}, {"o"}, {"h"}, {"l"}, {"c"}, {"v"}};
+constexpr model::KeptValue futures_candle_keep{futures_candle_members};
+constexpr model::KeptMember depth_members[] = {{"update"}, {"bids"}, {"asks"}};
+constexpr model::KeptValue depth_keep{depth_members};
+constexpr model::KeptMember futures_depth_members[] = {{"id"}, {"bids"}, {"asks"}};
+constexpr model::KeptValue futures_depth_keep{futures_depth_members};
+
 template <class T>
 std::expected<T, ExchangeError> market_read(model::JsonResult<T>&& read) {
     if (!read) return std::unexpected(ExchangeError::deserialization(read.error().display()));
@@ -153,19 +165,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const Gat
     const bool futures = adapter.futures();
     const std::string query = market_query(futures ? "contract" : "currency_pair", symbol) + "&limit=" + std::to_string(depth);
     const std::string_view path = futures ? "/api/v4/futures/usdt/order_book" : "/api/v4/spot/order_book";
-    std::expected<BufferedValue, ExchangeError> reply;
-    if (!in_poll) {
-        reply = gate_public_request(adapter, path, query);
-    } else if (auto routed = adapter.route_check(); !routed) {
-        reply = std::unexpected(std::move(routed.error()));
-    } else {
-        // The public request, sent once within the short deadline a poll can wait for.
-        net::HttpRequest request(net::HttpMethod::Get, adapter.rest_base_ + std::string(path) + "?" + query);
-        prepare_poll_snapshot(request);
-        auto sent = adapter.setup_.transport->execute(request);
-        if (sent) reply = gate_error(*sent);
-        else reply = std::unexpected(std::move(sent.error()));
-    }
+    auto reply = gate_public_request(adapter, path, query, futures ? &futures_depth_keep : &depth_keep, in_poll);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (futures) {
         auto raw = market_read(read_value_record(std::move(*reply), raw_futures_depth));
@@ -198,7 +198,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> GateAdapter::order_book(c
 
 std::expected<model::Ticker, ExchangeError> GateAdapter::ticker(const model::Symbol& symbol) {
     if (!futures()) {
-        auto reply = gate_public_request(*this, "/api/v4/spot/tickers", market_query("currency_pair", symbol));
+        auto reply = gate_public_request(*this, "/api/v4/spot/tickers", market_query("currency_pair", symbol), &ticker_keep);
         if (!reply) return std::unexpected(std::move(reply.error()));
         auto raw = market_first_ticker(std::move(*reply), raw_ticker, symbol);
         if (!raw) return std::unexpected(std::move(raw.error()));
@@ -212,7 +212,8 @@ std::expected<model::Ticker, ExchangeError> GateAdapter::ticker(const model::Sym
         }
         return ticker;
     }
-    auto reply = gate_public_request(*this, "/api/v4/futures/usdt/tickers", market_query("contract", symbol));
+    auto reply =
+        gate_public_request(*this, "/api/v4/futures/usdt/tickers", market_query("contract", symbol), &futures_ticker_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     auto raw = market_first_ticker(std::move(*reply), raw_futures_ticker, symbol);
     if (!raw) return std::unexpected(std::move(raw.error()));
@@ -236,7 +237,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> GateAdapter::candles(co
     const std::string query = market_query(futures() ? "contract" : "currency_pair", symbol) +
                               "&interval=" + percent_encode(venue_interval) + "&limit=" + std::to_string(limit);
     auto reply = gate_public_request(*this, futures() ? "/api/v4/futures/usdt/candlesticks" : "/api/v4/spot/candlesticks",
-                                     query);
+                                     query, futures() ? &futures_candle_keep : nullptr);
     if (!reply) return std::unexpected(std::move(reply.error()));
     // In the reply's order, which is not sorted here.
     if (futures()) {

@@ -215,8 +215,10 @@ std::expected<model::Order, ExchangeError> GateAdapter::place_order(const OrderR
 std::expected<void, ExchangeError> GateAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     auto path = order_path(futures() ? "/api/v4/futures/usdt/orders/" : "/api/v4/spot/orders/", order_id);
     if (!path) return std::unexpected(std::move(path.error()));
+    // Nothing of the reply is read: an accepted reply is the cancellation.
+    static constexpr model::KeptValue nothing{};
     auto reply = gate_signed_request(*this, net::HttpMethod::Delete, *path,
-                                     futures() ? std::string() : order_query("currency_pair", symbol), "");
+                                     futures() ? std::string() : order_query("currency_pair", symbol), "", &nothing);
     if (!reply) return std::unexpected(std::move(reply.error()));
     return {};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "exchanges/gateio/adapter.hpp"
+#include "tarvex/exchanges/book_resync.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -47,15 +48,17 @@ ExchangeError signing_error_of(const net::HttpResponse& response) {
     return ExchangeError::exchange(quote_reply(label), std::move(message));
 }
 
-std::expected<model::BufferedValue, ExchangeError> signing_reply(net::HttpResult reply) {
+std::expected<model::BufferedValue, ExchangeError> signing_reply(net::HttpResult reply, const model::KeptValue* keep) {
     if (!reply) return std::unexpected(std::move(reply.error()));
-    return gate_error(*reply);
+    return gate_error(*reply, keep);
 }
 
 }  // namespace
 
-std::expected<model::BufferedValue, ExchangeError> gate_error(const net::HttpResponse& response) {
-    if (response.status >= 200 && response.status <= 299) return parse_stream_message(response.body);
+std::expected<model::BufferedValue, ExchangeError> gate_error(const net::HttpResponse& response,
+                                                              const model::KeptValue* keep) {
+    if (response.status >= 200 && response.status <= 299)
+        return keep != nullptr ? parse_stream_message(response.body, *keep) : parse_stream_message(response.body);
     return std::unexpected(signing_error_of(response));
 }
 
@@ -76,17 +79,21 @@ std::string gate_signing_text(std::string_view method, std::string_view path, st
 }
 
 std::expected<model::BufferedValue, ExchangeError> gate_public_request(const GateAdapter& adapter, std::string_view path,
-                                                                       std::string_view query) {
+                                                                       std::string_view query, const model::KeptValue* keep,
+                                                                       bool in_poll) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url;
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path).append("?").append(query);
-    return signing_reply(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+    net::HttpRequest request(net::HttpMethod::Get, std::move(url));
+    if (in_poll) prepare_poll_snapshot(request);
+    return signing_reply(adapter.setup_.transport->execute(request), keep);
 }
 
 std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const GateAdapter& adapter,
                                                                        net::HttpMethod method, std::string_view path,
-                                                                       std::string_view query, std::string_view body) {
+                                                                       std::string_view query, std::string_view body,
+                                                                       const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
@@ -116,7 +123,7 @@ std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const Gat
     };
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (reply) hide_secrets(reply->body, {api_key, api_secret, signature.view()});
-    return signing_reply(std::move(reply));
+    return signing_reply(std::move(reply), keep);
 }
 
 }  // namespace tarvex::exchanges::gate

@@ -326,7 +326,10 @@ std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
 
 std::expected<std::vector<Event>, ExchangeError> gate_decode_message(std::string_view text, const SymbolMap& symbols,
                                                                      const DerivativesWatch& watch) {
-    auto message = parse_stream_message(text);
+    // Only these members of a message are read; the rest is checked and let go.
+    static constexpr model::KeptMember message_members[] = {{"event"}, {"channel"}, {"result"}};
+    static constexpr model::KeptValue message_keep{message_members};
+    auto message = parse_stream_message(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
     const std::string* event = optional_stream_text(*message, "event");
     const std::string* channel = optional_stream_text(*message, "channel");

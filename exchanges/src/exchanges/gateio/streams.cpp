@@ -116,7 +116,9 @@ void GateAdapter::restart_private(std::vector<model::Event>& events) {
 
 std::expected<std::string, ExchangeError> GateAdapter::futures_user_id() {
     if (futures_user_id_) return *futures_user_id_;
-    auto reply = gate_signed_request(*this, net::HttpMethod::Get, "/api/v4/futures/usdt/accounts", "", "");
+    static constexpr model::KeptMember user_members[] = {{"user"}};
+    static constexpr model::KeptValue user_keep{user_members};
+    auto reply = gate_signed_request(*this, net::HttpMethod::Get, "/api/v4/futures/usdt/accounts", "", "", &user_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const model::BufferedValue* user = find_member(*reply, "user");
     if (user == nullptr) return std::unexpected(ExchangeError::deserialization("futures account has no user id"));

@@ -72,10 +72,12 @@ private:
     friend struct HtxAdapterAccess;
     friend std::expected<model::BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter,
                                                                                  std::string_view path,
-                                                                                 std::string_view query);
+                                                                                 std::string_view query,
+                                                                                 const model::KeptValue* keep);
     friend std::expected<model::BufferedValue, ExchangeError> htx_signed_request(
         const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
-        const std::vector<std::pair<std::string, std::string>>& params, std::string_view body);
+        const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
+        const model::KeptValue* keep);
     friend std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
 
     // UsdMFutures and CoinMFutures take the linear-swap paths, Spot and Margin the spot paths.
@@ -118,14 +120,16 @@ private:
 };
 
 // One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the
-// whole reply document.
+// reply document, holding what `keep` names (as htx_read_envelope takes it).
 std::expected<model::BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
-                                                                      std::string_view query);
+                                                                      std::string_view query,
+                                                                      const model::KeptValue* keep = nullptr);
 // One signed request (signature version 2): the signature parameters and `params` sorted by name
-// in the query, `body` (when not empty) as the JSON body; the whole reply document.
+// in the query, `body` (when not empty) as the JSON body; the reply document, as above.
 std::expected<model::BufferedValue, ExchangeError> htx_signed_request(
     const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
-    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body);
+    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
+    const model::KeptValue* keep = nullptr);
 // The spot account id, asked of the venue once and then kept; a failed lookup keeps nothing.
 std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
 
@@ -156,8 +160,10 @@ std::optional<model::Candle> htx_next_kline(model::BufferedList::const_iterator&
 std::vector<model::Balance> balances_from_map(std::map<std::string, std::pair<model::Decimal, model::Decimal>> totals);
 void sort_balances(std::vector<model::Balance>& balances);
 
-// The readers of a stream text already read whole, which the poll reads once for the ping
-// check and the decoder alike.
+// A stream text read once for the ping check and the decoders alike, holding the members they
+// read at its top; the rest is checked and let go.
+std::expected<model::BufferedValue, ExchangeError> htx_read_message(std::string_view text);
+// The readers of a stream text already read that way.
 std::optional<std::string> htx_pong_for_value(const model::BufferedValue& message);
 std::expected<std::vector<model::Event>, ExchangeError> htx_decode_message_value(const model::BufferedValue& message,
                                                                                  const SymbolMap& symbols);

@@ -59,8 +59,12 @@ void sort_balances(std::vector<model::Balance>& balances) {
 
 std::expected<std::vector<model::Balance>, ExchangeError> HtxAdapter::balances() {
     if (linear()) {
+        static constexpr model::KeptMember account_members[] = {{"margin_asset"}, {"margin_available"}, {"margin_frozen"}};
+        static constexpr model::KeptValue account{account_members};
+        static constexpr model::KeptMember accounts_members[] = {{"data", &account}};
+        static constexpr model::KeptValue accounts{accounts_members};
         auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_account_info",
-                                           {}, "{}");
+                                           {}, "{}", &accounts);
         if (!document) return std::unexpected(std::move(document.error()));
         const BufferedValue* data = document_member(*document, "data");
         if (data == nullptr || data->kind() != Kind::List)
@@ -71,7 +75,13 @@ std::expected<std::vector<model::Balance>, ExchangeError> HtxAdapter::balances()
     if (!account) return std::unexpected(std::move(account.error()));
     // The lookup keeps only ids that stand as one path segment.
     const std::string path = "/v1/account/accounts/" + path_segment(*account).value_or("") + "/balance";
-    auto document = htx_signed_request(*this, net::HttpMethod::Get, path, {}, "");
+    static constexpr model::KeptMember row_members[] = {{"currency"}, {"type"}, {"balance"}};
+    static constexpr model::KeptValue row{row_members};
+    static constexpr model::KeptMember list_members[] = {{"list", &row}};
+    static constexpr model::KeptValue list{list_members};
+    static constexpr model::KeptMember balance_members[] = {{"data", &list}};
+    static constexpr model::KeptValue balance_reply{balance_members};
+    auto document = htx_signed_request(*this, net::HttpMethod::Get, path, {}, "", &balance_reply);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = document_member(*document, "data");
     const BufferedValue* rows = data != nullptr ? document_member(*data, "list") : nullptr;

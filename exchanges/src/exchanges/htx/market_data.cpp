@@ -37,6 +37,20 @@ std::expected<model::Decimal, ExchangeError> market_level_price(const BufferedVa
 
 const BufferedValue* market_tick(const BufferedValue& document) { return document_member(document, "tick"); }
 
+// What each reader reads of its reply beside the envelope; nothing else is built.
+constexpr model::KeptMember kline_members[] = {{"id"}, {"open"}, {"high"}, {"low"}, {"close"}, {"amount"}};
+constexpr model::KeptValue kline{kline_members};
+constexpr model::KeptMember klines_members[] = {{"data", &kline}};
+constexpr model::KeptValue klines{klines_members};
+constexpr model::KeptMember ticker_members[] = {{"close"}, {"bid"}, {"ask"}, {"amount"}};
+constexpr model::KeptValue ticker_tick{ticker_members};
+constexpr model::KeptMember merged_members[] = {{"tick", &ticker_tick}, {"ts"}};
+constexpr model::KeptValue merged{merged_members};
+constexpr model::KeptMember depth_members[] = {{"version"}, {"bids"}, {"asks"}, {"ts"}};
+constexpr model::KeptValue depth_tick{depth_members};
+constexpr model::KeptMember depth_reply_members[] = {{"tick", &depth_tick}};
+constexpr model::KeptValue depth_reply{depth_reply_members};
+
 }  // namespace
 
 std::string_view htx_period(std::string_view interval) {
@@ -79,7 +93,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(con
     const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) +
                               "&period=" + percent_encode(htx_period(interval)) + "&size=" + std::to_string(limit);
     auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/history/kline" : "/market/history/kline",
-                                       query);
+                                       query, &klines);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = document_member(*document, "data");
     if (data == nullptr || data->kind() != Kind::List)
@@ -98,7 +112,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(con
 std::expected<model::Ticker, ExchangeError> HtxAdapter::ticker(const model::Symbol& symbol) {
     const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol));
     auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/detail/merged" : "/market/detail/merged",
-                                       query);
+                                       query, &merged);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* tick = market_tick(*document);
     if (tick == nullptr) return std::unexpected(ExchangeError::deserialization("missing tick"));
@@ -118,7 +132,8 @@ std::expected<model::OrderBookSnapshot, ExchangeError> HtxAdapter::order_book(co
     // The venue's step0 book holds every level it has; the depth is neither sent nor applied.
     const std::string query =
         (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) + "&type=step0";
-    auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/depth" : "/market/depth", query);
+    auto document =
+        htx_public_request(*this, linear() ? "/linear-swap-ex/market/depth" : "/market/depth", query, &depth_reply);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* tick = market_tick(*document);
     if (tick == nullptr) return std::unexpected(ExchangeError::deserialization("missing tick"));

@@ -37,8 +37,9 @@ ExchangeError htx_error_from_code(std::string_view code, std::string message) {
     return ExchangeError::exchange(quote_reply(code), std::move(message));
 }
 
-std::expected<BufferedValue, ExchangeError> htx_read_envelope(std::string_view body) {
-    auto document = read_document(body);
+std::expected<BufferedValue, ExchangeError> htx_read_envelope(std::string_view body, const model::KeptValue* keep) {
+    const EnvelopeKeep envelope(keep, {"status", "code", "message", "err-code", "err-msg"});
+    auto document = read_document(body, envelope.get());
     if (!document) return document;
     if (document->kind() != Kind::Object) return std::unexpected(htx_error_from_code("", ""));
     const std::string* status = envelope_text(document_member(*document, "status"));
@@ -76,14 +77,15 @@ SecretString htx_signature(const SecretString& secret, std::string_view method, 
 }
 
 std::expected<BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
-                                                               std::string_view query) {
+                                                               std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, htx_read_envelope);
+    return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, htx_read_envelope, keep);
 }
 
 std::expected<BufferedValue, ExchangeError> htx_signed_request(
     const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
-    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body) {
+    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
+    const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
@@ -131,7 +133,7 @@ std::expected<BufferedValue, ExchangeError> htx_signed_request(
         hide_secrets(reply->body,
                      {api_key, (*credentials)->api_secret.view(), signature.view(), encoded_signature.view()});
     }
-    return envelope_reply_data(std::move(reply), htx_read_envelope);
+    return envelope_reply_data(std::move(reply), htx_read_envelope, keep);
 }
 
 std::string htx_id_text(const BufferedValue& value) {
@@ -142,7 +144,11 @@ std::string htx_id_text(const BufferedValue& value) {
 
 std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter) {
     if (adapter.spot_account_id_) return *adapter.spot_account_id_;
-    auto document = htx_signed_request(adapter, net::HttpMethod::Get, "/v1/account/accounts", {}, "");
+    static constexpr model::KeptMember account_members[] = {{"type"}, {"id"}};
+    static constexpr model::KeptValue account{account_members};
+    static constexpr model::KeptMember accounts_members[] = {{"data", &account}};
+    static constexpr model::KeptValue accounts{accounts_members};
+    auto document = htx_signed_request(adapter, net::HttpMethod::Get, "/v1/account/accounts", {}, "", &accounts);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = document_member(*document, "data");
     if (data == nullptr || data->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing accounts"));

@@ -322,8 +322,18 @@ std::optional<std::string> htx_pong_for_value(const BufferedValue& message) {
     return std::nullopt;
 }
 
+std::expected<BufferedValue, ExchangeError> htx_read_message(std::string_view text) {
+    // Every member a decoder or the ping check reads at the top of a message of any stream.
+    static constexpr model::KeptMember message_members[] = {
+        {"ping"},   {"op"},           {"ts"},           {"action"},          {"data"},        {"ch"},          {"tick"},
+        {"topic"},  {"contract_code"}, {"direction"},   {"order_id_str"},    {"order_id"},    {"client_order_id"},
+        {"order_price_type"}, {"status"}, {"volume"},   {"trade_volume"},    {"price"},       {"trade_avg_price"}};
+    static constexpr model::KeptValue message_keep{message_members};
+    return parse_stream_message(text, message_keep);
+}
+
 std::optional<std::string> htx_pong_for(std::string_view text) {
-    auto message = parse_stream_message(text);
+    auto message = htx_read_message(text);
     return message ? htx_pong_for_value(*message) : std::nullopt;
 }
 
@@ -338,7 +348,7 @@ std::expected<std::vector<Event>, ExchangeError> htx_decode_message_value(const 
 }
 
 std::expected<std::vector<Event>, ExchangeError> htx_decode_message(std::string_view text, const SymbolMap& symbols) {
-    auto message = parse_stream_message(text);
+    auto message = htx_read_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     return htx_decode_message_value(*message, symbols);
 }

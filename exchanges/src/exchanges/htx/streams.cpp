@@ -55,7 +55,7 @@ void HtxAdapter::drain_other(std::unique_ptr<net::WsConnection>& connection, Tak
         net::WsReceived item = connection->recv();
         if (!item || !item->has_value()) return;
         // A text that is no JSON is passed over.
-        auto message = parse_stream_message(**item);
+        auto message = htx_read_message(**item);
         if (!message) continue;
         if (auto pong = htx_pong_for_value(*message)) {
             (void)connection->send(*pong);  // a refused answer is dropped; the connection then ends
@@ -77,7 +77,7 @@ std::vector<model::Event> HtxAdapter::poll_events() {
             std::ranges::move(*hot, std::back_inserter(events));
             return;
         }
-        auto message = parse_stream_message(text);
+        auto message = htx_read_message(text);
         if (!message) return;
         if (auto pong = htx_pong_for_value(*message)) {
             (void)public_stream_.send(*pong);

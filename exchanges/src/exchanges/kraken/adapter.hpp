@@ -99,17 +99,21 @@ private:
     friend struct KrakenAdapterAccess;
     friend std::expected<model::BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter,
                                                                                     std::string_view path,
-                                                                                    const FormFields& fields);
+                                                                                    const FormFields& fields,
+                                                                                    const model::KeptValue* keep);
     friend std::expected<model::BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
                                                                                             net::HttpMethod method,
                                                                                             std::string_view path,
-                                                                                            const FormFields& fields);
+                                                                                            const FormFields& fields,
+                                                                                            const model::KeptValue* keep);
     friend std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
                                                                                 std::string_view path,
-                                                                                std::string_view query);
+                                                                                std::string_view query,
+                                                                                const model::KeptValue* keep);
     friend std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
                                                                                         std::string_view path,
-                                                                                        std::string_view query);
+                                                                                        std::string_view query,
+                                                                                        const model::KeptValue* keep);
 
     // UsdMFutures and CoinMFutures take the Futures paths, Spot and Margin the spot paths (the
     // route check then refuses CoinMFutures and Margin).
@@ -173,23 +177,28 @@ private:
     std::optional<PendingChallenge> challenge_;
 };
 
+// Each request reads what `keep` names of the reply (as kraken_error takes it; none: all of it).
 // The spot signed POST: "nonce" and the fields as the form body, signed with API-Sign; the
 // reply's "result".
 std::expected<model::BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
-                                                                         const FormFields& fields);
+                                                                         const FormFields& fields,
+                                                                         const model::KeptValue* keep = nullptr);
 // The Futures signed call: the fields as post data (the query of a GET, else the body), signed
 // with Authent; the whole reply document.
 std::expected<model::BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
                                                                                  net::HttpMethod method,
                                                                                  std::string_view path,
-                                                                                 const FormFields& fields);
+                                                                                 const FormFields& fields,
+                                                                                 const model::KeptValue* keep = nullptr);
 // The spot public GET of `path` with `query` (encoded; the "?" always written); the "result".
 std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
-                                                                     std::string_view path, std::string_view query);
+                                                                     std::string_view path, std::string_view query,
+                                                                     const model::KeptValue* keep = nullptr);
 // The Futures public GET (the "?" only before a query); the whole reply document.
 std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
                                                                              std::string_view path,
-                                                                             std::string_view query);
+                                                                             std::string_view query,
+                                                                             const model::KeptValue* keep = nullptr);
 
 // The signing key a Base64 secret decodes to (trimmed first), or none; and the signature under
 // it, which without a key is `InvalidCredentials` "api secret must be valid base64".

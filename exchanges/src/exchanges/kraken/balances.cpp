@@ -22,12 +22,27 @@ ExchangeError balance_out_of_range(const std::string& asset) {
     return ExchangeError::deserialization("balance of " + asset + " out of range");
 }
 
+// What the balance readers read: the figures of each asset, which stands under its name.
+constexpr model::KeptMember spot_balance_members[] = {{"hold_trade"}, {"balance"}};
+constexpr model::KeptValue spot_balance{spot_balance_members, nullptr, true, false};
+constexpr model::KeptValue spot_balances{{}, &spot_balance, false};
+constexpr model::KeptMember futures_balance_members[] = {{"available"}, {"quantity"}};
+constexpr model::KeptValue futures_balance{futures_balance_members, nullptr, true, false};
+constexpr model::KeptValue futures_currencies{{}, &futures_balance, false};
+constexpr model::KeptMember flex_members[] = {{"currencies", &futures_currencies}};
+constexpr model::KeptValue flex{flex_members};
+constexpr model::KeptMember accounts_members[] = {{"flex", &flex}};
+constexpr model::KeptValue accounts{accounts_members};
+constexpr model::KeptMember futures_accounts_members[] = {{"accounts", &accounts}};
+constexpr model::KeptValue futures_accounts{futures_accounts_members};
+
 }  // namespace
 
 std::expected<std::vector<model::Balance>, ExchangeError> KrakenAdapter::balances() {
     std::vector<model::Balance> balances;
     if (futures()) {
-        auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Get, "/derivatives/api/v3/accounts", {});
+        auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Get, "/derivatives/api/v3/accounts", {},
+                                                   &futures_accounts);
         if (!reply) return std::unexpected(std::move(reply.error()));
         const BufferedValue* accounts = document_member(*reply, "accounts");
         const BufferedValue* flex = accounts != nullptr ? document_member(*accounts, "flex") : nullptr;
@@ -41,7 +56,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> KrakenAdapter::balance
             balances.push_back({asset, available, held->is_negative() ? Decimal{} : *held});
         }
     } else {
-        auto result = kraken_signed_request(*this, "/0/private/BalanceEx", {});
+        auto result = kraken_signed_request(*this, "/0/private/BalanceEx", {}, &spot_balances);
         if (!result) return std::unexpected(std::move(result.error()));
         if (result->kind() != Kind::Object) return std::unexpected(ExchangeError::deserialization("missing balances"));
         for (const auto& [asset, entry] : result->as_object()) {

@@ -34,6 +34,29 @@ constexpr CandleWidth candle_widths[] = {
     {"4h", "240", "4h"},    {"12h", "", "12h"},    {"1d", "1440", "1d"},   {"1w", "10080", "1w"},
 };
 
+// What each reader reads of its reply; nothing else of it is built.
+constexpr model::KeptMember futures_candle_members[] = {{"time"}, {"open"}, {"high"}, {"low"}, {"close"}, {"volume"}};
+constexpr model::KeptValue futures_candle{futures_candle_members};
+constexpr model::KeptMember futures_candles_members[] = {{"candles", &futures_candle}};
+constexpr model::KeptValue futures_candles{futures_candles_members};
+
+constexpr model::KeptMember book_sides_members[] = {{"bids"}, {"asks"}};
+constexpr model::KeptValue book_sides{book_sides_members};
+constexpr model::KeptMember futures_book_members[] = {{"orderBook", &book_sides}};
+constexpr model::KeptValue futures_book{futures_book_members};
+// The spot result holds its one entry under the pair's key, whatever the venue names it: every
+// member is kept, and only the kind of one that is no object is read.
+constexpr model::KeptValue spot_book_entry{book_sides_members, nullptr, true, false};
+constexpr model::KeptValue spot_book{{}, &spot_book_entry, false};
+
+constexpr model::KeptMember futures_ticker_members[] = {{"symbol"}, {"last"}, {"markPrice"}, {"bid"}, {"ask"}, {"vol24h"}};
+constexpr model::KeptValue futures_ticker{futures_ticker_members};
+constexpr model::KeptMember futures_tickers_members[] = {{"tickers", &futures_ticker}};
+constexpr model::KeptValue futures_tickers{futures_tickers_members};
+constexpr model::KeptMember spot_ticker_members[] = {{"a"}, {"b"}, {"c"}, {"v"}};
+constexpr model::KeptValue spot_ticker_entry{spot_ticker_members, nullptr, true, false};
+constexpr model::KeptValue spot_ticker{{}, &spot_ticker_entry, false};
+
 ExchangeError market_error(std::string text) { return ExchangeError::deserialization(std::move(text)); }
 
 // The value of the first entry of a "result" object, or "empty result".
@@ -111,7 +134,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> KrakenAdapter::candles(
     if (futures()) {
         const std::string path =
             "/api/charts/v1/trade/" + percent_encode(kraken_futures_symbol(symbol)) + "/" + std::string(unit);
-        auto document = kraken_futures_public_get(*this, path, "");
+        auto document = kraken_futures_public_get(*this, path, "", &futures_candles);
         if (!document) return std::unexpected(std::move(document.error()));
         const BufferedValue* rows = document_member(*document, "candles");
         if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(market_error("missing candles"));
@@ -141,14 +164,15 @@ std::expected<model::OrderBookSnapshot, ExchangeError> KrakenAdapter::order_book
     if (futures()) {
         // The venue's whole book; the depth is not sent.
         auto document = kraken_futures_public_get(*this, "/derivatives/api/v3/orderbook",
-                                                  "symbol=" + percent_encode(kraken_futures_symbol(symbol)));
+                                                  "symbol=" + percent_encode(kraken_futures_symbol(symbol)), &futures_book);
         if (!document) return std::unexpected(std::move(document.error()));
         reply = std::move(*document);
         book = document_member(reply, "orderBook");
         if (book == nullptr) return std::unexpected(market_error("missing orderBook"));
     } else {
         auto result = kraken_public_get(
-            *this, "/0/public/Depth", "pair=" + percent_encode(kraken_spot_pair(symbol)) + "&count=" + std::to_string(depth));
+            *this, "/0/public/Depth", "pair=" + percent_encode(kraken_spot_pair(symbol)) + "&count=" + std::to_string(depth),
+            &spot_book);
         if (!result) return std::unexpected(std::move(result.error()));
         reply = std::move(*result);
         auto entry = first_entry(reply);
@@ -164,7 +188,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> KrakenAdapter::order_book
 
 std::expected<model::Ticker, ExchangeError> KrakenAdapter::ticker(const model::Symbol& symbol) {
     if (futures()) {
-        auto document = kraken_futures_public_get(*this, "/derivatives/api/v3/tickers", "");
+        auto document = kraken_futures_public_get(*this, "/derivatives/api/v3/tickers", "", &futures_tickers);
         if (!document) return std::unexpected(std::move(document.error()));
         const std::string product = kraken_futures_symbol(symbol);
         const BufferedValue* tickers = document_member(*document, "tickers");
@@ -190,7 +214,8 @@ std::expected<model::Ticker, ExchangeError> KrakenAdapter::ticker(const model::S
                              readable_decimal(*found, "vol24h").value_or(model::Decimal{}),
                              0};
     }
-    auto result = kraken_public_get(*this, "/0/public/Ticker", "pair=" + percent_encode(kraken_spot_pair(symbol)));
+    auto result =
+        kraken_public_get(*this, "/0/public/Ticker", "pair=" + percent_encode(kraken_spot_pair(symbol)), &spot_ticker);
     if (!result) return std::unexpected(std::move(result.error()));
     auto entry = first_entry(*result);
     if (!entry) return std::unexpected(std::move(entry.error()));

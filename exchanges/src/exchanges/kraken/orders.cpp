@@ -102,6 +102,37 @@ std::optional<OrderType> spot_order_type(std::string_view text) {
     return std::nullopt;
 }
 
+// What the order readers read of their replies; nothing else of them is built.
+constexpr model::KeptMember description_members[] = {{"price"}, {"type"}, {"ordertype"}, {"pair"}};
+constexpr model::KeptValue description{description_members, nullptr, true, false};
+constexpr model::KeptMember spot_order_members[] = {{"descr", &description}, {"status"}, {"vol"}, {"vol_exec"},
+                                                    {"price"}, {"cl_ord_id"}};
+constexpr model::KeptValue spot_order{spot_order_members, nullptr, true, false};
+// Queried orders stand under their ids.
+constexpr model::KeptValue spot_orders_by_id{{}, &spot_order, false};
+constexpr model::KeptMember spot_open_members[] = {{"open", &spot_orders_by_id}};
+constexpr model::KeptValue spot_open{spot_open_members};
+constexpr model::KeptMember spot_placed_members[] = {{"txid"}};
+constexpr model::KeptValue spot_placed{spot_placed_members};
+constexpr model::KeptValue nothing{};
+
+constexpr model::KeptMember futures_nested_members[] = {{"filled"},   {"filledSize"}, {"quantity"},  {"unfilledSize"},
+                                                        {"side"},     {"cliOrdId"},   {"orderType"}, {"limitPrice"}};
+constexpr model::KeptValue futures_nested{futures_nested_members, nullptr, true, false};
+// A listed order holds its fields in "order" or beside its status.
+constexpr model::KeptMember futures_order_members[] = {
+    {"order", &futures_nested}, {"status"},   {"symbol"},    {"order_id"},  {"filled"},     {"filledSize"},
+    {"quantity"},               {"unfilledSize"}, {"side"},  {"cliOrdId"},  {"orderType"},  {"limitPrice"}};
+constexpr model::KeptValue futures_order{futures_order_members};
+constexpr model::KeptMember futures_status_members[] = {{"orders", &futures_order}};
+constexpr model::KeptValue futures_status_reply{futures_status_members};
+constexpr model::KeptMember futures_open_members[] = {{"openOrders", &futures_order}};
+constexpr model::KeptValue futures_open{futures_open_members};
+constexpr model::KeptMember sent_members[] = {{"order_id"}};
+constexpr model::KeptValue sent{sent_members};
+constexpr model::KeptMember futures_sent_members[] = {{"sendStatus", &sent}};
+constexpr model::KeptValue futures_sent{futures_sent_members};
+
 }  // namespace
 
 bool kraken_futures_is_limit(std::string_view order_type) {
@@ -222,7 +253,7 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::place_spot(const Order
     }
     if (request.client_order_id) fields.emplace_back("cl_ord_id", *request.client_order_id);
 
-    auto result = kraken_signed_request(*this, "/0/private/AddOrder", fields);
+    auto result = kraken_signed_request(*this, "/0/private/AddOrder", fields, &spot_placed);
     if (!result) return std::unexpected(std::move(result.error()));
     const BufferedValue* txid = document_member(*result, "txid");
     if (txid == nullptr || txid->kind() != Kind::List || txid->as_list().empty() ||
@@ -246,7 +277,8 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::kraken_place_order(con
     if (request.price) fields.emplace_back("limitPrice", plain(*request.price));
     if (request.client_order_id) fields.emplace_back("cliOrdId", *request.client_order_id);
 
-    auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/sendorder", fields);
+    auto reply =
+        kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/sendorder", fields, &futures_sent);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* status = document_member(*reply, "sendStatus");
     if (status == nullptr) return std::unexpected(order_fault("missing sendStatus"));
@@ -261,14 +293,16 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::query_order(const mode
     if (futures()) {
         // A JSON list of the one id, itself a form value.
         auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/orders/status",
-                                                   {{"orderIds", fill_stream_template("[\"{}\"]", {order_id})}});
+                                                   {{"orderIds", fill_stream_template("[\"{}\"]", {order_id})}},
+                                                   &futures_status_reply);
         if (!reply) return std::unexpected(std::move(reply.error()));
         const BufferedValue* orders = document_member(*reply, "orders");
         if (orders == nullptr || orders->kind() != Kind::List || orders->as_list().empty())
             return std::unexpected(missing());
         return kraken_read_futures_order(symbol, order_id, orders->as_list().front());
     }
-    auto result = kraken_signed_request(*this, "/0/private/QueryOrders", {{"txid", std::string(order_id)}});
+    auto result =
+        kraken_signed_request(*this, "/0/private/QueryOrders", {{"txid", std::string(order_id)}}, &spot_orders_by_id);
     if (!result) return std::unexpected(std::move(result.error()));
     const BufferedValue* order = document_member(*result, order_id);
     if (order == nullptr) return std::unexpected(missing());
@@ -278,8 +312,9 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::query_order(const mode
 std::expected<void, ExchangeError> KrakenAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
     // Whatever the reply says beyond its envelope, an accepted reply is a cancellation.
     auto reply = futures() ? kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/cancelorder",
-                                                           {{"order_id", std::string(order_id)}})
-                           : kraken_signed_request(*this, "/0/private/CancelOrder", {{"txid", std::string(order_id)}});
+                                                           {{"order_id", std::string(order_id)}}, &nothing)
+                           : kraken_signed_request(*this, "/0/private/CancelOrder", {{"txid", std::string(order_id)}},
+                                                   &nothing);
     if (!reply) return std::unexpected(std::move(reply.error()));
     return {};
 }
@@ -288,7 +323,8 @@ std::expected<std::vector<model::Order>, ExchangeError> KrakenAdapter::open_orde
     const std::optional<model::Symbol>& symbol) {
     std::vector<model::Order> orders;
     if (futures()) {
-        auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Get, "/derivatives/api/v3/openorders", {});
+        auto reply =
+            kraken_futures_signed_request(*this, net::HttpMethod::Get, "/derivatives/api/v3/openorders", {}, &futures_open);
         if (!reply) return std::unexpected(std::move(reply.error()));
         const BufferedValue* list = document_member(*reply, "openOrders");
         if (list == nullptr || list->kind() != Kind::List) return std::unexpected(order_fault("missing openOrders"));
@@ -303,7 +339,7 @@ std::expected<std::vector<model::Order>, ExchangeError> KrakenAdapter::open_orde
         }
         return orders;
     }
-    auto result = kraken_signed_request(*this, "/0/private/OpenOrders", {});
+    auto result = kraken_signed_request(*this, "/0/private/OpenOrders", {}, &spot_open);
     if (!result) return std::unexpected(std::move(result.error()));
     const BufferedValue* open = document_member(*result, "open");
     if (open == nullptr || open->kind() != Kind::Object) return std::unexpected(order_fault("missing open orders"));

@@ -52,15 +52,15 @@ ExchangeError futures_error(std::string e) {
     return ExchangeError::exchange("kraken-futures", quote_reply(e));
 }
 
-std::expected<BufferedValue, ExchangeError> read_spot_envelope(std::string_view body) {
-    return kraken_error(body, KrakenInterface::Spot);
+std::expected<BufferedValue, ExchangeError> read_spot_envelope(std::string_view body, const model::KeptValue* keep) {
+    return kraken_error(body, KrakenInterface::Spot, keep);
 }
 
 // A Futures reply: the transport's failure unchanged, the body judged by its envelope whatever
 // the status, and a rate limit given the reply's Retry-After.
-std::expected<BufferedValue, ExchangeError> futures_reply(net::HttpResult reply) {
+std::expected<BufferedValue, ExchangeError> futures_reply(net::HttpResult reply, const model::KeptValue* keep) {
     if (!reply) return std::unexpected(std::move(reply.error()));
-    auto document = kraken_error(reply->body, KrakenInterface::Futures);
+    auto document = kraken_error(reply->body, KrakenInterface::Futures, keep);
     if (!document) {
         if (auto* limited = document.error().get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
             limited->delay = retry_after(reply->headers);
@@ -70,8 +70,15 @@ std::expected<BufferedValue, ExchangeError> futures_reply(net::HttpResult reply)
 
 }  // namespace
 
-std::expected<BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form) {
-    auto document = read_document(body);
+std::expected<BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form,
+                                                         const model::KeptValue* keep) {
+    // The envelope's own members are read whole beside what the caller reads.
+    const model::KeptMember spot_members[] = {{"error", nullptr}, {"result", keep}};
+    const model::KeptValue spot_keep{spot_members};
+    const EnvelopeKeep futures_keep(keep, {"result", "error"});
+    auto document = read_document(body, keep == nullptr                   ? nullptr
+                                        : form == KrakenInterface::Futures ? futures_keep.get()
+                                                                           : &spot_keep);
     if (!document) return document;
     if (form == KrakenInterface::Futures) {
         const std::string* result = envelope_text(document_member(*document, "result"));
@@ -123,7 +130,7 @@ void append_form_fields(std::string& out, const FormFields& fields) {
 }
 
 std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
-                                                                  const FormFields& fields) {
+                                                                  const FormFields& fields, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
@@ -151,12 +158,13 @@ std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter&
     };
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (reply) hide_secrets(reply->body, {api_key, (*credentials)->api_secret.view(), signature.view()});
-    return envelope_reply_data(std::move(reply), read_spot_envelope);
+    return envelope_reply_data(std::move(reply), read_spot_envelope, keep);
 }
 
 std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter, net::HttpMethod method,
                                                                           std::string_view path,
-                                                                          const FormFields& fields) {
+                                                                          const FormFields& fields,
+                                                                          const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
@@ -196,21 +204,22 @@ std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(Kraken
     };
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (reply) hide_secrets(reply->body, {api_key, (*credentials)->api_secret.view(), authent.view()});
-    return futures_reply(std::move(reply));
+    return futures_reply(std::move(reply), keep);
 }
 
 std::expected<BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter, std::string_view path,
-                                                              std::string_view query) {
+                                                              std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    return envelope_public_get(*adapter.setup_.transport, adapter.base_url_, path, query, read_spot_envelope);
+    return envelope_public_get(*adapter.setup_.transport, adapter.base_url_, path, query, read_spot_envelope, keep);
 }
 
 std::expected<BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
-                                                                      std::string_view path, std::string_view query) {
+                                                                      std::string_view path, std::string_view query,
+                                                                      const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url = adapter.base_url_ + std::string(path);
     if (!query.empty()) url.append("?").append(query);
-    return futures_reply(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))));
+    return futures_reply(adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))), keep);
 }
 
 }  // namespace tarvex::exchanges::kraken

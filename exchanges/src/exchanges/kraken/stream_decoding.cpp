@@ -323,7 +323,17 @@ Read<std::vector<Event>> futures_private_message(const BufferedValue& message, s
     return events;
 }
 
+// The members the decoders read at the top of a message, of either interface; the rest of a
+// message is checked and let go.
+constexpr model::KeptMember message_members[] = {
+    {"feed"},      {"channel"}, {"data"},    {"type"},     {"product_id"}, {"seq"},       {"bids"},
+    {"asks"},      {"timestamp"}, {"price"}, {"qty"},      {"side"},       {"trades"},    {"time"},
+    {"markPrice"}, {"last"},    {"bid"},     {"ask"},      {"volume"},     {"relative_funding_rate"},
+    {"index"},     {"order"},   {"is_cancel"}, {"orders"}, {"holding"}};
+constexpr model::KeptValue message_keep{message_members};
+
 }  // namespace
+
 
 std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
                                                                        const DerivativesWatch& feeds) {
@@ -335,7 +345,7 @@ std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::stri
                                                                        const DerivativesWatch& feeds,
                                                                        BookChecksums& checksums) {
     checksums.clear();
-    auto message = read_document(text);
+    auto message = read_document(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
     if (message->kind() != Kind::Object) return std::vector<Event>{};
     // The message alone says which interface wrote it.
@@ -349,7 +359,7 @@ std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::stri
 }
 
 std::expected<std::vector<Event>, ExchangeError> kraken_decode_futures_private(std::string_view text) {
-    auto message = read_document(text);
+    auto message = read_document(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
     const std::string* feed = message->kind() == Kind::Object ? stream_text_member(*message, "feed") : nullptr;
     if (feed == nullptr) return std::vector<Event>{};

@@ -213,7 +213,9 @@ std::expected<void, ExchangeError> KrakenAdapter::open_private(bool reopening) {
 }
 
 std::expected<void, ExchangeError> KrakenAdapter::open_spot_private() {
-    auto result = kraken_signed_request(*this, "/0/private/GetWebSocketsToken", {});
+    static constexpr model::KeptMember token_members[] = {{"token"}};
+    static constexpr model::KeptValue token_only{token_members};
+    auto result = kraken_signed_request(*this, "/0/private/GetWebSocketsToken", {}, &token_only);
     if (!result) return std::unexpected(std::move(result.error()));
     BufferedValue* token = result->kind() == Kind::Object ? find_member(*result, "token") : nullptr;
     if (token == nullptr || token->kind() != Kind::Text)
@@ -270,7 +272,9 @@ std::expected<bool, ExchangeError> KrakenAdapter::read_challenge() {
                 return std::unexpected(ExchangeError::not_connected());
             return false;
         }
-        auto message = read_document(**item);
+        static constexpr model::KeptMember challenge_members[] = {{"event"}, {"message"}};
+        static constexpr model::KeptValue challenge_keep{challenge_members};
+        auto message = read_document(**item, challenge_keep);
         if (!message) return std::unexpected(std::move(message.error()));
         const std::string* event = optional_stream_text(*message, "event");
         if (message->kind() != Kind::Object || event == nullptr || *event != "challenge") continue;

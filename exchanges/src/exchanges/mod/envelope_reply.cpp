@@ -6,7 +6,10 @@
 
 namespace tarvex::exchanges {
 
-std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::HttpResult reply, EnvelopeReader read) {
+namespace {
+
+template <class Read>
+std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult reply, const Read& read) {
     if (!reply) return std::unexpected(std::move(reply.error()));
     auto data = read(reply->body);
     if (data) return data;
@@ -16,13 +19,36 @@ std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::Http
     return std::unexpected(std::move(error));
 }
 
-std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
-                                                                       std::string_view base, std::string_view path,
-                                                                       std::string_view query, EnvelopeReader read) {
+net::HttpResult public_get(const net::HttpTransport& transport, std::string_view base, std::string_view path,
+                           std::string_view query) {
     std::string url;
     url.reserve(base.size() + path.size() + 1 + query.size());
     url.append(base).append(path).append("?").append(query);
-    return envelope_reply_data(transport.execute(net::HttpRequest(net::HttpMethod::Get, std::move(url))), read);
+    return transport.execute(net::HttpRequest(net::HttpMethod::Get, std::move(url)));
+}
+
+}  // namespace
+
+std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::HttpResult reply, EnvelopeReader read) {
+    return reply_data(std::move(reply), read);
+}
+
+std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
+                                                                       std::string_view base, std::string_view path,
+                                                                       std::string_view query, EnvelopeReader read) {
+    return reply_data(public_get(transport, base, path, query), read);
+}
+
+std::expected<model::BufferedValue, ExchangeError> envelope_reply_data(net::HttpResult reply, KeptEnvelopeReader read,
+                                                                       const model::KeptValue* keep) {
+    return reply_data(std::move(reply), [&](std::string_view body) { return read(body, keep); });
+}
+
+std::expected<model::BufferedValue, ExchangeError> envelope_public_get(const net::HttpTransport& transport,
+                                                                       std::string_view base, std::string_view path,
+                                                                       std::string_view query, KeptEnvelopeReader read,
+                                                                       const model::KeptValue* keep) {
+    return reply_data(public_get(transport, base, path, query), [&](std::string_view body) { return read(body, keep); });
 }
 
 }  // namespace tarvex::exchanges

@@ -21,6 +21,19 @@ std::expected<model::BufferedValue, ExchangeError> read_document(std::string_vie
     return value;
 }
 
+std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue* keep) {
+    return keep != nullptr ? read_document(text, *keep) : read_document(text);
+}
+
+EnvelopeKeep::EnvelopeKeep(const model::KeptValue* keep, std::initializer_list<std::string_view> own)
+    : whole_(keep == nullptr) {
+    if (whole_) return;
+    for (std::string_view key : own) members_.push_back({key, nullptr});
+    members_.insert(members_.end(), keep->members.begin(), keep->members.end());
+    value_ = *keep;
+    value_.members = members_;
+}
+
 void order_document(model::BufferedValue& value) {
     if (value.kind() == Kind::List) {
         for (model::BufferedValue& item : value.as_list()) order_document(item);

@@ -68,11 +68,13 @@ private:
     friend struct UpbitAdapterAccess;
     friend std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
                                                                                    std::string_view path,
-                                                                                   std::string_view query);
+                                                                                   std::string_view query,
+                                                                                   const model::KeptValue* keep);
     friend std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter,
                                                                                    net::HttpMethod method,
                                                                                    std::string_view path,
-                                                                                   const QueryParams& params);
+                                                                                   const QueryParams& params,
+                                                                                   const model::KeptValue* keep);
 
     std::expected<void, ExchangeError> route_check() const;
     // The next nonce number: the clock, read as 0 while it is negative as a signed number, or one
@@ -88,13 +90,15 @@ private:
     PublicStream public_stream_;  // the one connection and every subscription text sent on it
 };
 
-// One unsigned GET of `path`, "?" and `query`, read by upbit_error.
+// One unsigned GET of `path`, "?" and `query`, read by upbit_error (holding what `keep` names).
 std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
-                                                                        std::string_view path, std::string_view query);
+                                                                        std::string_view path, std::string_view query,
+                                                                        const model::KeptValue* keep = nullptr);
 // One signed request: the query text of `params` in the URL of a GET or a DELETE, as the form
-// body of a POST, its hash in the token either way; read by upbit_error.
+// body of a POST, its hash in the token either way; read by upbit_error, as above.
 std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
                                                                         std::string_view path,
-                                                                        const QueryParams& params);
+                                                                        const QueryParams& params,
+                                                                        const model::KeptValue* keep = nullptr);
 
 }  // namespace tarvex::exchanges::upbit

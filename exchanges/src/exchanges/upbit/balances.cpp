@@ -13,7 +13,9 @@ model::Balance upbit_balance_row(const model::BufferedValue& value) {
 }
 
 std::expected<std::vector<model::Balance>, ExchangeError> UpbitAdapter::balances() {
-    auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/accounts", {});
+    static constexpr model::KeptMember account_members[] = {{"currency"}, {"balance"}, {"locked"}};
+    static constexpr model::KeptValue account_keep{account_members};
+    auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/accounts", {}, &account_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (reply->kind() != model::BufferedValue::Kind::List)
         return std::unexpected(ExchangeError::deserialization("missing accounts"));

@@ -93,7 +93,10 @@ std::expected<model::Candle, ExchangeError> upbit_candle_row(const BufferedValue
 }
 
 std::expected<model::Ticker, ExchangeError> UpbitAdapter::ticker(const model::Symbol& symbol) {
-    auto reply = upbit_public_request(*this, "/v1/ticker", encoded_query({{"markets", upbit_market_code(symbol)}}));
+    static constexpr model::KeptMember ticker_members[] = {{"trade_price"}, {"acc_trade_volume_24h"}, {"trade_timestamp"}};
+    static constexpr model::KeptValue ticker_keep{ticker_members};
+    auto reply =
+        upbit_public_request(*this, "/v1/ticker", encoded_query({{"markets", upbit_market_code(symbol)}}), &ticker_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* first = market_first_element(*reply);
     if (first == nullptr) return std::unexpected(ExchangeError::not_found("no ticker for " + market_display(symbol)));
@@ -105,7 +108,12 @@ std::expected<model::Ticker, ExchangeError> UpbitAdapter::ticker(const model::Sy
 
 std::expected<model::OrderBookSnapshot, ExchangeError> UpbitAdapter::order_book(const model::Symbol& symbol, uint32_t) {
     // The venue sends the units it has; the depth is neither sent nor applied.
-    auto reply = upbit_public_request(*this, "/v1/orderbook", encoded_query({{"markets", upbit_market_code(symbol)}}));
+    static constexpr model::KeptMember unit_members[] = {{"bid_price"}, {"bid_size"}, {"ask_price"}, {"ask_size"}};
+    static constexpr model::KeptValue unit{unit_members};
+    static constexpr model::KeptMember book_members[] = {{"orderbook_units", &unit}, {"timestamp"}};
+    static constexpr model::KeptValue book_keep{book_members};
+    auto reply =
+        upbit_public_request(*this, "/v1/orderbook", encoded_query({{"markets", upbit_market_code(symbol)}}), &book_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* first = market_first_element(*reply);
     if (first == nullptr) return std::unexpected(ExchangeError::not_found("no book for " + market_display(symbol)));
@@ -135,8 +143,11 @@ std::expected<std::vector<model::Candle>, ExchangeError> UpbitAdapter::candles(c
     const std::optional<std::string_view> path = upbit_candle_path(interval);
     if (!path) return std::unexpected(unmatched_candle_interval(upbit_venue().display_name, interval));
     const std::string count = std::to_string(limit);
+    static constexpr model::KeptMember row_members[] = {{"candle_date_time_utc"}, {"opening_price"}, {"high_price"},
+                                                        {"low_price"},            {"trade_price"},   {"candle_acc_trade_volume"}};
+    static constexpr model::KeptValue row_keep{row_members};
     auto reply = upbit_public_request(*this, *path,
-                                      encoded_query({{"market", upbit_market_code(symbol)}, {"count", count}}));
+                                      encoded_query({{"market", upbit_market_code(symbol)}, {"count", count}}), &row_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (reply->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing candles"));
     auto candles = convert_rows<model::Candle>(reply->as_list(), upbit_candle_row);

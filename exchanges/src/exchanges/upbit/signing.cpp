@@ -47,10 +47,12 @@ ExchangeError signing_mapped_error(const net::HttpResponse& reply, const std::st
 
 }  // namespace
 
-std::expected<BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply) {
-    if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body);
+std::expected<BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
+    if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body, keep);
     // A body that is no JSON counts as null: only the status rules can hold then.
-    auto document = read_document(reply.body);
+    static constexpr model::KeptMember error_members[] = {{"error"}};
+    static constexpr model::KeptValue error_keep{error_members};
+    auto document = read_document(reply.body, error_keep);
     const BufferedValue none;
     const BufferedValue& body = document ? *document : none;
     return std::unexpected(
@@ -97,18 +99,19 @@ uint64_t UpbitAdapter::take_nonce() {
 }
 
 std::expected<BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter, std::string_view path,
-                                                                 std::string_view query) {
+                                                                 std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url;
     url.reserve(adapter.base_url_.size() + path.size() + query.size() + 1);
     url.append(adapter.base_url_).append(path).append("?").append(query);
     auto reply = adapter.setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, std::move(url)));
     if (!reply) return std::unexpected(std::move(reply.error()));
-    return upbit_error(*reply);
+    return upbit_error(*reply, keep);
 }
 
 std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
-                                                                 std::string_view path, const QueryParams& params) {
+                                                                 std::string_view path, const QueryParams& params,
+                                                                 const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string query = encoded_query(params);
     auto credentials = require_credentials(adapter.credentials_);
@@ -139,7 +142,7 @@ std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& a
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (!reply) return std::unexpected(std::move(reply.error()));
     hide_secrets(reply->body, {(*credentials)->api_key.view(), (*credentials)->api_secret.view(), token.view()});
-    return upbit_error(*reply);
+    return upbit_error(*reply, keep);
 }
 
 }  // namespace tarvex::exchanges::upbit

@@ -57,7 +57,12 @@ std::optional<Event> stream_trade(const BufferedValue& message, model::Symbol sy
 }  // namespace
 
 std::optional<Event> upbit_decode_message(std::string_view text) {
-    auto message = parse_stream_message(text);
+    // Only these members of a message are read; the rest is checked and let go.
+    static constexpr model::KeptMember message_members[] = {
+        {"type"},         {"code"},         {"timestamp"},   {"orderbook_units"}, {"trade_price"},
+        {"trade_volume"}, {"acc_trade_volume_24h"}, {"trade_timestamp"}, {"ask_bid"}};
+    static constexpr model::KeptValue message_keep{message_members};
+    auto message = parse_stream_message(text, message_keep);
     if (!message || message->kind() != Kind::Object || message->as_object().empty()) return std::nullopt;
     const std::string* type = optional_stream_text(*message, "type");
     if (type == nullptr) return std::nullopt;

@@ -895,8 +895,8 @@ BENCHMARK(BM_UpbitSignedPost);
 
 // ---- Dense replies and messages ---------------------------------------------------------------
 // A reply and a stream message of little but small numbers, in a member the venue does not read,
-// through the general reader of the venues that read theirs whole (Kraken's envelope, Coinbase's
-// stream decoder). Goal: time and memory in proportion to the text. `max_rss_mb` is the peak
+// through the general reader of the venues that read theirs as documents (Kraken's envelope,
+// Coinbase's stream decoder), which build only the members their callers read. Goal: time and memory in proportion to the text. `max_rss_mb` is the peak
 // resident size of the process so far: run one benchmark at a time to read it.
 
 // `head`, then "1,1,...,1" to about `bytes` bytes, then `tail`.
@@ -917,8 +917,10 @@ void set_peak_memory(benchmark::State& state, size_t bytes) {
 
 void BM_KrakenDenseReply60MiB(benchmark::State& state) {
     const std::string body = dense_text(R"({"error":[],"result":{"last":1,"pad":[)", "]}}", size_t{60} << 20);
+    // The envelope read for a caller that reads nothing of the result (as a cancellation does).
+    static constexpr model::KeptValue nothing{};
     for (auto _ : state) {
-        auto result = exchanges::kraken::kraken_error(body, exchanges::kraken::KrakenInterface::Spot);
+        auto result = exchanges::kraken::kraken_error(body, exchanges::kraken::KrakenInterface::Spot, &nothing);
         if (!result) state.SkipWithError("reply refused");
         benchmark::DoNotOptimize(result);
     }

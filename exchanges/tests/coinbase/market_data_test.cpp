@@ -2,6 +2,7 @@
 // records, candle starts in milliseconds, the granularity table with its refusal, and the
 // replies' failures.
 #include "coinbase/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace coinbase_market_data_test {
@@ -146,6 +147,31 @@ TEST(CoinbaseMarketData, AProductIdIsEncodedWhereItStandsInAPathOrQuery) {
     EXPECT_TRUE(venue.rest->sent.at(0).url.starts_with("https://api.coinbase.test/api/v3/brokerage/products/A%2FB-C%3FD/candles?"));
     ASSERT_TRUE(venue.adapter->order_book(model::Symbol{"A&B", "C"}, 1));
     EXPECT_TRUE(venue.rest->sent.at(1).url.ends_with("?product_id=A%26B-C&limit=1"));
+}
+
+// Members the ticker does not read, in any object of its reply, change nothing; a fault inside
+// one still refuses the reply as the whole reading does.
+TEST(CoinbaseMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const std::string reply = std::string(ticker_reply);
+    ScriptedCoinbase plain;
+    plain.reply(reply);
+    const auto expected = plain.adapter->ticker(btc_usd);
+    ASSERT_TRUE(expected) << expected.error().to_string();
+    for (const std::string& pad : exchanges::testing::readable_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedCoinbase venue;
+            venue.reply(text);
+            EXPECT_EQ(venue.adapter->ticker(btc_usd), expected) << text;
+        }
+    }
+    for (const std::string& pad : exchanges::testing::faulty_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedCoinbase venue;
+            venue.reply(text);
+            const net::HttpResponse response{{}, text, 200};
+            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), failure_of(coinbase_error(response))) << text;
+        }
+    }
 }
 
 }  // namespace coinbase_market_data_test

@@ -1,6 +1,7 @@
 // The stream decoder: every channel into its exact records, a "snapshot" book entry as a whole
 // book, the failures that drop a whole message, and the texts that produce nothing.
 #include "coinbase/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace coinbase_stream_decoding_test {
@@ -72,6 +73,23 @@ TEST(CoinbaseStreamDecoding, OtherTextsProduceNothing) {
         "",
     };
     for (std::string_view text : quiet) EXPECT_EQ(decoded(text), std::vector<Event>{}) << text;
+}
+
+// Members the decoder does not read, in any object of a message, change nothing; a fault inside
+// one still drops the message, as the whole reading does.
+TEST(CoinbaseStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillDropTheMessage) {
+    const auto decode = [&](std::string_view text) { return coinbase_decode_message(text); };
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view) { return std::expected<std::vector<Event>, ExchangeError>(); };
+    for (std::string_view message : {trades_message, l2_update_message, l2_snapshot_message, ticker_message}) {
+        const auto expected = decode(message);
+        for (const std::string& pad : exchanges::testing::readable_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), expected) << text;
+        for (const std::string& pad : exchanges::testing::faulty_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), whole(text)) << text;
+    }
 }
 
 }  // namespace coinbase_stream_decoding_test

@@ -1,6 +1,7 @@
 // REST market data: the tickers (the futures one with its depth-1 book), the candles of both
 // markets with their starts scaled from seconds, and the two books with their records.
 #include "gate/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::gate {
 namespace gate_market_data_test {
@@ -199,6 +200,31 @@ TEST(GateMarketData, UnroutedMarketsSendNothing) {
             EXPECT_EQ(e.get_if<ExchangeError::Exchange>()->code, "unsupported");
         }
         EXPECT_TRUE(venue.rest->sent.empty());
+    }
+}
+
+// Members the ticker does not read, in any object of its reply, change nothing; a fault inside
+// one still refuses the reply as the whole reading does.
+TEST(GateMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const std::string reply = R"([{"currency_pair":"BTC_USDT","last":"1.5","highest_bid":"1.4","lowest_ask":"1.6","base_volume":"10"},{"last":"9","highest_bid":"9","lowest_ask":"9","base_volume":"9"}])";
+    ScriptedGate plain;
+    plain.reply(reply);
+    const auto expected = plain.adapter->ticker(btc_usdt);
+    ASSERT_TRUE(expected) << expected.error().to_string();
+    for (const std::string& pad : exchanges::testing::readable_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedGate venue;
+            venue.reply(text);
+            EXPECT_EQ(venue.adapter->ticker(btc_usdt), expected) << text;
+        }
+    }
+    for (const std::string& pad : exchanges::testing::faulty_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedGate venue;
+            venue.reply(text);
+            const net::HttpResponse response{{}, text, 200};
+            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), failure_of(gate_error(response))) << text;
+        }
     }
 }
 

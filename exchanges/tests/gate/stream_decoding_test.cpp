@@ -2,6 +2,7 @@
 // the rows passed over (trades, levels) against the rows that lose their message (orders,
 // balances), and the texts of its failures.
 #include "gate/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::gate {
 namespace gate_stream_decoding_test {
@@ -224,6 +225,25 @@ TEST_F(GateDecoding, OrderAndBalanceRowsThatDoNotReadLoseTheirMessage) {
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(failure(text), "deserialization error: " + std::string(expected)) << text;
+    }
+}
+
+// Members the decoder does not read, in any object of a message, change nothing; a fault inside
+// one still refuses the message as the whole reading does.
+TEST_F(GateDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const auto decode = [&](std::string_view text) { return gate_decode_message(text, symbols_, watch_); };
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        return std::expected<std::vector<Event>, ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
+    };
+    for (std::string_view message : {spot_trade_message, spot_ticker_message, spot_book_message, futures_trades_message, futures_ticker_message, futures_book_message}) {
+        const auto expected = decode(message);
+        for (const std::string& pad : exchanges::testing::readable_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), expected) << text;
+        for (const std::string& pad : exchanges::testing::faulty_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), whole(text)) << text;
     }
 }
 

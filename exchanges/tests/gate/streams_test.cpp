@@ -187,6 +187,25 @@ TEST(GateBooks, SpotDeltasAreAllKeptSinceTheSnapshotCarriesATime) {
     EXPECT_EQ(spot.rest->sent.at(0).url, "https://api.gate.test/api/v4/spot/order_book?currency_pair=BTC_USDT&limit=100");
 }
 
+// The snapshot a poll fetches goes once within the short deadline a poll can wait for; the
+// same book asked for directly is an ordinary request.
+TEST(GateBooks, ThePollSnapshotIsSentOnceWithinThePollDeadline) {
+    ScriptedGate spot;
+    ASSERT_TRUE(spot.adapter->subscribe_order_book(btc_usdt));
+    spot.reply(R"({"update":1606294781000,"bids":[],"asks":[]})");
+    spot.streams->connections.at(0)->incoming.push_back(std::string(spot_book_message));
+    ASSERT_EQ(spot.adapter->poll_events().size(), 2u);
+    ASSERT_EQ(spot.rest->sent.size(), 1u);
+    EXPECT_FALSE(spot.rest->sent[0].resend);
+    EXPECT_EQ(spot.rest->sent[0].deadline, net::Duration::from_secs(3));
+
+    spot.reply(R"({"update":1,"bids":[],"asks":[]})");
+    ASSERT_TRUE(spot.adapter->order_book(btc_usdt, 5));
+    ASSERT_EQ(spot.rest->sent.size(), 2u);
+    EXPECT_TRUE(spot.rest->sent[1].resend);
+    EXPECT_FALSE(spot.rest->sent[1].deadline);
+}
+
 TEST(GateUserData, TheSpotStreamSubscribesOrdersAndBalancesSigned) {
     ScriptedGate spot;
     ASSERT_TRUE(GateAdapterAccess::open_private(*spot.adapter));

@@ -1,6 +1,7 @@
 // REST market data from the venue's tables: the requests by market, candles in milliseconds
 // oldest first, the ticker and book replies, and their failures.
 #include "htx/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::htx {
 namespace htx_market_data_test {
@@ -156,6 +157,31 @@ TEST(HtxMarketData, UnroutedMarketsSendNothing) {
         EXPECT_FALSE(venue.adapter->ticker(btc_usdt));
         EXPECT_FALSE(venue.adapter->order_book(btc_usdt, 1));
         EXPECT_TRUE(venue.rest->sent.empty());
+    }
+}
+
+// Members the ticker does not read, in any object of its reply, change nothing; a fault inside
+// one still refuses the reply as the whole reading does.
+TEST(HtxMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const std::string reply = std::string(merged_reply);
+    ScriptedHtx plain;
+    plain.reply(reply);
+    const auto expected = plain.adapter->ticker(btc_usdt);
+    ASSERT_TRUE(expected) << expected.error().to_string();
+    for (const std::string& pad : exchanges::testing::readable_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedHtx venue;
+            venue.reply(text);
+            EXPECT_EQ(venue.adapter->ticker(btc_usdt), expected) << text;
+        }
+    }
+    for (const std::string& pad : exchanges::testing::faulty_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedHtx venue;
+            venue.reply(text);
+            const net::HttpResponse response{{}, text, 200};
+            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), annotate_decode_error(response, failure_of(htx_read_envelope(text)))) << text;
+        }
     }
 }
 

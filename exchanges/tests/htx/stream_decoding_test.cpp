@@ -1,6 +1,7 @@
 // The stream decoders on the venue's wire texts: market channels, spot private pushes, linear-swap
 // notifications and derivatives, with their edge cases, and the answers to pings.
 #include "htx/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::htx {
 namespace htx_stream_decoding_test {
@@ -193,6 +194,25 @@ TEST(HtxStreamDecoding, PingsOfEveryFormAreAnsweredWithTheirValue) {
     for (auto [text, pong] : pings) {
         if (pong) EXPECT_EQ(htx_pong_for(text), std::string(*pong)) << text;
         else EXPECT_EQ(htx_pong_for(text), std::nullopt) << text;
+    }
+}
+
+// Members the decoder does not read, in any object of a message, change nothing; a fault inside
+// one still refuses the message as the whole reading does.
+TEST(HtxStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const auto decode = [&](std::string_view text) { return htx_decode_message(text, symbols()); };
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        return std::expected<std::vector<Event>, ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
+    };
+    for (std::string_view message : {trade_message, depth_message, ticker_message, detail_message}) {
+        const auto expected = decode(message);
+        for (const std::string& pad : exchanges::testing::readable_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), expected) << text;
+        for (const std::string& pad : exchanges::testing::faulty_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), whole(text)) << text;
     }
 }
 

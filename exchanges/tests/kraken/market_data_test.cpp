@@ -1,6 +1,7 @@
 // REST market data on both interfaces: paths and queries, the interval tables with their
 // refusal, spot starts scaled to milliseconds, and the readers' failures.
 #include "kraken/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::kraken {
 namespace kraken_market_data_test {
@@ -164,6 +165,31 @@ TEST(KrakenTicker, FuturesFindsItsProductIgnoringCaseAndFallsBackToTheMarkPrice)
     venue.reply(R"({"tickers":[{"symbol":"PF_XBTUSD"}]})").reply(R"({"tickers":[{"symbol":"PF_XBTUSD","markPrice":[]}]})");
     EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), ExchangeError::deserialization("missing field \"markPrice\""));
     EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), ExchangeError::deserialization("not a number: []"));
+}
+
+// Members the ticker does not read, in any object of its reply, change nothing; a fault inside
+// one still refuses the reply as the whole reading does.
+TEST(KrakenTicker, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const std::string reply = spot_result(R"({"XXBTZUSD":{"a":["42000.1","1","1.0"],"b":["41999.9","2","2.0"],"c":["42000.0","0.5"],"v":["100","1234.5"]}})");
+    ScriptedKraken plain;
+    plain.reply(reply);
+    const auto expected = plain.adapter->ticker(btc_usd);
+    ASSERT_TRUE(expected) << expected.error().to_string();
+    for (const std::string& pad : exchanges::testing::readable_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedKraken venue;
+            venue.reply(text);
+            EXPECT_EQ(venue.adapter->ticker(btc_usd), expected) << text;
+        }
+    }
+    for (const std::string& pad : exchanges::testing::faulty_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedKraken venue;
+            venue.reply(text);
+            const net::HttpResponse response{{}, text, 200};
+            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), annotate_decode_error(response, failure_of(kraken_error(text, KrakenInterface::Spot)))) << text;
+        }
+    }
 }
 
 }  // namespace kraken_market_data_test

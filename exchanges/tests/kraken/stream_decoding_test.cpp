@@ -1,6 +1,7 @@
 // The stream decoders on the venue's wire texts: spot v2 channels (the account channels among
 // them), Futures v1 feeds for subscribed products, and the Futures account feeds.
 #include "kraken/fixture.hpp"
+#include "support/unread_members.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 
 namespace tarvex::exchanges::kraken {
@@ -179,6 +180,25 @@ TEST(KrakenFuturesDecoding, TheAccountFeeds) {
                                    R"({"event":"subscribed","feed":"open_orders"})", "[]"})
         EXPECT_EQ(account(quiet), (std::vector<Event>{})) << quiet;
     EXPECT_FALSE(kraken_decode_futures_private("nope"));
+}
+
+// Members the decoder does not read, in any object of a message, change nothing; a fault inside
+// one still refuses the message as the whole reading does.
+TEST(KrakenDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const auto decode = [&](std::string_view text) { return kraken_decode_message(text, products, no_feeds); };
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        return std::expected<std::vector<Event>, ExchangeError>(std::unexpected(failure_of(read_document(text))));
+    };
+    for (std::string_view message : {spot_trade_message, spot_book_snapshot, spot_book_update, spot_ticker_message, spot_execution_message, spot_balances_message, futures_book_snapshot, futures_book_update, futures_trade_message, futures_ticker_message}) {
+        const auto expected = decode(message);
+        for (const std::string& pad : exchanges::testing::readable_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), expected) << text;
+        for (const std::string& pad : exchanges::testing::faulty_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), whole(text)) << text;
+    }
 }
 
 }  // namespace kraken_stream_decoding_test

@@ -2,6 +2,7 @@
 // only, every other interval refused with nothing sent), rows reversed, the row checks; the
 // ticker and the book with their failures.
 #include "upbit/fixture.hpp"
+#include "support/unread_members.hpp"
 #include "tarvex/exchanges/candle_interval.hpp"
 #include "tarvex/exchanges/utc_time.hpp"
 
@@ -185,6 +186,31 @@ TEST(UpbitMarketData, ABookReplyWithoutItsUnitsFails) {
         ScriptedUpbit venue;
         venue.reply(body);
         EXPECT_EQ(venue.adapter->order_book(btc_krw, 10), std::unexpected(expected)) << body;
+    }
+}
+
+// Members the ticker does not read, in any object of its reply, change nothing; a fault inside
+// one still refuses the reply as the whole reading does.
+TEST(UpbitMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
+    const std::string reply = R"([{"market":"KRW-ETH","trade_price":32287000,"acc_trade_volume_24h":"7158.8028356","trade_timestamp":1676965262139}])";
+    ScriptedUpbit plain;
+    plain.reply(reply);
+    const auto expected = plain.adapter->ticker(btc_krw);
+    ASSERT_TRUE(expected) << expected.error().to_string();
+    for (const std::string& pad : exchanges::testing::readable_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedUpbit venue;
+            venue.reply(text);
+            EXPECT_EQ(venue.adapter->ticker(btc_krw), expected) << text;
+        }
+    }
+    for (const std::string& pad : exchanges::testing::faulty_pads()) {
+        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
+            ScriptedUpbit venue;
+            venue.reply(text);
+            const net::HttpResponse response{{}, text, 200};
+            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_krw)), failure_of(upbit_error(response))) << text;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // connection, their memory and the failures that leave nothing remembered, the poll with its
 // repair, and the decoding of every message kind the venue sends.
 #include "upbit/fixture.hpp"
+#include "support/unread_members.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace upbit_streams_test {
@@ -156,6 +157,23 @@ TEST(UpbitStreams, EdgeCasesOfTheDecoder) {
         {R"({"type":"trade"} x)", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(upbit_decode_message(text), expected) << text;
+}
+
+// Members the decoder does not read, in any object of a message, change nothing; a fault inside
+// one still drops the message, as the whole reading does.
+TEST(UpbitStreams, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillDropTheMessage) {
+    const auto decode = [&](std::string_view text) { return upbit_decode_message(text); };
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view) { return std::optional<Event>(); };
+    for (std::string_view message : {trade_message, orderbook_message, ticker_message}) {
+        const auto expected = decode(message);
+        for (const std::string& pad : exchanges::testing::readable_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), expected) << text;
+        for (const std::string& pad : exchanges::testing::faulty_pads())
+            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
+                EXPECT_EQ(decode(text), whole(text)) << text;
+    }
 }
 
 }  // namespace upbit_streams_test

@@ -905,7 +905,8 @@ std::string dense_text(std::string_view head, std::string_view tail, size_t byte
     text.reserve(bytes + 64);
     text += '1';
     while (text.size() < bytes) text += ",1";
-    return text.append(tail);
+    text.append(tail);
+    return text;  // moved out, so the peak holds the text once
 }
 
 void set_peak_memory(benchmark::State& state, size_t bytes) {

@@ -163,8 +163,13 @@ TEST(Scanner, LongContainersReadWholeAndInOrder) {
         switch (i % 4) {
             case 0: text += std::to_string(i); expected.push_back(BufferedValue::unsigned_integer(i)); break;
             case 1: text += '"' + std::to_string(i) + '"'; expected.push_back(BufferedValue::text(std::to_string(i))); break;
-            case 2: text += "[-" + std::to_string(i) + "]";
-                expected.push_back(BufferedValue::list({BufferedValue::negative_integer(-i)})); break;
+            case 2: {
+                text += "[-" + std::to_string(i) + "]";
+                BufferedValue negative;
+                negative.value.emplace<int64_t>(-i);
+                expected.push_back(BufferedValue::list({std::move(negative)}));
+                break;
+            }
             default: text += "{\"k\":null}"; expected.push_back(BufferedValue::object({{"k", BufferedValue{}}})); break;
         }
     }

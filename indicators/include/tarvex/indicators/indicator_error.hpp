@@ -33,7 +33,6 @@ public:
     constexpr IndicatorError(Variant v) : value_(v) {}
     static constexpr IndicatorError zero_period() { return IndicatorError(ZeroPeriod{}); }
     static constexpr IndicatorError invalid_period(std::string_view text) { return IndicatorError(InvalidPeriod{text}); }
-    static constexpr IndicatorError invalid_candle(std::string_view text) { return IndicatorError(InvalidCandle{text}); }
     static constexpr IndicatorError non_positive_multiplier() { return IndicatorError(NonPositiveMultiplier{}); }
     static constexpr IndicatorError invalid_parameter(std::string_view text) { return IndicatorError(InvalidParameter{text}); }
 

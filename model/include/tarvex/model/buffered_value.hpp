@@ -27,7 +27,6 @@ struct BufferedValue {
     BufferedValue(Null) {}
     explicit BufferedValue(bool b) : value(b) {}
     static BufferedValue unsigned_integer(uint64_t v) { BufferedValue b; b.value.emplace<2>(v); return b; }
-    static BufferedValue negative_integer(int64_t v) { BufferedValue b; b.value.emplace<3>(v); return b; }
     static BufferedValue floating(double v) { BufferedValue b; b.value.emplace<4>(v); return b; }
     static BufferedValue text(std::string v) { BufferedValue b; b.value.emplace<5>(std::move(v)); return b; }
     static BufferedValue list(BufferedList v) { BufferedValue b; b.value.emplace<6>(std::move(v)); return b; }

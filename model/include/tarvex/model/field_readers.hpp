@@ -86,15 +86,11 @@ JsonResult<void> text_i64(TextReader& in, record_of<M>& r) { return assign(r.*M,
 template <auto M>
 JsonResult<void> text_u64(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_u64()); }
 template <auto M>
-JsonResult<void> text_u32(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_u32()); }
-template <auto M>
 JsonResult<void> text_u16(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_u16()); }
 template <auto M>
 JsonResult<void> text_usize(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_usize()); }
 template <auto M>
 JsonResult<void> text_f64(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_f64()); }
-template <auto M>
-JsonResult<void> text_decimal(TextReader& in, record_of<M>& r) { return assign(r.*M, in.read_decimal()); }
 
 // Optional fields: null reads as no value, anything else goes to the field's reader.
 template <class Field, class Read>

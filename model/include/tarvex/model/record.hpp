@@ -66,7 +66,6 @@ inline JsonResult<E> enum_at(JsonResult<int>&& index) {
 }
 
 namespace detail {
-std::vector<std::string_view> field_keys_of(std::span<const std::string_view> keys);
 inline bool defaulted_in_array(Presence p) { return p == Presence::Defaulted || p == Presence::OptionalDefaulted; }
 inline bool may_be_absent(Presence p) { return p != Presence::Required; }
 

@@ -69,7 +69,6 @@ private:
     };
 
     static KeyView view_of(const StateEntry& entry) { return {entry.source, entry.symbol.base, entry.symbol.quote}; }
-    void reindex();
 
     // Entries live on the heap so that the index's views into their texts stay valid.
     std::vector<std::unique_ptr<StateEntry>> entries_;

@@ -107,8 +107,6 @@ public:
 
     // Recomputes what the indicator list asks of every event (references, a cross-section).
     void indicator_specs_changed();
-    bool needs_references() const { return needs_references_; }
-    bool needs_cross_section() const { return needs_cross_section_; }
 
     // Defined with the sources: subscribing a market of a source (state, backfill, focus) and
     // dropping it again.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "kind_table.hpp"
-#include "slot_rules.hpp"
 #include "support/examples.hpp"
+#include "support/slot_rules.hpp"
 #include "tarvex/indicators/catalogue.hpp"
 #include "tarvex/indicators/factory.hpp"
 

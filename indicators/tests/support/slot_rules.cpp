@@ -1,4 +1,4 @@
-#include "slot_rules.hpp"
+#include "support/slot_rules.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Which kinds share which answer to outputs and warmup (the book kinds are flagged in the
-// catalogue's rows). The tests check every built kind against these lists.
+// catalogue's rows). The tests check every built kind against these lists; they are written out
+// apart from the kinds, so that a kind whose answer drifts from its family's rule shows.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -92,7 +92,7 @@ TEST(Calendar, DaysDatesAndOffsets) {
     };
     for (const auto& c : cases) {
         const int64_t day = day_number(local_seconds(c.timestamp_ms, c.offset_minutes));
-        EXPECT_EQ(civil_date(day), c.date) << c.timestamp_ms << " at " << c.offset_minutes;
+        EXPECT_EQ(civil_from_days(day), c.date) << c.timestamp_ms << " at " << c.offset_minutes;
     }
     // The offset is scaled in 64 bits: the largest 32-bit offset does not wrap.
     EXPECT_EQ(local_seconds(0, 2'147'483'647), int64_t{2'147'483'647} * 60);

@@ -50,7 +50,7 @@ private:
     void close_day(int64_t closed) {
         if (day_before_close) {
             const double r = *day_before_close == 0.0 ? 0.0 : day_close / *day_before_close - 1.0;
-            const CivilDate date = civil_date(closed);
+            const CivilDate date = civil_from_days(closed);
             const uint32_t length = days_in_month(date.year, date.month);
             const uint32_t last_days_after = end_days > length ? 0 : length - end_days;
             if (date.day <= start_days || date.day > last_days_after) {

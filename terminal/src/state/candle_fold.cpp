@@ -1,12 +1,12 @@
 // Candles of the market's timeframe, formed from its trades.
 #include <cmath>
 
-#include "tarvex/indicators/calendar.hpp"
+#include "tarvex/model/civil_date.hpp"
 #include "tarvex/terminal/symbol_state.hpp"
 
 namespace tarvex::terminal {
 
-using indicators::floor_div;
+using model::floor_div;
 
 std::optional<Candle> fold_trade_into_candle(std::optional<Candle>& forming, int64_t timeframe_ms, double price,
                                              double quantity, int64_t time) {

@@ -1,6 +1,6 @@
 #pragma once
 // The UTC calendar date and time of a millisecond time, and the timestamp texts venues sign.
-// The proleptic Gregorian calendar is computed here: no time-zone data, no locale, no library.
+// The date is the model's proleptic Gregorian civil date: no time-zone data, no locale, no library.
 #include <cstdint>
 #include <string>
 

@@ -202,4 +202,9 @@ std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b) {
     return arith_decimal(rest, negative_of(a), scale);
 }
 
+Decimal decimal_abs(const Decimal& a) {
+    // Dropping the sign keeps the magnitude and scale, which always form a decimal.
+    return *Decimal::from_parts(a.lo(), a.mid(), a.hi(), false, a.scale());
+}
+
 }  // namespace tarvex::model

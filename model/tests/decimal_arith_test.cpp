@@ -86,5 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{Op::Rem, "5", "100000000000000000000000000.00", "5.00"},
                       Case{Op::Rem, max_value, "0.0000000000000000000000000011", "0.0000000000000000000000000008"}));
 
+TEST(DecimalAbs, DropsTheSignAndKeepsTheScale) {
+    const struct {
+        const char* value;
+        const char* result;
+    } cases[] = {
+        {"-1.50", "1.50"}, {"1.50", "1.50"}, {"-0.0000000000000000000000000001", "0.0000000000000000000000000001"},
+        {"-0.00", "0.00"}, {"-79228162514264337593543950335", max_value}, {"95", "95"},
+    };
+    for (const auto& c : cases) {
+        const Decimal result = decimal_abs(*Decimal::parse(c.value));
+        EXPECT_TRUE(result.identical(*Decimal::parse(c.result))) << c.value << " gave " << result.to_string();
+    }
+}
+
 }  // namespace decimal_arith_test
 }  // namespace tarvex::model

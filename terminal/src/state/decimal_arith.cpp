@@ -9,6 +9,4 @@ Decimal decimal_half(const Decimal& a) {
     return *model::checked_div(a, Decimal::from_u64(2));
 }
 
-Decimal decimal_abs(const Decimal& a) { return *Decimal::from_parts(a.lo(), a.mid(), a.hi(), false, a.scale()); }
-
 }  // namespace tarvex::terminal

@@ -1,6 +1,6 @@
 #pragma once
 // The exact decimal arithmetic the market state needs beyond the model's checked sums: the mid
-// price of the book and the footprint distances.
+// price of the book.
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/decimal_arith.hpp"
 
@@ -8,6 +8,5 @@ namespace tarvex::terminal {
 
 // Exact where a digit more fits; at the limits the last digit is rounded half to even.
 model::Decimal decimal_half(const model::Decimal& a);
-model::Decimal decimal_abs(const model::Decimal& a);
 
 }  // namespace tarvex::terminal

@@ -71,10 +71,7 @@ std::expected<model::Side, ExchangeError> parse_side_lowercase(std::string_view 
     return std::unexpected(row_unknown("unknown side", text));
 }
 
-Decimal magnitude(const Decimal& value) {
-    // Dropping the sign keeps the magnitude and scale, which always form a decimal.
-    return *Decimal::from_parts(value.lo(), value.mid(), value.hi(), false, value.scale());
-}
+Decimal magnitude(const Decimal& value) { return model::decimal_abs(value); }
 
 Decimal contracts(int64_t size) { return magnitude(Decimal::from_i64(size)); }
 

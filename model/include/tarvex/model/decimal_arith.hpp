@@ -17,5 +17,7 @@ std::optional<Decimal> checked_div(const Decimal& a, const Decimal& b);
 // The remainder of the truncated quotient: the sign of `a`, the larger of the two scales
 // (0.015 rem 0.01 is 0.005, -7 rem 2 is -1).
 std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b);
+// The value without its sign, at the same scale; it always fits (|-1.50| is 1.50).
+Decimal decimal_abs(const Decimal& a);
 
 }  // namespace tarvex::model

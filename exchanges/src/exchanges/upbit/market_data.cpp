@@ -8,6 +8,7 @@
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/model/civil_date.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace {
@@ -50,18 +51,9 @@ std::optional<int64_t> market_utc_start(std::string_view text) {
     const auto hour = market_digits(text, 11, 2), minute = market_digits(text, 14, 2),
                second = market_digits(text, 17, 2);
     if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
-    constexpr uint32_t month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (*month < 1 || *month > 12 || *day < 1) return std::nullopt;
-    if (*day > month_days[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > model::days_in_month(*year, *month)) return std::nullopt;
     if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-    // Days since 1970-01-01 by eras of 400 years counted from March, the leap day ending a year.
-    const int64_t y = static_cast<int64_t>(*year) - (*month <= 2 ? 1 : 0);
-    const int64_t era = y / 400;  // the year is never negative here
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (*month > 2 ? *month - 3 : *month + 9) + 2) / 5 + *day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = era * 146'097 + doe - 719'468;
+    const int64_t days = model::days_from_civil({*year, *month, *day});
     return ((days * 24 + *hour) * 60 + *minute) * 60'000 + int64_t{*second} * 1'000;
 }
 

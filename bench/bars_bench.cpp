@@ -23,6 +23,7 @@
 namespace {
 
 using namespace tarvex::indicators;
+using tarvex::model::Candle;
 
 // Closed one-minute candles of a random walk around 100, cycled through.
 std::vector<IndicatorInput> candles() {

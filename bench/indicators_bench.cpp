@@ -31,6 +31,7 @@
 namespace {
 
 using namespace tarvex::indicators;
+using tarvex::model::Candle;
 
 // The market every pair kind is compared with, one of the eight markets (in byte order) whose
 // prices every input carries.

@@ -40,7 +40,7 @@ struct Stream {
 class QueueConnection final : public net::WsConnection {
 public:
     explicit QueueConnection(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
-    std::expected<void, exchanges::ExchangeError> send(std::string_view) override { return {}; }
+    std::expected<void, model::ExchangeError> send(std::string_view) override { return {}; }
     net::WsReceived recv() override {
         if (stream_->incoming.empty()) return std::optional<std::string>{};
         std::string text = std::move(stream_->incoming.front());
@@ -48,7 +48,7 @@ public:
         return std::optional<std::string>{std::move(text)};
     }
     bool is_open() const override { return true; }
-    std::expected<void, exchanges::ExchangeError> close() override { return {}; }
+    std::expected<void, model::ExchangeError> close() override { return {}; }
     bool has_delivered() const override { return true; }
 
 private:
@@ -58,7 +58,7 @@ private:
 class QueueConnector final : public net::WsConnector {
 public:
     explicit QueueConnector(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
-    std::expected<std::unique_ptr<net::WsConnection>, exchanges::ExchangeError> connect(std::string_view) override {
+    std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> connect(std::string_view) override {
         return std::make_unique<QueueConnection>(stream_);
     }
 

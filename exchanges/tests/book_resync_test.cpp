@@ -42,7 +42,7 @@ protected:
     std::vector<Event> take() { return std::exchange(events_, {}); }
 
     BookResync resync_;
-    std::expected<OrderBookSnapshot, ExchangeError> reply_ = snapshot(btc, 10);
+    std::expected<OrderBookSnapshot, model::ExchangeError> reply_ = snapshot(btc, 10);
     std::vector<Symbol> fetched_;
     std::vector<Event> events_;
 };
@@ -72,7 +72,7 @@ TEST_F(BookResyncTest, ANewConnectionOrSubscriptionFetchesAgain) {
 // without the levels the venue held.
 TEST_F(BookResyncTest, AFailedFetchLeavesTheBookUnsynchronisedAndAsksAgainAfterADoublingBackOff) {
     resync_.subscribed(btc);
-    reply_ = std::unexpected(ExchangeError::timeout());
+    reply_ = std::unexpected(model::ExchangeError::timeout());
     poll({delta(btc, 1, 2), delta(btc, 3, 4)}, 1, 1'000);  // one failed fetch; both deltas dropped
     poll({delta(btc, 5, 6)}, 1, 1'249);                    // within the 250 ms back-off: no fetch
     poll({delta(btc, 7, 8)}, 1, 1'250);                    // fails again: the back-off doubles
@@ -113,7 +113,7 @@ TEST_F(BookResyncTest, ABreakInTheIdsFetchesAFreshSnapshotAsAfterAReconnection) 
         BookResync resync;
         std::vector<Event> events;
         size_t fetches = 0;
-        std::expected<OrderBookSnapshot, ExchangeError> reply = snapshot(btc, 10);
+        std::expected<OrderBookSnapshot, model::ExchangeError> reply = snapshot(btc, 10);
         auto deliver = [&](BookDelta d, std::optional<uint64_t> previous) {
             resync.deliver(std::move(d), previous, 1, [&](const Symbol&) { return ++fetches, reply; }, events);
         };

@@ -27,7 +27,7 @@ TEST(CodeEnvelope, RefusesWhatDoesNotRead) {
         {"[[[", "invalid type: sequence, expected a string at line 1 column 1"},
     };
     for (const auto& [body, text] : refused)
-        EXPECT_EQ(read_code_envelope(body), std::unexpected(ExchangeError::deserialization(std::string(text)))) << body;
+        EXPECT_EQ(read_code_envelope(body), std::unexpected(model::ExchangeError::deserialization(std::string(text)))) << body;
 }
 
 }  // namespace code_envelope_test

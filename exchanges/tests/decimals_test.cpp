@@ -57,7 +57,7 @@ TEST(ParseDecimal, RefusalNamesTheTextAsGiven) {
         {"1e99", "invalid decimal 1e99: exponent out of range for a decimal"},
         {"99999999999999999999999999999999", "invalid decimal 99999999999999999999999999999999: number too large for a decimal"},
     };
-    for (const auto& [text, message] : cases) EXPECT_EQ(parse_decimal(text).error(), ExchangeError::deserialization(message));
+    for (const auto& [text, message] : cases) EXPECT_EQ(parse_decimal(text).error(), model::ExchangeError::deserialization(message));
 }
 
 TEST(LenientDecimals, NullEmptyAndUnreadableTexts) {
@@ -86,7 +86,7 @@ TEST(JsonDecimal, ReadsNumbersAndStringsOnly) {
         {"{\"p\": {\"q\": false}}", "not a number: {\"p\":{\"q\":false}}"},
         {"\"x\"", "invalid decimal x: invalid character"},
     };
-    for (const auto& [text, message] : bad) EXPECT_EQ(json_decimal(json(text)).error(), ExchangeError::deserialization(message));
+    for (const auto& [text, message] : bad) EXPECT_EQ(json_decimal(json(text)).error(), model::ExchangeError::deserialization(message));
 }
 
 TEST(DecimalToPlainText, DropsTrailingFractionZeros) {
@@ -124,8 +124,8 @@ TEST(DepthLevels, ReadRowsInOrderOrTheFirstFault) {
         {"[[\"1\", true]]", "not a number: true"},
     };
     for (const auto& [text, message] : faults)
-        EXPECT_EQ(depth((text)).error(), ExchangeError::deserialization(message)) << text;
-    EXPECT_EQ(parse_depth_levels(nullptr).error(), ExchangeError::deserialization("missing depth levels"));
+        EXPECT_EQ(depth((text)).error(), model::ExchangeError::deserialization(message)) << text;
+    EXPECT_EQ(parse_depth_levels(nullptr).error(), model::ExchangeError::deserialization("missing depth levels"));
 }
 
 TEST(DepthLevels, StringRowsRefuseNumbers) {
@@ -141,20 +141,20 @@ TEST(DepthLevels, StringRowsRefuseNumbers) {
         {"null", "missing depth levels"},
     };
     for (const auto& [text, message] : faults)
-        EXPECT_EQ(string_depth((text)).error(), ExchangeError::deserialization(message)) << text;
+        EXPECT_EQ(string_depth((text)).error(), model::ExchangeError::deserialization(message)) << text;
 }
 
 TEST(DepthLevels, TextPairsReadPriceFirst) {
     auto levels = parse_level_pairs({{"10.5", "1"}, {"10.4", "0"}});
     ASSERT_TRUE(levels.has_value());
     EXPECT_EQ(levels->at(1), (BookLevel{dec("10.4"), dec("0")}));
-    EXPECT_EQ(parse_level_pairs({{"1", "2"}, {"p", "q"}}).error(), ExchangeError::deserialization("invalid decimal p: invalid character"));
-    EXPECT_EQ(parse_level_pairs({{"1", "q"}}).error(), ExchangeError::deserialization("invalid decimal q: invalid character"));
+    EXPECT_EQ(parse_level_pairs({{"1", "2"}, {"p", "q"}}).error(), model::ExchangeError::deserialization("invalid decimal p: invalid character"));
+    EXPECT_EQ(parse_level_pairs({{"1", "q"}}).error(), model::ExchangeError::deserialization("invalid decimal q: invalid character"));
 }
 
 // Before: a level of quantity -1 was read as one, and a crossed book followed.
 TEST(DepthLevels, ANegativeQuantityIsRefusedByEveryReader) {
-    const ExchangeError refused = ExchangeError::deserialization("depth quantity negative");
+    const model::ExchangeError refused = model::ExchangeError::deserialization("depth quantity negative");
     for (std::string_view text : {R"([["1","2"],["1.5","-1"]])", R"([["1","-0.00000001"]])"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(depth(text).error(), refused);

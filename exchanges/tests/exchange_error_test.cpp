@@ -10,11 +10,11 @@
 namespace tarvex::exchanges {
 namespace exchange_error_test {
 
-using E = ExchangeError;
+using E = model::ExchangeError;
 using model::Duration;
 
 struct DisplayCase {
-    ExchangeError error;
+    model::ExchangeError error;
     std::string text;
 };
 

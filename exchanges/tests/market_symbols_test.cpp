@@ -25,7 +25,7 @@ TEST(RequireMarket, PassesSupportedMarketsAndNamesTheRefusedOne) {
         auto result = require_market("HTX", market, {MarketKind::Spot, MarketKind::UsdMFutures});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(),
-                  ExchangeError::exchange("unsupported", "HTX: " + description +
+                  model::ExchangeError::exchange("unsupported", "HTX: " + description +
                                                              " is not routed by this client; the request would reach" +
                                                              eighteen_blanks +
                                                              "a different market than the one asked for"));
@@ -39,7 +39,7 @@ TEST(RequireMarket, PassesSupportedMarketsAndNamesTheRefusedOne) {
 TEST(UnsupportedFeature, FillsVenueFeatureAndReason) {
     EXPECT_EQ(unsupported_feature("Coinbase", "a FOK time-in-force on a market order",
                                   "Coinbase's market configuration is `market_market_ioc`"),
-              ExchangeError::exchange("unsupported",
+              model::ExchangeError::exchange("unsupported",
                                       "Coinbase: a FOK time-in-force on a market order cannot be expressed on this "
                                       "order path (Coinbase's market configuration is `market_market_ioc`);" +
                                           eighteen_blanks +
@@ -57,7 +57,7 @@ TEST(SplitSymbol, SplitsAtTheFirstSeparator) {
         {"btc-usdt", {"BTC", "USDT"}}, {"BTC/USD", {"BTC", "USD"}}, {"A-B-C", {"A", "B-C"}}, {"a/b-c", {"A", "B-C"}}};
     for (const auto& [text, symbol] : good) EXPECT_EQ(split_symbol(text), symbol) << text;
     for (std::string text : {"-USDT", "BTC-", "BTCUSDT", "", "/-x", "-", "/"})
-        EXPECT_EQ(split_symbol(text).error(), ExchangeError::invalid_symbol(text)) << text;
+        EXPECT_EQ(split_symbol(text).error(), model::ExchangeError::invalid_symbol(text)) << text;
 }
 
 TEST(SplitByQuoteSuffix, TriesTheSuffixesInOrder) {

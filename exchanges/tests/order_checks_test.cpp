@@ -53,7 +53,7 @@ TEST(OrderChecksTest, RequestsAreRefusedInTheOrderOfTheChecks) {
             continue;
         }
         ASSERT_FALSE(checked.has_value()) << c.name;
-        EXPECT_EQ(checked.error(), ExchangeError::invalid_order(*c.refusal)) << c.name;
+        EXPECT_EQ(checked.error(), model::ExchangeError::invalid_order(*c.refusal)) << c.name;
     }
 }
 
@@ -129,7 +129,7 @@ TEST(OrderChecksTest, ASpotMarketBuySpendsQuantityTimesPriceExactly) {
         const auto amount = market_buy_quote_amount(request, QuoteSizedBuys::Gate);
         if (c.refusal) {
             ASSERT_FALSE(amount.has_value()) << c.name;
-            EXPECT_EQ(amount.error(), ExchangeError::invalid_order(*c.refusal)) << c.name;
+            EXPECT_EQ(amount.error(), model::ExchangeError::invalid_order(*c.refusal)) << c.name;
             continue;
         }
         ASSERT_TRUE(amount.has_value()) << c.name;

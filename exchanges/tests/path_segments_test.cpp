@@ -30,7 +30,7 @@ TEST(PathSegments, EmptyAndDotIdsAreRefused) {
     for (std::string_view id : {"", ".", ".."}) {
         EXPECT_EQ(path_segment(id), std::nullopt) << id;
         EXPECT_EQ(order_id_segment(id),
-                  std::unexpected(ExchangeError::invalid_order("order id is not a usable path segment")));
+                  std::unexpected(model::ExchangeError::invalid_order("order id is not a usable path segment")));
     }
     EXPECT_EQ(order_id_segment("..").error().to_string(), "invalid order: order id is not a usable path segment");
 }

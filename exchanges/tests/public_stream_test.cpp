@@ -45,21 +45,21 @@ TEST_F(PublicStreamTest, SubscriptionsOpenOneConnectionAndAreRemembered) {
 }
 
 TEST_F(PublicStreamTest, RefusedSubscriptionsAreNotRemembered) {
-    EXPECT_EQ(stream_.subscribe(nullptr, "sub"), std::unexpected(ExchangeError::not_connected()));
-    script_->fail_connect = ExchangeError::network("refused");
-    EXPECT_EQ(stream_.subscribe(&connector_, "sub"), std::unexpected(ExchangeError::network("refused")));
+    EXPECT_EQ(stream_.subscribe(nullptr, "sub"), std::unexpected(model::ExchangeError::not_connected()));
+    script_->fail_connect = model::ExchangeError::network("refused");
+    EXPECT_EQ(stream_.subscribe(&connector_, "sub"), std::unexpected(model::ExchangeError::network("refused")));
     EXPECT_TRUE(stream_.subscriptions().empty());
     EXPECT_FALSE(stream_.connected());
 }
 
 TEST_F(PublicStreamTest, SendsAnswersOnTheConnectionWithoutRememberingThem) {
-    EXPECT_EQ(stream_.send("pong"), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(stream_.send("pong"), std::unexpected(model::ExchangeError::not_connected()));
     ASSERT_TRUE(stream_.subscribe(&connector_, "sub"));
     ASSERT_TRUE(stream_.send("pong"));
     EXPECT_EQ(script_->connections.at(0)->sent, (std::vector<std::string>{"sub", "pong"}));
     EXPECT_EQ(stream_.subscriptions().size(), 1u);
     script_->connections.at(0)->refuse_send = 0;  // sends are counted from here on
-    EXPECT_EQ(stream_.send("pong"), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(stream_.send("pong"), std::unexpected(model::ExchangeError::not_connected()));
 }
 
 TEST_F(PublicStreamTest, APollDrainsInOrderThenRepairsTheEndedStream) {
@@ -83,7 +83,7 @@ TEST_F(PublicStreamTest, APollDrainsInOrderThenRepairsTheEndedStream) {
 TEST_F(PublicStreamTest, AFailureEndsTheDrainAndIsNotDecoded) {
     ASSERT_TRUE(stream_.subscribe(&connector_, "sub"));
     script_->connections.at(0)->incoming = {std::optional<std::string>{"a"},
-                                             std::unexpected(ExchangeError::network("reset"))};
+                                             std::unexpected(model::ExchangeError::network("reset"))};
     EXPECT_EQ(poll(), std::vector<std::string>{"a"});
     EXPECT_EQ(events_.front(), Event{Event::Disconnected{}});
     EXPECT_EQ(script_->connections.size(), 2u);
@@ -102,7 +102,7 @@ TEST_F(PublicStreamTest, CountsTheConnectionsItOpens) {
     EXPECT_EQ(stream_.generation(), 2u);
 
     script_->connections.back()->end();
-    script_->fail_connect = ExchangeError::network("refused");
+    script_->fail_connect = model::ExchangeError::network("refused");
     poll();
     EXPECT_FALSE(stream_.connected());
     EXPECT_EQ(stream_.generation(), 2u);

@@ -55,7 +55,7 @@ TEST(ReplyDocument, RefusesWhatIsNotOneJsonValue) {
     for (std::string_view text : {"", "{", R"({"a":1} x)", "[1,]", "nul"}) {
         auto document = read_document(text);
         ASSERT_FALSE(document) << text;
-        EXPECT_TRUE(document.error().is<ExchangeError::Deserialization>()) << text;
+        EXPECT_TRUE(document.error().is<model::ExchangeError::Deserialization>()) << text;
     }
     EXPECT_EQ(read_document(R"({"a":1} x)").error().to_string(),
               "deserialization error: trailing characters at line 1 column 9");

@@ -106,19 +106,19 @@ TEST(KlineRows, ReportsTheFirstFaultOfARowInTheFixedOrder) {
     for (const Case& c : cases) {
         auto candle = parse_kline_row(c.row, c.pattern);
         ASSERT_FALSE(candle) << c.text;
-        EXPECT_EQ(candle.error(), ExchangeError::deserialization(std::string(c.text)));
+        EXPECT_EQ(candle.error(), model::ExchangeError::deserialization(std::string(c.text)));
     }
 }
 
 TEST(KlineRows, FailTheWholeListAtTheFirstBadRow) {
     const std::vector<TextRow> rows = {{"1", "1", "1", "1", "1", "1"}, {"2", "1", "1"}, {"x"}};
-    EXPECT_EQ(parse_kline_rows(rows, bybit_start).error(), ExchangeError::deserialization("kline row too short"));
+    EXPECT_EQ(parse_kline_rows(rows, bybit_start).error(), model::ExchangeError::deserialization("kline row too short"));
 }
 
 TEST(KlineRows, TheOkxWordingNamesTheTimeTs) {
     const std::vector<TextRow> rows = {{"1", "1", "1", "1", "1", "1"}, {"1e3", "1", "1", "1", "1", "1"}};
     EXPECT_EQ(parse_kline_rows(rows).error(),
-              ExchangeError::deserialization("kline ts not an integer: invalid digit found in string"));
+              model::ExchangeError::deserialization("kline ts not an integer: invalid digit found in string"));
     EXPECT_EQ(parse_kline_rows(std::span(rows).first(1))->size(), 1u);
 }
 

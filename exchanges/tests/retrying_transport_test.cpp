@@ -44,29 +44,29 @@ protected:
 };
 
 TEST_F(Retrying, TransientGetFailuresBackOffWithJitteredExponentialDelays) {
-    script_->repeat(4, std::unexpected(ExchangeError::timeout()));
+    script_->repeat(4, std::unexpected(model::ExchangeError::timeout()));
     time_.jitters = {0.999, 0.5, 0.1234};
     auto result = call();
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), ExchangeError::timeout());
+    EXPECT_EQ(result.error(), model::ExchangeError::timeout());
     EXPECT_EQ(script_->sent.size(), 4u);
     EXPECT_EQ(time_.sleeps, (std::vector<Duration>{ms(249), ms(250), ms(123)}));
 }
 
 TEST_F(Retrying, EveryTransientKindIsResentAndTheLastErrorReturned) {
-    script_->fail(ExchangeError::network("reset"))
-        .fail(ExchangeError::rate_limited(Duration::from_secs(30)))
-        .fail(ExchangeError::timeout())
-        .fail(ExchangeError::network("last"));
+    script_->fail(model::ExchangeError::network("reset"))
+        .fail(model::ExchangeError::rate_limited(Duration::from_secs(30)))
+        .fail(model::ExchangeError::timeout())
+        .fail(model::ExchangeError::network("last"));
     time_.jitters = {0.0, 0.0, 0.0};
     auto result = call();
-    EXPECT_EQ(result.error(), ExchangeError::network("last"));
+    EXPECT_EQ(result.error(), model::ExchangeError::network("last"));
     // The delay a RateLimited error carries is not consulted: only the back-off formula is.
     EXPECT_EQ(time_.sleeps, (std::vector<Duration>{ms(0), ms(0), ms(0)}));
 }
 
 TEST_F(Retrying, JitterIsClampedAndNaNGivesNoDelay) {
-    script_->repeat(4, std::unexpected(ExchangeError::network("down")));
+    script_->repeat(4, std::unexpected(model::ExchangeError::network("down")));
     time_.jitters = {-3.0, 7.0, std::numeric_limits<double>::quiet_NaN()};
     call();
     EXPECT_EQ(time_.sleeps, (std::vector<Duration>{ms(0), ms(500), ms(0)}));
@@ -76,7 +76,7 @@ TEST_F(Retrying, BackOffTermIsCappedAndSaturates) {
     transport_.base_backoff_ms = 3000;
     transport_.max_retries = 70;
     transport_.max_wait = Duration::from_secs(1'000'000);  // room for every resend the formula makes
-    script_->repeat(71, std::unexpected(ExchangeError::timeout()));
+    script_->repeat(71, std::unexpected(model::ExchangeError::timeout()));
     time_.jitters.assign(70, 1.0);
     call();
     ASSERT_EQ(time_.sleeps.size(), 70u);
@@ -87,7 +87,7 @@ TEST_F(Retrying, BackOffTermIsCappedAndSaturates) {
 }
 
 TEST_F(Retrying, SucceedsAfterResendsWithZeroJitter) {
-    script_->repeat(3, std::unexpected(ExchangeError::timeout())).reply(200, "ok");
+    script_->repeat(3, std::unexpected(model::ExchangeError::timeout())).reply(200, "ok");
     time_.jitters = {0.0, 0.0, 0.0};
     auto result = call();
     ASSERT_TRUE(result.has_value());
@@ -98,9 +98,9 @@ TEST_F(Retrying, SucceedsAfterResendsWithZeroJitter) {
 TEST_F(Retrying, OnlyGetIsResentAfterATransportError) {
     for (HttpMethod method : {HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch, HttpMethod::Delete}) {
         script_->sent.clear();
-        script_->fail(ExchangeError::network("connection reset")).reply(200);
+        script_->fail(model::ExchangeError::network("connection reset")).reply(200);
         auto result = call(method);
-        EXPECT_EQ(result.error(), ExchangeError::network("connection reset"));
+        EXPECT_EQ(result.error(), model::ExchangeError::network("connection reset"));
         EXPECT_EQ(script_->sent.size(), 1u);
         EXPECT_TRUE(time_.sleeps.empty());
         script_->results.clear();
@@ -108,8 +108,8 @@ TEST_F(Retrying, OnlyGetIsResentAfterATransportError) {
 }
 
 TEST_F(Retrying, FinalErrorsAndOrdinaryStatusesReturnAtOnce) {
-    script_->fail(ExchangeError::deserialization("x"));
-    EXPECT_EQ(call().error(), ExchangeError::deserialization("x"));
+    script_->fail(model::ExchangeError::deserialization("x"));
+    EXPECT_EQ(call().error(), model::ExchangeError::deserialization("x"));
     for (uint16_t status : {uint16_t{503}, uint16_t{500}, uint16_t{404}, uint16_t{200}}) {
         script_->reply(status, "b");
         auto result = call();
@@ -142,10 +142,10 @@ TEST_F(Retrying, RetryAfterIsSleptExactlyAndAppliesToEveryMethod) {
 // A caller with a better fallback than waiting (a book that resynchronises on a later poll) asks
 // for one attempt: neither a transport failure nor a 429 is sent again.
 TEST_F(Retrying, ARequestThatMayNotBeResentIsSentOnce) {
-    script_->fail(ExchangeError::timeout()).reply(429, "limit", {{"Retry-After", "1"}}).reply(200);
+    script_->fail(model::ExchangeError::timeout()).reply(429, "limit", {{"Retry-After", "1"}}).reply(200);
     HttpRequest request(HttpMethod::Get, "https://api.example.com/v1/depth");
     request.resend = false;
-    EXPECT_EQ(transport_.execute(request).error(), ExchangeError::timeout());
+    EXPECT_EQ(transport_.execute(request).error(), model::ExchangeError::timeout());
     auto limited = transport_.execute(request);
     ASSERT_TRUE(limited.has_value());
     EXPECT_EQ(limited->status, 429);
@@ -162,7 +162,7 @@ TEST_F(Retrying, RetryAfterBeyondTheAllowanceIsRateLimitedWithoutSleeping) {
         script_->reply(429, "slow down", {{"Retry-After", asked}}).reply(200);
         auto result = call(HttpMethod::Post);
         ASSERT_FALSE(result.has_value()) << asked;
-        EXPECT_EQ(result.error(), ExchangeError::rate_limited(retry_after({{"Retry-After", asked}}))) << asked;
+        EXPECT_EQ(result.error(), model::ExchangeError::rate_limited(retry_after({{"Retry-After", asked}}))) << asked;
         EXPECT_EQ(script_->sent.size(), 1u);
         EXPECT_TRUE(time_.sleeps.empty());
     }
@@ -182,16 +182,16 @@ TEST_F(Retrying, SleepsAndResendsNeverExceedTheAllowance) {
         std::function<void(TransportScript&)> script;
         std::optional<Duration> deadline;  // of the caller's request
         size_t sends;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const std::vector<Case> cases = {
         {"429 every 5 s", [](TransportScript& s) { s.repeat(21, net::HttpResponse{{{"retry-after", "5"}}, "", 429}); },
-         std::nullopt, 3, ExchangeError::rate_limited(Duration::from_secs(5))},
+         std::nullopt, 3, model::ExchangeError::rate_limited(Duration::from_secs(5))},
         {"429 every 2 s, short deadlines",
          [](TransportScript& s) { s.repeat(21, net::HttpResponse{{{"retry-after", "2"}}, "", 429}); }, ms(500), 13,
-         ExchangeError::rate_limited(Duration::from_secs(2))},
-        {"GET timeouts with long back-off", [](TransportScript& s) { s.repeat(21, std::unexpected(ExchangeError::timeout())); },
-         std::nullopt, 2, ExchangeError::timeout()},
+         model::ExchangeError::rate_limited(Duration::from_secs(2))},
+        {"GET timeouts with long back-off", [](TransportScript& s) { s.repeat(21, std::unexpected(model::ExchangeError::timeout())); },
+         std::nullopt, 2, model::ExchangeError::timeout()},
     };
     for (const auto& c : cases) {
         script_->results.clear();
@@ -227,7 +227,7 @@ TEST_F(Retrying, ExecuteFreshBuildsEveryAttempt) {
     int built = 0;
     const auto build = [&]() -> net::RequestBuild::Result {
         ++built;
-        if (built == 5) return std::unexpected(ExchangeError::invalid_credentials("cannot sign"));
+        if (built == 5) return std::unexpected(model::ExchangeError::invalid_credentials("cannot sign"));
         return HttpRequest(HttpMethod::Post, "https://api.example.com/v1/order?attempt=" + std::to_string(built));
     };
     script_->reply(429).reply(418).reply(200, "placed");
@@ -238,7 +238,7 @@ TEST_F(Retrying, ExecuteFreshBuildsEveryAttempt) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(script_->sent[i].url.ends_with("attempt=" + std::to_string(i + 1)));
 
     script_->reply(429).reply(200);
-    EXPECT_EQ(transport_.execute_fresh(build).error(), ExchangeError::invalid_credentials("cannot sign"));
+    EXPECT_EQ(transport_.execute_fresh(build).error(), model::ExchangeError::invalid_credentials("cannot sign"));
     EXPECT_EQ(script_->sent.size(), 4u);
     script_->results.clear();
 
@@ -258,11 +258,11 @@ TEST_F(Retrying, BudgetBlockBeyondTheAllowanceIsReportedAsRateLimited) {
     with_budget(10, 1000);
     const int64_t start = time_.now_ms;
     script_->reply(429, "", {{"Retry-After", "3600"}}).reply(200);
-    EXPECT_EQ(call().error(), ExchangeError::rate_limited(Duration::from_secs(3600)));
+    EXPECT_EQ(call().error(), model::ExchangeError::rate_limited(Duration::from_secs(3600)));
     EXPECT_EQ(transport_.rate_window()->blocked_until, start + 3'600'000);
     auto held = call();
     ASSERT_FALSE(held.has_value());
-    EXPECT_EQ(held.error(), ExchangeError::rate_limited(Duration::from_secs(3600)));
+    EXPECT_EQ(held.error(), model::ExchangeError::rate_limited(Duration::from_secs(3600)));
     EXPECT_EQ(script_->sent.size(), 1u);
     EXPECT_TRUE(time_.sleeps.empty());
 }

@@ -187,7 +187,7 @@ OrderRequest market_buy(const model::Symbol& symbol) {
 // The venue may have taken an order whose reply never came; sending it again could place it
 // twice, so the caller hears the failure and queries instead.
 TEST(SignedResend, APlacementWhoseOutcomeIsUnknownIsSentOnce) {
-    for (const ExchangeError& failure : {ExchangeError::timeout(), ExchangeError::network("connection reset")}) {
+    for (const model::ExchangeError& failure : {model::ExchangeError::timeout(), model::ExchangeError::network("connection reset")}) {
         for (const VenueCase& c : venue_cases()) {
             SCOPED_TRACE(std::string(c.venue) + ": " + failure.to_string());
             // A lookup the placement needs first (HTX's spot account) is answered; only the

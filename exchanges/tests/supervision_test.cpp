@@ -107,7 +107,7 @@ TEST_F(SupervisionTest, FailedRepairsReportOnlyTheDisconnectionAndLeaveTheSlotEm
         SCOPED_TRACE(c.name);
         script_ = std::make_shared<ConnectorScript>();
         ScriptedConnector connector(script_);
-        if (c.connect_fails) script_->fail_connect = ExchangeError::network("unreachable");
+        if (c.connect_fails) script_->fail_connect = model::ExchangeError::network("unreachable");
         script_->next.refuse_send = c.refuse_send;
         subscriptions_ = {"a", "b", "c"};
         events_.clear();
@@ -148,7 +148,7 @@ TEST_F(SupervisionTest, AnEndedConnectionWithoutSubscriptionsIsReleasedNotKept) 
 TEST_F(SupervisionTest, AttemptsThatNeverDeliverAreNotReportedAsReconnections) {
     subscriptions_ = {"sub"};
     script_->next.delivered = false;
-    script_->next.incoming.push_back(std::unexpected(ExchangeError::network("Connection refused")));
+    script_->next.incoming.push_back(std::unexpected(model::ExchangeError::network("Connection refused")));
     install(false, /*delivered=*/false);
 
     for (int poll_number = 1; poll_number <= 3; ++poll_number) {
@@ -205,19 +205,19 @@ TEST_F(SupervisionTest, SendSubscriptionOpensReusesAndReplacesTheConnection) {
 TEST_F(SupervisionTest, SendSubscriptionFailuresAreReturnedAndNotRemembered) {
     const auto without_connector = send_subscription(nullptr, url, slot_, subscriptions_, "one");
     ASSERT_FALSE(without_connector.has_value());
-    EXPECT_TRUE(without_connector.error().is<ExchangeError::NotConnected>());
+    EXPECT_TRUE(without_connector.error().is<model::ExchangeError::NotConnected>());
 
-    script_->fail_connect = ExchangeError::network("unreachable");
+    script_->fail_connect = model::ExchangeError::network("unreachable");
     const auto connect_failed = send_subscription(&connector_, url, slot_, subscriptions_, "one");
     ASSERT_FALSE(connect_failed.has_value());
-    EXPECT_EQ(connect_failed.error(), ExchangeError::network("unreachable"));
+    EXPECT_EQ(connect_failed.error(), model::ExchangeError::network("unreachable"));
     EXPECT_FALSE(slot_);
 
     script_->fail_connect.reset();
     script_->next.refuse_send = 0;
     const auto send_failed = send_subscription(&connector_, url, slot_, subscriptions_, "one");
     ASSERT_FALSE(send_failed.has_value());
-    EXPECT_TRUE(send_failed.error().is<ExchangeError::NotConnected>());
+    EXPECT_TRUE(send_failed.error().is<model::ExchangeError::NotConnected>());
     EXPECT_TRUE(subscriptions_.empty());
 }
 
@@ -226,7 +226,7 @@ TEST_F(SupervisionTest, SendSubscriptionFailuresAreReturnedAndNotRemembered) {
 TEST_F(SupervisionTest, TheMessageIsWrittenOnlyOnceTheConnectionIsReady) {
     int written = 0;
     const SubscriptionMessage next = [&] { return "sub-" + std::to_string(++written); };
-    script_->fail_connect = ExchangeError::network("unreachable");
+    script_->fail_connect = model::ExchangeError::network("unreachable");
     EXPECT_FALSE(send_subscription(&connector_, url, slot_, subscriptions_, next).has_value());
     EXPECT_EQ(written, 0);
 

@@ -37,7 +37,7 @@ public:
     explicit SkeletonVenue(AdapterSetup<SkeletonEndpoints> setup)
         : setup_(std::move(setup)), stream_(setup_.endpoints.stream.url("/ws")) {}
 
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(uint32_t limit) {
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(uint32_t limit) {
         const std::string url = setup_.endpoints.rest.url("/candles?limit=" + std::to_string(limit) +
                                                           "&timestamp=" + std::to_string(setup_.clock()));
         auto reply = setup_.transport->execute(net::HttpRequest(net::HttpMethod::Get, url));
@@ -46,18 +46,18 @@ public:
         auto rows = model::read_list<std::vector<double>>(in, [](model::TextReader& row) {
             return model::read_list<double>(row, [](model::TextReader& value) { return value.read_f64(); });
         });
-        if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+        if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
         std::vector<model::Candle> candles;
         for (const auto& r : *rows) {
-            if (r.size() != 6) return std::unexpected(ExchangeError::deserialization("short candle row"));
+            if (r.size() != 6) return std::unexpected(model::ExchangeError::deserialization("short candle row"));
             auto candle = model::Candle::create(r[1], r[2], r[3], r[4], r[5], static_cast<int64_t>(r[0]));
-            if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+            if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
             candles.push_back(*candle);
         }
         return candles;
     }
 
-    std::expected<void, ExchangeError> subscribe(std::string_view channel) {
+    std::expected<void, model::ExchangeError> subscribe(std::string_view channel) {
         return stream_.subscribe(setup_.connector.get(), "subscribe " + std::string(channel));
     }
 
@@ -116,7 +116,7 @@ TEST_F(VenueSkeleton, RestRequestsGoToTheRestEndpointWithTheInjectedClock) {
 
     // A row the candle checks refuse fails the whole request with their text.
     http_.push_reply(net::testing::ScriptedReply{}.with_body("[[0,10,9,11,10,1]]"));
-    EXPECT_EQ(venue_->candles(1), std::unexpected(ExchangeError::deserialization("invalid candle: high must be >= low")));
+    EXPECT_EQ(venue_->candles(1), std::unexpected(model::ExchangeError::deserialization("invalid candle: high must be >= low")));
 }
 
 TEST_F(VenueSkeleton, TheStreamSlotSubscribesDrainsAndRepairsOverTls) {

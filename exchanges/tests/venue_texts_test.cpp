@@ -82,11 +82,11 @@ TEST(StreamFields, MissingTextsNameTheirKeyPlainOrQuoted) {
     using testing::failure_of;
     const model::BufferedValue row = *parse_stream_message(R"({"price":"1.5","size":2,"ts":"+17","id":"18446744073709551615"})");
     EXPECT_EQ(*stream_decimal(row, "price"), *model::Decimal::parse("1.5"));
-    EXPECT_EQ(failure_of(stream_text(row, "size")), ExchangeError::deserialization("missing string field size"));
+    EXPECT_EQ(failure_of(stream_text(row, "size")), model::ExchangeError::deserialization("missing string field size"));
     EXPECT_EQ(failure_of(stream_decimal(row, "side", KeyForm::Quoted)),
-              ExchangeError::deserialization(R"(missing string field "side")"));
+              model::ExchangeError::deserialization(R"(missing string field "side")"));
     EXPECT_EQ(failure_of(stream_text(row, "a\"b", KeyForm::Quoted)),
-              ExchangeError::deserialization(R"(missing string field "a\"b")"));
+              model::ExchangeError::deserialization(R"(missing string field "a\"b")"));
     EXPECT_EQ(optional_stream_text(row, "size"), nullptr);
     EXPECT_EQ(*optional_stream_text(row, "ts"), "+17");
     // Integers sent as texts read leniently.

@@ -17,8 +17,8 @@ TEST(WebToken, JoinsUrlSafeUnpaddedSegments) {
 }
 
 TEST(CandleInterval, RefusesWithTheVenueAndTheIntervalNamed) {
-    const ExchangeError refusal = unmatched_candle_interval("Kraken", "12h");
-    const auto* exchange = refusal.get_if<ExchangeError::Exchange>();
+    const model::ExchangeError refusal = unmatched_candle_interval("Kraken", "12h");
+    const auto* exchange = refusal.get_if<model::ExchangeError::Exchange>();
     ASSERT_NE(exchange, nullptr);
     EXPECT_EQ(exchange->code, "unsupported");
     EXPECT_EQ(exchange->message,

@@ -29,7 +29,7 @@ struct C {
 
 IndicatorInput candle_input(const C& c) {
     IndicatorInput in;
-    in.candle = Candle{c.open, c.high, c.low, c.close, c.volume, 0};
+    in.candle = model::Candle{c.open, c.high, c.low, c.close, c.volume, 0};
     in.price = c.close;
     return in;
 }

@@ -78,15 +78,15 @@ INSTANTIATE_TEST_SUITE_P(SingleCandlePatterns, KindExample, ::testing::ValuesIn(
 
 // The body's ends ignore a NaN price, as std::fmax and std::fmin do.
 TEST(SingleCandlePatterns, BodyEndsIgnoreANaNPrice) {
-    const CandleAnatomy nan_open(Candle{NaN, 12, 9, 11, 0, 0});
+    const CandleAnatomy nan_open(model::Candle{NaN, 12, 9, 11, 0, 0});
     EXPECT_EQ(nan_open.body_top, 11.0);
     EXPECT_EQ(nan_open.body_bottom, 11.0);
     EXPECT_EQ(nan_open.upper_shadow, 1.0);
     EXPECT_EQ(nan_open.lower_shadow, 2.0);
-    const CandleAnatomy nan_close(Candle{10, 12, 9, NaN, 0, 0});
+    const CandleAnatomy nan_close(model::Candle{10, 12, 9, NaN, 0, 0});
     EXPECT_EQ(nan_close.body_top, 10.0);
     EXPECT_EQ(nan_close.body_bottom, 10.0);
-    EXPECT_TRUE(std::isnan(CandleAnatomy(Candle{NaN, 12, 9, NaN, 0, 0}).body_top));
+    EXPECT_TRUE(std::isnan(CandleAnatomy(model::Candle{NaN, 12, 9, NaN, 0, 0}).body_top));
 }
 
 }  // namespace candle_single_test

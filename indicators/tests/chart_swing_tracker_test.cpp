@@ -97,8 +97,8 @@ TEST(SwingTracker, InfiniteHighGivesAnInfinitePivot) {
 }
 
 // A random walk of candles with swings of a few per cent, the same every run.
-std::vector<Candle> random_walk(size_t count, uint64_t seed) {
-    std::vector<Candle> out;
+std::vector<model::Candle> random_walk(size_t count, uint64_t seed) {
+    std::vector<model::Candle> out;
     double close = 100.0;
     const auto uniform = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -109,7 +109,7 @@ std::vector<Candle> random_walk(size_t count, uint64_t seed) {
         close = open * (1.0 + (uniform() - 0.5) * 0.06);
         const double high = std::max(open, close) * (1.0 + 0.01 * uniform());
         const double low = std::min(open, close) * (1.0 - 0.01 * uniform());
-        out.push_back(Candle{open, high, low, close, 1.0, static_cast<int64_t>(i) * 60'000});
+        out.push_back(model::Candle{open, high, low, close, 1.0, static_cast<int64_t>(i) * 60'000});
     }
     return out;
 }
@@ -118,7 +118,7 @@ TEST(SwingTracker, InvariantsHoldOverARandomWalk) {
     SwingTracker tracker(7);
     const SwingPivot* storage = tracker.pivots().data();
     size_t confirmed = 0;
-    for (const Candle& c : random_walk(5000, 7)) {
+    for (const model::Candle& c : random_walk(5000, 7)) {
         confirmed += tracker.update(c.high, c.low);
         const auto p = tracker.pivots();
         ASSERT_LE(p.size(), 7u);
@@ -238,7 +238,7 @@ const std::vector<Embedding>& embeddings() {
 // without a candle (three before every third candle here) changes nothing: it answers nothing, shows no
 // outputs, and the candles after it read as if it had not come.
 TEST(SwingTracker, EmbeddingKindsSeeTheLoneTrackersPivots) {
-    const std::vector<Candle> walk = random_walk(3000, 11);
+    const std::vector<model::Candle> walk = random_walk(3000, 11);
     for (const Embedding& e : embeddings()) {
         SCOPED_TRACE(e.kind);
         auto built = create_indicator(e.kind, {}, std::nullopt);
@@ -247,7 +247,7 @@ TEST(SwingTracker, EmbeddingKindsSeeTheLoneTrackersPivots) {
         SwingTracker lone(e.max_pivots);
         size_t answered = 0;
         for (size_t i = 0; i < walk.size(); ++i) {
-            const Candle& c = walk[i];
+            const model::Candle& c = walk[i];
             if (i % 3 == 1) {
                 for (int k = 0; k < 3; ++k) {
                     ASSERT_EQ(kind.update(price(c.open).record()), std::nullopt);
@@ -274,7 +274,7 @@ TEST(SwingTracker, ZigZagAnswersTheLegsPivots) {
     ASSERT_TRUE(built.has_value());
     SwingLegs legs(0.03);
     size_t swings = 0;
-    for (const Candle& c : random_walk(3000, 5)) {
+    for (const model::Candle& c : random_walk(3000, 5)) {
         const auto value = (*built)->update(candle(c.open, c.high, c.low, c.close).record());
         const auto pivot = legs.advance(c.high, c.low);
         ASSERT_EQ(value.has_value(), pivot.has_value());

@@ -108,7 +108,7 @@ TEST(DemarkOscillators, WindowsRefuseLengthsAboveTheMaximum) {
     ASSERT_FALSE(twins.has_value());
     EXPECT_EQ(twins.error(), IndicatorError::invalid_period(MAX_PERIOD_TEXT));
     EXPECT_EQ(TwinWindows::create(0).error(), IndicatorError::zero_period());
-    const auto history = make_window<Candle>(MAX_PERIOD + 1, MAX_PERIOD + 2);
+    const auto history = make_window<model::Candle>(MAX_PERIOD + 1, MAX_PERIOD + 2);
     ASSERT_FALSE(history.has_value());
     EXPECT_EQ(history.error(), IndicatorError::invalid_period(MAX_PERIOD_TEXT));
 }

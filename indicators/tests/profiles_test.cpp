@@ -17,7 +17,7 @@ constexpr int64_t MONDAY_5_JAN_1970 = 345'600'000;
 
 IndicatorInput candle_input(double low, double high, double volume, double close = 0.0, int64_t timestamp = 0) {
     IndicatorInput in;
-    in.candle = Candle{low, high, low, close == 0.0 ? low : close, volume, timestamp};
+    in.candle = model::Candle{low, high, low, close == 0.0 ? low : close, volume, timestamp};
     in.price = in.candle->close;
     return in;
 }

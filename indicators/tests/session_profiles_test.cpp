@@ -113,7 +113,7 @@ class PlainNakedList {
 public:
     PlainNakedList(uint64_t period, uint64_t bins) : block_(period, bins) {}
 
-    std::optional<double> update(const Candle& c) {
+    std::optional<double> update(const model::Candle& c) {
         std::erase_if(levels_, [&](double level) { return c.low <= level && level <= c.high; });
         last_close_ = c.close;
         block_.push(c);
@@ -157,7 +157,7 @@ TEST(VolumeProfiles, NakedPocAnswersAsThePlainList) {
             const bool flat = next(4) == 0;
             const double high = flat ? close : std::max(open, close) + 0.25 * static_cast<double>(next(3));
             const double low = flat ? close : std::min(open, close) - 0.25 * static_cast<double>(next(3));
-            const Candle c{flat ? close : open, high, low, close, static_cast<double>(next(5)), 60'000 * i};
+            const model::Candle c{flat ? close : open, high, low, close, static_cast<double>(next(5)), 60'000 * i};
             Input input = candle(c.open, c.high, c.low, c.close, c.volume, c.timestamp);
             ASSERT_TRUE(same_value(kind->update(input.record()), plain.update(c))) << "period " << period << " candle " << i;
         }

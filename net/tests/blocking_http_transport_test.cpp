@@ -12,7 +12,6 @@
 namespace tarvex::net {
 namespace blocking_http_transport_test {
 
-using exchanges::ExchangeError;
 using testing::LoopbackHttpServer;
 using testing::ScriptedReply;
 using namespace std::chrono_literals;
@@ -132,7 +131,7 @@ TEST_F(BlockingTransport, InvalidRequestsFailBeforeAnythingIsSent) {
     for (const auto& c : cases) {
         auto reply = transport_.execute(c.request);
         ASSERT_FALSE(reply.has_value()) << c.request.url;
-        EXPECT_EQ(reply.error(), ExchangeError::network(c.text));
+        EXPECT_EQ(reply.error(), model::ExchangeError::network(c.text));
     }
     EXPECT_EQ(server_.connections(), 0u);
     EXPECT_TRUE(server_.requests().empty());
@@ -172,7 +171,7 @@ TEST_F(BlockingTransport, StallBeforeTheHeadIsATimeout) {
     server_.push_reply(ScriptedReply().with_body("late").with_delay_before_head(3s));
     auto reply = get("/slow?signature=s3cr3t");
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), ExchangeError::timeout());
+    EXPECT_EQ(reply.error(), model::ExchangeError::timeout());
 }
 
 // A request's own deadline holds within the transport's longer one: a reply that would come in
@@ -188,14 +187,14 @@ TEST_F(BlockingTransport, ARequestDeadlineShorterThanTheTransportsHolds) {
     request.deadline = Duration::from_millis(100);
     auto reply = patient.execute(request);
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), ExchangeError::timeout());
+    EXPECT_EQ(reply.error(), model::ExchangeError::timeout());
 }
 
 TEST_F(BlockingTransport, StallInsideTheBodyIsANetworkError) {
     server_.push_reply(ScriptedReply().with_body("0123456789").with_stall_in_body(3, 3s));
     auto reply = get("/stall?signature=s3cr3t");
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), ExchangeError::network("error reading response body for url (" + server_.url("/stall") +
+    EXPECT_EQ(reply.error(), model::ExchangeError::network("error reading response body for url (" + server_.url("/stall") +
                                                      "): operation timed out"));
 }
 
@@ -204,8 +203,8 @@ TEST_F(BlockingTransport, BodyCutShortIsANetworkError) {
         ScriptedReply().with_header("Content-Length", "100").with_body("short").without_content_length().closing());
     auto reply = get("/cut");
     ASSERT_FALSE(reply.has_value());
-    ASSERT_TRUE(reply.error().is<ExchangeError::Network>());
-    EXPECT_TRUE(reply.error().get_if<ExchangeError::Network>()->text.starts_with(
+    ASSERT_TRUE(reply.error().is<model::ExchangeError::Network>());
+    EXPECT_TRUE(reply.error().get_if<model::ExchangeError::Network>()->text.starts_with(
         "error reading response body for url (" + server_.url("/cut") + "): "))
         << reply.error().to_string();
 }
@@ -237,7 +236,7 @@ TEST_F(BlockingTransport, RefusedConnectionIsANetworkErrorWithoutTheQuery) {
     const std::string base = "http://user:pw@127.0.0.1:" + std::to_string(closed_port);
     auto reply = transport_.execute(HttpRequest(HttpMethod::Get, base + "/api?signature=s3cr3t"));
     ASSERT_FALSE(reply.has_value());
-    const auto* network = reply.error().get_if<ExchangeError::Network>();
+    const auto* network = reply.error().get_if<model::ExchangeError::Network>();
     ASSERT_NE(network, nullptr) << reply.error().to_string();
     EXPECT_TRUE(network->text.starts_with("error sending request for url (http://127.0.0.1:" +
                                           std::to_string(closed_port) + "/api): "))
@@ -249,11 +248,11 @@ TEST_F(BlockingTransport, RefusedConnectionIsANetworkErrorWithoutTheQuery) {
 TEST(HttpClientBuild, RefusesUnusableSettings) {
     HttpClientSettings bad_agent;
     bad_agent.user_agent = "agent\r\nx: y";
-    EXPECT_EQ(build_http_client(bad_agent).error(), ExchangeError::network("builder error: invalid user-agent header value"));
+    EXPECT_EQ(build_http_client(bad_agent).error(), model::ExchangeError::network("builder error: invalid user-agent header value"));
     HttpClientSettings bad_proxy;
     bad_proxy.proxy = "not a url";
     EXPECT_EQ(build_http_client(bad_proxy).error(),
-              ExchangeError::network("builder error: invalid proxy URL (relative URL without a base)"));
+              model::ExchangeError::network("builder error: invalid proxy URL (relative URL without a base)"));
     HttpClientSettings good;
     good.proxy = "socks5h://127.0.0.1:1080";
     good.user_agent = "tarvex\t0.2";

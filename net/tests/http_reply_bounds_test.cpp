@@ -36,7 +36,6 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 namespace tarvex::net {
 namespace http_reply_bounds_test {
 
-using exchanges::ExchangeError;
 using testing::RawPeer;
 using testing::RawTcpServer;
 using namespace std::chrono_literals;
@@ -66,7 +65,7 @@ std::string body_error(const RawTcpServer& server, std::string_view detail) {
 }
 
 // The request fails with `error`, and well within a bound far above every deadline.
-void expect_failure(const std::string& url, const HttpClientSettings& settings, const ExchangeError& error) {
+void expect_failure(const std::string& url, const HttpClientSettings& settings, const model::ExchangeError& error) {
     const auto started = std::chrono::steady_clock::now();
     auto reply = get(url, settings);
     ASSERT_FALSE(reply.has_value());
@@ -92,7 +91,7 @@ TEST(HttpReplyBounds, ADeclaredBodyAboveTheLimitIsRefusedBeforeItIsRead) {
     HttpClientSettings settings;
     settings.timeout = Duration::from_secs(60);  // the refusal must not wait for a deadline
     expect_failure(server.url("http", "/r"), settings,
-                   ExchangeError::network(body_error(server, "the response body exceeds 67108864 bytes")));
+                   model::ExchangeError::network(body_error(server, "the response body exceeds 67108864 bytes")));
 }
 
 TEST(HttpReplyBounds, AnUndeclaredBodyIsCutOffAtTheLimit) {
@@ -113,7 +112,7 @@ TEST(HttpReplyBounds, AnUndeclaredBodyIsCutOffAtTheLimit) {
         settings.timeout = Duration::from_secs(60);
         auto reply = get(server.url("http", "/r"), settings);
         ASSERT_FALSE(reply.has_value());
-        EXPECT_EQ(reply.error(), ExchangeError::network(body_error(server, "the response body exceeds 1048576 bytes")));
+        EXPECT_EQ(reply.error(), model::ExchangeError::network(body_error(server, "the response body exceeds 1048576 bytes")));
     }
     // A body of exactly the limit is whole.
     RawTcpServer exact(replying(head("Content-Length: 1048576\r\n") + std::string(limit, 'y')));
@@ -171,7 +170,7 @@ TEST(HttpReplyBounds, ABodyThatKeepsTricklingFailsAtItsDeadline) {
     HttpClientSettings settings;
     settings.timeout = short_deadline;
     expect_failure(server.url("http", "/r"), settings,
-                   ExchangeError::network(body_error(server, "operation timed out")));
+                   model::ExchangeError::network(body_error(server, "operation timed out")));
 }
 
 TEST(HttpReplyBounds, AHeadThatKeepsTricklingIsATimeout) {
@@ -183,7 +182,7 @@ TEST(HttpReplyBounds, AHeadThatKeepsTricklingIsATimeout) {
     });
     HttpClientSettings settings;
     settings.timeout = short_deadline;
-    expect_failure(server.url("http", "/r"), settings, ExchangeError::timeout());
+    expect_failure(server.url("http", "/r"), settings, model::ExchangeError::timeout());
 }
 
 // As many short headers as the client takes in one head (libcurl refuses heads above 300 KiB),
@@ -223,7 +222,7 @@ TEST(HttpReplyBounds, AnAllocationFailureInsideTheTransferLeavesTheClientUsable)
     auto failed = transport.execute(request);
     fail_allocations_from = SIZE_MAX;
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), ExchangeError::network(body_error(server, "out of memory")));
+    EXPECT_EQ(failed.error(), model::ExchangeError::network(body_error(server, "out of memory")));
 
     for (int i = 0; i < 2; ++i) {
         auto reply = transport.execute(request);

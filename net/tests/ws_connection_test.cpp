@@ -14,7 +14,6 @@
 namespace tarvex::net {
 namespace ws_connection_test {
 
-using exchanges::ExchangeError;
 using testing::Drained;
 using testing::ReceivedFrame;
 using testing::WsTestServer;
@@ -197,14 +196,14 @@ void expect_failed_attempt(WsConnection& connection) {
     const Drained drained = drain_to_end(connection);
     EXPECT_TRUE(drained.texts.empty());
     ASSERT_TRUE(drained.error.has_value());
-    EXPECT_TRUE(drained.error->is<ExchangeError::Network>()) << drained.error->to_string();
+    EXPECT_TRUE(drained.error->is<model::ExchangeError::Network>()) << drained.error->to_string();
     EXPECT_TRUE(drained.error->to_string().starts_with("network error: ")) << drained.error->to_string();
     EXPECT_FALSE(connection.is_open());
     EXPECT_FALSE(connection.has_delivered());
     EXPECT_TRUE(is_no_text(connection.recv()));
     const auto sent = connection.send("x");
     ASSERT_FALSE(sent.has_value());
-    EXPECT_TRUE(sent.error().is<ExchangeError::NotConnected>());
+    EXPECT_TRUE(sent.error().is<model::ExchangeError::NotConnected>());
 }
 
 TEST_F(WsConnectionTest, ATextThatIsNotAUrlGivesAnOpenHandleThenANetworkError) {

@@ -29,7 +29,6 @@
 namespace tarvex::net {
 namespace ws_deadlines_test {
 
-using exchanges::ExchangeError;
 using testing::accept_upgrade;
 using testing::Drained;
 using testing::drain_to_end;
@@ -56,7 +55,7 @@ void expect_ended_with(WsConnection& connection, const std::string& text) {
     const Drained drained = drain_to_end(connection, generous);
     EXPECT_TRUE(drained.texts.empty());
     ASSERT_TRUE(drained.error.has_value()) << "no error item";
-    EXPECT_EQ(*drained.error, ExchangeError::network(text));
+    EXPECT_EQ(*drained.error, model::ExchangeError::network(text));
     EXPECT_FALSE(connection.is_open());
     EXPECT_TRUE(eventually([&] { return !connection.send("x").has_value(); }, generous));
 }
@@ -164,7 +163,7 @@ TEST(WsDeadlines, APeerThatBreaksTheProtocolAndGoesSilentEndsWithAnError) {
     auto connection = open(server.url("ws"), WsDeadlines{});
     const Drained drained = drain_to_end(*connection, generous);
     ASSERT_TRUE(drained.error.has_value());
-    EXPECT_TRUE(drained.error->is<ExchangeError::Network>()) << drained.error->to_string();
+    EXPECT_TRUE(drained.error->is<model::ExchangeError::Network>()) << drained.error->to_string();
     EXPECT_TRUE(eventually([&] { return !connection->send("x").has_value(); }, generous));
 }
 

@@ -14,7 +14,6 @@
 namespace tarvex::net {
 namespace ws_limits_test {
 
-using exchanges::ExchangeError;
 using testing::Drained;
 using testing::WsTestServer;
 using testing::drain_to_end;
@@ -60,7 +59,7 @@ TEST_P(WsBacklogTest, AFloodNotTakenEndsTheConnectionAfterEveryMessageThatFit) {
     sent.resize(flood.delivered);
     EXPECT_EQ(drained.texts, sent);
     ASSERT_TRUE(drained.error.has_value());
-    EXPECT_TRUE(drained.error->is<ExchangeError::Network>()) << drained.error->to_string();
+    EXPECT_TRUE(drained.error->is<model::ExchangeError::Network>()) << drained.error->to_string();
     EXPECT_FALSE(connection->is_open());
 }
 
@@ -113,7 +112,7 @@ TEST(WsMessageBound, AMessagePastTheBoundEndsTheConnectionAsUnreadable) {
         const Drained drained = drain_to_end(*connection);
         EXPECT_EQ(drained.texts, (std::vector<std::string>{"before", std::string(1024, 'a')}));
         ASSERT_TRUE(drained.error.has_value());
-        const auto* refused = drained.error->get_if<ExchangeError::Deserialization>();
+        const auto* refused = drained.error->get_if<model::ExchangeError::Deserialization>();
         ASSERT_NE(refused, nullptr) << drained.error->to_string();
         EXPECT_EQ(refused->text, "stream message longer than 1024 bytes");
         EXPECT_FALSE(connection->is_open());
@@ -130,7 +129,7 @@ TEST(WsMessageBound, TheDefaultBoundRefusesAMessagePastEightMebibytes) {
     ASSERT_EQ(drained.texts.size(), 1u);
     EXPECT_EQ(drained.texts[0].size(), size_t{8} << 20);
     ASSERT_TRUE(drained.error.has_value());
-    EXPECT_TRUE(drained.error->is<ExchangeError::Deserialization>()) << drained.error->to_string();
+    EXPECT_TRUE(drained.error->is<model::ExchangeError::Deserialization>()) << drained.error->to_string();
 }
 
 }  // namespace ws_limits_test

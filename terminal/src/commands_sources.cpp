@@ -68,7 +68,7 @@ std::expected<void, TerminalError> Terminal::subscribe(uint32_t source_id, const
         SymbolState& state = states.insert(source_id, symbol, new_state());
         if (config.backfill > 0) {
             // A failed fetch is an empty list inside the source, and leaves no trace here.
-            const std::vector<Candle> candles =
+            const std::vector<model::Candle> candles =
                 find_source(source_id)->backfill(symbol, backfill_interval(config.timeframe), config.backfill);
             if (!candles.empty()) state.backfill(candles);
         }

@@ -127,7 +127,7 @@ void write_kind_params_list_field(JsonSink& object, std::string_view key, std::s
     out += ']';
 }
 
-void write_candle(std::string& out, const indicators::Candle& candle) {
+void write_candle(std::string& out, const model::Candle& candle) {
     JsonSink object(out);
     out += '{';
     write_f64_field(object, "open", candle.open);

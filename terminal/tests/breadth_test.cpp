@@ -7,11 +7,11 @@
 namespace tarvex::terminal {
 namespace breadth_test {
 
-Candle close_at(double close, double volume = 1.0) { return Candle{close, close, close, close, volume, 0}; }
+model::Candle close_at(double close, double volume = 1.0) { return model::Candle{close, close, close, close, volume, 0}; }
 
 TEST(BreadthTest, FirstCandleSetsBothExtremesAndNoMean) {
     BreadthState breadth = BreadthState::create();
-    breadth.update(Candle{100, 101, 99, 100, 5, 0});
+    breadth.update(model::Candle{100, 101, 99, 100, 5, 0});
     EXPECT_TRUE(breadth.has_data);
     const indicators::CrossSectionRow row = breadth.row();
     EXPECT_EQ(row.change, 0.0);
@@ -20,7 +20,7 @@ TEST(BreadthTest, FirstCandleSetsBothExtremesAndNoMean) {
     EXPECT_TRUE(row.new_low);
     EXPECT_FALSE(row.above_ma);
     EXPECT_FALSE(row.pnf_buy);
-    breadth.update(Candle{100, 100.5, 99.5, 98, -1, 0});
+    breadth.update(model::Candle{100, 100.5, 99.5, 98, -1, 0});
     EXPECT_EQ(breadth.change, -2.0);
     EXPECT_EQ(breadth.volume, 0.0);  // a negative volume counts as none
     EXPECT_FALSE(breadth.new_high);

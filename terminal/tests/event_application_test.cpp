@@ -41,7 +41,7 @@ TEST(CandleFoldTest, BucketsByFloorDivision) {
         int64_t start;
     } cases[] = {{0, 0}, {59999, 0}, {60000, 60000}, {-1, -60000}, {-60000, -60000}, {-60001, -120000}};
     for (const Case& c : cases) {
-        std::optional<Candle> forming;
+        std::optional<model::Candle> forming;
         EXPECT_FALSE(fold_trade_into_candle(forming, 60000, 1.0, 1.0, c.time));
         ASSERT_TRUE(forming);
         EXPECT_EQ(forming->timestamp, c.start) << c.time;
@@ -49,7 +49,7 @@ TEST(CandleFoldTest, BucketsByFloorDivision) {
 }
 
 TEST(CandleFoldTest, RefusesUnsoundTradesAndUnrepresentableBuckets) {
-    std::optional<Candle> forming;
+    std::optional<model::Candle> forming;
     EXPECT_FALSE(fold_trade_into_candle(forming, 60000, NAN, 1.0, 0));
     EXPECT_FALSE(fold_trade_into_candle(forming, 60000, 1.0, -1.0, 0));
     EXPECT_FALSE(fold_trade_into_candle(forming, 60000, 1.0, INFINITY, 0));
@@ -63,16 +63,16 @@ TEST_F(StateTest, TradesFormAndCompleteCandles) {
     EXPECT_TRUE(state.candles.empty());
     trade_at("90", 60000, "0.5");
     ASSERT_EQ(state.candles.size(), 1u);
-    EXPECT_EQ(state.candles[0], (Candle{100, 105, 100, 105, 3, 0}));
+    EXPECT_EQ(state.candles[0], (model::Candle{100, 105, 100, 105, 3, 0}));
     ASSERT_TRUE(state.forming);
-    EXPECT_EQ(*state.forming, (Candle{90, 90, 90, 90, 0.5, 60000}));
+    EXPECT_EQ(*state.forming, (model::Candle{90, 90, 90, 90, 0.5, 60000}));
 }
 
 TEST_F(StateTest, LateTradeJoinsTheFormingCandle) {
     trade_at("100", 60000);
     trade_at("120", 1000, "2");  // an earlier bucket
     EXPECT_TRUE(state.candles.empty());
-    EXPECT_EQ(*state.forming, (Candle{100, 120, 100, 120, 3, 60000}));
+    EXPECT_EQ(*state.forming, (model::Candle{100, 120, 100, 120, 3, 60000}));
 }
 
 TEST_F(StateTest, SkippedBucketsGetNoCandles) {

@@ -42,7 +42,7 @@ TEST(FrameWriterTest, ChartWithoutFormingCandleLeavesTheKeyOut) {
     chart.symbol = "BTC/USDT";
     chart.last = 101.5;
     chart.series = {100.0, 101.5};
-    chart.bars = {indicators::Candle{1, 2, 0.5, 1.5, 10, -60000}};
+    chart.bars = {model::Candle{1, 2, 0.5, 1.5, 10, -60000}};
     chart.indicators.push_back({"Sma(2)", 100.75, {}, {100.75}});
     chart.indicators.push_back({"Macd", std::nullopt, {}, {}});
     chart.indicators.push_back({"Bands", 1.0, {{"upper", INFINITY}, {"lower", 0.25}}, {1.0}});
@@ -53,7 +53,7 @@ TEST(FrameWriterTest, ChartWithoutFormingCandleLeavesTheKeyOut) {
               R"x({"name":"Macd","value":null,"fields":[],"series":[]},)x"
               R"x({"name":"Bands","value":1.0,"fields":[{"name":"upper","value":null},{"name":"lower","value":0.25}],)x"
               R"x("series":[1.0]}]}]})x");
-    chart.forming = indicators::Candle{3, 3, 3, 3, 0, 60000};
+    chart.forming = model::Candle{3, 3, 3, 3, 0, 60000};
     chart.indicators.clear();
     EXPECT_EQ(one_panel(chart),
               R"x({"panels":[{"panel":"chart","symbol":"BTC/USDT","last":101.5,"series":[100.0,101.5],)x"

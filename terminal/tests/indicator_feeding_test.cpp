@@ -151,15 +151,15 @@ TEST_F(FeedingTest, CompletedCandleTravelsWithTheTradeThatCompletedIt) {
     ASSERT_EQ(seen->size(), 3u);
     EXPECT_FALSE((*seen)[1].candle);
     ASSERT_TRUE((*seen)[2].candle);
-    EXPECT_EQ(*(*seen)[2].candle, (Candle{100, 110, 100, 110, 2, 0}));
+    EXPECT_EQ(*(*seen)[2].candle, (model::Candle{100, 110, 100, 110, 2, 0}));
     EXPECT_EQ((*seen)[2].price, 90.0);
 }
 
 TEST_F(FeedingTest, BackfilledCandlesFeedTheCandleAndCloseAlone) {
     Seen seen = track(0, BTC);
     SymbolState& state = *terminal->find_state(0, BTC);
-    std::vector<Candle> candles;
-    for (int i = 0; i < 300; ++i) candles.push_back(Candle{10.0 + i, 11.0 + i, 9.0 + i, 10.5 + i, 1, i * 60000});
+    std::vector<model::Candle> candles;
+    for (int i = 0; i < 300; ++i) candles.push_back(model::Candle{10.0 + i, 11.0 + i, 9.0 + i, 10.5 + i, 1, i * 60000});
     state.backfill(candles);
     ASSERT_EQ(seen->size(), 300u);
     const SeenInput& input = seen->back();

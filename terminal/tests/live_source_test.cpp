@@ -13,7 +13,6 @@ namespace tarvex::terminal {
 namespace live_source_test {
 
 using namespace std::chrono_literals;
-using exchanges::ExchangeError;
 using model::Event;
 using model::MarketKind;
 using testing::ScriptedExchange;
@@ -224,19 +223,19 @@ TEST_F(LiveSourceTest, SubscribesTradesBookAndTickerAndRepeatsThemOnEverySubscri
 // not tracked, so its events are dropped.
 TEST_F(LiveSourceTest, ARefusedSubscriptionLeavesTheMarketUntracked) {
     struct Case {
-        std::optional<ExchangeError> ScriptedExchange::* refusal;
-        ExchangeError error;
+        std::optional<model::ExchangeError> ScriptedExchange::* refusal;
+        model::ExchangeError error;
         std::vector<std::string> accepted;
         std::string text;
     };
     const std::vector<Case> cases{
-        {&ScriptedExchange::refuse_trades, ExchangeError::not_connected(), {}, "exchange error: not connected"},
+        {&ScriptedExchange::refuse_trades, model::ExchangeError::not_connected(), {}, "exchange error: not connected"},
         {&ScriptedExchange::refuse_order_book,
-         ExchangeError::network("connection refused"),
+         model::ExchangeError::network("connection refused"),
          {"trades BTC/USDT"},
          "exchange error: network error: connection refused"},
         {&ScriptedExchange::refuse_ticker,
-         ExchangeError::exchange("unsupported", "no tickers"),
+         model::ExchangeError::exchange("unsupported", "no tickers"),
          {"trades BTC/USDT", "order_book BTC/USDT"},
          "exchange error: exchange error (code unsupported): no tickers"},
     };
@@ -256,19 +255,19 @@ TEST_F(LiveSourceTest, ARefusedSubscriptionLeavesTheMarketUntracked) {
     }
 }
 
-indicators::Candle candle(double open, double high, double low, double close, double volume, int64_t stamp) {
-    return indicators::Candle{open, high, low, close, volume, stamp};
+model::Candle candle(double open, double high, double low, double close, double volume, int64_t stamp) {
+    return model::Candle{open, high, low, close, volume, stamp};
 }
 
 TEST_F(LiveSourceTest, BackfillKeepsOnlyWellFormedCandlesInVenueOrder) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const std::vector<indicators::Candle> kept{
+    const std::vector<model::Candle> kept{
         candle(10, 12, 9, 11, 5, 1),
         candle(10, 10, 10, 10, 0, 2),   // flat, no volume
         candle(10, 11, 9, 9, -0.0, 3),  // a negative zero is not below zero
     };
-    const std::vector<indicators::Candle> dropped{
+    const std::vector<model::Candle> dropped{
         candle(10, 9, 11, 10, 1, 10),    // high below low
         candle(10, 12, 9, nan, 1, 11),   // NaN close
         candle(10, 12, 9, 11, -1, 12),   // negative volume
@@ -281,7 +280,7 @@ TEST_F(LiveSourceTest, BackfillKeepsOnlyWellFormedCandlesInVenueOrder) {
         candle(8, 12, 9, 11, 1, 19),     // open below low
         candle(10, 12, 9, 8.5, 1, 20),   // close below low
     };
-    std::vector<indicators::Candle> reply{dropped[0], kept[0]};
+    std::vector<model::Candle> reply{dropped[0], kept[0]};
     for (size_t i = 1; i < dropped.size(); ++i) reply.push_back(dropped[i]);
     reply.push_back(kept[1]);
     reply.push_back(kept[2]);
@@ -295,12 +294,12 @@ TEST_F(LiveSourceTest, BackfillKeepsOnlyWellFormedCandlesInVenueOrder) {
 }
 
 TEST_F(LiveSourceTest, BackfillAsksForAtMostTheLargestLimitAndAbsorbsVenueErrors) {
-    venue->candle_reply = std::vector<indicators::Candle>{candle(1, 2, 1, 2, 1, 0)};
+    venue->candle_reply = std::vector<model::Candle>{candle(1, 2, 1, 2, 1, 0)};
     for (uint64_t count : {uint64_t{4294967295}, uint64_t{4294967296}, std::numeric_limits<uint64_t>::max()}) {
         EXPECT_EQ(source->backfill(BTC, "30s", count).size(), 1u);
         EXPECT_EQ(venue->candles_calls.back().limit, 4294967295u);
     }
-    venue->candle_reply = std::unexpected(ExchangeError::timeout());
+    venue->candle_reply = std::unexpected(model::ExchangeError::timeout());
     EXPECT_TRUE(source->backfill(BTC, "1d", 10).empty());
 }
 

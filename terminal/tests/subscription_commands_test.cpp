@@ -102,7 +102,7 @@ TEST_F(BackfillTest, SeedsANewMarketWithTheReturnedCandlesOnce) {
     testing::ScriptedSource& source = add_scripted();
     for (int i = 0; i < 300; ++i) {
         const double open = 100.0 + i;
-        source.candles.push_back(*indicators::Candle::create(open, open + 2, open - 1, open + 1, 5, i * 60000));
+        source.candles.push_back(*model::Candle::create(open, open + 2, open - 1, open + 1, 5, i * 60000));
     }
     ok(R"({"type":"Subscribe","source":0,"symbol":"BTC-USDT"})");
     ASSERT_EQ(source.backfill_calls.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(BackfillTest, SeedsANewMarketWithTheReturnedCandlesOnce) {
 TEST_F(BackfillTest, ZeroCountAsksForNothingAndAnEmptyAnswerLeavesTheMarketEmpty) {
     build(R"({"backfill":0})");
     testing::ScriptedSource& none = add_scripted();
-    none.candles.push_back(*indicators::Candle::create(1, 1, 1, 1, 1, 0));
+    none.candles.push_back(*model::Candle::create(1, 1, 1, 1, 1, 0));
     ok(R"({"type":"Subscribe","source":0,"symbol":"BTC-USDT"})");
     EXPECT_TRUE(none.backfill_calls.empty());
     EXPECT_TRUE(state(0, BTC)->candles.empty());

@@ -8,7 +8,7 @@ using model::Balance;
 using model::MarketKind;
 using namespace testing;
 
-using Balances = std::expected<std::vector<Balance>, ExchangeError>;
+using Balances = std::expected<std::vector<Balance>, model::ExchangeError>;
 
 struct BalanceCase {
     std::string name;
@@ -17,7 +17,7 @@ struct BalanceCase {
     Balances expected;
 };
 
-Balances fails(std::string text) { return std::unexpected(ExchangeError::deserialization(std::move(text))); }
+Balances fails(std::string text) { return std::unexpected(model::ExchangeError::deserialization(std::move(text))); }
 
 std::vector<BalanceCase> balance_cases() {
     const auto spot = MarketKind::Spot;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, BinanceBalances, ::testing::ValuesIn(balance_c
 TEST(BinanceBalancesRefusals, WithoutCredentialsNothingIsSent) {
     ScriptedBinance venue(config_for(MarketKind::Spot), std::nullopt);
     EXPECT_EQ(venue.adapter->balances(),
-              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
     EXPECT_TRUE(venue.rest->sent.empty());
 }
 

@@ -56,7 +56,7 @@ TEST(BinanceConstruction, NamesItselfAndTakesAConnectorLater) {
     ScriptedBinance venue(config_for(MarketKind::Spot), test_credentials(), false);
     EXPECT_EQ(venue.adapter->name(), "binance");
     EXPECT_FALSE(BinanceAdapterAccess::has_connector(*venue.adapter));
-    EXPECT_EQ(venue.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(venue.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
 
     BinanceAdapter connected = std::move(*venue.adapter).with_ws_connector(std::make_unique<ScriptedConnector>(venue.streams));
     EXPECT_TRUE(BinanceAdapterAccess::has_connector(connected));
@@ -78,11 +78,11 @@ TEST(BinanceConstruction, EveryOperationOfAnUnservedMarketIsRefusedBeforeAnyIo) 
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedBinance venue(config_for(market));
         BinanceAdapter& a = *venue.adapter;
-        const ExchangeError refused = require_market("Binance", market, binance_venue().served).error();
+        const model::ExchangeError refused = require_market("Binance", market, binance_venue().served).error();
         OrderRequest order;
         order.symbol = btc_usdt;
         order.quantity = dec("1");
-        const std::vector<ExchangeError> results = {
+        const std::vector<model::ExchangeError> results = {
             failure_of(a.ticker(btc_usdt)),
             failure_of(a.candles(btc_usdt, "1m", 10)),
             failure_of(a.order_book(btc_usdt, 5)),

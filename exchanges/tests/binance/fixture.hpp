@@ -32,7 +32,7 @@ struct BinanceAdapterAccess {
     static bool has_connector(const BinanceAdapter& a) { return a.setup_.connector != nullptr; }
 
     // The user-data stream as an opening would leave it.
-    static std::expected<void, ExchangeError> open_user_data(BinanceAdapter& a) { return a.open_user_data(); }
+    static std::expected<void, model::ExchangeError> open_user_data(BinanceAdapter& a) { return a.open_user_data(); }
     static void give_user_stream(BinanceAdapter& a, std::unique_ptr<net::WsConnection> connection) {
         a.user_conn_ = std::move(connection);
         a.listen_key_ = "listen-key";

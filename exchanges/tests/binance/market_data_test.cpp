@@ -9,7 +9,7 @@ using model::Candle;
 using model::MarketKind;
 using namespace testing;
 
-const ExchangeError& error_of(const auto& result) { return result.error(); }
+const model::ExchangeError& error_of(const auto& result) { return result.error(); }
 
 TEST(BinanceMarketData, TheOrderBookAsksForTheDepthAndReadsTheLevelsInOrder) {
     ScriptedBinance spot;
@@ -39,7 +39,7 @@ class BinanceDepthReply : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(BinanceDepthReply, FailsWithTheReadersText) {
     ScriptedBinance venue;
     venue.rest->reply(200, GetParam().body);
-    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), std::unexpected(ExchangeError::deserialization(GetParam().error)));
+    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), std::unexpected(model::ExchangeError::deserialization(GetParam().error)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +87,7 @@ class BinanceKlineRow : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(BinanceKlineRow, FailsTheWholeCallWithTheRowsText) {
     ScriptedBinance venue;
     venue.rest->reply(200, GetParam().body);
-    EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 3), std::unexpected(ExchangeError::deserialization(GetParam().error)));
+    EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 3), std::unexpected(model::ExchangeError::deserialization(GetParam().error)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,8 +147,8 @@ TEST(BinanceMarketData, TheSpotTickerIsOneRequest) {
     venue.rest->reply(200, R"({"lastPrice":"1","bidPrice":"1","askPrice":"1"})")
         .reply(200, R"({"lastPrice":"1","bidPrice":"x","askPrice":"1","volume":"1"})");
     EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)),
-              ExchangeError::deserialization("missing field `volume` at line 1 column 47"));
-    EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)), ExchangeError::deserialization("invalid decimal x: invalid character"));
+              model::ExchangeError::deserialization("missing field `volume` at line 1 column 47"));
+    EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)), model::ExchangeError::deserialization("invalid decimal x: invalid character"));
 }
 
 TEST(BinanceMarketData, TheFuturesTickerTakesBidAndAskFromTheBookTicker) {
@@ -164,15 +164,15 @@ TEST(BinanceMarketData, TheFuturesTickerTakesBidAndAskFromTheBookTicker) {
 TEST(BinanceMarketData, AFailingFuturesDayRequestSendsNoBookRequest) {
     ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
     venue.rest->reply(400, R"({"code":-1121,"msg":"Invalid symbol."})").reply(200, R"({"volume":"1"})");
-    EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)), ExchangeError::invalid_symbol("Invalid symbol."));
+    EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)), model::ExchangeError::invalid_symbol("Invalid symbol."));
     EXPECT_EQ(venue.rest->sent.size(), 1u);
     EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)),
-              ExchangeError::deserialization("missing field `lastPrice` at line 1 column 14"));
+              model::ExchangeError::deserialization("missing field `lastPrice` at line 1 column 14"));
     EXPECT_EQ(venue.rest->sent.size(), 2u);
 
     venue.rest->reply(200, std::string(futures_ticker_reply)).reply(200, R"({"bidPrice":"1"})");
     EXPECT_EQ(error_of(venue.adapter->ticker(btc_usdt)),
-              ExchangeError::deserialization("missing field `askPrice` at line 1 column 16"));
+              model::ExchangeError::deserialization("missing field `askPrice` at line 1 column 16"));
 }
 
 }  // namespace binance_market_data_test

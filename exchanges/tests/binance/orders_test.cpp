@@ -203,7 +203,7 @@ TEST(BinanceOrders, CancelSucceedsOnAny2xxAndQueryReadsTheOrder) {
     EXPECT_EQ(queried, (Order{"22542179", "testOrder", btc_usdt, Side::Buy, OrderType::Limit, OrderStatus::PartiallyFilled,
                               dec("10"), dec("1"), dec("100"), dec("101.5")}));
     EXPECT_EQ(venue.adapter->cancel_order(btc_usdt, "x y"),
-              std::unexpected(ExchangeError::exchange("-2011", "Unknown order sent.")));
+              std::unexpected(model::ExchangeError::exchange("-2011", "Unknown order sent.")));
     ASSERT_EQ(venue.rest->sent.size(), 3u);
     EXPECT_EQ(venue.rest->sent[0].method, net::HttpMethod::Delete);
     EXPECT_TRUE(venue.rest->sent[0].url.starts_with("https://futures.rest.test/fapi/v1/order?symbol=BTCUSDT&orderId=22542179&recvWindow="));
@@ -221,7 +221,7 @@ TEST(BinanceOrders, OpenOrdersTakeTheMarketGivenOrSplitTheirOwn) {
     EXPECT_EQ(venue.adapter->open_orders(btc_usdt)->at(0).symbol, btc_usdt);
     EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::vector<Order>{});
     EXPECT_EQ(venue.adapter->open_orders(std::nullopt),
-              std::unexpected(ExchangeError::deserialization("missing field `orderId` at line 1 column 126")));
+              std::unexpected(model::ExchangeError::deserialization("missing field `orderId` at line 1 column 126")));
     EXPECT_TRUE(venue.rest->sent[0].url.starts_with("https://spot.rest.test/api/v3/openOrders?recvWindow="));
     EXPECT_TRUE(venue.rest->sent[1].url.starts_with("https://spot.rest.test/api/v3/openOrders?symbol=BTCUSDT&recvWindow="));
 }
@@ -229,7 +229,7 @@ TEST(BinanceOrders, OpenOrdersTakeTheMarketGivenOrSplitTheirOwn) {
 struct ReaderCase {
     std::string name;
     std::string body;
-    std::expected<Order, ExchangeError> expected;
+    std::expected<Order, model::ExchangeError> expected;
 };
 
 const std::string order_tail = R"("orderId":5,"side":"BUY","type":"LIMIT","status":"NEW","origQty":"2")";
@@ -242,7 +242,7 @@ std::vector<ReaderCase> reader_cases() {
         if (average) o.average_price = dec(*average);
         return o;
     };
-    auto fails = [](std::string text) { return std::unexpected(ExchangeError::deserialization(std::move(text))); };
+    auto fails = [](std::string text) { return std::unexpected(model::ExchangeError::deserialization(std::move(text))); };
     return {
         {"spot_market_fill", std::string(spot_order_reply),
          Order{"28", "6gCrw2kRUAF9CvJDGP16IP", btc_usdt, Side::Sell, OrderType::Market, OrderStatus::Filled, dec("2"),

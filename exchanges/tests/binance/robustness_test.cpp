@@ -22,7 +22,7 @@ TEST(BinanceRobustness, EveryProperPrefixOfAStreamTextFails) {
             const std::string_view prefix = text.substr(0, length);
             auto decoded = binance_decode_message(prefix, symbols);
             ASSERT_FALSE(decoded.has_value()) << prefix;
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
             EXPECT_FALSE(binance_scan_hot_message(prefix, symbols)) << prefix;
             std::vector<model::Event> events;
             binance_derivative_events(prefix, symbols, registrations, events);
@@ -36,11 +36,11 @@ struct Reader {
     std::string_view name;
     MarketKind market;
     std::string body;
-    std::function<std::optional<ExchangeError>(BinanceAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(BinanceAdapter&)> call;
 };
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -69,7 +69,7 @@ TEST(BinanceRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, reader.body.substr(0, length)).reply(200, std::string(book_ticker_reply));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedBinance whole(config_for(reader.market));
         whole.rest->reply(200, reader.body).reply(200, std::string(book_ticker_reply));
@@ -90,7 +90,7 @@ TEST(BinanceRobustness, ValuesOfTheWrongKindFailAsUnreadable) {
                 EXPECT_TRUE(body == "[]" || body == "[[]]") << reader.name << " " << body;
                 continue;
             }
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << body;
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << body;
         }
     }
     const SymbolMap symbols;
@@ -103,7 +103,7 @@ TEST(BinanceRobustness, ValuesOfTheWrongKindFailAsUnreadable) {
             text += "}";
             auto decoded = binance_decode_message(text, symbols);
             if (!decoded) {
-                EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
+                EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
     }

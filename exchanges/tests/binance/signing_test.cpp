@@ -48,12 +48,12 @@ TEST(BinanceSigning, EmptyCredentialsAreSentAndAbsentOnesRefusedBeforeSending) {
     ScriptedBinance empty(config_for(MarketKind::Spot), Credentials{});
     empty.rest->reply(401, R"({"code":-2015,"msg":"Invalid API-key, IP, or permissions for action."})");
     EXPECT_EQ(binance_signed_request(*empty.adapter, net::HttpMethod::Get, "/api/v3/account", ""),
-              std::unexpected(ExchangeError::authentication_failed("Invalid API-key, IP, or permissions for action.")));
+              std::unexpected(model::ExchangeError::authentication_failed("Invalid API-key, IP, or permissions for action.")));
     EXPECT_EQ(empty.rest->sent.at(0).headers, (net::HeaderList{{"X-MBX-APIKEY", ""}}));
 
     ScriptedBinance none(config_for(MarketKind::Spot), std::nullopt);
     EXPECT_EQ(binance_signed_request(*none.adapter, net::HttpMethod::Get, "/api/v3/account", ""),
-              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
     EXPECT_TRUE(none.rest->sent.empty());
 }
 
@@ -87,17 +87,17 @@ TEST(BinanceSigning, APublicRequestInsideAPollIsSentOnceWithinTheShortDeadline) 
 
 TEST(BinanceSigning, TransportFailuresPassUnchanged) {
     ScriptedBinance venue;
-    venue.rest->fail(ExchangeError::timeout()).fail(ExchangeError::network("reset"));
-    EXPECT_EQ(binance_public_request(*venue.adapter, "/api/v3/time", ""), std::unexpected(ExchangeError::timeout()));
+    venue.rest->fail(model::ExchangeError::timeout()).fail(model::ExchangeError::network("reset"));
+    EXPECT_EQ(binance_public_request(*venue.adapter, "/api/v3/time", ""), std::unexpected(model::ExchangeError::timeout()));
     EXPECT_EQ(binance_signed_request(*venue.adapter, net::HttpMethod::Post, "/api/v3/order", ""),
-              std::unexpected(ExchangeError::network("reset")));
+              std::unexpected(model::ExchangeError::network("reset")));
 }
 
 struct ErrorCase {
     uint16_t status;
     std::string body;
     net::HeaderList headers;
-    ExchangeError expected;
+    model::ExchangeError expected;
 };
 
 class BinanceErrorReply : public ::testing::TestWithParam<ErrorCase> {};
@@ -112,41 +112,41 @@ const std::string html = "<html><body>502 Bad Gateway</body></html>";
 INSTANTIATE_TEST_SUITE_P(
     Codes, BinanceErrorReply,
     ::testing::Values(
-        ErrorCase{400, R"({"code":-1121,"msg":"Invalid symbol."})", {}, ExchangeError::invalid_symbol("Invalid symbol.")},
-        ErrorCase{400, R"({"code":-2010,"msg":"Account has insufficient balance"})", {}, ExchangeError::insufficient_balance()},
-        ErrorCase{400, R"({"code":-2019,"msg":"Margin is insufficient."})", {}, ExchangeError::insufficient_balance()},
-        ErrorCase{400, R"({"code":-2018,"msg":"x"})", {}, ExchangeError::insufficient_balance()},
+        ErrorCase{400, R"({"code":-1121,"msg":"Invalid symbol."})", {}, model::ExchangeError::invalid_symbol("Invalid symbol.")},
+        ErrorCase{400, R"({"code":-2010,"msg":"Account has insufficient balance"})", {}, model::ExchangeError::insufficient_balance()},
+        ErrorCase{400, R"({"code":-2019,"msg":"Margin is insufficient."})", {}, model::ExchangeError::insufficient_balance()},
+        ErrorCase{400, R"({"code":-2018,"msg":"x"})", {}, model::ExchangeError::insufficient_balance()},
         ErrorCase{401, R"({"code":-2014,"msg":"API-key format invalid."})", {},
-                  ExchangeError::authentication_failed("API-key format invalid.")},
+                  model::ExchangeError::authentication_failed("API-key format invalid.")},
         ErrorCase{400, R"({"code":-1022,"msg":"Signature for this request is not valid."})", {},
-                  ExchangeError::authentication_failed("Signature for this request is not valid.")},
+                  model::ExchangeError::authentication_failed("Signature for this request is not valid.")},
         ErrorCase{429, R"({"code":-1003,"msg":"Too many requests."})", {{"retry-after", "7"}},
-                  ExchangeError::rate_limited(net::Duration::from_secs(7))},
-        ErrorCase{429, R"({"code":-1003,"msg":"Too many requests."})", {}, ExchangeError::rate_limited()},
+                  model::ExchangeError::rate_limited(net::Duration::from_secs(7))},
+        ErrorCase{429, R"({"code":-1003,"msg":"Too many requests."})", {}, model::ExchangeError::rate_limited()},
         // The code decides, not the status.
-        ErrorCase{200, R"({"code":-1003,"msg":"x"})", {}, ExchangeError::rate_limited()},
+        ErrorCase{200, R"({"code":-1003,"msg":"x"})", {}, model::ExchangeError::rate_limited()},
         ErrorCase{400, R"({"code":-1013,"msg":"Filter failure: LOT_SIZE","extra":true})", {},
-                  ExchangeError::exchange("-1013", "Filter failure: LOT_SIZE")},
+                  model::ExchangeError::exchange("-1013", "Filter failure: LOT_SIZE")},
         ErrorCase{400, R"([-1100,"Illegal characters found in a parameter."])", {},
-                  ExchangeError::exchange("-1100", "Illegal characters found in a parameter.")},
+                  model::ExchangeError::exchange("-1100", "Illegal characters found in a parameter.")},
         // Not the venue's error object: the status and the whole body.
-        ErrorCase{502, html, {}, ExchangeError::exchange("502", html)},
+        ErrorCase{502, html, {}, model::ExchangeError::exchange("502", html)},
         ErrorCase{400, R"({"code":"-1121","msg":"Invalid symbol."})", {},
-                  ExchangeError::exchange("400", R"({"code":"-1121","msg":"Invalid symbol."})")},
-        ErrorCase{429, "", {}, ExchangeError::exchange("429", "")},
+                  model::ExchangeError::exchange("400", R"({"code":"-1121","msg":"Invalid symbol."})")},
+        ErrorCase{429, "", {}, model::ExchangeError::exchange("429", "")},
         ErrorCase{400, R"({"code":-1121,"code":-1121,"msg":"x"})", {},
-                  ExchangeError::exchange("400", R"({"code":-1121,"code":-1121,"msg":"x"})")},
-        ErrorCase{400, R"({"code":-1121})", {}, ExchangeError::exchange("400", R"({"code":-1121})")},
+                  model::ExchangeError::exchange("400", R"({"code":-1121,"code":-1121,"msg":"x"})")},
+        ErrorCase{400, R"({"code":-1121})", {}, model::ExchangeError::exchange("400", R"({"code":-1121})")},
         ErrorCase{400, R"({"code":-1121,"msg":"x"} trailing)", {},
-                  ExchangeError::exchange("400", R"({"code":-1121,"msg":"x"} trailing)")}));
+                  model::ExchangeError::exchange("400", R"({"code":-1121,"msg":"x"} trailing)")}));
 
 TEST(BinanceSigning, NonSuccessRepliesOfBothRequestsBecomeTheVenueError) {
     ScriptedBinance venue;
     venue.rest->reply(400, R"({"code":-1121,"msg":"Invalid symbol."})").reply(503, "busy");
     EXPECT_EQ(binance_public_request(*venue.adapter, "/api/v3/depth", "symbol=X"),
-              std::unexpected(ExchangeError::invalid_symbol("Invalid symbol.")));
+              std::unexpected(model::ExchangeError::invalid_symbol("Invalid symbol.")));
     EXPECT_EQ(binance_signed_request(*venue.adapter, net::HttpMethod::Get, "/api/v3/account", ""),
-              std::unexpected(ExchangeError::exchange("503", "busy")));
+              std::unexpected(model::ExchangeError::exchange("503", "busy")));
 }
 
 TEST(BinanceSigning, SplitsPairTextsAtTheFirstQuoteSuffixThatLeavesABase) {
@@ -171,7 +171,7 @@ TEST(BinanceSigning, ReadsTheVenueOrderTypesAndStatuses) {
     for (const auto& [text, type] : types) EXPECT_EQ(parse_binance_order_type(text), type) << text;
     for (std::string_view text : {"STOP_MARKET", "market", ""})
         EXPECT_EQ(parse_binance_order_type(text),
-                  std::unexpected(ExchangeError::deserialization("unknown order type " + std::string(text))));
+                  std::unexpected(model::ExchangeError::deserialization("unknown order type " + std::string(text))));
 
     const std::vector<std::pair<std::string_view, OrderStatus>> statuses = {
         {"NEW", OrderStatus::New},           {"PARTIALLY_FILLED", OrderStatus::PartiallyFilled},
@@ -180,7 +180,7 @@ TEST(BinanceSigning, ReadsTheVenueOrderTypesAndStatuses) {
         {"EXPIRED", OrderStatus::Expired},   {"EXPIRED_IN_MATCH", OrderStatus::Expired}};
     for (const auto& [text, status] : statuses) EXPECT_EQ(parse_binance_order_status(text), status) << text;
     EXPECT_EQ(parse_binance_order_status("CANCELLED"),
-              std::unexpected(ExchangeError::deserialization("unknown status CANCELLED")));
+              std::unexpected(model::ExchangeError::deserialization("unknown status CANCELLED")));
 }
 
 }  // namespace binance_signing_test

@@ -19,7 +19,7 @@ const SymbolMap& subscribed() {
     return map;
 }
 
-using Decoded = std::expected<std::optional<Event>, ExchangeError>;
+using Decoded = std::expected<std::optional<Event>, model::ExchangeError>;
 
 struct DecodeCase {
     std::string name;
@@ -29,7 +29,7 @@ struct DecodeCase {
 
 Decoded event(Event e) { return std::optional<Event>{std::move(e)}; }
 Decoded nothing() { return std::optional<Event>{}; }
-Decoded fault(std::string text) { return std::unexpected(ExchangeError::deserialization(std::move(text))); }
+Decoded fault(std::string text) { return std::unexpected(model::ExchangeError::deserialization(std::move(text))); }
 
 Order order(std::string id, std::optional<std::string> client, model::Symbol symbol, Side side, OrderType type,
             OrderStatus status, std::string_view quantity, std::string_view filled, std::optional<std::string_view> price,

@@ -47,18 +47,18 @@ TEST_F(BinanceStreams, TheFirstSubscriptionConnectsAndEachMessageTakesTheNextId)
 
 TEST_F(BinanceStreams, WithoutAConnectionOrConnectorNothingIsSentAndNoIdUsed) {
     ScriptedBinance bare(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_EQ(BinanceAdapterAccess::next_subscription_id(*bare.adapter), 0u);
 
-    venue_.streams->fail_connect = ExchangeError::network("unreachable");
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    venue_.streams->fail_connect = model::ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::network("unreachable")));
     EXPECT_EQ(BinanceAdapterAccess::next_subscription_id(adapter()), 0u);
     EXPECT_TRUE(BinanceAdapterAccess::symbols(adapter()).empty());
 }
 
 TEST_F(BinanceStreams, AFailedSendIsReturnedRemembersNothingAndUsesItsId) {
     venue_.streams->next.refuse_send = 0;
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(BinanceAdapterAccess::subscriptions(adapter()).empty());
     EXPECT_TRUE(BinanceAdapterAccess::symbols(adapter()).empty());
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
@@ -140,7 +140,7 @@ TEST_F(BinanceStreams, AfterAFailedRepairTheNextSubscribeSendsEveryRememberedTex
     subscribe_all(btc_usdt);
     push(std::string(trade_message));
     latest().end();
-    venue_.streams->fail_connect = ExchangeError::network("refused");
+    venue_.streams->fail_connect = model::ExchangeError::network("refused");
     auto events = adapter().poll_events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1], disconnected);
@@ -181,7 +181,7 @@ TEST_F(BinanceStreams, TheFirstDepthUpdateBringsASnapshotAndCoveredUpdatesAreDro
     push(std::string(trade_message));
     latest().end();
     ASSERT_EQ(adapter().poll_events().size(), 3u);
-    venue_.rest->fail(ExchangeError::timeout());
+    venue_.rest->fail(model::ExchangeError::timeout());
     push(std::string(depth_message));
     EXPECT_TRUE(adapter().poll_events().empty());
     *venue_.now += 249;
@@ -242,7 +242,7 @@ TEST_F(BinanceStreams, AnUpdateWithANegativeQuantityIsDropped) {
     const auto read = binance_decode_message(R"({"e":"depthUpdate","s":"BTCUSDT","U":1,"u":2,"b":[],"a":[["5","-0.5"]]})",
                                              symbol_map({}));
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), ExchangeError::deserialization("depth quantity negative"));
+    EXPECT_EQ(read.error(), model::ExchangeError::deserialization("depth quantity negative"));
 }
 
 TEST_F(BinanceStreams, DepthUpdatesOfMarketsWithoutABookSubscriptionPassUnchanged) {
@@ -298,7 +298,7 @@ TEST_F(BinanceStreams, AFailedUserDataReopeningIsFinal) {
 TEST(BinanceUserData, TheOpeningsRefusalsComeInOrder) {
     ScriptedBinance without_credentials(config_for(MarketKind::Spot), std::nullopt);
     EXPECT_EQ(BinanceAdapterAccess::open_user_data(*without_credentials.adapter),
-              std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials")));
     EXPECT_TRUE(without_credentials.rest->sent.empty());
 
     ScriptedBinance venue;
@@ -307,14 +307,14 @@ TEST(BinanceUserData, TheOpeningsRefusalsComeInOrder) {
         .reply(200, "{")
         .reply(200, R"({"listenKey":"abc"})");
     EXPECT_EQ(BinanceAdapterAccess::open_user_data(*venue.adapter),
-              std::unexpected(ExchangeError::authentication_failed("Invalid API-key.")));
+              std::unexpected(model::ExchangeError::authentication_failed("Invalid API-key.")));
     EXPECT_EQ(BinanceAdapterAccess::open_user_data(*venue.adapter),
-              std::unexpected(ExchangeError::deserialization("missing listenKey")));
+              std::unexpected(model::ExchangeError::deserialization("missing listenKey")));
     EXPECT_EQ(BinanceAdapterAccess::open_user_data(*venue.adapter),
-              std::unexpected(ExchangeError::deserialization("EOF while parsing an object at line 1 column 1")));
+              std::unexpected(model::ExchangeError::deserialization("EOF while parsing an object at line 1 column 1")));
     ScriptedBinance no_connector(config_for(MarketKind::Spot), test_credentials(), false);
     no_connector.rest->reply(200, R"({"listenKey":"abc"})");
-    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*no_connector.adapter), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(BinanceAdapterAccess::open_user_data(*no_connector.adapter), std::unexpected(model::ExchangeError::not_connected()));
     ASSERT_TRUE(BinanceAdapterAccess::open_user_data(*venue.adapter));
     EXPECT_TRUE(BinanceAdapterAccess::user_connected(*venue.adapter));
 }

@@ -43,7 +43,7 @@ TEST(BitgetBalances, Failures) {
     for (const Case& c : cases) {
         ScriptedBitget venue(config_for(c.market));
         venue.reply_data(c.data);
-        EXPECT_EQ(failure_of(venue.adapter->balances()), ExchangeError::deserialization(c.expected)) << c.data;
+        EXPECT_EQ(failure_of(venue.adapter->balances()), model::ExchangeError::deserialization(c.expected)) << c.data;
     }
 }
 

@@ -34,7 +34,7 @@ struct BitgetAdapterAccess {
     static bool private_active(const BitgetAdapter& a) { return a.private_stream_active_; }
 
     // What a library caller would do to reach the private stream and the derivatives events.
-    static std::expected<void, ExchangeError> start_private(BitgetAdapter& a) { return a.start_private(); }
+    static std::expected<void, model::ExchangeError> start_private(BitgetAdapter& a) { return a.start_private(); }
     static void watch(BitgetAdapter& a, std::string inst_id, DerivativeStream kind) {
         a.derivatives_watch_.emplace_back(std::move(inst_id), kind);
     }

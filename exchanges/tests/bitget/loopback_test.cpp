@@ -175,10 +175,10 @@ TEST_F(BitgetLoopback, ARateLimitedReplyTakesItsDelayFromTheHeader) {
     venue_.route("POST", "/api/v2/spot/trade/cancel-order",
                  net::testing::ScriptedReply{}.with_status(429, "Too Many Requests").with_header("Retry-After", "2").with_body(
                      R"({"code":"429","msg":"Too Many Requests","requestTime":1,"data":null})"));
-    EXPECT_EQ(bitget->cancel_order(btc_usdt, "1"), std::unexpected(ExchangeError::rate_limited(net::Duration::from_secs(2))));
+    EXPECT_EQ(bitget->cancel_order(btc_usdt, "1"), std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_secs(2))));
     venue_.route("GET", "/api/v2/spot/market/tickers",
                  net::testing::ScriptedReply{}.with_status(502, "Bad Gateway").with_body("<html>502 Bad Gateway</html>"));
-    EXPECT_EQ(bitget->ticker(btc_usdt), std::unexpected(ExchangeError::exchange("502", "<html>502 Bad Gateway</html>")));
+    EXPECT_EQ(bitget->ticker(btc_usdt), std::unexpected(model::ExchangeError::exchange("502", "<html>502 Bad Gateway</html>")));
 }
 
 TEST_F(BitgetLoopback, RefusalsSendNothing) {

@@ -86,25 +86,25 @@ TEST(BitgetTicker, ReadsTheFirstRowForTheCallersMarket) {
 TEST(BitgetTicker, Failures) {
     struct Case {
         std::string data;
-        ExchangeError expected;
+        model::ExchangeError expected;
     };
     const Case cases[] = {
-        {"[]", ExchangeError::not_found("no ticker for BTC/USDT")},
-        {R"([{"lastPr":"1","askPr":"3","baseVolume":"4"}])", ExchangeError::deserialization("missing field `bidPr`")},
+        {"[]", model::ExchangeError::not_found("no ticker for BTC/USDT")},
+        {R"([{"lastPr":"1","askPr":"3","baseVolume":"4"}])", model::ExchangeError::deserialization("missing field `bidPr`")},
         {R"([{"lastPr":"1","bidPr":"","askPr":"3","baseVolume":"4"}])", failure_of(parse_decimal(""))},
         {R"([{"lastPr":"1","bidPr":"2","askPr":"3","baseVolume":"4","ts":5}])",
-         ExchangeError::deserialization("invalid type: integer `5`, expected a string")},
-        {R"([{"lastPr":"1","lastPr":"1"}])", ExchangeError::deserialization("duplicate field `lastPr`")},
-        {R"([["1","2","3"]])", ExchangeError::deserialization("invalid length 3, expected struct RawTicker with 5 elements")},
-        {R"(["x"])", ExchangeError::deserialization("invalid type: string \"x\", expected struct RawTicker")},
-        {"{}", ExchangeError::deserialization("invalid type: map, expected a sequence")},
+         model::ExchangeError::deserialization("invalid type: integer `5`, expected a string")},
+        {R"([{"lastPr":"1","lastPr":"1"}])", model::ExchangeError::deserialization("duplicate field `lastPr`")},
+        {R"([["1","2","3"]])", model::ExchangeError::deserialization("invalid length 3, expected struct RawTicker with 5 elements")},
+        {R"(["x"])", model::ExchangeError::deserialization("invalid type: string \"x\", expected struct RawTicker")},
+        {"{}", model::ExchangeError::deserialization("invalid type: map, expected a sequence")},
     };
     for (const Case& c : cases) {
         ScriptedBitget venue;
         venue.reply_data(c.data);
         EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), c.expected) << c.data;
     }
-    EXPECT_EQ(ExchangeError::not_found("no ticker for BTC/USDT").to_string(), "not found: no ticker for BTC/USDT");
+    EXPECT_EQ(model::ExchangeError::not_found("no ticker for BTC/USDT").to_string(), "not found: no ticker for BTC/USDT");
     // The time reads leniently: a sign is allowed, anything else gives 0.
     for (const auto& [ts, expected] : std::vector<std::pair<std::string_view, int64_t>>{
              {"+12", 12}, {"-12", -12}, {"", 0}, {"1.5", 0}, {"99999999999999999999", 0}}) {
@@ -146,21 +146,21 @@ TEST(BitgetBook, ReadsTheLevelsInOrderAndTheTimeAsUpdateId) {
 TEST(BitgetBook, Failures) {
     struct Case {
         std::string data;
-        ExchangeError expected;
+        model::ExchangeError expected;
     };
     const Case cases[] = {
-        {R"({"asks":[]})", ExchangeError::deserialization("missing field `bids`")},
-        {R"({"bids":[],"asks":[],"ts":1})", ExchangeError::deserialization("invalid type: integer `1`, expected a string")},
+        {R"({"asks":[]})", model::ExchangeError::deserialization("missing field `bids`")},
+        {R"({"bids":[],"asks":[],"ts":1})", model::ExchangeError::deserialization("invalid type: integer `1`, expected a string")},
         {R"({"bids":[["1"]],"asks":[]})",
-         ExchangeError::deserialization("invalid length 1, expected an array of length 2")},
+         model::ExchangeError::deserialization("invalid length 1, expected an array of length 2")},
         {R"({"bids":[["1","2","3"]],"asks":[]})",
-         ExchangeError::deserialization("invalid length 3, expected fewer elements in array")},
-        {R"({"bids":[["1",2]],"asks":[]})", ExchangeError::deserialization("invalid type: integer `2`, expected a string")},
+         model::ExchangeError::deserialization("invalid length 3, expected fewer elements in array")},
+        {R"({"bids":[["1",2]],"asks":[]})", model::ExchangeError::deserialization("invalid type: integer `2`, expected a string")},
         {R"({"bids":[],"asks":[["x","1"]]})", failure_of(parse_decimal("x"))},
-        {R"({"bids":[],"bids":[],"asks":[]})", ExchangeError::deserialization("duplicate field `bids`")},
-        {R"([[],[],"1",4])", ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
-        {"[]", ExchangeError::deserialization("invalid length 0, expected struct RawDepth with 3 elements")},
-        {"null", ExchangeError::deserialization("invalid type: null, expected struct RawDepth")},
+        {R"({"bids":[],"bids":[],"asks":[]})", model::ExchangeError::deserialization("duplicate field `bids`")},
+        {R"([[],[],"1",4])", model::ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
+        {"[]", model::ExchangeError::deserialization("invalid length 0, expected struct RawDepth with 3 elements")},
+        {"null", model::ExchangeError::deserialization("invalid type: null, expected struct RawDepth")},
     };
     for (const Case& c : cases) {
         ScriptedBitget venue;

@@ -13,7 +13,7 @@ using namespace testing;
 
 model::BufferedValue value(std::string_view text) { return std::move(*parse_stream_message(text)); }
 
-std::expected<model::Order, ExchangeError> converted(std::string_view row_text, const model::Symbol& symbol = btc_usdt,
+std::expected<model::Order, model::ExchangeError> converted(std::string_view row_text, const model::Symbol& symbol = btc_usdt,
                                                     BitgetLine line = BitgetLine::Spot) {
     auto rows = bitget_order_rows(value("[" + std::string(row_text) + "]"));
     if (!rows) return std::unexpected(rows.error());
@@ -51,7 +51,7 @@ TEST(BitgetOrderRows, TheTablesOfSidesTypesAndStatuses) {
              {R"({"orderId":"1","side":"buy","orderType":"limit","status":"new","size":""})", "invalid decimal : empty text"},
              {R"({"orderId":"1","side":"buy","orderType":"limit","status":"new","size":"x"})",
               "invalid decimal x: invalid character"}})
-        EXPECT_EQ(failure_of(converted(members)), ExchangeError::deserialization(expected)) << members;
+        EXPECT_EQ(failure_of(converted(members)), model::ExchangeError::deserialization(expected)) << members;
 }
 
 TEST(BitgetOrderRows, OptionalAmountsAndPrices) {
@@ -68,7 +68,7 @@ TEST(BitgetOrderRows, OptionalAmountsAndPrices) {
     EXPECT_EQ(zeros->average_price, std::nullopt);
     EXPECT_EQ(zeros->filled_quantity, model::Decimal{});
     auto full = converted(row(R"(,"clientOid":"c","price":"10.50","priceAvg":"-1","baseVolume":"0.25","size":"1e-3")"));
-    EXPECT_EQ(failure_of(full), ExchangeError::deserialization("duplicate field `size`"));
+    EXPECT_EQ(failure_of(full), model::ExchangeError::deserialization("duplicate field `size`"));
     auto read = converted(R"({"orderId":"1","side":"buy","orderType":"limit","status":"new","size":"1e-3","clientOid":"c",)"
                           R"("price":"10.50","priceAvg":"-1","baseVolume":"0.25"})");
     ASSERT_TRUE(read) << failure_of(read).to_string();
@@ -167,9 +167,9 @@ TEST(BitgetOrderRows, TheSymbolAndStatusAreAlsoReadUnderTheirSecondKeys) {
         {R"(["BTCUSDT","1","","buy","limit"])", "invalid length 5, expected struct RawOrder with 11 elements"},
     };
     for (const auto& [text, expected] : failures)
-        EXPECT_EQ(failure_of(bitget_order_rows(value("[" + std::string(text) + "]"))), ExchangeError::deserialization(std::string(expected)))
+        EXPECT_EQ(failure_of(bitget_order_rows(value("[" + std::string(text) + "]"))), model::ExchangeError::deserialization(std::string(expected)))
             << text;
-    EXPECT_EQ(failure_of(bitget_order_rows(value("{}"))), ExchangeError::deserialization("invalid type: map, expected a sequence"));
+    EXPECT_EQ(failure_of(bitget_order_rows(value("{}"))), model::ExchangeError::deserialization("invalid type: map, expected a sequence"));
     // The array form holds the members in field order.
     auto rows = bitget_order_rows(value(R"([["ETHBTC","5","c","sell","market","filled","2","2","0","3"]])"));
     ASSERT_TRUE(rows);
@@ -194,21 +194,21 @@ TEST(BitgetOrderRows, AListTakesTheGivenMarketOrSplitsEachRowsOwn) {
     for (const model::Order& o : *given) EXPECT_EQ(o.symbol, btc_usdt);
     // One row that does not convert fails the whole list.
     rows->at(1).side = "x";
-    EXPECT_EQ(failure_of(bitget_orders_from_rows(*rows, std::nullopt, BitgetLine::Spot)), ExchangeError::deserialization(R"(unknown side "x")"));
+    EXPECT_EQ(failure_of(bitget_orders_from_rows(*rows, std::nullopt, BitgetLine::Spot)), model::ExchangeError::deserialization(R"(unknown side "x")"));
 }
 
 TEST(BitgetOrderRows, TheStreamStepStopsAtTheFirstFailure) {
     const std::string bad = R"({"orderId":"2","side":"sel","orderType":"limit","status":"new","size":"1"})";
     model::BufferedValue rows = value("[" + row("") + "," + bad + "," + row("") + "]");
     model::BufferedList& list = rows.as_list();
-    std::optional<ExchangeError> error;
+    std::optional<model::ExchangeError> error;
     auto next = list.begin();
     auto first = bitget_next_stream_order(next, list.end(), BitgetLine::Spot, error);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->symbol, (model::Symbol{"", ""}));
     EXPECT_FALSE(bitget_next_stream_order(next, list.end(), BitgetLine::Spot, error));
-    EXPECT_EQ(error, ExchangeError::deserialization(R"(unknown side "sel")"));
-    std::optional<ExchangeError> none;
+    EXPECT_EQ(error, model::ExchangeError::deserialization(R"(unknown side "sel")"));
+    std::optional<model::ExchangeError> none;
     auto end = list.end();
     EXPECT_FALSE(bitget_next_stream_order(end, list.end(), BitgetLine::Spot, none));
     EXPECT_FALSE(none);

@@ -225,7 +225,7 @@ TEST(BitgetPlaceOrder, AnUnreadableReplyFailsAfterTheOrderWasSent) {
         ScriptedBitget venue;
         venue.reply_data(data);
         EXPECT_EQ(failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Sell, "1"))),
-                  ExchangeError::deserialization(expected));
+                  model::ExchangeError::deserialization(expected));
         EXPECT_EQ(venue.rest->sent.size(), 1u);
     }
     // The array form holds the order id, then the client id.
@@ -254,7 +254,7 @@ TEST(BitgetCancelOrder, SendsItsBodyByFormAndIgnoresTheReply) {
     ScriptedBitget refused;
     refused.rest->reply(400, R"({"code":"43001","msg":"The order does not exist"})");
     EXPECT_EQ(refused.adapter->cancel_order(btc_usdt, "1"),
-              std::unexpected(ExchangeError::not_found("The order does not exist")));
+              std::unexpected(model::ExchangeError::not_found("The order does not exist")));
 }
 
 model::Order spot_order() {
@@ -283,7 +283,7 @@ TEST(BitgetQueryOrder, ReadsTheSpotListOrTheFuturesRowForTheCallersMarket) {
 
     ScriptedBitget empty;
     empty.reply_data("[]");
-    EXPECT_EQ(empty.adapter->query_order(btc_usdt, "5"), std::unexpected(ExchangeError::not_found("order 5")));
+    EXPECT_EQ(empty.adapter->query_order(btc_usdt, "5"), std::unexpected(model::ExchangeError::not_found("order 5")));
 
     ScriptedBitget futures(one_way);
     futures.reply_data(mix_order_data);
@@ -303,7 +303,7 @@ TEST(BitgetQueryOrder, ReadsTheSpotListOrTheFuturesRowForTheCallersMarket) {
     ScriptedBitget listed(one_way);
     listed.reply_data("[]");
     EXPECT_EQ(failure_of(listed.adapter->query_order(btc_usdt, "1")),
-              ExchangeError::deserialization("invalid length 1, expected struct RawOrder with 11 elements"));
+              model::ExchangeError::deserialization("invalid length 1, expected struct RawOrder with 11 elements"));
 }
 
 // Before: the order id and the market went into the query as they were, so an id holding "&" or
@@ -351,7 +351,7 @@ TEST(BitgetOpenOrders, TheCallersMarketOrEachRowsOwn) {
     EXPECT_EQ(futures.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/mix/order/orders-pending?productType=USDT-FUTURES");
     EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::vector<model::Order>{});
     EXPECT_EQ(failure_of(futures.adapter->open_orders(std::nullopt)),
-              ExchangeError::deserialization("invalid type: null, expected a sequence"));
+              model::ExchangeError::deserialization("invalid type: null, expected a sequence"));
 }
 
 TEST(BitgetOpenOrders, RowsAreReadOnTheLineTheAdapterServes) {
@@ -388,8 +388,8 @@ TEST(BitgetOpenOrders, EveryRowIsReadBeforeAnyIsConverted) {
     const std::string unreadable = R"({"side":"buy"})";
     ScriptedBitget venue;
     venue.reply_data("[" + good + "," + bad_side + "," + unreadable + "]").reply_data("[" + good + "," + bad_side + "," + good + "]");
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing field `orderId`"));
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization(R"(unknown side "x")"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization("missing field `orderId`"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization(R"(unknown side "x")"));
 }
 
 }  // namespace bitget_orders_test

@@ -24,7 +24,7 @@ TEST(BitgetRobustness, EveryProperPrefixOfAStreamTextFails) {
             const std::string_view prefix = text.substr(0, length);
             auto decoded = bitget_decode_message(prefix, symbols, watch_all);
             ASSERT_FALSE(decoded.has_value()) << prefix;
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
         }
     }
 }
@@ -34,11 +34,11 @@ struct Reader {
     std::string_view name;
     MarketKind market;
     std::string data;
-    std::function<std::optional<ExchangeError>(BitgetAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(BitgetAdapter&)> call;
 };
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -81,7 +81,7 @@ TEST(BitgetRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedBitget whole(config_for(reader.market));
         whole.rest->reply(200, body);
@@ -97,7 +97,7 @@ TEST(BitgetRobustness, DataOfTheWrongKindFailsAsUnreadable) {
             ScriptedBitget venue(config_for(reader.market));
             venue.reply_data(data);
             if (const auto error = reader.call(*venue.adapter)) {
-                EXPECT_TRUE(error->is<ExchangeError::Deserialization>() || error->is<ExchangeError::NotFound>())
+                EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>() || error->is<model::ExchangeError::NotFound>())
                     << reader.name << " " << data << " " << error->to_string();
             }
         }
@@ -116,7 +116,7 @@ TEST(BitgetRobustness, DataOfTheWrongKindFailsAsUnreadable) {
             text += "}]}";
             auto decoded = bitget_decode_message(text, symbols, watch_all);
             if (!decoded) {
-                EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
+                EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
     }
@@ -131,7 +131,7 @@ TEST(BitgetRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
         venue.rest->reply(200, body);
         const auto error = failure(venue.adapter->candles(btc_usdt, "1m", 1));
         ASSERT_TRUE(error);
-        EXPECT_TRUE(error->is<ExchangeError::Deserialization>());
+        EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>());
         // The text quotes no more than an excerpt of the body.
         EXPECT_LT(error->to_string().size(), 700u) << error->to_string().substr(0, 700);
     }
@@ -139,7 +139,7 @@ TEST(BitgetRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
     venue.rest->reply(400, long_text);
     // The venue's message is quoted, not copied whole.
     EXPECT_EQ(failure(venue.adapter->balances()),
-              ExchangeError::exchange("40808", std::string(512, 'x') + "\xE2\x80\xA6"));
+              model::ExchangeError::exchange("40808", std::string(512, 'x') + "\xE2\x80\xA6"));
 
     const SymbolMap symbols;
     const std::string nested =
@@ -149,7 +149,7 @@ TEST(BitgetRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
     EXPECT_TRUE(decoded.error().to_string().find("recursion limit") != std::string::npos) << decoded.error().to_string();
     const std::string wide = R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"data":[)" + std::string(10'000'000, ' ') + "{}]}";
     EXPECT_EQ(failure(bitget_decode_message(wide, symbols, {})),
-              ExchangeError::deserialization(R"(missing string field "price")"));
+              model::ExchangeError::deserialization(R"(missing string field "price")"));
 }
 
 TEST(BitgetRobustness, AHundredThousandCandleRowsReadInOrder) {

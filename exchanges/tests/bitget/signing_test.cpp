@@ -81,12 +81,12 @@ TEST(BitgetSigning, RefusalsComeInOrderAndSendNothing) {
         return failure_of(data);
     };
     ScriptedBitget none(config_for(MarketKind::Spot), std::nullopt);
-    EXPECT_EQ(refusal(none), ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+    EXPECT_EQ(refusal(none), model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
     ScriptedBitget no_passphrase(config_for(MarketKind::UsdMFutures), credentials_without_passphrase());
     EXPECT_EQ(refusal(no_passphrase).to_string(), "invalid credentials: Bitget requires a passphrase");
     // As the source factory builds it: present credentials without a passphrase.
     ScriptedBitget factory(config_for(MarketKind::Spot), Credentials{});
-    EXPECT_EQ(refusal(factory), ExchangeError::invalid_credentials("Bitget requires a passphrase"));
+    EXPECT_EQ(refusal(factory), model::ExchangeError::invalid_credentials("Bitget requires a passphrase"));
     for (MarketKind refused : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedBitget venue(config_for(refused), credentials_without_passphrase());
         EXPECT_TRUE(refusal(venue).to_string().starts_with("exchange error (code unsupported): Bitget: ")) << refusal(venue).to_string();
@@ -100,17 +100,17 @@ TEST(BitgetSigning, RefusalsComeInOrderAndSendNothing) {
 
 TEST(BitgetSigning, TransportFailuresPassUnchanged) {
     ScriptedBitget venue;
-    venue.rest->fail(ExchangeError::timeout()).fail(ExchangeError::network("reset"));
-    EXPECT_EQ(bitget_public_request(*venue.adapter, "/x", ""), std::unexpected(ExchangeError::timeout()));
+    venue.rest->fail(model::ExchangeError::timeout()).fail(model::ExchangeError::network("reset"));
+    EXPECT_EQ(bitget_public_request(*venue.adapter, "/x", ""), std::unexpected(model::ExchangeError::timeout()));
     EXPECT_EQ(bitget_signed_request(*venue.adapter, net::HttpMethod::Post, "/x", "", "{}"),
-              std::unexpected(ExchangeError::network("reset")));
+              std::unexpected(model::ExchangeError::network("reset")));
 }
 
 struct EnvelopeCase {
     uint16_t status;
     std::string body;
     net::HeaderList headers;
-    ExchangeError expected;
+    model::ExchangeError expected;
 };
 
 class BitgetEnvelopeErrors : public ::testing::TestWithParam<EnvelopeCase> {};
@@ -132,46 +132,46 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, BitgetEnvelopeErrors,
     ::testing::Values(
         EnvelopeCase{429, R"({"code":"429","msg":"Too Many Requests","data":null})", {{"retry-after", "2"}},
-                     ExchangeError::rate_limited(net::Duration::from_secs(2))},
-        EnvelopeCase{429, R"({"code":"429","msg":"Too Many Requests"})", {}, ExchangeError::rate_limited()},
+                     model::ExchangeError::rate_limited(net::Duration::from_secs(2))},
+        EnvelopeCase{429, R"({"code":"429","msg":"Too Many Requests"})", {}, model::ExchangeError::rate_limited()},
         EnvelopeCase{200, R"({"code":"30007","msg":"request over limit"})", {{"retry-after", "2"}},
-                     ExchangeError::rate_limited(net::Duration::from_secs(2))},
-        EnvelopeCase{200, R"({"code":"30007","msg":"request over limit"})", {}, ExchangeError::rate_limited()},
+                     model::ExchangeError::rate_limited(net::Duration::from_secs(2))},
+        EnvelopeCase{200, R"({"code":"30007","msg":"request over limit"})", {}, model::ExchangeError::rate_limited()},
         EnvelopeCase{400, R"({"code":"40009","msg":"sign signature error"})", {},
-                     ExchangeError::authentication_failed("sign signature error")},
+                     model::ExchangeError::authentication_failed("sign signature error")},
         EnvelopeCase{400, R"({"code":"40012","msg":"apikey/password is incorrect"})", {},
-                     ExchangeError::authentication_failed("apikey/password is incorrect")},
+                     model::ExchangeError::authentication_failed("apikey/password is incorrect")},
         EnvelopeCase{400, R"({"code":"40037","msg":"Apikey does not exist"})", {},
-                     ExchangeError::authentication_failed("Apikey does not exist")},
-        EnvelopeCase{200, R"({"code":"43011","msg":"x"})", {}, ExchangeError::insufficient_balance()},
-        EnvelopeCase{200, R"({"code":"43012","msg":"Insufficient balance"})", {}, ExchangeError::insufficient_balance()},
+                     model::ExchangeError::authentication_failed("Apikey does not exist")},
+        EnvelopeCase{200, R"({"code":"43011","msg":"x"})", {}, model::ExchangeError::insufficient_balance()},
+        EnvelopeCase{200, R"({"code":"43012","msg":"Insufficient balance"})", {}, model::ExchangeError::insufficient_balance()},
         EnvelopeCase{200, R"({"code":"40034","msg":"Parameter does not exist"})", {},
-                     ExchangeError::not_found("Parameter does not exist")},
+                     model::ExchangeError::not_found("Parameter does not exist")},
         EnvelopeCase{200, R"({"code":"43001","msg":"The order does not exist"})", {},
-                     ExchangeError::not_found("The order does not exist")},
+                     model::ExchangeError::not_found("The order does not exist")},
         EnvelopeCase{400, R"({"code":"40808","msg":"Parameter verification exception"})", {},
-                     ExchangeError::exchange("40808", "Parameter verification exception")},
-        EnvelopeCase{200, R"({"code":"","msg":"odd"})", {}, ExchangeError::exchange("", "odd")},
-        EnvelopeCase{200, R"({"code":"0","data":[]})", {}, ExchangeError::exchange("0", "")},
+                     model::ExchangeError::exchange("40808", "Parameter verification exception")},
+        EnvelopeCase{200, R"({"code":"","msg":"odd"})", {}, model::ExchangeError::exchange("", "odd")},
+        EnvelopeCase{200, R"({"code":"0","data":[]})", {}, model::ExchangeError::exchange("0", "")},
         // The array form: code, then message and data, which may be left out.
-        EnvelopeCase{200, R"(["43001","gone"])", {}, ExchangeError::not_found("gone")},
+        EnvelopeCase{200, R"(["43001","gone"])", {}, model::ExchangeError::not_found("gone")},
         // Not an envelope: by status, the whole body or an excerpt of it.
-        EnvelopeCase{502, html, {}, ExchangeError::exchange("502", html)},
+        EnvelopeCase{502, html, {}, model::ExchangeError::exchange("502", html)},
         EnvelopeCase{200, html, {},
-                     ExchangeError::deserialization("expected value at line 1 column 1 (body: " + html + ")")},
+                     model::ExchangeError::deserialization("expected value at line 1 column 1 (body: " + html + ")")},
         EnvelopeCase{200, R"({"code":0,"msg":""})", {},
-                     ExchangeError::deserialization(
+                     model::ExchangeError::deserialization(
                          R"(invalid type: integer `0`, expected a string at line 1 column 9 (body: {"code":0,"msg":""}))")},
-        EnvelopeCase{400, R"({"code":0,"msg":""})", {}, ExchangeError::exchange("400", R"({"code":0,"msg":""})")},
+        EnvelopeCase{400, R"({"code":0,"msg":""})", {}, model::ExchangeError::exchange("400", R"({"code":0,"msg":""})")},
         EnvelopeCase{200, R"({"msg":"no code"})", {},
-                     ExchangeError::deserialization(R"(missing field `code` at line 1 column 17 (body: {"msg":"no code"}))")},
+                     model::ExchangeError::deserialization(R"(missing field `code` at line 1 column 17 (body: {"msg":"no code"}))")},
         EnvelopeCase{200, R"({"code":"00000","msg":1})", {},
-                     ExchangeError::deserialization(
+                     model::ExchangeError::deserialization(
                          R"(invalid type: integer `1`, expected a string at line 1 column 23 (body: {"code":"00000","msg":1}))")},
         EnvelopeCase{200, R"({"code":"00000","code":"00000"})", {},
-                     ExchangeError::deserialization(
+                     model::ExchangeError::deserialization(
                          R"(duplicate field `code` at line 1 column 22 (body: {"code":"00000","code":"00000"}))")},
-        EnvelopeCase{429, R"({"code":"00000")", {{"retry-after", "3"}}, ExchangeError::exchange("429", R"({"code":"00000")")}));
+        EnvelopeCase{429, R"({"code":"00000")", {{"retry-after", "3"}}, model::ExchangeError::exchange("429", R"({"code":"00000")")}));
 
 TEST(BitgetEnvelope, ASuccessHandsBackTheDataWhateverTheStatus) {
     EXPECT_EQ(read_envelope(R"({"code":"00000","msg":"success","requestTime":1,"data":[{"a":"1"}]})")->as_list().size(), 1u);

@@ -78,9 +78,9 @@ TEST_F(BitgetStreams, TheFirstSubscriptionConnectsAndEachChannelSendsItsText) {
 
 TEST_F(BitgetStreams, RefusalsRememberNothing) {
     ScriptedBitget bare(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
-    EXPECT_EQ(bare.adapter->subscribe_order_book(btc_usdt), std::unexpected(ExchangeError::not_connected()));
-    EXPECT_EQ(bare.adapter->subscribe_ticker(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_order_book(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_ticker(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(BitgetAdapterAccess::subscriptions(*bare.adapter).empty());
     EXPECT_TRUE(BitgetAdapterAccess::venue_symbols(*bare.adapter).empty());
     EXPECT_TRUE(bare.adapter->poll_events().empty());
@@ -93,12 +93,12 @@ TEST_F(BitgetStreams, RefusalsRememberNothing) {
         EXPECT_TRUE(venue.streams->urls.empty());
     }
 
-    venue_.streams->fail_connect = ExchangeError::network("unreachable");
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    venue_.streams->fail_connect = model::ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::network("unreachable")));
     EXPECT_TRUE(BitgetAdapterAccess::venue_symbols(adapter()).empty());
     venue_.streams->fail_connect.reset();
     venue_.streams->next.refuse_send = 0;
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(BitgetAdapterAccess::subscriptions(adapter()).empty());
     EXPECT_TRUE(BitgetAdapterAccess::venue_symbols(adapter()).empty());
 }
@@ -170,14 +170,14 @@ TEST(BitgetPrivateStream, TheStartsRefusalsComeInOrderBeforeAnyConnection) {
     ScriptedBitget margin(config_for(MarketKind::Margin), std::nullopt);
     EXPECT_TRUE(refusal(margin).to_string().starts_with("exchange error (code unsupported): Bitget: the margin market"));
     ScriptedBitget none(config_for(MarketKind::Spot), std::nullopt);
-    EXPECT_EQ(refusal(none), ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    EXPECT_EQ(refusal(none), model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     ScriptedBitget no_passphrase(config_for(MarketKind::Spot), credentials_without_passphrase());
-    EXPECT_EQ(refusal(no_passphrase), ExchangeError::invalid_credentials("Bitget requires a passphrase"));
+    EXPECT_EQ(refusal(no_passphrase), model::ExchangeError::invalid_credentials("Bitget requires a passphrase"));
     ScriptedBitget no_connector(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(failure_of(BitgetAdapterAccess::start_private(*no_connector.adapter)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(BitgetAdapterAccess::start_private(*no_connector.adapter)), model::ExchangeError::not_connected());
     ScriptedBitget unreachable;
-    unreachable.streams->fail_connect = ExchangeError::network("refused");
-    EXPECT_EQ(failure_of(BitgetAdapterAccess::start_private(*unreachable.adapter)), ExchangeError::network("refused"));
+    unreachable.streams->fail_connect = model::ExchangeError::network("refused");
+    EXPECT_EQ(failure_of(BitgetAdapterAccess::start_private(*unreachable.adapter)), model::ExchangeError::network("refused"));
 }
 
 TEST_F(BitgetStreams, AFailedPrivateRestartIsFinal) {
@@ -195,7 +195,7 @@ TEST_F(BitgetStreams, AFailedPrivateRestartIsFinal) {
     ScriptedBitget unreachable;
     ASSERT_TRUE(BitgetAdapterAccess::start_private(*unreachable.adapter));
     unreachable.streams->connections.at(0)->end();
-    unreachable.streams->fail_connect = ExchangeError::network("refused");
+    unreachable.streams->fail_connect = model::ExchangeError::network("refused");
     EXPECT_EQ(unreachable.adapter->poll_events(), std::vector<Event>{disconnected});
     EXPECT_TRUE(unreachable.adapter->poll_events().empty());
 }

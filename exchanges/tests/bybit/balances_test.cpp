@@ -77,28 +77,28 @@ TEST(BybitBalances, AnEmptyAmountToWithdrawFallsBackOnTheWalletBalanceLessTheLoc
     ScriptedBybit null_wallet;
     null_wallet.ok(R"({"list":[{"coin":[{"coin":"A","walletBalance":null}]}]})");
     EXPECT_EQ(failure_of(null_wallet.adapter->balances()),
-              ExchangeError::deserialization("invalid type: null, expected a string"));
+              model::ExchangeError::deserialization("invalid type: null, expected a string"));
 }
 
 TEST(BybitBalances, RefuseAResultThatDoesNotReadAnywhere) {
     struct Case {
         std::string_view result;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const Case cases[] = {
-        {R"({"list":[]})", ExchangeError::not_found("no wallet account")},
+        {R"({"list":[]})", model::ExchangeError::not_found("no wallet account")},
         {R"({"list":[{"coin":[{"coin":"A","locked":null}]}]})",
-         ExchangeError::deserialization("invalid type: null, expected a string")},
-        {R"({"list":[{"coin":[{"locked":"1"}]}]})", ExchangeError::deserialization("missing field `coin`")},
+         model::ExchangeError::deserialization("invalid type: null, expected a string")},
+        {R"({"list":[{"coin":[{"locked":"1"}]}]})", model::ExchangeError::deserialization("missing field `coin`")},
         // A malformed second account fails the call too.
-        {R"({"list":[{"coin":[]},{"coin":{}}]})", ExchangeError::deserialization("invalid type: map, expected a sequence")},
-        {R"({"list":[{}]})", ExchangeError::deserialization("missing field `coin`")},
-        {R"({"list":[[[["A","1","2","3"]]]]})", ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
-        {R"({"list":[[]]})", ExchangeError::deserialization("invalid length 0, expected struct WalletAccount with 1 element")},
-        {R"({"list":[[[[]]]]})", ExchangeError::deserialization("invalid length 0, expected struct CoinBalance with 3 elements")},
-        {R"({"list":[true]})", ExchangeError::deserialization("invalid type: boolean `true`, expected struct WalletAccount")},
-        {R"([])", ExchangeError::deserialization("invalid length 0, expected struct WalletBalance with 1 element")},
-        {R"("w")", ExchangeError::deserialization("invalid type: string \"w\", expected struct WalletBalance")},
+        {R"({"list":[{"coin":[]},{"coin":{}}]})", model::ExchangeError::deserialization("invalid type: map, expected a sequence")},
+        {R"({"list":[{}]})", model::ExchangeError::deserialization("missing field `coin`")},
+        {R"({"list":[[[["A","1","2","3"]]]]})", model::ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
+        {R"({"list":[[]]})", model::ExchangeError::deserialization("invalid length 0, expected struct WalletAccount with 1 element")},
+        {R"({"list":[[[[]]]]})", model::ExchangeError::deserialization("invalid length 0, expected struct CoinBalance with 3 elements")},
+        {R"({"list":[true]})", model::ExchangeError::deserialization("invalid type: boolean `true`, expected struct WalletAccount")},
+        {R"([])", model::ExchangeError::deserialization("invalid length 0, expected struct WalletBalance with 1 element")},
+        {R"("w")", model::ExchangeError::deserialization("invalid type: string \"w\", expected struct WalletBalance")},
     };
     for (const Case& c : cases) {
         ScriptedBybit venue;

@@ -63,7 +63,7 @@ TEST(BybitConstruction, CoinMarginedAndMarginAdaptersRefuseEveryOperationBeforeA
         ScriptedBybit venue(config_for(market));
         BybitAdapter& a = *venue.adapter;
         const std::string refusal = market == MarketKind::CoinMFutures ? "coin-margined (inverse) futures" : "the margin market";
-        const ExchangeError expected = ExchangeError::exchange(
+        const model::ExchangeError expected = model::ExchangeError::exchange(
             "unsupported", "Bybit: " + refusal +
                                " is not routed by this client; the request would reach                  a different "
                                "market than the one asked for");

@@ -36,7 +36,7 @@ struct BybitAdapterAccess {
     static bool testnet(const BybitAdapter& a) { return a.testnet_; }
 
     // The private stream as a first opening would leave it.
-    static std::expected<void, ExchangeError> open_private(BybitAdapter& a) { return a.open_private(); }
+    static std::expected<void, model::ExchangeError> open_private(BybitAdapter& a) { return a.open_private(); }
     static bool private_connected(const BybitAdapter& a) { return a.private_conn_ != nullptr; }
     static bool private_active(const BybitAdapter& a) { return a.private_active_; }
     static void register_derivative(BybitAdapter& a, std::string venue_text, DerivativeStream kind) {
@@ -108,7 +108,7 @@ struct ScriptedBybit {
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
 
 // A JSON text held whole, as the REST readers receive a reply's result.
-inline std::expected<model::BufferedValue, ExchangeError> parse_value(std::string_view text) {
+inline std::expected<model::BufferedValue, model::ExchangeError> parse_value(std::string_view text) {
     return parse_stream_message(text);
 }
 

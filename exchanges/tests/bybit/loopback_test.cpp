@@ -139,7 +139,7 @@ TEST_F(BybitLoopback, MarketDataOverTheWire) {
                  net::testing::ScriptedReply{}.with_header("Retry-After", "2").with_body(
                      R"({"retCode":10006,"retMsg":"Too many visits!"})"));
     EXPECT_EQ(failure_of(bybit_public_request(*linear, "/v5/market/time", "")),
-              ExchangeError::rate_limited(model::Duration::from_secs(2)));
+              model::ExchangeError::rate_limited(model::Duration::from_secs(2)));
 }
 
 TEST_F(BybitLoopback, TheStreamIsSubscribedAtItsCategoryAndRepairedAfterADrop) {

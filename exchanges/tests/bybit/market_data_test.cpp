@@ -21,23 +21,23 @@ TEST(BybitMarketData, TickerReadsTheFirstRowForTheRequestedMarket) {
 TEST(BybitMarketData, TickerRefusalsNameTheirCause) {
     struct Case {
         std::string_view result;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const Case cases[] = {
-        {R"({"list":[]})", ExchangeError::not_found("no ticker for BTC/USDT")},
+        {R"({"list":[]})", model::ExchangeError::not_found("no ticker for BTC/USDT")},
         {R"({"list":[{"lastPrice":"1","bid1Price":"","ask1Price":"1","volume24h":"1"}]})",
-         ExchangeError::deserialization("invalid decimal : empty text")},
+         model::ExchangeError::deserialization("invalid decimal : empty text")},
         {R"({"list":[{"lastPrice":"1","bid1Price":"1","ask1Price":"1"}]})",
-         ExchangeError::deserialization("missing field `volume24h`")},
+         model::ExchangeError::deserialization("missing field `volume24h`")},
         {R"({"list":[["1","2","3"]]})",
-         ExchangeError::deserialization("invalid length 3, expected struct RawTicker with 4 elements")},
+         model::ExchangeError::deserialization("invalid length 3, expected struct RawTicker with 4 elements")},
         {R"({"list":[{"lastPrice":1,"bid1Price":"1","ask1Price":"1","volume24h":"1"}]})",
-         ExchangeError::deserialization("invalid type: integer `1`, expected a string")},
-        {R"({"list":{}})", ExchangeError::deserialization("invalid type: map, expected a sequence")},
-        {R"({})", ExchangeError::deserialization("missing field `list`")},
-        {R"([])", ExchangeError::deserialization("invalid length 0, expected struct TickerList with 1 element")},
-        {R"(7)", ExchangeError::deserialization("invalid type: integer `7`, expected struct TickerList")},
-        {R"(null)", ExchangeError::deserialization("invalid type: null, expected struct TickerList")},
+         model::ExchangeError::deserialization("invalid type: integer `1`, expected a string")},
+        {R"({"list":{}})", model::ExchangeError::deserialization("invalid type: map, expected a sequence")},
+        {R"({})", model::ExchangeError::deserialization("missing field `list`")},
+        {R"([])", model::ExchangeError::deserialization("invalid length 0, expected struct TickerList with 1 element")},
+        {R"(7)", model::ExchangeError::deserialization("invalid type: integer `7`, expected struct TickerList")},
+        {R"(null)", model::ExchangeError::deserialization("invalid type: null, expected struct TickerList")},
     };
     for (const Case& c : cases) {
         ScriptedBybit venue;
@@ -92,7 +92,7 @@ TEST(BybitMarketData, CandleRowsFailAtTheFirstFault) {
     for (const Case& c : cases) {
         ScriptedBybit venue;
         venue.ok(c.result);
-        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 1)), ExchangeError::deserialization(std::string(c.text)))
+        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 1)), model::ExchangeError::deserialization(std::string(c.text)))
             << c.result;
     }
 }
@@ -133,7 +133,7 @@ TEST(BybitMarketData, OrderBookPassesTheDepthThroughAndKeepsTheVenueOrder) {
             EXPECT_EQ(read->timestamp, 0);
             continue;
         }
-        EXPECT_EQ(failure_of(read), ExchangeError::deserialization(std::string(*c.text))) << c.result;
+        EXPECT_EQ(failure_of(read), model::ExchangeError::deserialization(std::string(*c.text))) << c.result;
     }
 }
 

@@ -132,32 +132,32 @@ TEST(BybitOrders, EveryCombinationSendsItsExactBody) {
 }
 
 TEST(BybitOrders, LocalChecksRefuseInOrderAndSendNothing) {
-    const ExchangeError reduce_on_spot = ExchangeError::exchange(
+    const model::ExchangeError reduce_on_spot = model::ExchangeError::exchange(
         "unsupported", "Bybit: reduce_only on a spot order cannot be expressed on this order path (spot holds balances, "
                        "not positions, and has none to reduce);                  sending the order without it would place "
                        "a different order than requested");
-    const ExchangeError post_only_tif = ExchangeError::exchange(
+    const model::ExchangeError post_only_tif = model::ExchangeError::exchange(
         "unsupported", "Bybit: post_only together with a non-GTC time-in-force cannot be expressed on this order path "
                        "(`PostOnly` is one of the values Bybit's `timeInForce` field takes);                  sending the "
                        "order without it would place a different order than requested");
     struct Case {
         MarketKind market;
         OrderRequest request;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     std::vector<Case> cases = {
         // The spot refusal comes first, even for a zero quantity.
         {MarketKind::Spot, with(order(OrderType::Market, "0"), [](OrderRequest& r) { r.reduce_only = true; }), reduce_on_spot},
         {MarketKind::Margin, with(order(OrderType::Market), [](OrderRequest& r) { r.reduce_only = true; }), reduce_on_spot},
-        {MarketKind::UsdMFutures, order(OrderType::Market, "0"), ExchangeError::invalid_order("quantity must be positive")},
+        {MarketKind::UsdMFutures, order(OrderType::Market, "0"), model::ExchangeError::invalid_order("quantity must be positive")},
         {MarketKind::UsdMFutures, with(order(OrderType::Limit), [](OrderRequest& r) { r.price.reset(); }),
-         ExchangeError::invalid_order("limit order requires a price")},
+         model::ExchangeError::invalid_order("limit order requires a price")},
         {MarketKind::UsdMFutures, with(order(OrderType::StopLimit), [](OrderRequest& r) { r.price = dec("0"); }),
-         ExchangeError::invalid_order("price must be positive")},
+         model::ExchangeError::invalid_order("price must be positive")},
         {MarketKind::UsdMFutures, with(order(OrderType::StopMarket), [](OrderRequest& r) { r.stop_price.reset(); }),
-         ExchangeError::invalid_order("stop order requires a stop price")},
+         model::ExchangeError::invalid_order("stop order requires a stop price")},
         // Checked before the route, so a margin adapter reports the order's fault first.
-        {MarketKind::Margin, order(OrderType::Market, "-1"), ExchangeError::invalid_order("quantity must be positive")},
+        {MarketKind::Margin, order(OrderType::Market, "-1"), model::ExchangeError::invalid_order("quantity must be positive")},
     };
     for (OrderType type : {OrderType::Market, OrderType::Limit, OrderType::StopMarket, OrderType::StopLimit})
         for (TimeInForce tif : {TimeInForce::Ioc, TimeInForce::Fok})
@@ -197,15 +197,15 @@ TEST(BybitOrders, ThePlacedOrderComesFromTheRequestAndTheReply) {
         EXPECT_FALSE(placed->client_order_id) << result;
     }
     venue.ok(R"({"orderLinkId":"x"})");
-    EXPECT_EQ(failure_of(venue.adapter->place_order(request)), ExchangeError::deserialization("missing field `orderId`"));
+    EXPECT_EQ(failure_of(venue.adapter->place_order(request)), model::ExchangeError::deserialization("missing field `orderId`"));
     venue.ok(R"(["1","2","3"])");
     EXPECT_EQ(failure_of(venue.adapter->place_order(request)),
-              ExchangeError::deserialization("invalid length 3, expected fewer elements in array"));
+              model::ExchangeError::deserialization("invalid length 3, expected fewer elements in array"));
     venue.ok(R"("id")");
     EXPECT_EQ(failure_of(venue.adapter->place_order(request)),
-              ExchangeError::deserialization("invalid type: string \"id\", expected struct CreateResult"));
+              model::ExchangeError::deserialization("invalid type: string \"id\", expected struct CreateResult"));
     venue.rest->reply(200, R"({"retCode":110007,"retMsg":"ab not enough for new order"})");
-    EXPECT_EQ(failure_of(venue.adapter->place_order(request)), ExchangeError::insufficient_balance());
+    EXPECT_EQ(failure_of(venue.adapter->place_order(request)), model::ExchangeError::insufficient_balance());
 }
 
 TEST(BybitOrders, CancelQueryAndOpenOrdersSendTheirExactRequests) {
@@ -231,13 +231,13 @@ TEST(BybitOrders, CancelQueryAndOpenOrdersSendTheirExactRequests) {
     EXPECT_EQ(*queried, expected);
 
     venue.ok(R"({"list":[]})");
-    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "42")), ExchangeError::not_found("order 42"));
+    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "42")), model::ExchangeError::not_found("order 42"));
     // Several rows: the first; a malformed later row still fails the call.
     venue.ok(R"({"list":[["","1","","Buy","Market","New","1"],["","2","","Sell","Limit","Filled","2"]]})");
     EXPECT_EQ(venue.adapter->query_order(btc_usdt, "1")->id, "1");
     venue.ok(R"({"list":[["","1","","Buy","Market","New","1"],{"orderId":null}]})");
     EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")),
-              ExchangeError::deserialization("invalid type: null, expected a string"));
+              model::ExchangeError::deserialization("invalid type: null, expected a string"));
 
     venue.ok(R"({"list":[{"symbol":"ETHUSDC","orderId":"1","side":"Buy","orderType":"Limit","orderStatus":"New","qty":"1"},)"
              R"({"orderId":"2","side":"Sell","orderType":"Market","orderStatus":"Filled","qty":"2"}]})");
@@ -251,13 +251,13 @@ TEST(BybitOrders, CancelQueryAndOpenOrdersSendTheirExactRequests) {
     EXPECT_TRUE(venue.adapter->open_orders(btc_usdt)->empty());
     EXPECT_EQ(venue.last().url, "https://rest.test/v5/order/realtime?category=linear&symbol=BTCUSDT");
     venue.ok(R"({"list":[["","1","","Buy","Market","New","1"],["","2","","Up","Market","New","1"]]})");
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(btc_usdt)), ExchangeError::deserialization("unknown side Up"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(btc_usdt)), model::ExchangeError::deserialization("unknown side Up"));
     venue.ok(R"({"list":{}})");
     EXPECT_EQ(failure_of(venue.adapter->open_orders(btc_usdt)),
-              ExchangeError::deserialization("invalid type: map, expected a sequence"));
+              model::ExchangeError::deserialization("invalid type: map, expected a sequence"));
     venue.ok("[]");
     EXPECT_EQ(failure_of(venue.adapter->open_orders(btc_usdt)),
-              ExchangeError::deserialization("invalid length 0, expected struct OrderList with 1 element"));
+              model::ExchangeError::deserialization("invalid length 0, expected struct OrderList with 1 element"));
 }
 
 TEST(BybitOrderRows, ConvertStatusesTypesAndAmountsByTheTables) {
@@ -279,7 +279,7 @@ TEST(BybitOrderRows, ConvertStatusesTypesAndAmountsByTheTables) {
     for (const auto& [text, status] : statuses) EXPECT_EQ(bybit_order_from_raw(btc_usdt, row(text))->status, status) << text;
     for (std::string_view text : {"Expired", "new", ""})
         EXPECT_EQ(failure_of(bybit_order_from_raw(btc_usdt, row(text))),
-                  ExchangeError::deserialization("unknown status " + std::string(text)));
+                  model::ExchangeError::deserialization("unknown status " + std::string(text)));
     auto amounts = bybit_order_from_raw(btc_usdt, row("New", R"(,"cumExecQty":"","avgPrice":"0","price":"null")"));
     EXPECT_EQ(amounts->filled_quantity, dec("0"));
     EXPECT_FALSE(amounts->average_price);
@@ -287,11 +287,11 @@ TEST(BybitOrderRows, ConvertStatusesTypesAndAmountsByTheTables) {
     EXPECT_EQ(bybit_order_from_raw(btc_usdt, row("New", R"(,"avgPrice":"-1","cumExecQty":"x")"))->filled_quantity, dec("0"));
     RawOrder odd = row("New");
     odd.orderType = "StopLimit";
-    EXPECT_EQ(failure_of(bybit_order_from_raw(btc_usdt, odd)), ExchangeError::deserialization("unknown order type StopLimit"));
+    EXPECT_EQ(failure_of(bybit_order_from_raw(btc_usdt, odd)), model::ExchangeError::deserialization("unknown order type StopLimit"));
     odd = row("New");
     odd.qty = "two";
     EXPECT_EQ(failure_of(bybit_order_from_raw(btc_usdt, odd)),
-              ExchangeError::deserialization("invalid decimal two: invalid character"));
+              model::ExchangeError::deserialization("invalid decimal two: invalid character"));
     EXPECT_EQ(read_raw_order(*parse_value(R"({"orderId":"1","side":"Buy","orderType":"Limit","qty":"2","orderStatus":"New","price":null})"))
                   .error()
                   .display(),

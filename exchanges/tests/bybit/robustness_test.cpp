@@ -25,7 +25,7 @@ TEST(BybitRobustness, EveryProperPrefixOfAStreamTextFails) {
             const std::string_view prefix = text.substr(0, length);
             auto decoded = bybit_decode_message(prefix, symbols);
             ASSERT_FALSE(decoded.has_value()) << prefix;
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
             EXPECT_FALSE(bybit_scan_hot_message(prefix, symbols)) << prefix;
             std::vector<model::Event> events;
             bybit_take_public_message(prefix, symbols, every_registration, events);
@@ -41,11 +41,11 @@ TEST(BybitRobustness, EveryProperPrefixOfAStreamTextFails) {
 struct Reader {
     std::string_view name;
     std::string result;
-    std::function<std::optional<ExchangeError>(BybitAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(BybitAdapter&)> call;
 };
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -73,7 +73,7 @@ TEST(BybitRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedBybit whole;
         whole.rest->reply(200, body);
@@ -95,7 +95,7 @@ TEST(BybitRobustness, ResultsOfTheWrongKindFailAsUnreadable) {
                 EXPECT_EQ(result, "[[]]") << reader.name;
                 continue;
             }
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>() || error->is<ExchangeError::NotFound>())
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>() || error->is<model::ExchangeError::NotFound>())
                 << reader.name << " " << result << ": " << error->to_string();
         }
     }
@@ -108,7 +108,7 @@ TEST(BybitRobustness, ResultsOfTheWrongKindFailAsUnreadable) {
             for (const model::Event& event : events) EXPECT_NE(event.kind(), model::EventKind::Derivatives) << text;
             auto decoded = bybit_decode_message(text, symbols);
             if (!decoded) {
-                EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
+                EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
     }
@@ -131,7 +131,7 @@ TEST(BybitRobustness, AHundredThousandKlineRowsReadWholeOrFailWhole) {
     EXPECT_EQ(candles->back().timestamp, 1'700'000'000'000);
     venue.ok(result + R"(,["x","1","1","1","1","1"]]})");
     EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 1000)),
-              ExchangeError::deserialization("kline start not an integer: invalid digit found in string"));
+              model::ExchangeError::deserialization("kline start not an integer: invalid digit found in string"));
 }
 
 }  // namespace bybit_robustness_test

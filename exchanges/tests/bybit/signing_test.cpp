@@ -77,14 +77,14 @@ TEST(BybitSigning, AnUnsignedGetEndsItsUrlWithTheMarkEvenWithoutAQuery) {
 
 TEST(BybitSigning, AnAdapterWithoutCredentialsSendsNothingSigned) {
     ScriptedBybit venue(config_for(MarketKind::Spot), std::nullopt);
-    const ExchangeError refusal = ExchangeError::invalid_credentials("signed endpoint requires credentials");
+    const model::ExchangeError refusal = model::ExchangeError::invalid_credentials("signed endpoint requires credentials");
     EXPECT_EQ(failure_of(venue.adapter->balances()), refusal);
     EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, "1")), refusal);
     EXPECT_TRUE(venue.rest->sent.empty());
     // Empty credentials are present: the request goes out under the empty key.
     ScriptedBybit empty(config_for(MarketKind::Spot), Credentials{});
     empty.rest->reply(401, R"({"retCode":10003,"retMsg":"API key is invalid."})");
-    EXPECT_EQ(failure_of(empty.adapter->balances()), ExchangeError::exchange("10003", "API key is invalid."));
+    EXPECT_EQ(failure_of(empty.adapter->balances()), model::ExchangeError::exchange("10003", "API key is invalid."));
     EXPECT_EQ(empty.last().headers.at(0), (std::pair<std::string, std::string>{"X-BAPI-API-KEY", ""}));
 }
 
@@ -93,43 +93,43 @@ TEST(BybitSigning, RepliesMapByTheirCodeWhateverTheStatus) {
         uint16_t status;
         std::string body;
         Headers headers;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const auto code = [](int code, std::string_view message) {
         return R"({"retCode":)" + std::to_string(code) + R"(,"retMsg":")" + std::string(message) + R"(","result":{}})";
     };
     const std::vector<Case> cases = {
-        {403, code(10004, "error sign!"), {}, ExchangeError::authentication_failed("error sign!")},
-        {200, code(10004, "error sign!"), {}, ExchangeError::authentication_failed("error sign!")},
-        {200, code(10001, "params error"), {}, ExchangeError::authentication_failed("params error")},
-        {200, code(10005, "permission denied"), {}, ExchangeError::authentication_failed("permission denied")},
-        {200, code(33004, "api key expired"), {}, ExchangeError::authentication_failed("api key expired")},
+        {403, code(10004, "error sign!"), {}, model::ExchangeError::authentication_failed("error sign!")},
+        {200, code(10004, "error sign!"), {}, model::ExchangeError::authentication_failed("error sign!")},
+        {200, code(10001, "params error"), {}, model::ExchangeError::authentication_failed("params error")},
+        {200, code(10005, "permission denied"), {}, model::ExchangeError::authentication_failed("permission denied")},
+        {200, code(33004, "api key expired"), {}, model::ExchangeError::authentication_failed("api key expired")},
         {429, code(10006, "too many visits"), {{"Retry-After", " 2 "}},
-         ExchangeError::rate_limited(model::Duration::from_secs(2))},
-        {200, code(10006, "too many visits"), {}, ExchangeError::rate_limited()},
-        {200, code(10018, "ip limited"), {{"retry-after", "0.5"}}, ExchangeError::rate_limited(model::Duration::from_millis(500))},
-        {200, code(10018, "ip limited"), {{"retry-after", "soon"}}, ExchangeError::rate_limited()},
-        {200, code(110004, "wallet low"), {}, ExchangeError::insufficient_balance()},
-        {200, code(110007, "not enough"), {}, ExchangeError::insufficient_balance()},
-        {200, code(170131, "balance"), {}, ExchangeError::insufficient_balance()},
-        {200, code(110001, "order not exists"), {}, ExchangeError::not_found("order not exists")},
-        {200, code(170213, "order does not exist."), {}, ExchangeError::not_found("order does not exist.")},
-        {200, code(10002, "req timestamp expired"), {}, ExchangeError::exchange("10002", "req timestamp expired")},
-        {400, code(-1, "odd"), {}, ExchangeError::exchange("-1", "odd")},
-        {200, R"({"retCode":10002})", {}, ExchangeError::exchange("10002", "")},
+         model::ExchangeError::rate_limited(model::Duration::from_secs(2))},
+        {200, code(10006, "too many visits"), {}, model::ExchangeError::rate_limited()},
+        {200, code(10018, "ip limited"), {{"retry-after", "0.5"}}, model::ExchangeError::rate_limited(model::Duration::from_millis(500))},
+        {200, code(10018, "ip limited"), {{"retry-after", "soon"}}, model::ExchangeError::rate_limited()},
+        {200, code(110004, "wallet low"), {}, model::ExchangeError::insufficient_balance()},
+        {200, code(110007, "not enough"), {}, model::ExchangeError::insufficient_balance()},
+        {200, code(170131, "balance"), {}, model::ExchangeError::insufficient_balance()},
+        {200, code(110001, "order not exists"), {}, model::ExchangeError::not_found("order not exists")},
+        {200, code(170213, "order does not exist."), {}, model::ExchangeError::not_found("order does not exist.")},
+        {200, code(10002, "req timestamp expired"), {}, model::ExchangeError::exchange("10002", "req timestamp expired")},
+        {400, code(-1, "odd"), {}, model::ExchangeError::exchange("-1", "odd")},
+        {200, R"({"retCode":10002})", {}, model::ExchangeError::exchange("10002", "")},
         // Not an envelope: a 2xx reply keeps the reader's text and shows the body, others show it whole.
-        {200, "{}", {}, ExchangeError::deserialization("missing field `retCode` at line 1 column 2 (body: {})")},
-        {502, "<html>Bad Gateway</html>", {}, ExchangeError::exchange("502", "<html>Bad Gateway</html>")},
-        {200, "[]", {}, ExchangeError::deserialization(
+        {200, "{}", {}, model::ExchangeError::deserialization("missing field `retCode` at line 1 column 2 (body: {})")},
+        {502, "<html>Bad Gateway</html>", {}, model::ExchangeError::exchange("502", "<html>Bad Gateway</html>")},
+        {200, "[]", {}, model::ExchangeError::deserialization(
                             "invalid length 0, expected struct Envelope with 3 elements at line 1 column 2 (body: [])")},
-        {200, R"({"retCode":0}x)", {}, ExchangeError::deserialization(
+        {200, R"({"retCode":0}x)", {}, model::ExchangeError::deserialization(
                                            R"(trailing characters at line 1 column 14 (body: {"retCode":0}x))")},
-        {200, R"({"retCode":1,"retCode":2})", {}, ExchangeError::deserialization(
+        {200, R"({"retCode":1,"retCode":2})", {}, model::ExchangeError::deserialization(
                                                       R"(duplicate field `retCode` at line 1 column 22 (body: {"retCode":1,"retCode":2}))")},
-        {200, R"({"retCode":"0"})", {}, ExchangeError::deserialization(
+        {200, R"({"retCode":"0"})", {}, model::ExchangeError::deserialization(
                                           R"(invalid type: string "0", expected i64 at line 1 column 14 (body: {"retCode":"0"}))")},
         {200, std::string(600, ' ') + "x", {},
-         ExchangeError::deserialization("expected value at line 1 column 601 (body: " + std::string(512, ' ') +
+         model::ExchangeError::deserialization("expected value at line 1 column 601 (body: " + std::string(512, ' ') +
                                         "\xE2\x80\xA6)")},
     };
     for (const Case& c : cases) {
@@ -139,20 +139,20 @@ TEST(BybitSigning, RepliesMapByTheirCodeWhateverTheStatus) {
         venue.rest->reply(c.status, c.body, c.headers);
         EXPECT_EQ(failure_of(venue.adapter->balances()), c.error) << c.body;
     }
-    EXPECT_EQ(ExchangeError::rate_limited(model::Duration::from_secs(2)).to_string(), "rate limited (retry after 2.0s)");
+    EXPECT_EQ(model::ExchangeError::rate_limited(model::Duration::from_secs(2)).to_string(), "rate limited (retry after 2.0s)");
     // A transport failure comes back unchanged.
     ScriptedBybit offline;
-    offline.rest->fail(ExchangeError::timeout());
-    EXPECT_EQ(failure_of(offline.adapter->ticker(btc_usdt)), ExchangeError::timeout());
+    offline.rest->fail(model::ExchangeError::timeout());
+    EXPECT_EQ(failure_of(offline.adapter->ticker(btc_usdt)), model::ExchangeError::timeout());
 }
 
 TEST(BybitSigning, TheEnvelopeReadsBothFormsAndDefaultsItsResult) {
     EXPECT_TRUE(bybit_read_envelope(R"({"retCode":0})")->is_null());
     EXPECT_TRUE(bybit_read_envelope(R"([0])")->is_null());
     EXPECT_EQ(bybit_read_envelope(R"([0,"OK",{"a":1}])")->kind(), model::BufferedValue::Kind::Object);
-    EXPECT_EQ(failure_of(bybit_read_envelope(R"([10004,"bad"])")), ExchangeError::authentication_failed("bad"));
+    EXPECT_EQ(failure_of(bybit_read_envelope(R"([10004,"bad"])")), model::ExchangeError::authentication_failed("bad"));
     EXPECT_EQ(failure_of(bybit_read_envelope(R"({"retCode":0,"retMsg":null})")),
-              ExchangeError::deserialization("invalid type: null, expected a string at line 1 column 26"));
+              model::ExchangeError::deserialization("invalid type: null, expected a string at line 1 column 26"));
     // A success is a success whatever the status.
     ScriptedBybit venue;
     venue.rest->reply(500, envelope(R"({"list":[]})"));

@@ -109,7 +109,7 @@ TEST(BybitStreamDecoding, OneBadElementLosesTheWholeMessage) {
     for (const Case& c : cases) {
         auto events = bybit_decode_message(c.text, symbols());
         ASSERT_FALSE(events) << c.text;
-        EXPECT_EQ(events.error(), ExchangeError::deserialization(std::string(c.error))) << c.text;
+        EXPECT_EQ(events.error(), model::ExchangeError::deserialization(std::string(c.error))) << c.text;
         EXPECT_FALSE(bybit_scan_hot_message(c.text, symbols())) << c.text;
     }
 }

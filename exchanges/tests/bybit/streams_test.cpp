@@ -45,12 +45,12 @@ TEST(BybitStreams, AMarketTextIsWrittenInsideItsTopicString) {
 
 TEST(BybitStreams, SubscriptionsFailWithoutAConnectorOrOnAMarketNotServed) {
     ScriptedBybit bare(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(failure_of(bare.adapter->subscribe_trades(btc_usdt)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(bare.adapter->subscribe_trades(btc_usdt)), model::ExchangeError::not_connected());
     EXPECT_TRUE(BybitAdapterAccess::subscriptions(*bare.adapter).empty());
     EXPECT_TRUE(BybitAdapterAccess::symbols(*bare.adapter).empty());
     ScriptedBybit refusing;
-    refusing.streams->fail_connect = ExchangeError::network("refused");
-    EXPECT_EQ(failure_of(refusing.adapter->subscribe_ticker(btc_usdt)), ExchangeError::network("refused"));
+    refusing.streams->fail_connect = model::ExchangeError::network("refused");
+    EXPECT_EQ(failure_of(refusing.adapter->subscribe_ticker(btc_usdt)), model::ExchangeError::network("refused"));
     EXPECT_TRUE(BybitAdapterAccess::symbols(*refusing.adapter).empty());
 }
 
@@ -58,7 +58,7 @@ TEST(BybitStreams, AFailedSendIsNotRememberedAndItsConnectionIsNotSentOnAgain) {
     ScriptedBybit venue;
     venue.streams->next.refuse_send = 1;
     ASSERT_TRUE(venue.adapter->subscribe_trades(btc_usdt));
-    EXPECT_EQ(failure_of(venue.adapter->subscribe_order_book(btc_usdt)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(venue.adapter->subscribe_order_book(btc_usdt)), model::ExchangeError::not_connected());
     EXPECT_EQ(BybitAdapterAccess::subscriptions(*venue.adapter), std::vector<std::string>{btc_texts[0]});
     // The refusing connection has ended; the next subscription opens a new one and sends every
     // remembered text there first, instead of failing on the dead one for ever.
@@ -90,7 +90,7 @@ TEST(BybitStreams, ASubscriptionAfterAFailedRepairResendsTheOtherTexts) {
     ScriptedBybit venue;
     subscribe_all(*venue.adapter, btc_usdt);
     venue.streams->connections[0]->end();
-    venue.streams->fail_connect = ExchangeError::network("down");
+    venue.streams->fail_connect = model::ExchangeError::network("down");
     EXPECT_EQ(venue.adapter->poll_events(), std::vector<Event>{disconnected});
     EXPECT_FALSE(BybitAdapterAccess::public_connected(*venue.adapter));
     EXPECT_TRUE(venue.adapter->poll_events().empty());
@@ -115,7 +115,7 @@ TEST(BybitStreams, PollingDecodesWithTheSubscribedMarketsAndDropsWhatDoesNotDeco
     // A market this adapter did not subscribe keeps its whole text as base.
     incoming.push_back(std::string(book_delta_message));
     // A receive error ends the connection: the drain stops there and the poll repairs it.
-    incoming.push_back(std::unexpected(ExchangeError::network("reset")));
+    incoming.push_back(std::unexpected(model::ExchangeError::network("reset")));
     incoming.push_back(std::string(trade_message));
     const std::vector<Event> events = venue.adapter->poll_events();
     ASSERT_EQ(events.size(), 4u);
@@ -174,9 +174,9 @@ TEST(BybitStreams, ADroppedPrivateStreamIsReopenedOnceAndAFailureIsFinal) {
 TEST(BybitStreams, OpeningThePrivateStreamNeedsCredentialsAndAConnector) {
     ScriptedBybit unsigned_venue(config_for(MarketKind::Spot), std::nullopt);
     EXPECT_EQ(failure_of(BybitAdapterAccess::open_private(*unsigned_venue.adapter)),
-              ExchangeError::invalid_credentials("user-data stream requires credentials"));
+              model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     ScriptedBybit bare(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(failure_of(BybitAdapterAccess::open_private(*bare.adapter)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(BybitAdapterAccess::open_private(*bare.adapter)), model::ExchangeError::not_connected());
     EXPECT_FALSE(BybitAdapterAccess::private_active(*bare.adapter));
 }
 

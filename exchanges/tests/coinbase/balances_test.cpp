@@ -18,7 +18,7 @@ TEST(CoinbaseBalances, AccountsBecomeBalancesInReplyOrder) {
 TEST(CoinbaseBalances, AReplyWithoutAccountsOrWithAnUnreadableAmountFails) {
     ScriptedCoinbase venue;
     venue.reply(R"({"accounts":{}})").reply(R"({"accounts":[{"currency":"BTC","available_balance":{"value":"lots"}}]})");
-    EXPECT_EQ(failure_of(venue.adapter->balances()), ExchangeError::deserialization("missing accounts"));
+    EXPECT_EQ(failure_of(venue.adapter->balances()), model::ExchangeError::deserialization("missing accounts"));
     EXPECT_EQ(failure_of(venue.adapter->balances()), failure_of(parse_decimal("lots")));
 }
 

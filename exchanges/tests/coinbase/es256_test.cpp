@@ -112,7 +112,7 @@ TEST(CoinbaseEs256, KeysOfOtherFormsCurvesOrDamageAreRefused) {
         " " + pem,
     };
     for (const std::string& text : refused) {
-        EXPECT_EQ(failure_of(Es256Key::from_pem(text)), ExchangeError::invalid_credentials("invalid EC private key"))
+        EXPECT_EQ(failure_of(Es256Key::from_pem(text)), model::ExchangeError::invalid_credentials("invalid EC private key"))
             << text;
     }
     // Accepted: CRLF line breaks, explanatory text before the document and anything after it,

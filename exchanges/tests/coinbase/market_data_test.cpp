@@ -10,7 +10,7 @@ namespace coinbase_market_data_test {
 using model::BookLevel;
 using namespace testing;
 
-ExchangeError shape(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError shape(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 TEST(CoinbaseMarketData, TheBookIsReadInReplyOrderWithoutIdOrTime) {
     ScriptedCoinbase venue;
@@ -24,7 +24,7 @@ TEST(CoinbaseMarketData, TheBookIsReadInReplyOrderWithoutIdOrTime) {
 }
 
 TEST(CoinbaseMarketData, BookRepliesThatDoNotReadFailWithTheirText) {
-    const std::pair<std::string_view, ExchangeError> cases[] = {
+    const std::pair<std::string_view, model::ExchangeError> cases[] = {
         {R"({"book":{}})", shape("missing pricebook")},
         {R"([1])", shape("missing pricebook")},
         {R"({"pricebook":{"bids":[]}})", shape("missing levels")},
@@ -90,7 +90,7 @@ TEST(CoinbaseMarketData, CandleRowsThatDoNotReadFailTheWholeCall) {
                std::string(start) + R"(,"open":)" + std::string(open) + R"(,"high":)" + std::string(high) +
                R"(,"low":)" + std::string(low) + R"(,"close":"1","volume":)" + std::string(volume) + "}]}";
     };
-    const std::pair<std::string, ExchangeError> cases[] = {
+    const std::pair<std::string, model::ExchangeError> cases[] = {
         {R"({"data":[]})", shape("missing candles")},
         {R"({"candles":{}})", shape("missing candles")},
         {row("100", R"("1")", R"("1")", R"("1")", R"("1")"), shape(R"(missing string field "start")")},
@@ -125,7 +125,7 @@ TEST(CoinbaseMarketData, TheTickerTakesTheLastTradeAndTheBestPrices) {
     EXPECT_EQ(*ticker, (model::Ticker{btc_usd, dec("29000.5"), dec("29000.25"), dec("29000.75"), dec("0"), 0}));
     EXPECT_EQ(venue.rest->sent.at(0).url, "https://api.coinbase.test/api/v3/brokerage/products/BTC-USD/ticker?limit=1");
 
-    const std::pair<std::string_view, ExchangeError> cases[] = {
+    const std::pair<std::string_view, model::ExchangeError> cases[] = {
         {R"({"trades":[],"best_bid":"1","best_ask":"2"})", shape("missing last price")},
         {R"({"trades":[{"price":1}],"best_bid":"1","best_ask":"2"})", shape("missing last price")},
         {R"({"trades":["1"],"best_bid":"1","best_ask":"2"})", shape("missing last price")},

@@ -22,7 +22,7 @@ OrderRequest request(OrderType type, std::string_view quantity = "0.5", std::opt
     return r;
 }
 
-ExchangeError refusal(std::string_view feature, std::string_view reason) {
+model::ExchangeError refusal(std::string_view feature, std::string_view reason) {
     return unsupported_feature("Coinbase", feature, reason);
 }
 
@@ -72,9 +72,9 @@ TEST(CoinbaseOrders, EachOrderKindIsSentWithItsConfigurationInByteOrder) {
 TEST(CoinbaseOrders, RefusalsComeInTheirOrderBeforeAnythingIsSent) {
     struct Case {
         OrderRequest order;
-        ExchangeError error;
+        model::ExchangeError error;
     };
-    const ExchangeError reduce = refusal("reduce_only on a spot order", "Coinbase Advanced Trade is spot-only and holds no positions to reduce");
+    const model::ExchangeError reduce = refusal("reduce_only on a spot order", "Coinbase Advanced Trade is spot-only and holds no positions to reduce");
     OrderRequest reduce_zero = request(OrderType::Limit, "0", std::nullopt);
     reduce_zero.reduce_only = true;
     OrderRequest zero_no_price = request(OrderType::Limit, "0", std::nullopt);
@@ -97,10 +97,10 @@ TEST(CoinbaseOrders, RefusalsComeInTheirOrderBeforeAnythingIsSent) {
     fok_post.post_only = true;
     const Case cases[] = {
         {reduce_zero, reduce},
-        {zero_no_price, ExchangeError::invalid_order("quantity must be positive")},
-        {request(OrderType::Limit, "1", std::nullopt), ExchangeError::invalid_order("limit order requires a price")},
-        {stop_zero, ExchangeError::invalid_order("price must be positive")},
-        {stop_without_stop, ExchangeError::invalid_order("stop order requires a stop price")},
+        {zero_no_price, model::ExchangeError::invalid_order("quantity must be positive")},
+        {request(OrderType::Limit, "1", std::nullopt), model::ExchangeError::invalid_order("limit order requires a price")},
+        {stop_zero, model::ExchangeError::invalid_order("price must be positive")},
+        {stop_without_stop, model::ExchangeError::invalid_order("stop order requires a stop price")},
         {stop_market_no_price,
          refusal("a stop-market order",
                  "Coinbase's only trigger configuration is `stop_limit_stop_limit_gtc`, and choosing a limit price here would "
@@ -138,17 +138,17 @@ TEST(CoinbaseOrders, GeneratedClientIdsTakeOneCounterValueEachRefusedOrdersInclu
 }
 
 TEST(CoinbaseOrders, PlacementRepliesGiveTheIdOrTheRejection) {
-    const std::pair<std::string_view, std::expected<std::string, ExchangeError>> cases[] = {
+    const std::pair<std::string_view, std::expected<std::string, model::ExchangeError>> cases[] = {
         {R"({"success":false,"error_response":{"error":"INSUFFICIENT_FUND","message":"no money"}})",
-         std::unexpected(ExchangeError::order_rejected("INSUFFICIENT_FUND", "no money"))},
-        {R"({"success":false})", std::unexpected(ExchangeError::order_rejected("rejected", ""))},
-        {R"({"success":false,"error_response":{"error":1,"message":2}})", std::unexpected(ExchangeError::order_rejected("rejected", ""))},
+         std::unexpected(model::ExchangeError::order_rejected("INSUFFICIENT_FUND", "no money"))},
+        {R"({"success":false})", std::unexpected(model::ExchangeError::order_rejected("rejected", ""))},
+        {R"({"success":false,"error_response":{"error":1,"message":2}})", std::unexpected(model::ExchangeError::order_rejected("rejected", ""))},
         {R"({"order_id":"top"})", std::string("top")},
         {R"({"success":true,"success_response":{"x":1},"order_id":"top"})", std::string("top")},
         {R"({"success":"false","order_id":"top"})", std::string("top")},
-        {R"({"success_response":{"order_id":5},"order_id":"top"})", std::unexpected(ExchangeError::deserialization("missing order id"))},
-        {R"({})", std::unexpected(ExchangeError::deserialization("missing order id"))},
-        {R"(["order_id"])", std::unexpected(ExchangeError::deserialization("missing order id"))},
+        {R"({"success_response":{"order_id":5},"order_id":"top"})", std::unexpected(model::ExchangeError::deserialization("missing order id"))},
+        {R"({})", std::unexpected(model::ExchangeError::deserialization("missing order id"))},
+        {R"(["order_id"])", std::unexpected(model::ExchangeError::deserialization("missing order id"))},
     };
     for (const auto& [body, expected] : cases) {
         ScriptedCoinbase venue;
@@ -166,16 +166,16 @@ TEST(CoinbaseOrders, PlacementRepliesGiveTheIdOrTheRejection) {
 TEST(CoinbaseOrders, ACancelResultThatFailedIsARejectionWithItsReason) {
     struct Case {
         std::string_view reply;
-        std::optional<ExchangeError> error;
+        std::optional<model::ExchangeError> error;
     };
     const Case cases[] = {
         {R"({"results":[{"success":true,"failure_reason":"UNKNOWN_CANCEL_FAILURE_REASON","order_id":"0000-00000"}]})",
          std::nullopt},
         {R"({"results":[{"success":false,"failure_reason":"UNKNOWN_CANCEL_ORDER","order_id":"0000-00000"}]})",
-         ExchangeError::order_rejected("UNKNOWN_CANCEL_ORDER", "")},
+         model::ExchangeError::order_rejected("UNKNOWN_CANCEL_ORDER", "")},
         {R"({"results":[{"success":false,"failure_reason":"DUPLICATE_CANCEL_REQUEST","order_id":"0000-00000"}]})",
-         ExchangeError::order_rejected("DUPLICATE_CANCEL_REQUEST", "")},
-        {R"({"results":[{"success":false,"order_id":"0000-00000"}]})", ExchangeError::order_rejected("rejected", "")},
+         model::ExchangeError::order_rejected("DUPLICATE_CANCEL_REQUEST", "")},
+        {R"({"results":[{"success":false,"order_id":"0000-00000"}]})", model::ExchangeError::order_rejected("rejected", "")},
         // Only a result that says false refuses.
         {R"({"results":[{"order_id":"0000-00000"}]})", std::nullopt},
         {R"({"results":[{"success":"false","failure_reason":"X"}]})", std::nullopt},
@@ -237,12 +237,12 @@ TEST(CoinbaseOrders, CancelQueryAndOpenOrdersSendTheirRequests) {
 TEST(CoinbaseOrders, QueryAndListFailures) {
     ScriptedCoinbase venue;
     venue.reply(R"({"orders":[]})").reply(R"({"order":{"side":"BUY","status":"DONE","order_id":"1"}})");
-    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usd, "x-1")), ExchangeError::not_found("order x-1"));
-    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usd, "x-1")), ExchangeError::deserialization(R"(unknown status "DONE")"));
-    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usd, "..")), ExchangeError::invalid_order("order id is not a usable path segment"));
+    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usd, "x-1")), model::ExchangeError::not_found("order x-1"));
+    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usd, "x-1")), model::ExchangeError::deserialization(R"(unknown status "DONE")"));
+    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usd, "..")), model::ExchangeError::invalid_order("order id is not a usable path segment"));
     venue.reply(R"({"orders":{}})").reply(R"({"orders":[)" + std::string(order_object) + R"(,{"side":"BUY"}]})");
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing orders"));
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization(R"(missing string field "status")"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization("missing orders"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization(R"(missing string field "status")"));
 }
 
 TEST(CoinbaseOrders, OrderObjectsReadByTheirRules) {
@@ -280,7 +280,7 @@ TEST(CoinbaseOrders, OrderObjectsReadByTheirRules) {
         {R"({"side":"buy","status":"OPEN","order_id":"1"})", R"(unknown side "buy")"},
         {R"({"side":"BUY","status":"open","order_id":"1"})", R"(unknown status "open")"},
     };
-    for (const auto& [text, message] : failures) EXPECT_EQ(failure_of(read(text)), ExchangeError::deserialization(std::string(message)));
+    for (const auto& [text, message] : failures) EXPECT_EQ(failure_of(read(text)), model::ExchangeError::deserialization(std::string(message)));
 
     const std::pair<std::string_view, OrderStatus> statuses[] = {
         {"OPEN", OrderStatus::New},           {"QUEUED", OrderStatus::New},       {"PENDING", OrderStatus::New},

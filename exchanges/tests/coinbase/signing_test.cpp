@@ -62,17 +62,17 @@ TEST(CoinbaseSigning, TextsInTheTokenAreWrittenAsJsonStrings) {
 }
 
 TEST(CoinbaseSigning, RequestsCheckMarketThenCredentialsThenKeyBeforeAnythingIsSent) {
-    const ExchangeError market_refused = failure_of(require_market("Coinbase", MarketKind::UsdMFutures, {MarketKind::Spot}));
+    const model::ExchangeError market_refused = failure_of(require_market("Coinbase", MarketKind::UsdMFutures, {MarketKind::Spot}));
     struct Case {
         MarketKind market;
         std::optional<Credentials> credentials;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const Case cases[] = {
         {MarketKind::UsdMFutures, std::nullopt, market_refused},
-        {MarketKind::Spot, std::nullopt, ExchangeError::invalid_credentials("signed endpoint requires credentials")},
-        {MarketKind::Spot, keyless_credentials(), ExchangeError::invalid_credentials("Coinbase requires an EC private key")},
-        {MarketKind::Spot, test_credentials(""), ExchangeError::invalid_credentials("invalid EC private key")},
+        {MarketKind::Spot, std::nullopt, model::ExchangeError::invalid_credentials("signed endpoint requires credentials")},
+        {MarketKind::Spot, keyless_credentials(), model::ExchangeError::invalid_credentials("Coinbase requires an EC private key")},
+        {MarketKind::Spot, test_credentials(""), model::ExchangeError::invalid_credentials("invalid EC private key")},
     };
     for (const Case& c : cases) {
         ScriptedCoinbase venue(c.market, c.credentials);
@@ -125,27 +125,27 @@ TEST(CoinbaseSigning, RepliesMapByTheFirstRuleThatHolds) {
         uint16_t status;
         std::string body;
         net::HeaderList headers;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const Case cases[] = {
-        {400, R"({"error":"INSUFFICIENT_FUND","message":"x"})", {}, ExchangeError::insufficient_balance()},
-        {400, R"({"error":"","message":"Insufficient balance in source account"})", {}, ExchangeError::insufficient_balance()},
+        {400, R"({"error":"INSUFFICIENT_FUND","message":"x"})", {}, model::ExchangeError::insufficient_balance()},
+        {400, R"({"error":"","message":"Insufficient balance in source account"})", {}, model::ExchangeError::insufficient_balance()},
         // "Insufficient" anywhere in the combined text wins over the status.
-        {401, R"({"error":"Insufficient","message":""})", {}, ExchangeError::insufficient_balance()},
-        {401, "not json", {}, ExchangeError::authentication_failed("")},
-        {403, R"({"error":"UNAUTHORIZED","message":"bad key"})", {}, ExchangeError::authentication_failed("bad key")},
-        {400, R"({"error":"X","message":"authentication required"})", {}, ExchangeError::authentication_failed("authentication required")},
-        {429, "", {{"retry-after", "2"}}, ExchangeError::rate_limited(net::Duration::from_secs(2))},
-        {400, R"({"error":"RATE_LIMIT_EXCEEDED","message":"slow"})", {}, ExchangeError::rate_limited()},
-        {404, R"({"error":"x","message":"gone"})", {}, ExchangeError::not_found("gone")},
-        {400, R"({"error":"ORDER_NOT_FOUND","message":"no order"})", {}, ExchangeError::not_found("no order")},
+        {401, R"({"error":"Insufficient","message":""})", {}, model::ExchangeError::insufficient_balance()},
+        {401, "not json", {}, model::ExchangeError::authentication_failed("")},
+        {403, R"({"error":"UNAUTHORIZED","message":"bad key"})", {}, model::ExchangeError::authentication_failed("bad key")},
+        {400, R"({"error":"X","message":"authentication required"})", {}, model::ExchangeError::authentication_failed("authentication required")},
+        {429, "", {{"retry-after", "2"}}, model::ExchangeError::rate_limited(net::Duration::from_secs(2))},
+        {400, R"({"error":"RATE_LIMIT_EXCEEDED","message":"slow"})", {}, model::ExchangeError::rate_limited()},
+        {404, R"({"error":"x","message":"gone"})", {}, model::ExchangeError::not_found("gone")},
+        {400, R"({"error":"ORDER_NOT_FOUND","message":"no order"})", {}, model::ExchangeError::not_found("no order")},
         {400, R"({"error":"INVALID_ARGUMENT","message":"unknown product BTC-XYZ"})", {},
-         ExchangeError::invalid_symbol("unknown product BTC-XYZ")},
-        {400, R"({"error":"INVALID_ARGUMENT","message":"bad size"})", {}, ExchangeError::exchange("INVALID_ARGUMENT", "bad size")},
-        {500, "not json", {}, ExchangeError::exchange("500", "")},
+         model::ExchangeError::invalid_symbol("unknown product BTC-XYZ")},
+        {400, R"({"error":"INVALID_ARGUMENT","message":"bad size"})", {}, model::ExchangeError::exchange("INVALID_ARGUMENT", "bad size")},
+        {500, "not json", {}, model::ExchangeError::exchange("500", "")},
         // Members that are not strings, or a body that is no object, read as empty texts.
-        {503, R"({"error":7,"message":["m"]})", {}, ExchangeError::exchange("503", "")},
-        {502, R"(["error","message"])", {}, ExchangeError::exchange("502", "")},
+        {503, R"({"error":7,"message":["m"]})", {}, model::ExchangeError::exchange("503", "")},
+        {502, R"(["error","message"])", {}, model::ExchangeError::exchange("502", "")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failure_of(coinbase_error(net::HttpResponse{c.headers, c.body, c.status})), c.error) << c.body;
@@ -154,13 +154,13 @@ TEST(CoinbaseSigning, RepliesMapByTheFirstRuleThatHolds) {
     auto document = coinbase_error(net::HttpResponse{{}, R"({"error":"x","b":1})", 201});
     ASSERT_TRUE(document);
     EXPECT_EQ(compact_json(*document), R"({"b":1,"error":"x"})");
-    EXPECT_TRUE(failure_of(coinbase_error(net::HttpResponse{{}, "", 200})).get_if<ExchangeError::Deserialization>());
+    EXPECT_TRUE(failure_of(coinbase_error(net::HttpResponse{{}, "", 200})).get_if<model::ExchangeError::Deserialization>());
 }
 
 TEST(CoinbaseSigning, TransportErrorsPassThroughUnchanged) {
     ScriptedCoinbase venue;
-    venue.rest->fail(ExchangeError::timeout());
-    EXPECT_EQ(failure_of(coinbase_get(*venue.adapter, "/api/v3/brokerage/accounts", "")), ExchangeError::timeout());
+    venue.rest->fail(model::ExchangeError::timeout());
+    EXPECT_EQ(failure_of(coinbase_get(*venue.adapter, "/api/v3/brokerage/accounts", "")), model::ExchangeError::timeout());
 }
 
 }  // namespace coinbase_signing_test

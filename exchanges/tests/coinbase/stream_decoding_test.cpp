@@ -80,7 +80,7 @@ TEST(CoinbaseStreamDecoding, OtherTextsProduceNothing) {
 TEST(CoinbaseStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillDropTheMessage) {
     const auto decode = [&](std::string_view text) { return coinbase_decode_message(text); };
     // What the whole reading gives a text with a fault.
-    const auto whole = [](std::string_view) { return std::expected<std::vector<Event>, ExchangeError>(); };
+    const auto whole = [](std::string_view) { return std::expected<std::vector<Event>, model::ExchangeError>(); };
     for (std::string_view message : {trades_message, l2_update_message, l2_snapshot_message, ticker_message}) {
         const auto expected = decode(message);
         for (const std::string& pad : exchanges::testing::readable_pads())

@@ -64,24 +64,24 @@ TEST(CoinbaseStreams, SubscribeFailuresComeBeforeAnyConnectionAndLeaveNothingRem
     {
         ScriptedCoinbase venue(MarketKind::Spot, keyless_credentials());
         EXPECT_EQ(failure_of(venue.adapter->subscribe_ticker(btc_usd)),
-                  ExchangeError::invalid_credentials("Coinbase requires an EC private key"));
+                  model::ExchangeError::invalid_credentials("Coinbase requires an EC private key"));
         EXPECT_TRUE(venue.streams->urls.empty());
     }
     {
         ScriptedCoinbase venue(MarketKind::Spot, test_credentials(), false);
-        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), ExchangeError::not_connected());
+        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), model::ExchangeError::not_connected());
         EXPECT_TRUE(CoinbaseAdapterAccess::subscriptions(*venue.adapter).empty());
     }
     {
         ScriptedCoinbase venue;
-        venue.streams->fail_connect = ExchangeError::network("refused");
-        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), ExchangeError::network("refused"));
+        venue.streams->fail_connect = model::ExchangeError::network("refused");
+        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), model::ExchangeError::network("refused"));
         EXPECT_TRUE(CoinbaseAdapterAccess::subscriptions(*venue.adapter).empty());
     }
     {
         ScriptedCoinbase venue;
         venue.streams->next.refuse_send = 0;
-        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), ExchangeError::not_connected());
+        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), model::ExchangeError::not_connected());
         EXPECT_TRUE(CoinbaseAdapterAccess::subscriptions(*venue.adapter).empty());
     }
 }
@@ -92,7 +92,7 @@ TEST(CoinbaseStreams, APollDecodesWhatArrivedAndIgnoresTheRest) {
     auto& incoming = venue.streams->connections.at(0)->incoming;
     for (std::string_view text : {subscriptions_message, trades_message, std::string_view("not json"), l2_update_message})
         incoming.push_back(std::optional<std::string>(std::string(text)));
-    incoming.push_back(std::unexpected(ExchangeError::network("reset")));
+    incoming.push_back(std::unexpected(model::ExchangeError::network("reset")));
     incoming.push_back(std::optional<std::string>(std::string(ticker_message)));  // after the error: a later poll's
     const auto events = venue.adapter->poll_events();
     // Two trades and one book delta; the error ends the draining, and the connection then reads
@@ -137,7 +137,7 @@ TEST(CoinbaseStreams, AFailedRepairLeavesTheSlotEmptyAndTheNextSubscribeResendsF
     ScriptedCoinbase venue;
     ASSERT_TRUE(venue.adapter->subscribe_trades(btc_usd));
     venue.streams->connections.at(0)->end();
-    venue.streams->fail_connect = ExchangeError::network("down");
+    venue.streams->fail_connect = model::ExchangeError::network("down");
     EXPECT_EQ(venue.adapter->poll_events(), (std::vector<Event>{disconnected}));
     // Nothing to supervise any more: later polls stay quiet.
     EXPECT_TRUE(venue.adapter->poll_events().empty());

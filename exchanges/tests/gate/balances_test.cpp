@@ -8,7 +8,7 @@ using model::Balance;
 using model::MarketKind;
 using namespace testing;
 
-std::expected<std::vector<Balance>, ExchangeError> balances_of(MarketKind market, std::string_view reply) {
+std::expected<std::vector<Balance>, model::ExchangeError> balances_of(MarketKind market, std::string_view reply) {
     ScriptedGate venue(market);
     venue.reply(reply);
     auto balances = venue.adapter->balances();
@@ -23,11 +23,11 @@ TEST(GateBalances, SpotAccountsInReplyOrder) {
               (std::vector<Balance>{{"USDT", dec("10.5"), dec("2")}, {"BTC", {}, {}}, {"ETH", dec("1"), {}}}));
     EXPECT_EQ(*balances_of(MarketKind::Spot, "[]"), std::vector<Balance>{});
     EXPECT_EQ(failure_of(balances_of(MarketKind::Spot, R"([{"available":"1"}])")),
-              ExchangeError::deserialization("missing field `currency`"));
+              model::ExchangeError::deserialization("missing field `currency`"));
     EXPECT_EQ(failure_of(balances_of(MarketKind::Spot, R"({"currency":"USDT"})")),
-              ExchangeError::deserialization("invalid type: map, expected a sequence"));
+              model::ExchangeError::deserialization("invalid type: map, expected a sequence"));
     EXPECT_EQ(failure_of(balances_of(MarketKind::Spot, R"([[]])")),
-              ExchangeError::deserialization("invalid length 0, expected struct RawAccount with 3 elements"));
+              model::ExchangeError::deserialization("invalid length 0, expected struct RawAccount with 3 elements"));
 }
 
 TEST(GateBalances, TheFuturesAccountLocksWhatItsTotalHoldsBeyondTheAvailable) {
@@ -37,7 +37,7 @@ TEST(GateBalances, TheFuturesAccountLocksWhatItsTotalHoldsBeyondTheAvailable) {
               (std::vector<Balance>{{"BTC", dec("2"), dec("0")}}));
     EXPECT_EQ(*balances_of(MarketKind::UsdMFutures, R"({"total":"x"})"), (std::vector<Balance>{{"USDT", {}, {}}}));
     EXPECT_EQ(failure_of(balances_of(MarketKind::UsdMFutures, R"([{"currency":"USDT"}])")),
-              ExchangeError::deserialization("invalid type: map, expected a string"));
+              model::ExchangeError::deserialization("invalid type: map, expected a string"));
 }
 
 }  // namespace gate_balances_test

@@ -35,7 +35,7 @@ struct GateAdapterAccess {
     static const std::optional<std::string>& futures_user_id(const GateAdapter& a) { return a.futures_user_id_; }
 
     // The user-data stream, which no operation opens the first time.
-    static std::expected<void, ExchangeError> open_private(GateAdapter& a) { return a.open_private(); }
+    static std::expected<void, model::ExchangeError> open_private(GateAdapter& a) { return a.open_private(); }
     static bool private_connected(const GateAdapter& a) { return a.private_connection_ != nullptr; }
     static bool private_active(const GateAdapter& a) { return a.private_stream_active_; }
     // The derivatives watch list, which nothing in the adapter fills.

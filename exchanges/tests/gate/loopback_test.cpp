@@ -121,7 +121,7 @@ TEST_F(GateLoopback, FuturesMarketDataTradingAndARateLimitWithItsDelay) {
     market.quantity = dec("2");
     ASSERT_TRUE(futures->place_order(market));
     EXPECT_EQ(futures->cancel_order(btc_usdt, "15675394"),
-              std::unexpected(ExchangeError::rate_limited(net::Duration::from_secs(2))));
+              std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_secs(2))));
     EXPECT_EQ(*futures->balances(), (std::vector<model::Balance>{{"USDT", dec("4"), dec("6")}}));
 
     const auto requests = sent();

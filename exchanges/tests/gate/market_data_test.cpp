@@ -12,8 +12,8 @@ using namespace testing;
 
 model::BookLevel level(std::string_view price, std::string_view quantity) { return {dec(price), dec(quantity)}; }
 
-std::string deserialization_text(const ExchangeError& error) {
-    const auto* d = error.get_if<ExchangeError::Deserialization>();
+std::string deserialization_text(const model::ExchangeError& error) {
+    const auto* d = error.get_if<model::ExchangeError::Deserialization>();
     return d != nullptr ? error.to_string() : "not a deserialization error: " + error.to_string();
 }
 
@@ -60,7 +60,7 @@ TEST(GateMarketData, TheFuturesTickerTakesBidAndAskFromTheDepthOneBook) {
     // No record: no book is asked for.
     ScriptedGate none(MarketKind::UsdMFutures);
     none.reply("[]");
-    EXPECT_EQ(failure_of(none.adapter->ticker(btc_usdt)), ExchangeError::not_found("no ticker for BTC/USDT"));
+    EXPECT_EQ(failure_of(none.adapter->ticker(btc_usdt)), model::ExchangeError::not_found("no ticker for BTC/USDT"));
     EXPECT_EQ(none.rest->sent.size(), 1u);
 
     // A missing volume fails as a decimal, after both requests.
@@ -193,11 +193,11 @@ TEST(GateMarketData, BookFailures) {
 TEST(GateMarketData, UnroutedMarketsSendNothing) {
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedGate venue(market);
-        for (const ExchangeError& e : {failure_of(venue.adapter->ticker(btc_usdt)),
+        for (const model::ExchangeError& e : {failure_of(venue.adapter->ticker(btc_usdt)),
                                        failure_of(venue.adapter->candles(btc_usdt, "1m", 1)),
                                        failure_of(venue.adapter->order_book(btc_usdt, 1))}) {
-            ASSERT_NE(e.get_if<ExchangeError::Exchange>(), nullptr);
-            EXPECT_EQ(e.get_if<ExchangeError::Exchange>()->code, "unsupported");
+            ASSERT_NE(e.get_if<model::ExchangeError::Exchange>(), nullptr);
+            EXPECT_EQ(e.get_if<model::ExchangeError::Exchange>()->code, "unsupported");
         }
         EXPECT_TRUE(venue.rest->sent.empty());
     }

@@ -243,7 +243,7 @@ TEST(GatePlacing, RefusalsSendNothing) {
     EXPECT_EQ(refusal(limit_buy("1"), MarketKind::CoinMFutures).find("exchange error (code unsupported): Gate: "), 0u);
     ScriptedGate bare(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(failure_of(bare.adapter->place_order(limit_buy())),
-              ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+              model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
 }
 
 TEST(GateOrderRows, SpotRows) {
@@ -270,14 +270,14 @@ TEST(GateOrderRows, SpotRows) {
         {"", "missing field `status`"},
     };
     for (const Failure& f : failures)
-        EXPECT_EQ(failure_of(row(f.fields)), ExchangeError::deserialization(std::string(f.text))) << f.fields;
+        EXPECT_EQ(failure_of(row(f.fields)), model::ExchangeError::deserialization(std::string(f.text))) << f.fields;
     EXPECT_EQ(failure_of(gate_spot_order_from_value(btc_usdt, *parse_stream_message(R"(["1","","buy"])"))),
-              ExchangeError::deserialization("invalid length 3, expected struct RawOrder with 11 elements"));
+              model::ExchangeError::deserialization("invalid length 3, expected struct RawOrder with 11 elements"));
     EXPECT_EQ(failure_of(gate_spot_order_from_value(btc_usdt, *parse_stream_message("5"))),
-              ExchangeError::deserialization("invalid type: integer `5`, expected struct RawOrder"));
+              model::ExchangeError::deserialization("invalid type: integer `5`, expected struct RawOrder"));
     EXPECT_EQ(failure_of(gate_spot_order_from_value(
                   btc_usdt, *parse_stream_message(R"(["1","","buy","limit","open","1","","","","","","extra"])"))),
-              ExchangeError::deserialization("invalid length 12, expected fewer elements in array"));
+              model::ExchangeError::deserialization("invalid length 12, expected fewer elements in array"));
 }
 
 TEST(GateOrderRows, ASpotMarketBuyRowIsReadInTheBaseItBought) {
@@ -328,9 +328,9 @@ TEST(GateOrderRows, FuturesRows) {
     EXPECT_EQ(row(R"("id":1,"size":1,"left":3,"status":"open")")->filled_quantity, dec("-2"));
     for (std::string_view bad : {R"("id":"123","size":1,"status":"open")", R"("id":1,"size":1,"left":null,"status":"open")",
                                  R"("id":1,"size":1.5,"status":"open")", R"("id":1,"size":1,"status":"new")"}) {
-        EXPECT_NE(failure_of(row(bad)).get_if<ExchangeError::Deserialization>(), nullptr) << bad;
+        EXPECT_NE(failure_of(row(bad)).get_if<model::ExchangeError::Deserialization>(), nullptr) << bad;
     }
-    EXPECT_EQ(failure_of(row(R"("id":1,"size":1,"status":"new")")), ExchangeError::deserialization("unknown status \"new\""));
+    EXPECT_EQ(failure_of(row(R"("id":1,"size":1,"status":"new")")), model::ExchangeError::deserialization("unknown status \"new\""));
 }
 
 TEST(GateOrders, CancelQueryAndOpenOrdersOnBothMarkets) {
@@ -365,21 +365,21 @@ TEST(GateOrders, OrderFailures) {
     for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
         ScriptedGate venue(market);
         EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)),
-                  ExchangeError::invalid_order("Gate open_orders requires a symbol"));
+                  model::ExchangeError::invalid_order("Gate open_orders requires a symbol"));
         EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, "..")),
-                  ExchangeError::invalid_order("order id is not a usable path segment"));
+                  model::ExchangeError::invalid_order("order id is not a usable path segment"));
         EXPECT_TRUE(venue.rest->sent.empty());
     }
     ScriptedGate futures(MarketKind::UsdMFutures);
     const std::string rows = R"([{"id":1,"size":1,"status":"open"},{"id":2,"size":1,"status":"new"},{"id":3,"size":1,"status":"open"}])";
     futures.reply(rows).reply(R"({"id":1})").reply(R"([{"id":1,"size":1,"status":"open"},{"id":"2"}])");
-    EXPECT_EQ(failure_of(futures.adapter->open_orders(btc_usdt)), ExchangeError::deserialization("unknown status \"new\""));
+    EXPECT_EQ(failure_of(futures.adapter->open_orders(btc_usdt)), model::ExchangeError::deserialization("unknown status \"new\""));
     EXPECT_EQ(failure_of(futures.adapter->open_orders(btc_usdt)),
-              ExchangeError::deserialization("invalid type: map, expected a sequence"));
-    EXPECT_NE(failure_of(futures.adapter->open_orders(btc_usdt)).get_if<ExchangeError::Deserialization>(), nullptr);
+              model::ExchangeError::deserialization("invalid type: map, expected a sequence"));
+    EXPECT_NE(failure_of(futures.adapter->open_orders(btc_usdt)).get_if<model::ExchangeError::Deserialization>(), nullptr);
     ScriptedGate spot;
     spot.reply(R"({"label":"ORDER_NOT_FOUND","message":"Order not found"})", 404);
-    EXPECT_EQ(failure_of(spot.adapter->query_order(btc_usdt, "1")), ExchangeError::not_found("Order not found"));
+    EXPECT_EQ(failure_of(spot.adapter->query_order(btc_usdt, "1")), model::ExchangeError::not_found("Order not found"));
 }
 
 }  // namespace gate_orders_test

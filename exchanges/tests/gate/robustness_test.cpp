@@ -27,13 +27,13 @@ TEST(GateRobustness, EveryProperPrefixOfAStreamTextFails) {
         for (size_t length = 0; length < text.size(); ++length) {
             auto decoded = gate_decode_message(std::string_view(text).substr(0, length), symbols, watch);
             ASSERT_FALSE(decoded.has_value()) << text.substr(0, length);
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
         }
     }
 }
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -42,7 +42,7 @@ struct Reader {
     std::string_view name;
     MarketKind market;
     std::string body;
-    std::function<std::optional<ExchangeError>(GateAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(GateAdapter&)> call;
 };
 
 OrderRequest order_of(model::OrderType type) {
@@ -87,7 +87,7 @@ TEST(GateRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.reply(reader.body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedGate whole(reader.market);
         whole.reply(reader.body);
@@ -129,7 +129,7 @@ TEST(GateRobustness, ValuesOfTheWrongKindGiveErrorsThatHoldNoSecret) {
             for (const std::string& result : {row, "[" + row + "]", std::string(value)}) {
                 auto decoded = gate_decode_message(update(channel, result), symbols, watch);
                 if (!decoded) {
-                    EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << channel << result;
+                    EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << channel << result;
                 }
             }
         }
@@ -142,10 +142,10 @@ TEST(GateRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
     huge += "[]]";
     ScriptedGate venue;
     venue.reply(huge);
-    EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 1), std::unexpected(ExchangeError::deserialization("kline row too short")));
+    EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 1), std::unexpected(model::ExchangeError::deserialization("kline row too short")));
     ScriptedGate nested;
     nested.reply(std::string(200'000, '[') + std::string(200'000, ']'));
-    const ExchangeError error = failure_of(nested.adapter->candles(btc_usdt, "1m", 1));
+    const model::ExchangeError error = failure_of(nested.adapter->candles(btc_usdt, "1m", 1));
     EXPECT_NE(error.to_string().find("recursion limit exceeded"), std::string::npos) << error.to_string().substr(0, 200);
     EXPECT_FALSE(gate_decode_message(std::string(200'000, '{'), SymbolMap{}, {}));
     EXPECT_FALSE(gate_error(net::HttpResponse{{}, std::string(200'000, '['), 500}).has_value());

@@ -89,15 +89,15 @@ TEST(GateSigning, PublicRequestsAreBareGetsWithTheirQuery) {
 TEST(GateSigning, RefusalsComeBeforeAnythingIsSent) {
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedGate venue(market);
-        const ExchangeError refused = failure_of(gate_signed_request(*venue.adapter, HttpMethod::Get, "/p", "", ""));
-        ASSERT_NE(refused.get_if<ExchangeError::Exchange>(), nullptr);
-        EXPECT_EQ(refused.get_if<ExchangeError::Exchange>()->code, "unsupported");
+        const model::ExchangeError refused = failure_of(gate_signed_request(*venue.adapter, HttpMethod::Get, "/p", "", ""));
+        ASSERT_NE(refused.get_if<model::ExchangeError::Exchange>(), nullptr);
+        EXPECT_EQ(refused.get_if<model::ExchangeError::Exchange>()->code, "unsupported");
         EXPECT_EQ(failure_of(gate_public_request(*venue.adapter, "/p", "q")), refused);
         EXPECT_TRUE(venue.rest->sent.empty());
     }
     ScriptedGate bare(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(failure_of(gate_signed_request(*bare.adapter, HttpMethod::Get, "/p", "", "")),
-              ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+              model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
     EXPECT_TRUE(bare.rest->sent.empty());
 }
 
@@ -106,35 +106,35 @@ TEST(GateSigning, FailedRepliesMapByTheirLabelAndTheStatusSelectsNothing) {
         uint16_t status;
         std::string body;
         net::HeaderList headers;
-        ExchangeError expected;
+        model::ExchangeError expected;
     };
     const Case cases[] = {
         {429, R"({"label":"TOO_MANY_REQUESTS","message":"slow down"})", {{"retry-after", "2"}},
-         ExchangeError::rate_limited(net::Duration::from_secs(2))},
-        {429, R"({"label":"RATE_LIMIT"})", {}, ExchangeError::rate_limited()},
+         model::ExchangeError::rate_limited(net::Duration::from_secs(2))},
+        {429, R"({"label":"RATE_LIMIT"})", {}, model::ExchangeError::rate_limited()},
         // A 429 without a rate label is an exchange error like any other.
         {429, R"({"label":"SERVER_BUSY","message":"busy"})", {{"retry-after", "2"}},
-         ExchangeError::exchange("SERVER_BUSY", "busy")},
-        {429, "", {}, ExchangeError::exchange("429", "")},
-        {401, R"({"label":"INVALID_KEY","message":"bad key"})", {}, ExchangeError::authentication_failed("bad key")},
-        {401, R"({"label":"INVALID_SIGNATURE","message":"m"})", {}, ExchangeError::authentication_failed("m")},
-        {401, R"({"label":"SIGN_MISMATCH","message":"m"})", {}, ExchangeError::authentication_failed("m")},
-        {401, R"({"label":"AUTHENTICATION_FAILED","message":"m"})", {}, ExchangeError::authentication_failed("m")},
-        {400, R"({"label":"BALANCE_NOT_ENOUGH","message":"m"})", {}, ExchangeError::insufficient_balance()},
-        {400, R"({"label":"INSUFFICIENT_AVAILABLE","message":"m"})", {}, ExchangeError::insufficient_balance()},
-        {404, R"({"label":"ORDER_NOT_FOUND","message":"Order not found"})", {}, ExchangeError::not_found("Order not found")},
-        {400, R"({"label":"INVALID_CURRENCY_PAIR","message":"bad pair"})", {}, ExchangeError::invalid_symbol("bad pair")},
-        {400, "{}", {}, ExchangeError::exchange("", "")},
-        {400, R"(["INVALID_KEY","in an array"])", {}, ExchangeError::authentication_failed("in an array")},
+         model::ExchangeError::exchange("SERVER_BUSY", "busy")},
+        {429, "", {}, model::ExchangeError::exchange("429", "")},
+        {401, R"({"label":"INVALID_KEY","message":"bad key"})", {}, model::ExchangeError::authentication_failed("bad key")},
+        {401, R"({"label":"INVALID_SIGNATURE","message":"m"})", {}, model::ExchangeError::authentication_failed("m")},
+        {401, R"({"label":"SIGN_MISMATCH","message":"m"})", {}, model::ExchangeError::authentication_failed("m")},
+        {401, R"({"label":"AUTHENTICATION_FAILED","message":"m"})", {}, model::ExchangeError::authentication_failed("m")},
+        {400, R"({"label":"BALANCE_NOT_ENOUGH","message":"m"})", {}, model::ExchangeError::insufficient_balance()},
+        {400, R"({"label":"INSUFFICIENT_AVAILABLE","message":"m"})", {}, model::ExchangeError::insufficient_balance()},
+        {404, R"({"label":"ORDER_NOT_FOUND","message":"Order not found"})", {}, model::ExchangeError::not_found("Order not found")},
+        {400, R"({"label":"INVALID_CURRENCY_PAIR","message":"bad pair"})", {}, model::ExchangeError::invalid_symbol("bad pair")},
+        {400, "{}", {}, model::ExchangeError::exchange("", "")},
+        {400, R"(["INVALID_KEY","in an array"])", {}, model::ExchangeError::authentication_failed("in an array")},
         {400, R"({"label":"invalid_key","message":"case counts","other":[1,{"x":null}]})", {},
-         ExchangeError::exchange("invalid_key", "case counts")},
+         model::ExchangeError::exchange("invalid_key", "case counts")},
         // Bodies that are no Gate error: named by the status, the body whole.
-        {502, "<html>bad gateway</html>", {}, ExchangeError::exchange("502", "<html>bad gateway</html>")},
-        {400, R"({"label":"A","label":"B"})", {}, ExchangeError::exchange("400", R"({"label":"A","label":"B"})")},
-        {400, R"({"label":5})", {}, ExchangeError::exchange("400", R"({"label":5})")},
-        {400, R"(["a","b","c"])", {}, ExchangeError::exchange("400", R"(["a","b","c"])")},
-        {400, R"({"label":"INVALID_KEY"} x)", {}, ExchangeError::exchange("400", R"({"label":"INVALID_KEY"} x)")},
-        {500, "null", {}, ExchangeError::exchange("500", "null")},
+        {502, "<html>bad gateway</html>", {}, model::ExchangeError::exchange("502", "<html>bad gateway</html>")},
+        {400, R"({"label":"A","label":"B"})", {}, model::ExchangeError::exchange("400", R"({"label":"A","label":"B"})")},
+        {400, R"({"label":5})", {}, model::ExchangeError::exchange("400", R"({"label":5})")},
+        {400, R"(["a","b","c"])", {}, model::ExchangeError::exchange("400", R"(["a","b","c"])")},
+        {400, R"({"label":"INVALID_KEY"} x)", {}, model::ExchangeError::exchange("400", R"({"label":"INVALID_KEY"} x)")},
+        {500, "null", {}, model::ExchangeError::exchange("500", "null")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -147,8 +147,8 @@ TEST(GateSigning, SuccessfulRepliesAreOneJsonValue) {
     ASSERT_TRUE(value);
     EXPECT_EQ(value->kind(), model::BufferedValue::Kind::Object);
     for (std::string_view body : {"", "{", "{} {}", "nope"}) {
-        const ExchangeError failed = failure_of(gate_error(net::HttpResponse{{}, std::string(body), 200}));
-        ASSERT_NE(failed.get_if<ExchangeError::Deserialization>(), nullptr) << body;
+        const model::ExchangeError failed = failure_of(gate_error(net::HttpResponse{{}, std::string(body), 200}));
+        ASSERT_NE(failed.get_if<model::ExchangeError::Deserialization>(), nullptr) << body;
         EXPECT_NE(failed.to_string().find("line 1 column"), std::string::npos) << failed.to_string();
     }
 }
@@ -156,7 +156,7 @@ TEST(GateSigning, SuccessfulRepliesAreOneJsonValue) {
 TEST(GateSigning, NoErrorTextHoldsTheKeyOrTheSignature) {
     ScriptedGate venue;
     venue.reply(R"({"label":"INVALID_SIGNATURE","message":"signature mismatch"})", 401);
-    const ExchangeError failed = failure_of(gate_signed_request(*venue.adapter, HttpMethod::Get, "/api/v4/spot/orders",
+    const model::ExchangeError failed = failure_of(gate_signed_request(*venue.adapter, HttpMethod::Get, "/api/v4/spot/orders",
                                                                 "currency_pair=BTC_USDT&status=open", ""));
     const std::string shown = failed.to_string();
     EXPECT_EQ(shown.find(api_key), std::string::npos);

@@ -234,7 +234,7 @@ TEST_F(GateDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStil
     const auto decode = [&](std::string_view text) { return gate_decode_message(text, symbols_, watch_); };
     // What the whole reading gives a text with a fault.
     const auto whole = [](std::string_view text) {
-        return std::expected<std::vector<Event>, ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
+        return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
     };
     for (std::string_view message : {spot_trade_message, spot_ticker_message, spot_book_message, futures_trades_message, futures_ticker_message, futures_book_message}) {
         const auto expected = decode(message);

@@ -106,13 +106,13 @@ TEST(GateSubscriptions, ATextRepeatedInAnotherSecondIsRememberedTwice) {
 TEST(GateSubscriptions, RefusalsAndAMissingConnector) {
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedGate venue(market);
-        const ExchangeError refused = failure_of(venue.adapter->subscribe_trades(btc_usdt));
-        ASSERT_NE(refused.get_if<ExchangeError::Exchange>(), nullptr);
-        EXPECT_EQ(refused.get_if<ExchangeError::Exchange>()->code, "unsupported");
+        const model::ExchangeError refused = failure_of(venue.adapter->subscribe_trades(btc_usdt));
+        ASSERT_NE(refused.get_if<model::ExchangeError::Exchange>(), nullptr);
+        EXPECT_EQ(refused.get_if<model::ExchangeError::Exchange>()->code, "unsupported");
         EXPECT_TRUE(venue.streams->urls.empty());
     }
     ScriptedGate bare(MarketKind::Spot, test_credentials(), false);
-    EXPECT_EQ(failure_of(bare.adapter->subscribe_ticker(btc_usdt)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(bare.adapter->subscribe_ticker(btc_usdt)), model::ExchangeError::not_connected());
     EXPECT_TRUE(GateAdapterAccess::subscriptions(*bare.adapter).empty());
     EXPECT_TRUE(GateAdapterAccess::symbols(*bare.adapter).empty());
 }
@@ -137,7 +137,7 @@ TEST(GatePoll, AFailedReconnectionLeavesTheStreamAlone) {
     ASSERT_TRUE(spot.adapter->subscribe_ticker(btc_usdt));
     spot.streams->connections[0]->incoming.push_back(std::string(spot_ticker_message));
     spot.streams->connections[0]->end();
-    spot.streams->fail_connect = ExchangeError::network("down");
+    spot.streams->fail_connect = model::ExchangeError::network("down");
     const auto events = spot.adapter->poll_events();
     EXPECT_EQ(events.back(), disconnected);
     EXPECT_TRUE(spot.adapter->poll_events().empty());
@@ -225,7 +225,7 @@ TEST(GateUserData, TheSpotStreamSubscribesOrdersAndBalancesSigned) {
     EXPECT_EQ(spot.streams->connections.at(1)->sent.size(), 2u);
     // A failed restart is final.
     spot.streams->connections[1]->end();
-    spot.streams->fail_connect = ExchangeError::network("down");
+    spot.streams->fail_connect = model::ExchangeError::network("down");
     EXPECT_EQ(spot.adapter->poll_events(), std::vector<Event>{disconnected});
     EXPECT_FALSE(GateAdapterAccess::private_connected(*spot.adapter));
     EXPECT_TRUE(spot.adapter->poll_events().empty());
@@ -252,13 +252,13 @@ TEST(GateUserData, TheFuturesStreamAsksTheUserIdOnce) {
     ScriptedGate no_user(MarketKind::UsdMFutures);
     no_user.reply(R"({"currency":"USDT"})");
     EXPECT_EQ(failure_of(GateAdapterAccess::open_private(*no_user.adapter)),
-              ExchangeError::deserialization("futures account has no user id"));
+              model::ExchangeError::deserialization("futures account has no user id"));
     EXPECT_FALSE(GateAdapterAccess::futures_user_id(*no_user.adapter));
     EXPECT_TRUE(no_user.streams->urls.empty());
 
     ScriptedGate bare(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(failure_of(GateAdapterAccess::open_private(*bare.adapter)),
-              ExchangeError::invalid_credentials("user-data stream requires credentials"));
+              model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
 }
 
 }  // namespace gate_streams_test

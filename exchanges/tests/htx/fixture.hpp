@@ -38,7 +38,7 @@ struct HtxAdapterAccess {
     static void set_clock_offset(HtxAdapter& a, int64_t offset_ms) { a.clock_offset_ms_ = offset_ms; }
 
     // Private start, which no operation runs the first time.
-    static std::expected<void, ExchangeError> start_private(HtxAdapter& a) { return a.start_private(); }
+    static std::expected<void, model::ExchangeError> start_private(HtxAdapter& a) { return a.start_private(); }
     static bool private_connected(const HtxAdapter& a) { return a.private_conn_ != nullptr; }
     static bool private_active(const HtxAdapter& a) { return a.private_active_; }
     // The derivatives stream and its watch list, which nothing in the adapter fills.

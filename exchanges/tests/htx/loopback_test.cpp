@@ -75,7 +75,7 @@ TEST_F(HtxLoopback, SpotTradingReachesTheVenueWithExactTargetsAndBodies) {
     limit.client_order_id = "c\"1";
     // The lookup fails (the retrying transport gives up on the 500s), keeps nothing, and the next
     // call asks again.
-    EXPECT_EQ(failure_of(spot->place_order(limit)), ExchangeError::exchange("500", "down"));
+    EXPECT_EQ(failure_of(spot->place_order(limit)), model::ExchangeError::exchange("500", "down"));
     const size_t before = venue_.requests().size();
     ASSERT_TRUE(spot->place_order(limit));
     OrderRequest stop = limit;
@@ -137,7 +137,7 @@ TEST_F(HtxLoopback, LinearTradingAndARateLimitWithItsDelay) {
     market.symbol = btc_usdt;
     market.quantity = dec("2");
     ASSERT_TRUE(linear->place_order(market));
-    EXPECT_EQ(linear->cancel_order(btc_usdt, "1"), std::unexpected(ExchangeError::rate_limited(net::Duration::from_secs(2))));
+    EXPECT_EQ(linear->cancel_order(btc_usdt, "1"), std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_secs(2))));
     ASSERT_TRUE(linear->query_order(btc_usdt, "1"));
     ASSERT_TRUE(linear->open_orders(btc_usdt));
     ASSERT_TRUE(linear->balances());

@@ -60,13 +60,13 @@ TEST(HtxMarketData, AFailingKlineRowFailsTheWholeReply) {
     for (auto [row, text] : rows) {
         ScriptedHtx venue;
         venue.reply(ok_data(std::string(R"([{"id":5,"open":1,"high":1,"low":1,"close":1,"amount":1},)") + std::string(row) + "]"));
-        EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 2), std::unexpected(ExchangeError::deserialization(std::string(text))))
+        EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 2), std::unexpected(model::ExchangeError::deserialization(std::string(text))))
             << row;
     }
     for (std::string_view reply : {R"({"status":"ok"})", R"({"status":"ok","data":{}})"}) {
         ScriptedHtx venue;
         venue.reply(reply);
-        EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 2), std::unexpected(ExchangeError::deserialization("missing kline data")));
+        EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 2), std::unexpected(model::ExchangeError::deserialization("missing kline data")));
     }
     EXPECT_EQ(htx_kline_row(*read_document(R"({"id":-60,"open":1,"high":1,"low":1,"close":1,"amount":0})"))->timestamp, -60'000);
 }
@@ -100,8 +100,8 @@ TEST(HtxMarketData, TickerFailuresInReadingOrder) {
     for (auto [tick, text] : ticks) {
         ScriptedHtx venue;
         venue.reply(R"({"status":"ok")" + std::string(tick) + "}");
-        const ExchangeError error = failure_of(venue.adapter->ticker(btc_usdt));
-        ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << tick;
+        const model::ExchangeError error = failure_of(venue.adapter->ticker(btc_usdt));
+        ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>()) << tick;
         EXPECT_TRUE(error.to_string().starts_with("deserialization error: " + std::string(text))) << error.to_string();
     }
 }
@@ -128,7 +128,7 @@ TEST(HtxMarketData, TheBookHoldsEveryLevelWithItsVersionAndTime) {
         linear.reply(R"({"status":"ok","tick":)" + std::string(tick) + "}");
         auto book = linear.adapter->order_book(btc_usdt, 20);
         if (text) {
-            EXPECT_EQ(book, std::unexpected(ExchangeError::deserialization(std::string(*text)))) << tick;
+            EXPECT_EQ(book, std::unexpected(model::ExchangeError::deserialization(std::string(*text)))) << tick;
         } else {
             ASSERT_TRUE(book) << tick;
             EXPECT_EQ(book->last_update_id, 0u);
@@ -139,7 +139,7 @@ TEST(HtxMarketData, TheBookHoldsEveryLevelWithItsVersionAndTime) {
     }
     ScriptedHtx venue;
     venue.reply(R"({"status":"ok"})");
-    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), std::unexpected(ExchangeError::deserialization("missing tick")));
+    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), std::unexpected(model::ExchangeError::deserialization("missing tick")));
 }
 
 TEST(HtxMarketData, CallerTextsStayOneQueryValue) {

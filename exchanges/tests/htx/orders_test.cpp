@@ -82,24 +82,24 @@ TEST(HtxPlacement, SpotOrdersAskTheAccountThenPlaceWithTheKindInTheType) {
 
 TEST(HtxPlacement, RefusalsInTheirOrderSendNothing) {
     const auto refused = [](std::string_view feature) {
-        return [feature](const ExchangeError& e) {
-            const auto* x = e.get_if<ExchangeError::Exchange>();
+        return [feature](const model::ExchangeError& e) {
+            const auto* x = e.get_if<model::ExchangeError::Exchange>();
             return x != nullptr && x->code == "unsupported" && x->message.starts_with("HTX: " + std::string(feature) + " cannot");
         };
     };
     struct Case {
         MarketKind market;
         OrderRequest r;
-        std::function<bool(const ExchangeError&)> check;
+        std::function<bool(const model::ExchangeError&)> check;
     };
     std::vector<Case> cases;
-    const auto add = [&](MarketKind m, auto edit, std::function<bool(const ExchangeError&)> check) {
+    const auto add = [&](MarketKind m, auto edit, std::function<bool(const model::ExchangeError&)> check) {
         OrderRequest r = request(OrderType::Limit);
         edit(r);
         cases.push_back({m, r, std::move(check)});
     };
     const auto invalid = [](std::string_view text) {
-        return [text](const ExchangeError& e) { return e == ExchangeError::invalid_order(text); };
+        return [text](const model::ExchangeError& e) { return e == model::ExchangeError::invalid_order(text); };
     };
     add(MarketKind::Margin, [](OrderRequest& r) { r.reduce_only = true; r.quantity = dec("0"); }, refused("reduce_only on a spot order"));
     add(MarketKind::Spot, [](OrderRequest& r) { r.quantity = dec("0"); }, invalid("quantity must be positive"));
@@ -133,14 +133,14 @@ TEST(HtxPlacement, RefusalsInTheirOrderSendNothing) {
         invalid("futures volume rounds to zero contracts"));
     for (const Case& c : cases) {
         ScriptedHtx venue(c.market);
-        const ExchangeError error = failure_of(venue.adapter->place_order(c.r));
+        const model::ExchangeError error = failure_of(venue.adapter->place_order(c.r));
         EXPECT_TRUE(c.check(error)) << error.to_string();
         EXPECT_TRUE(venue.rest->sent.empty()) << error.to_string();
     }
     // Margin reaches the market check at the account lookup, inverse futures when the order goes out.
     for (MarketKind market : {MarketKind::Margin, MarketKind::CoinMFutures}) {
         ScriptedHtx venue(market);
-        EXPECT_EQ(failure_of(venue.adapter->place_order(request(OrderType::Limit))).get_if<ExchangeError::Exchange>()->code,
+        EXPECT_EQ(failure_of(venue.adapter->place_order(request(OrderType::Limit))).get_if<model::ExchangeError::Exchange>()->code,
                   "unsupported");
         EXPECT_TRUE(venue.rest->sent.empty());
     }
@@ -190,11 +190,11 @@ TEST(HtxPlacement, FuturesOrdersRoundTheVolumeAndSendANumericClientIdOnly) {
         EXPECT_EQ(body.find("\"price\""), kind == "optimal_5" ? std::string::npos : body.find("\"price\"")) << body;
         EXPECT_NE(body.find(R"("offset":"open")"), std::string::npos);
     }
-    const std::pair<std::string_view, ExchangeError> replies[] = {
-        {R"({"status":"ok"})", ExchangeError::deserialization("missing order data")},
-        {R"({"status":"ok","data":{"order_id":-1}})", ExchangeError::deserialization("missing order id")},
-        {R"({"status":"ok","data":{"order_id_str":5}})", ExchangeError::deserialization("missing order id")},
-        {R"({"status":"error","err-code":"insufficient-balance"})", ExchangeError::insufficient_balance()},
+    const std::pair<std::string_view, model::ExchangeError> replies[] = {
+        {R"({"status":"ok"})", model::ExchangeError::deserialization("missing order data")},
+        {R"({"status":"ok","data":{"order_id":-1}})", model::ExchangeError::deserialization("missing order id")},
+        {R"({"status":"ok","data":{"order_id_str":5}})", model::ExchangeError::deserialization("missing order id")},
+        {R"({"status":"error","err-code":"insufficient-balance"})", model::ExchangeError::insufficient_balance()},
     };
     for (const auto& [reply, error] : replies) {
         ScriptedHtx venue(MarketKind::UsdMFutures);
@@ -204,7 +204,7 @@ TEST(HtxPlacement, FuturesOrdersRoundTheVolumeAndSendANumericClientIdOnly) {
     ScriptedHtx spot;
     spot.with_account().reply(R"({"status":"ok","data":5})");
     EXPECT_EQ(spot.adapter->place_order(request(OrderType::Limit)),
-              std::unexpected(ExchangeError::deserialization("missing order id")));
+              std::unexpected(model::ExchangeError::deserialization("missing order id")));
 }
 
 TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
@@ -252,7 +252,7 @@ TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
     EXPECT_EQ(linear.rest->sent.at(0).body,
               R"({"contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"open","order_price":"260","order_price_type":"limit","trigger_price":"250","trigger_type":"ge","volume":2})");
     linear.reply(R"({"status":"ok"})");
-    EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(ExchangeError::deserialization("missing order data")));
+    EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(model::ExchangeError::deserialization("missing order data")));
 }
 
 TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
@@ -275,10 +275,10 @@ TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
     expected.filled_quantity = dec("10.1");
     expected.price = dec("100.1");
     EXPECT_EQ(*order, expected);
-    EXPECT_EQ(spot.adapter->query_order(btc_usdt, "1"), std::unexpected(ExchangeError::deserialization("missing order data")));
+    EXPECT_EQ(spot.adapter->query_order(btc_usdt, "1"), std::unexpected(model::ExchangeError::deserialization("missing order data")));
     for (std::string_view id : {"", ".", ".."}) {
-        EXPECT_EQ(spot.adapter->cancel_order(btc_usdt, id), std::unexpected(ExchangeError::invalid_order(unusable_order_id)));
-        EXPECT_EQ(spot.adapter->query_order(btc_usdt, id), std::unexpected(ExchangeError::invalid_order(unusable_order_id)));
+        EXPECT_EQ(spot.adapter->cancel_order(btc_usdt, id), std::unexpected(model::ExchangeError::invalid_order(unusable_order_id)));
+        EXPECT_EQ(spot.adapter->query_order(btc_usdt, id), std::unexpected(model::ExchangeError::invalid_order(unusable_order_id)));
     }
     EXPECT_EQ(spot.rest->sent.size(), 3u);
 
@@ -295,18 +295,18 @@ TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
     EXPECT_EQ(futures->side, Side::Sell);
     EXPECT_EQ(futures->average_price, dec("50001.5"));
     EXPECT_FALSE(futures->client_order_id);
-    EXPECT_EQ(linear.adapter->query_order(btc_usdt, "987"), std::unexpected(ExchangeError::not_found("order 987")));
+    EXPECT_EQ(linear.adapter->query_order(btc_usdt, "987"), std::unexpected(model::ExchangeError::not_found("order 987")));
 }
 
 TEST(HtxOrders, OpenOrders) {
     ScriptedHtx linear(MarketKind::UsdMFutures, std::nullopt);
     EXPECT_EQ(linear.adapter->open_orders(std::nullopt),
-              std::unexpected(ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
+              std::unexpected(model::ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
     EXPECT_EQ(linear.adapter->open_orders(btc_usdt),
-              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
     ScriptedHtx inverse(MarketKind::CoinMFutures);
     EXPECT_EQ(inverse.adapter->open_orders(std::nullopt),
-              std::unexpected(ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
+              std::unexpected(model::ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
 
     ScriptedHtx spot;
     const std::string rows = R"([{"id":1,"symbol":"btcusdt","type":"buy-limit","state":"submitted","amount":"1"},)"
@@ -327,10 +327,10 @@ TEST(HtxOrders, OpenOrders) {
     EXPECT_NE(spot.rest->sent.at(2).url.find("&account-id=100009&symbol=btcusdt&Signature="), std::string::npos);
     EXPECT_EQ(spot.rest->sent.size(), 3u);
 
-    const std::pair<std::string, ExchangeError> failures[] = {
-        {R"({"status":"ok","data":{}})", ExchangeError::deserialization("missing orders")},
+    const std::pair<std::string, model::ExchangeError> failures[] = {
+        {R"({"status":"ok","data":{}})", model::ExchangeError::deserialization("missing orders")},
         {ok_data(R"([{"type":"buy-limit","state":"submitted","amount":"1"},{"type":"buy-limit","state":"x","amount":"1"},{"type":"buy-ioc"}])"),
-         ExchangeError::deserialization(R"(unknown state "x")")},
+         model::ExchangeError::deserialization(R"(unknown state "x")")},
     };
     for (const auto& [reply, error] : failures) {
         ScriptedHtx venue;
@@ -341,7 +341,7 @@ TEST(HtxOrders, OpenOrders) {
     futures.reply(code_data(R"({"orders":[)" + std::string(futures_order_row) + "]}")).reply(code_data("[]"));
     EXPECT_EQ(futures.adapter->open_orders(btc_usdt)->size(), 1u);
     EXPECT_EQ(futures.rest->sent.at(0).body, R"({"contract_code":"BTC-USDT"})");
-    EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::unexpected(ExchangeError::deserialization("missing orders")));
+    EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::unexpected(model::ExchangeError::deserialization("missing orders")));
 }
 
 TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
@@ -354,7 +354,7 @@ TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
         {R"({"state":"filled","amount":"1"})", R"(unknown order type "")"},
     };
     for (const auto& [text, error] : spot_faults)
-        EXPECT_EQ(htx_spot_order_from_row(btc_usdt, row(text)), std::unexpected(ExchangeError::deserialization(error))) << text;
+        EXPECT_EQ(htx_spot_order_from_row(btc_usdt, row(text)), std::unexpected(model::ExchangeError::deserialization(error))) << text;
     auto odd = htx_spot_order_from_row(btc_usdt, row(R"({"id":-5,"type":"sell-limit-maker","state":"cancelling","amount":3,"price":null,"client-order-id":""})"));
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->id, "");
@@ -389,7 +389,7 @@ TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
     EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_price_type":"opponent"})"))->order_type,
               OrderType::Market);
     EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"order_id":1})")),
-              std::unexpected(ExchangeError::deserialization(R"(unknown order type "")")));
+              std::unexpected(model::ExchangeError::deserialization(R"(unknown order type "")")));
     EXPECT_EQ(htx_split_spot_symbol("usdtusd"), (model::Symbol{"USDT", "USD"}));
     EXPECT_EQ(htx_split_spot_symbol("usdt"), (model::Symbol{"USDT", ""}));
     EXPECT_EQ(htx_split_spot_symbol("eth"), (model::Symbol{"ETH", ""}));
@@ -406,7 +406,7 @@ TEST(HtxBalances, SpotRowsAreSummedPerCurrencyAndSortedLinearAccountsKeptAsTheyC
                                            {"eth", dec("0"), dec("0")}, {"usdt", dec("11"), dec("2.5")}}));
     EXPECT_EQ(path_of(spot.rest->sent.at(1)), "/v1/account/accounts/100009/balance");
     spot.reply(R"({"status":"ok","data":{"list":{}}})");
-    EXPECT_EQ(spot.adapter->balances(), std::unexpected(ExchangeError::deserialization("missing balance list")));
+    EXPECT_EQ(spot.adapter->balances(), std::unexpected(model::ExchangeError::deserialization("missing balance list")));
 
     ScriptedHtx escaped;
     escaped.reply(R"({"status":"ok","data":[{"id":"a/b","type":"spot"}]})").reply(ok_data(R"({"list":[]})"));
@@ -421,13 +421,13 @@ TEST(HtxBalances, SpotRowsAreSummedPerCurrencyAndSortedLinearAccountsKeptAsTheyC
                                            {"USDT", dec("0"), dec("0")}, {"", dec("0"), dec("0")}}));
     EXPECT_EQ(linear.rest->sent.at(0).body, "{}");
     EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_account_info");
-    EXPECT_EQ(linear.adapter->balances(), std::unexpected(ExchangeError::deserialization("missing account data")));
+    EXPECT_EQ(linear.adapter->balances(), std::unexpected(model::ExchangeError::deserialization("missing account data")));
 }
 
 TEST(HtxBalances, SignedOperationsWithoutCredentialsOrOnUnroutedMarketsSendNothing) {
     for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
         ScriptedHtx venue(market, std::nullopt);
-        const ExchangeError none = ExchangeError::invalid_credentials("signed endpoint requires credentials");
+        const model::ExchangeError none = model::ExchangeError::invalid_credentials("signed endpoint requires credentials");
         EXPECT_EQ(failure_of(venue.adapter->balances()), none);
         EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, "1")), none);
         EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")), none);
@@ -436,8 +436,8 @@ TEST(HtxBalances, SignedOperationsWithoutCredentialsOrOnUnroutedMarketsSendNothi
     }
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedHtx venue(market, std::nullopt);
-        EXPECT_EQ(failure_of(venue.adapter->balances()).get_if<ExchangeError::Exchange>()->code, "unsupported");
-        EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")).get_if<ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_EQ(failure_of(venue.adapter->balances()).get_if<model::ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")).get_if<model::ExchangeError::Exchange>()->code, "unsupported");
         EXPECT_TRUE(venue.rest->sent.empty());
     }
 }

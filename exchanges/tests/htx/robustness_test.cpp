@@ -20,7 +20,7 @@ TEST(HtxRobustness, EveryProperPrefixOfAStreamTextFails) {
         for (size_t length = 0; length < text.size(); ++length) {
             auto decoded = htx_decode_message(text.substr(0, length), symbols);
             ASSERT_FALSE(decoded.has_value()) << text.substr(0, length);
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
         }
     }
     for (std::string_view text : {swap_order_notification, swap_account_notification, liquidation_notification, funding_notification}) {
@@ -31,7 +31,7 @@ TEST(HtxRobustness, EveryProperPrefixOfAStreamTextFails) {
 }
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -41,7 +41,7 @@ struct Reader {
     MarketKind market;
     bool spot_account;  // the spot account is looked up first
     std::string body;
-    std::function<std::optional<ExchangeError>(HtxAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(HtxAdapter&)> call;
 };
 
 OrderRequest order_of(model::OrderType type) {
@@ -88,7 +88,7 @@ TEST(HtxRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, reader.body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedHtx whole(reader.market);
         if (reader.spot_account) whole.with_account();
@@ -126,7 +126,7 @@ TEST(HtxRobustness, MembersOfTheWrongKindGiveErrorsThatHoldNoSecret) {
             text += "}}";
             auto decoded = htx_decode_message(text, symbols);
             if (!decoded) {
-                EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
+                EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
     }
@@ -138,11 +138,11 @@ TEST(HtxRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
     huge += "{}]}";
     ScriptedHtx venue;
     venue.reply(huge);
-    EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 1), std::unexpected(ExchangeError::deserialization("kline id missing")));
+    EXPECT_EQ(venue.adapter->candles(btc_usdt, "1m", 1), std::unexpected(model::ExchangeError::deserialization("kline id missing")));
     const std::string deep = R"({"status":"ok","data":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
     ScriptedHtx nested;
     nested.reply(deep);
-    const ExchangeError error = failure_of(nested.adapter->candles(btc_usdt, "1m", 1));
+    const model::ExchangeError error = failure_of(nested.adapter->candles(btc_usdt, "1m", 1));
     EXPECT_NE(error.to_string().find("recursion limit exceeded"), std::string::npos) << error.to_string().substr(0, 200);
     EXPECT_FALSE(htx_decode_message(std::string(200'000, '{'), SymbolMap{}));
     EXPECT_EQ(htx_pong_for(std::string(200'000, '[')), std::nullopt);

@@ -91,13 +91,13 @@ TEST(HtxSigning, TheTimestampIsWholeUtcSecondsAndTheOffsetShiftsOnlyIt) {
 TEST(HtxSigning, RefusalsComeBeforeAnythingIsSent) {
     ScriptedHtx anonymous(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(htx_signed_request(*anonymous.adapter, HttpMethod::Get, "/v1/account/accounts", {}, ""),
-              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedHtx refused(market);
         const auto signed_reply = htx_signed_request(*refused.adapter, HttpMethod::Get, "/v1/account/accounts", {}, "");
         ASSERT_FALSE(signed_reply);
         EXPECT_EQ(signed_reply.error(), failure_of(htx_public_request(*refused.adapter, "/market/depth", "")));
-        const auto* exchange = signed_reply.error().get_if<ExchangeError::Exchange>();
+        const auto* exchange = signed_reply.error().get_if<model::ExchangeError::Exchange>();
         ASSERT_NE(exchange, nullptr);
         EXPECT_EQ(exchange->code, "unsupported");
         EXPECT_TRUE(exchange->message.starts_with("HTX: ")) << exchange->message;
@@ -109,23 +109,23 @@ TEST(HtxSigning, RefusalsComeBeforeAnythingIsSent) {
 TEST(HtxSigning, TheEnvelopeSucceedsOnStatusOkOrCode200AndMapsEveryOtherReply) {
     struct Case {
         std::string_view body;
-        std::optional<ExchangeError> error;  // none: the whole document is the result
+        std::optional<model::ExchangeError> error;  // none: the whole document is the result
     };
     const Case cases[] = {
         {R"({"status":"ok","data":1})", std::nullopt},
         {R"({"code":200,"data":[]})", std::nullopt},
-        {R"({"code":429,"message":"x"})", ExchangeError::exchange("429", "x")},
-        {R"({"code":1030,"message":7})", ExchangeError::exchange("1030", "")},
-        {R"({"status":"error","err-code":"rate-limit","err-msg":"slow down"})", ExchangeError::rate_limited()},
-        {R"({"status":"error","err-code":"invalid-symbol","err-msg":"bad"})", ExchangeError::invalid_symbol("bad")},
-        {R"({"status":"error"})", ExchangeError::exchange("", "")},
-        {R"({"code":-1,"err-code":"order-not-found","err-msg":"m"})", ExchangeError::not_found("m")},
-        {R"({"code":200.5,"err-code":"e","err-msg":"m"})", ExchangeError::exchange("e", "m")},
-        {R"({"code":"200","err-msg":"m"})", ExchangeError::exchange("", "m")},
-        {R"({"status":"OK"})", ExchangeError::exchange("", "")},
-        {"[1,2]", ExchangeError::exchange("", "")},
-        {"12", ExchangeError::exchange("", "")},
-        {"not json", ExchangeError::deserialization("expected ident at line 1 column 2")},
+        {R"({"code":429,"message":"x"})", model::ExchangeError::exchange("429", "x")},
+        {R"({"code":1030,"message":7})", model::ExchangeError::exchange("1030", "")},
+        {R"({"status":"error","err-code":"rate-limit","err-msg":"slow down"})", model::ExchangeError::rate_limited()},
+        {R"({"status":"error","err-code":"invalid-symbol","err-msg":"bad"})", model::ExchangeError::invalid_symbol("bad")},
+        {R"({"status":"error"})", model::ExchangeError::exchange("", "")},
+        {R"({"code":-1,"err-code":"order-not-found","err-msg":"m"})", model::ExchangeError::not_found("m")},
+        {R"({"code":200.5,"err-code":"e","err-msg":"m"})", model::ExchangeError::exchange("e", "m")},
+        {R"({"code":"200","err-msg":"m"})", model::ExchangeError::exchange("", "m")},
+        {R"({"status":"OK"})", model::ExchangeError::exchange("", "")},
+        {"[1,2]", model::ExchangeError::exchange("", "")},
+        {"12", model::ExchangeError::exchange("", "")},
+        {"not json", model::ExchangeError::deserialization("expected ident at line 1 column 2")},
     };
     for (const Case& c : cases) {
         auto document = htx_read_envelope(c.body);
@@ -139,21 +139,21 @@ TEST(HtxSigning, TheEnvelopeSucceedsOnStatusOkOrCode200AndMapsEveryOtherReply) {
 }
 
 TEST(HtxSigning, MapsTheVenuesCodes) {
-    const std::pair<std::string_view, ExchangeError> codes[] = {
-        {"rate-limit", ExchangeError::rate_limited()},
-        {"request-rate-limit", ExchangeError::rate_limited()},
-        {"invalid-symbol", ExchangeError::invalid_symbol("m")},
-        {"base-symbol-error", ExchangeError::invalid_symbol("m")},
-        {"order-not-found", ExchangeError::not_found("m")},
-        {"base-record-invalid", ExchangeError::not_found("m")},
-        {"api-key-not-valid", ExchangeError::authentication_failed("m")},
-        {"invalid-signature", ExchangeError::authentication_failed("m")},
-        {"api-signature-not-valid", ExchangeError::authentication_failed("m")},
-        {"insufficient-balance", ExchangeError::insufficient_balance()},
-        {"order-value-min-error", ExchangeError::insufficient_balance()},
-        {"account-frozen-balance-insufficient-error", ExchangeError::insufficient_balance()},
-        {"Rate-Limit", ExchangeError::exchange("Rate-Limit", "m")},
-        {"", ExchangeError::exchange("", "m")},
+    const std::pair<std::string_view, model::ExchangeError> codes[] = {
+        {"rate-limit", model::ExchangeError::rate_limited()},
+        {"request-rate-limit", model::ExchangeError::rate_limited()},
+        {"invalid-symbol", model::ExchangeError::invalid_symbol("m")},
+        {"base-symbol-error", model::ExchangeError::invalid_symbol("m")},
+        {"order-not-found", model::ExchangeError::not_found("m")},
+        {"base-record-invalid", model::ExchangeError::not_found("m")},
+        {"api-key-not-valid", model::ExchangeError::authentication_failed("m")},
+        {"invalid-signature", model::ExchangeError::authentication_failed("m")},
+        {"api-signature-not-valid", model::ExchangeError::authentication_failed("m")},
+        {"insufficient-balance", model::ExchangeError::insufficient_balance()},
+        {"order-value-min-error", model::ExchangeError::insufficient_balance()},
+        {"account-frozen-balance-insufficient-error", model::ExchangeError::insufficient_balance()},
+        {"Rate-Limit", model::ExchangeError::exchange("Rate-Limit", "m")},
+        {"", model::ExchangeError::exchange("", "m")},
     };
     for (const auto& [code, error] : codes) EXPECT_EQ(htx_error_from_code(code, "m"), error) << code;
 }
@@ -163,16 +163,16 @@ TEST(HtxSigning, AFailedReplyIsReshapedByStatusAndARateLimitTakesRetryAfter) {
     venue.rest->reply(429, R"({"status":"error","err-code":"rate-limit","err-msg":"x"})", {{"Retry-After", "2.5"}});
     venue.rest->reply(502, "<html>bad gateway</html>");
     venue.rest->reply(200, std::string(300, 'x'));
-    venue.rest->fail(ExchangeError::timeout());
+    venue.rest->fail(model::ExchangeError::timeout());
     EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", "symbol=btcusdt"),
-              std::unexpected(ExchangeError::rate_limited(net::Duration::from_millis(2500))));
+              std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_millis(2500))));
     EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", ""),
-              std::unexpected(ExchangeError::exchange("502", "<html>bad gateway</html>")));
+              std::unexpected(model::ExchangeError::exchange("502", "<html>bad gateway</html>")));
     const auto unreadable = htx_public_request(*venue.adapter, "/market/depth", "");
     ASSERT_FALSE(unreadable);
-    EXPECT_TRUE(unreadable.error().is<ExchangeError::Deserialization>());
+    EXPECT_TRUE(unreadable.error().is<model::ExchangeError::Deserialization>());
     EXPECT_TRUE(unreadable.error().to_string().ends_with("(body: " + std::string(300, 'x') + ")")) << unreadable.error().to_string();
-    EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", ""), std::unexpected(ExchangeError::timeout()));
+    EXPECT_EQ(htx_public_request(*venue.adapter, "/market/depth", ""), std::unexpected(model::ExchangeError::timeout()));
     // The "?" is always written.
     EXPECT_EQ(venue.rest->sent.at(1).url, "https://api.spot.htx.test/market/depth?");
 }
@@ -188,17 +188,17 @@ TEST(HtxSpotAccount, IsAskedOnceAndKeptAsText) {
 }
 
 TEST(HtxSpotAccount, AnUnusableIdOrAFailedLookupKeepsNothingSoTheNextCallAsksAgain) {
-    const std::pair<std::string, ExchangeError> failures[] = {
-        {R"({"status":"ok","data":[{"id":-5,"type":"spot"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":[{"id":1.5,"type":"spot"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":[{"id":"","type":"spot"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":[{"id":"..","type":"spot"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":[{"id":{},"type":"spot"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":[{"type":"spot"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":[{"id":1,"type":"margin"}]})", ExchangeError::not_found("no spot account")},
-        {R"({"status":"ok","data":{}})", ExchangeError::deserialization("missing accounts")},
-        {R"({"status":"ok"})", ExchangeError::deserialization("missing accounts")},
-        {R"({"status":"error","err-code":"api-key-not-valid","err-msg":"no"})", ExchangeError::authentication_failed("no")},
+    const std::pair<std::string, model::ExchangeError> failures[] = {
+        {R"({"status":"ok","data":[{"id":-5,"type":"spot"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":1.5,"type":"spot"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":"","type":"spot"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":"..","type":"spot"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":{},"type":"spot"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"type":"spot"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":[{"id":1,"type":"margin"}]})", model::ExchangeError::not_found("no spot account")},
+        {R"({"status":"ok","data":{}})", model::ExchangeError::deserialization("missing accounts")},
+        {R"({"status":"ok"})", model::ExchangeError::deserialization("missing accounts")},
+        {R"({"status":"error","err-code":"api-key-not-valid","err-msg":"no"})", model::ExchangeError::authentication_failed("no")},
     };
     for (const auto& [reply, error] : failures) {
         ScriptedHtx venue;

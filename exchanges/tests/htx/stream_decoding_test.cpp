@@ -21,7 +21,7 @@ std::vector<Event> decoded(std::string_view text) {
     return events ? std::move(*events) : (std::vector<Event>{});
 }
 
-ExchangeError refused(std::string_view text) { return failure_of(htx_decode_message(text, symbols())); }
+model::ExchangeError refused(std::string_view text) { return failure_of(htx_decode_message(text, symbols())); }
 
 model::BufferedValue value(std::string_view text) { return *parse_stream_message(text); }
 
@@ -31,7 +31,7 @@ TEST(HtxStreamDecoding, DepthPushesAreWholeBooks) {
                   btc_usdt, 138428334960, {{dec("52690.69"), dec("0.36281")}, {dec("52690.68"), dec("0.2")}},
                   {{dec("52690.7"), dec("0.372591")}}, 1630983549503}}}));
     EXPECT_EQ(refused(R"({"ch":"market.btcusdt.depth.step0","ts":1,"tick":{"asks":[]}})"),
-              ExchangeError::deserialization("missing depth levels"));
+              model::ExchangeError::deserialization("missing depth levels"));
     const auto odd = decoded(R"({"ch":"market.btcusdt.depth.step0","ts":-7,"tick":{"bids":[["1","2"]],"asks":[],"version":1.5}})");
     EXPECT_EQ(odd, (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {{dec("1"), dec("2")}}, {}, -7}}}));
 }
@@ -42,9 +42,9 @@ TEST(HtxStreamDecoding, TradesCarryEachRowsOwnTime) {
                                   Event{model::TradePrint{btc_usdt, dec("52648.6"), dec("1.5"), Side::Sell, 1630994963174}}}));
     std::string hold(trade_message);
     hold.replace(hold.rfind("\"sell\""), 6, "\"hold\"");
-    EXPECT_EQ(refused(hold), ExchangeError::deserialization(R"(unknown order type "hold")"));
+    EXPECT_EQ(refused(hold), model::ExchangeError::deserialization(R"(unknown order type "hold")"));
     EXPECT_EQ(refused(R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[{"price":1,"direction":"buy"}]}})"),
-              ExchangeError::deserialization(R"(missing field "amount")"));
+              model::ExchangeError::deserialization(R"(missing field "amount")"));
     EXPECT_EQ(decoded(R"({"ch":"market.btcusdt.trade.detail","tick":{"data":{}}})"), (std::vector<Event>{}));
 }
 
@@ -55,7 +55,7 @@ TEST(HtxStreamDecoding, TickersTakeLastPriceElseClose) {
     EXPECT_EQ(decoded(R"({"ch":"market.btcusdt.ticker","ts":5,"tick":{"close":"7","ask":"8","vol":"x"}})"),
               (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("7"), dec("0"), dec("8"), dec("0"), 5}}}));
     EXPECT_EQ(refused(R"({"ch":"market.btcusdt.ticker","tick":{"lastPrice":null}})"),
-              ExchangeError::deserialization(R"(missing field "close")"));
+              model::ExchangeError::deserialization(R"(missing field "close")"));
     // The linear-swap detail channel: bid and ask as [price, size].
     EXPECT_EQ(decoded(detail_message), (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("13065.8"), dec("13065.7"),
                                                                               dec("13065.8"), dec("117.1"), 1603707934525}}}));
@@ -70,7 +70,7 @@ TEST(HtxStreamDecoding, UnknownMarketsStillDecodeAndOtherTextsGiveNothing) {
                                   R"({"ch":"market.btcusdt.kline.1min","tick":{}})", R"({"ch":5})", "[1]", "7",
                                   R"({"action":"push","ch":"trade","data":{}})", R"({"action":"push","ch":"accounts"})"})
         EXPECT_EQ(decoded(text), (std::vector<Event>{})) << text;
-    EXPECT_TRUE(refused("{").is<ExchangeError::Deserialization>());
+    EXPECT_TRUE(refused("{").is<model::ExchangeError::Deserialization>());
 }
 
 TEST(HtxStreamDecoding, SpotPrivatePushes) {
@@ -93,7 +93,7 @@ TEST(HtxStreamDecoding, SpotPrivatePushes) {
     };
     for (auto [data, text] : faults)
         EXPECT_EQ(refused(R"({"action":"push","ch":"orders#btcusdt","data":)" + std::string(data) + "}"),
-                  ExchangeError::deserialization(std::string(text)))
+                  model::ExchangeError::deserialization(std::string(text)))
             << data;
 
     const std::pair<std::string_view, model::Balance> balances[] = {
@@ -108,7 +108,7 @@ TEST(HtxStreamDecoding, SpotPrivatePushes) {
                   (std::vector<Event>{Event{std::vector<model::Balance>{balance}}}))
             << data;
     EXPECT_EQ(refused(R"({"action":"push","ch":"accounts.update#1","data":{"balance":"1"}})"),
-              ExchangeError::deserialization("missing balance currency"));
+              model::ExchangeError::deserialization("missing balance currency"));
 }
 
 TEST(HtxStreamDecoding, LinearNotificationsReadTheirOwnStatusNumbers) {
@@ -203,7 +203,7 @@ TEST(HtxStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsS
     const auto decode = [&](std::string_view text) { return htx_decode_message(text, symbols()); };
     // What the whole reading gives a text with a fault.
     const auto whole = [](std::string_view text) {
-        return std::expected<std::vector<Event>, ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
+        return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
     };
     for (std::string_view message : {trade_message, depth_message, ticker_message, detail_message}) {
         const auto expected = decode(message);

@@ -63,17 +63,17 @@ TEST(HtxStreams, ALinearMarketUsesTheLinearStreamAndTheDetailTopicAndIsRepairedT
 
 TEST(HtxStreams, SubscribingWithoutAConnectorOrOnAnUnroutedMarketRemembersNothing) {
     ScriptedHtx unconnected(MarketKind::Spot, test_credentials(), false);
-    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(HtxAdapterAccess::subscriptions(*unconnected.adapter).empty());
     EXPECT_TRUE(HtxAdapterAccess::symbols(*unconnected.adapter).empty());
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedHtx refused(market);
-        EXPECT_TRUE(failure_of(refused.adapter->subscribe_order_book(btc_usdt)).is<ExchangeError::Exchange>());
+        EXPECT_TRUE(failure_of(refused.adapter->subscribe_order_book(btc_usdt)).is<model::ExchangeError::Exchange>());
         EXPECT_TRUE(refused.streams->urls.empty());
     }
     ScriptedHtx failing;
     failing.streams->next.refuse_send = 0;
-    EXPECT_EQ(failing.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(failing.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(HtxAdapterAccess::subscriptions(*failing.adapter).empty());
 }
 
@@ -132,14 +132,14 @@ TEST(HtxStreams, PrivateStartLogsInAndSubscribesOnSpotAndLinear) {
 TEST(HtxStreams, PrivateStartRefusals) {
     ScriptedHtx anonymous(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(HtxAdapterAccess::start_private(*anonymous.adapter),
-              std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials")));
     ScriptedHtx unconnected(MarketKind::Spot, test_credentials(), false);
-    EXPECT_EQ(HtxAdapterAccess::start_private(*unconnected.adapter), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(HtxAdapterAccess::start_private(*unconnected.adapter), std::unexpected(model::ExchangeError::not_connected()));
     ScriptedHtx refused(MarketKind::Margin);
     EXPECT_FALSE(HtxAdapterAccess::start_private(*refused.adapter));
     ScriptedHtx failing;
     failing.streams->next.refuse_send = 1;
-    EXPECT_EQ(HtxAdapterAccess::start_private(*failing.adapter), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(HtxAdapterAccess::start_private(*failing.adapter), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(failing.streams->connections.at(0)->released);
     EXPECT_FALSE(HtxAdapterAccess::private_connected(*failing.adapter));
     EXPECT_TRUE(anonymous.streams->urls.empty() && refused.streams->urls.empty());
@@ -162,7 +162,7 @@ TEST(HtxStreams, ThePrivateStreamIsDecodedPingedAndRestartedOnce) {
 
     // A restart that fails leaves the stream absent: later polls neither retry nor report it.
     linear.streams->connections.at(1)->end();
-    linear.streams->fail_connect = ExchangeError::network("refused");
+    linear.streams->fail_connect = model::ExchangeError::network("refused");
     EXPECT_EQ(linear.adapter->poll_events(), (std::vector<Event>{disconnected}));
     EXPECT_EQ(linear.adapter->poll_events(), (std::vector<Event>{}));
     EXPECT_EQ(linear.streams->urls.size(), 3u);

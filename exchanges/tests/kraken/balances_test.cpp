@@ -20,9 +20,9 @@ TEST(KrakenBalances, SpotFreeIsTheBalanceLessWhatTradesHold) {
                                                {"XXBT", dec("2"), dec("0")},
                                                {"ZUSD", dec("1.0"), dec("0.5")}}));
     venue.reply(spot_result("[]"));
-    EXPECT_EQ(failure_of(venue.adapter->balances()), ExchangeError::deserialization("missing balances"));
+    EXPECT_EQ(failure_of(venue.adapter->balances()), model::ExchangeError::deserialization("missing balances"));
     venue.reply(spot_result(R"({"A":{"balance":"-79228162514264337593543950335","hold_trade":"1"}})"));
-    EXPECT_TRUE(failure_of(venue.adapter->balances()).is<ExchangeError::Deserialization>());
+    EXPECT_TRUE(failure_of(venue.adapter->balances()).is<model::ExchangeError::Deserialization>());
 }
 
 TEST(KrakenBalances, FuturesFlexCurrencies) {
@@ -36,7 +36,7 @@ TEST(KrakenBalances, FuturesFlexCurrencies) {
     EXPECT_EQ(*balances, (std::vector<Balance>{{"eth", dec("0"), dec("0")}, {"usd", dec("4"), dec("6")}, {"xbt", dec("3"), dec("0")}}));
     for (std::string_view reply : {R"({"accounts":{}})", R"({"accounts":{"flex":{"currencies":[]}}})", R"({"result":"success"})"}) {
         venue.reply(reply);
-        EXPECT_EQ(failure_of(venue.adapter->balances()), ExchangeError::deserialization("missing flex currencies")) << reply;
+        EXPECT_EQ(failure_of(venue.adapter->balances()), model::ExchangeError::deserialization("missing flex currencies")) << reply;
     }
 }
 

@@ -44,7 +44,7 @@ TEST(KrakenConstruction, UnservedMarketsAreRefusedByEveryOperationBeforeAnything
         ScriptedKraken venue(market);
         const std::string description =
             market == MarketKind::Margin ? "the margin market" : "coin-margined (inverse) futures";
-        const ExchangeError refused = ExchangeError::exchange(
+        const model::ExchangeError refused = model::ExchangeError::exchange(
             "unsupported", "Kraken: " + description +
                                " is not routed by this client; the request would reach                  a different "
                                "market than the one asked for");

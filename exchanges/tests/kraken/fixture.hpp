@@ -36,7 +36,7 @@ struct KrakenAdapterAccess {
     static uint64_t last_nonce(const KrakenAdapter& a) { return a.last_nonce_.last(); }
 
     // The first opening of the account stream, which no operation runs.
-    static std::expected<void, ExchangeError> open_private(KrakenAdapter& a) { return a.open_private(false); }
+    static std::expected<void, model::ExchangeError> open_private(KrakenAdapter& a) { return a.open_private(false); }
     static bool private_connected(const KrakenAdapter& a) { return a.private_connection_ != nullptr; }
     static bool private_active(const KrakenAdapter& a) { return a.private_stream_active_; }
     static bool awaiting_challenge(const KrakenAdapter& a) { return a.challenge_.has_value(); }

@@ -103,7 +103,7 @@ TEST_F(KrakenLoopback, FuturesTradingSendsExactPostDataAndHeaders) {
     ASSERT_TRUE(futures->place_order(limit_order()));
     ASSERT_TRUE(futures->query_order(btc_usd, "61ca"));
     // The transport sends a rate-limited request again after the venue's delay, three times.
-    EXPECT_EQ(failure_of(futures->cancel_order(btc_usd, "61ca")), ExchangeError::rate_limited(net::Duration::from_secs(2)));
+    EXPECT_EQ(failure_of(futures->cancel_order(btc_usd, "61ca")), model::ExchangeError::rate_limited(net::Duration::from_secs(2)));
     ASSERT_TRUE(futures->open_orders(btc_usd));
     EXPECT_EQ(*futures->balances(), (std::vector<model::Balance>{{"USD", dec("3"), dec("2")}}));
     EXPECT_EQ(venue_.sleeps(), std::vector<net::Duration>(3, net::Duration::from_secs(2)));

@@ -14,8 +14,8 @@ Candle candle(int64_t time, double open, double high, double low, double close, 
     return *Candle::create(open, high, low, close, volume, time);
 }
 
-ExchangeError unmatched(std::string_view interval) {
-    return ExchangeError::exchange("unsupported", "Kraken: no candle width matches the interval " + std::string(interval) +
+model::ExchangeError unmatched(std::string_view interval) {
+    return model::ExchangeError::exchange("unsupported", "Kraken: no candle width matches the interval " + std::string(interval) +
                                                       "; candles of another width would be taken for it");
 }
 
@@ -88,7 +88,7 @@ TEST(KrakenCandles, RowFailuresFailTheWholeCall) {
         if (c.error.empty()) {
             EXPECT_TRUE(candles) << c.result;
         } else {
-            EXPECT_EQ(failure_of(candles), ExchangeError::deserialization(c.error)) << c.result;
+            EXPECT_EQ(failure_of(candles), model::ExchangeError::deserialization(c.error)) << c.result;
         }
     }
     const std::pair<std::string_view, std::string_view> futures_cases[] = {
@@ -102,7 +102,7 @@ TEST(KrakenCandles, RowFailuresFailTheWholeCall) {
     for (const auto& [reply, error] : futures_cases) {
         ScriptedKraken venue(MarketKind::UsdMFutures);
         venue.reply(reply);
-        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usd, "1h", 1)), ExchangeError::deserialization(std::string(error)))
+        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usd, "1h", 1)), model::ExchangeError::deserialization(std::string(error)))
             << reply;
     }
 }
@@ -116,9 +116,9 @@ TEST(KrakenOrderBook, SpotReadsTheFirstPairAndFuturesTheWholeBook) {
     EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {{dec("41999.9"), dec("2")}, {dec("41999.8"), dec("0.1")}},
                                                {{dec("42000.1"), dec("1.5")}}, 0}));
     spot.reply(spot_result("{}")).reply(spot_result(R"({"X":5})")).reply(spot_result(R"({"X":{"bids":[]}})"));
-    EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 5)), ExchangeError::deserialization("empty result"));
-    EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 5)), ExchangeError::deserialization("missing depth levels"));
-    EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 5)), ExchangeError::deserialization("missing depth levels"));
+    EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 5)), model::ExchangeError::deserialization("empty result"));
+    EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 5)), model::ExchangeError::deserialization("missing depth levels"));
+    EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 5)), model::ExchangeError::deserialization("missing depth levels"));
 
     ScriptedKraken futures(MarketKind::UsdMFutures);
     futures.reply(R"({"result":"success","orderBook":{"bids":[[34892.5,6385],[34892,10924]],"asks":[[34911.5,20598]]},"serverTime":"2021-02-02T12:00:00.000Z"})");
@@ -128,7 +128,7 @@ TEST(KrakenOrderBook, SpotReadsTheFirstPairAndFuturesTheWholeBook) {
     EXPECT_EQ(futures.sent().url, "https://futures.rest.test/derivatives/api/v3/orderbook?symbol=PF_XBTUSD");
     EXPECT_EQ(book->bids.size(), 2u);
     EXPECT_EQ(book->asks, (std::vector<model::BookLevel>{{dec("34911.5"), dec("20598")}}));
-    EXPECT_EQ(failure_of(futures.adapter->order_book(btc_usdt, 1)), ExchangeError::deserialization("missing orderBook"));
+    EXPECT_EQ(failure_of(futures.adapter->order_book(btc_usdt, 1)), model::ExchangeError::deserialization("missing orderBook"));
 }
 
 TEST(KrakenTicker, SpotReadsTheFirstEntrysLists) {
@@ -147,7 +147,7 @@ TEST(KrakenTicker, SpotReadsTheFirstEntrysLists) {
     };
     for (const auto& [result, error] : failures) {
         venue.reply(spot_result(result));
-        EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), ExchangeError::deserialization(std::string(error))) << result;
+        EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), model::ExchangeError::deserialization(std::string(error))) << result;
     }
 }
 
@@ -160,11 +160,11 @@ TEST(KrakenTicker, FuturesFindsItsProductIgnoringCaseAndFallsBackToTheMarkPrice)
     EXPECT_EQ(*ticker, (model::Ticker{btc_usdt, dec("34844.25"), dec("34832.5"), dec("0"), dec("0"), 0}));
 
     venue.reply(R"({"tickers":[{"symbol":"PF_ETHUSD","last":1}]})").reply(R"({"result":"success"})");
-    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), ExchangeError::not_found("no ticker for BTC/USD"));
-    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), ExchangeError::not_found("no ticker for BTC/USDT"));
+    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), model::ExchangeError::not_found("no ticker for BTC/USD"));
+    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), model::ExchangeError::not_found("no ticker for BTC/USDT"));
     venue.reply(R"({"tickers":[{"symbol":"PF_XBTUSD"}]})").reply(R"({"tickers":[{"symbol":"PF_XBTUSD","markPrice":[]}]})");
-    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), ExchangeError::deserialization("missing field \"markPrice\""));
-    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), ExchangeError::deserialization("not a number: []"));
+    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), model::ExchangeError::deserialization("missing field \"markPrice\""));
+    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), model::ExchangeError::deserialization("not a number: []"));
 }
 
 // Members the ticker does not read, in any object of its reply, change nothing; a fault inside

@@ -69,11 +69,11 @@ TEST(KrakenSpotOrders, FieldsGoInTheirOrderAndTheTxidIsTheId) {
     for (std::string_view result : {R"({"txid":[]})", R"({"txid":[5]})", R"({"descr":{}})", "[]"}) {
         ScriptedKraken venue;
         venue.reply(spot_result(result));
-        EXPECT_EQ(failure_of(venue.adapter->place_order(market)), ExchangeError::deserialization("missing txid")) << result;
+        EXPECT_EQ(failure_of(venue.adapter->place_order(market)), model::ExchangeError::deserialization("missing txid")) << result;
     }
     ScriptedKraken broke;
     broke.reply(R"({"error":["EOrder:Insufficient funds"]})");
-    EXPECT_EQ(failure_of(broke.adapter->place_order(market)), ExchangeError::insufficient_balance());
+    EXPECT_EQ(failure_of(broke.adapter->place_order(market)), model::ExchangeError::insufficient_balance());
 }
 
 TEST(KrakenFuturesOrders, TheOrderTypeTableAndTheFieldsInTheirOrder) {
@@ -129,7 +129,7 @@ TEST(KrakenFuturesOrders, TheOrderTypeTableAndTheFieldsInTheirOrder) {
         ScriptedKraken answered(MarketKind::UsdMFutures);
         answered.reply(reply);
         const auto error = failure_of(answered.adapter->place_order(market));
-        EXPECT_EQ(error, ExchangeError::deserialization(reply.find("sendStatus") == std::string_view::npos ? "missing sendStatus"
+        EXPECT_EQ(error, model::ExchangeError::deserialization(reply.find("sendStatus") == std::string_view::npos ? "missing sendStatus"
                                                                                                          : "missing order_id"))
             << reply;
     }
@@ -143,7 +143,7 @@ TEST(KrakenOrders, RefusalsComeBeforeAnyNonceOrRequest) {
         MarketKind market;
         PositionMode mode;
         OrderRequest order;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     OrderRequest reduce = request(OrderType::Market);
     reduce.reduce_only = true;
@@ -164,7 +164,7 @@ TEST(KrakenOrders, RefusalsComeBeforeAnyNonceOrRequest) {
     ioc_post.post_only = true;
     OrderRequest limit_ioc_post = ioc_post;
     limit_ioc_post.order_type = OrderType::Limit;
-    const ExchangeError hedge_refusal = ExchangeError::exchange(
+    const model::ExchangeError hedge_refusal = model::ExchangeError::exchange(
         "unsupported", "Kraken Futures is one-way only; PositionMode::Hedge cannot be                           "
                        "expressed on its orders");
     const Case cases[] = {
@@ -174,10 +174,10 @@ TEST(KrakenOrders, RefusalsComeBeforeAnyNonceOrRequest) {
         {MarketKind::Spot, PositionMode::Hedge, reduce,
          unsupported("reduce_only on a spot order", "spot holds balances, not positions, and has none to reduce")},
         {MarketKind::UsdMFutures, PositionMode::Hedge, zero, hedge_refusal},
-        {MarketKind::Spot, PositionMode::OneWay, zero, ExchangeError::invalid_order("quantity must be positive")},
-        {MarketKind::UsdMFutures, PositionMode::OneWay, unpriced, ExchangeError::invalid_order("limit order requires a price")},
-        {MarketKind::Spot, PositionMode::OneWay, negative, ExchangeError::invalid_order("price must be positive")},
-        {MarketKind::Spot, PositionMode::OneWay, unstopped, ExchangeError::invalid_order("stop order requires a stop price")},
+        {MarketKind::Spot, PositionMode::OneWay, zero, model::ExchangeError::invalid_order("quantity must be positive")},
+        {MarketKind::UsdMFutures, PositionMode::OneWay, unpriced, model::ExchangeError::invalid_order("limit order requires a price")},
+        {MarketKind::Spot, PositionMode::OneWay, negative, model::ExchangeError::invalid_order("price must be positive")},
+        {MarketKind::Spot, PositionMode::OneWay, unstopped, model::ExchangeError::invalid_order("stop order requires a stop price")},
         {MarketKind::UsdMFutures, PositionMode::OneWay, stp,
          unsupported("a self-trade-prevention policy", "Kraken's order APIs carry no STP field")},
         {MarketKind::Spot, PositionMode::OneWay, fok,
@@ -213,7 +213,7 @@ TEST(KrakenOrders, QueryCancelAndTheirRequests) {
                              dec("0.5"), dec("100.5"), std::nullopt}));
     EXPECT_EQ(spot_fields(spot.sent(0)), "txid=OQCLML-BW3P3-BUCMWZ");
     EXPECT_EQ(spot.sent(0).url, "https://spot.rest.test/0/private/QueryOrders");
-    EXPECT_EQ(failure_of(spot.adapter->query_order(btc_usd, "a&b")), ExchangeError::not_found("order a&b"));
+    EXPECT_EQ(failure_of(spot.adapter->query_order(btc_usd, "a&b")), model::ExchangeError::not_found("order a&b"));
     EXPECT_EQ(spot_fields(spot.sent(1)), "txid=a%26b");
     ASSERT_TRUE(spot.adapter->cancel_order(btc_usd, "OQCLML"));
     EXPECT_EQ(spot.sent(2).url, "https://spot.rest.test/0/private/CancelOrder");
@@ -231,12 +231,12 @@ TEST(KrakenOrders, QueryCancelAndTheirRequests) {
                              dec("3"), dec("1"), std::nullopt, std::nullopt}));
     EXPECT_EQ(futures.sent(0).url, "https://futures.rest.test/derivatives/api/v3/orders/status");
     EXPECT_EQ(futures.sent(0).body, "orderIds=%5B%2261ca%22%5D");
-    EXPECT_EQ(failure_of(futures.adapter->query_order(btc_usdt, "q")), ExchangeError::not_found("order q"));
+    EXPECT_EQ(failure_of(futures.adapter->query_order(btc_usdt, "q")), model::ExchangeError::not_found("order q"));
     // A "success" reply cancels, whatever its status inside says.
     ASSERT_TRUE(futures.adapter->cancel_order(btc_usdt, "61ca"));
     EXPECT_EQ(futures.sent(2).url, "https://futures.rest.test/derivatives/api/v3/cancelorder");
     EXPECT_EQ(futures.sent(2).body, "order_id=61ca");
-    EXPECT_EQ(failure_of(futures.adapter->cancel_order(btc_usdt, "61ca")), ExchangeError::not_found("orderNotFound"));
+    EXPECT_EQ(failure_of(futures.adapter->cancel_order(btc_usdt, "61ca")), model::ExchangeError::not_found("orderNotFound"));
 }
 
 TEST(KrakenOrders, SpotOpenOrdersFilterByExactPairInKeyOrder) {
@@ -259,7 +259,7 @@ TEST(KrakenOrders, SpotOpenOrdersFilterByExactPairInKeyOrder) {
     EXPECT_EQ(all->at(1).symbol, btc_usdt);
     EXPECT_EQ(all->at(1).id, "OB");
     EXPECT_EQ(all->at(2).symbol, (model::Symbol{"XXBTZ", "USD"}));
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing open orders"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization("missing open orders"));
 }
 
 TEST(KrakenOrders, SpotOpenOrdersReadTheTriggeredKindsAndRelativePrices) {
@@ -303,7 +303,7 @@ TEST(KrakenOrders, SpotOpenOrdersReadTheTriggeredKindsAndRelativePrices) {
     ScriptedKraken unknown;
     unknown.reply(spot_result(R"({"open":{"O":{"status":"open","vol":"1","descr":{"type":"buy","ordertype":"iceberg","pair":"XBTUSD"}}}})"));
     EXPECT_EQ(failure_of(unknown.adapter->open_orders(std::nullopt)),
-              ExchangeError::deserialization("unknown order type \"iceberg\""));
+              model::ExchangeError::deserialization("unknown order type \"iceberg\""));
 }
 
 TEST(KrakenOrders, FuturesOpenOrdersFilterIgnoringCase) {
@@ -328,14 +328,14 @@ TEST(KrakenOrders, FuturesOpenOrdersFilterIgnoringCase) {
     ASSERT_EQ(all->size(), 3u);
     EXPECT_EQ(all->at(0).symbol, btc_usd);
     EXPECT_EQ(all->at(1).symbol, (model::Symbol{"ETH", "USD"}));
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("unknown side \"\""));
-    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("missing openOrders"));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization("unknown side \"\""));
+    EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization("missing openOrders"));
 }
 
 TEST(KrakenOrderReaders, SpotOrderRows) {
     struct Case {
         std::string_view object;
-        std::expected<Order, ExchangeError> read;
+        std::expected<Order, model::ExchangeError> read;
     };
     const auto order = [](OrderType type, OrderStatus status, std::string_view filled, std::optional<model::Decimal> price,
                           std::optional<model::Decimal> average) {
@@ -355,13 +355,13 @@ TEST(KrakenOrderReaders, SpotOrderRows) {
          order(OrderType::Limit, OrderStatus::New, "0", std::nullopt, std::nullopt)},
         {R"({"status":"open","vol":"2","descr":{"type":"buy","ordertype":"limit","price":true}})",
          std::unexpected(json_decimal(model::BufferedValue(true)).error())},
-        {R"({"status":"open","vol":"2"})", std::unexpected(ExchangeError::deserialization("unknown side \"\""))},
+        {R"({"status":"open","vol":"2"})", std::unexpected(model::ExchangeError::deserialization("unknown side \"\""))},
         {R"({"status":"open","vol":"2","descr":{"type":"Buy","ordertype":"limit"}})",
-         std::unexpected(ExchangeError::deserialization("unknown side \"Buy\""))},
+         std::unexpected(model::ExchangeError::deserialization("unknown side \"Buy\""))},
         {R"({"status":"done","vol":"2","descr":{"type":"buy","ordertype":"limit"}})",
-         std::unexpected(ExchangeError::deserialization("unknown status \"done\""))},
+         std::unexpected(model::ExchangeError::deserialization("unknown status \"done\""))},
         {R"({"status":"open","descr":{"type":"buy","ordertype":"limit"}})",
-         std::unexpected(ExchangeError::deserialization("missing field \"vol\""))},
+         std::unexpected(model::ExchangeError::deserialization("missing field \"vol\""))},
     };
     for (const Case& c : cases) {
         auto read = kraken_read_spot_order(btc_usd, "id", *read_document(c.object));
@@ -399,7 +399,7 @@ TEST(KrakenOrderReaders, FuturesOrderStatusesTypesAndQuantities) {
     EXPECT_EQ(nested->quantity, dec("1"));
     EXPECT_EQ(nested->price, dec("7"));
     EXPECT_EQ(failure_of(kraken_read_futures_order(btc_usd, "i", *read_document(R"({"side":"long"})"))),
-              ExchangeError::deserialization("unknown side \"long\""));
+              model::ExchangeError::deserialization("unknown side \"long\""));
     EXPECT_FALSE(kraken_read_futures_order(
         btc_usd, "i", *read_document(R"({"side":"buy","filledSize":"79228162514264337593543950335","unfilledSize":1})")));
 }

@@ -120,7 +120,7 @@ TEST(KrakenSigning, TheSecretMustBeCanonicalBase64AndMayBePadded) {
     auto padded = kraken_sign("\t " + std::string(api_secret) + "\u2003\n", message);
     ASSERT_TRUE(padded);
     EXPECT_EQ(plain->view(), padded->view());
-    const ExchangeError invalid = ExchangeError::invalid_credentials("api secret must be valid base64");
+    const model::ExchangeError invalid = model::ExchangeError::invalid_credentials("api secret must be valid base64");
     for (std::string_view secret : {"a3Jha2VuLXRlc3Qtc2VjcmV0LTAxMjM0NTY3ODk", "a3Jha2VuLXRlc3Qtc2VjcmV0LTAxMjM0NTY3OD*=",
                                     "a3Jha2VuLXRlc3Qtc2VjcmV0LTAxMjM0NTY3ODl=", "a3Jh-2Vu"})
         EXPECT_EQ(failure_of(kraken_sign(secret, message)), invalid) << secret;
@@ -136,7 +136,7 @@ TEST(KrakenSigning, MarketThenCredentialsAreCheckedBeforeAnythingIsSent) {
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedKraken refused(market, std::nullopt);
         const auto error = failure_of(kraken_signed_request(*refused.adapter, "/0/private/BalanceEx", {}));
-        EXPECT_TRUE(error.is<ExchangeError::Exchange>()) << error.to_string();
+        EXPECT_TRUE(error.is<model::ExchangeError::Exchange>()) << error.to_string();
         EXPECT_FALSE(kraken_futures_signed_request(*refused.adapter, HttpMethod::Get, "/x", {}));
         EXPECT_FALSE(kraken_public_get(*refused.adapter, "/0/public/Time", ""));
         EXPECT_FALSE(kraken_futures_public_get(*refused.adapter, "/x", ""));
@@ -144,7 +144,7 @@ TEST(KrakenSigning, MarketThenCredentialsAreCheckedBeforeAnythingIsSent) {
     }
     ScriptedKraken anonymous(MarketKind::UsdMFutures, std::nullopt);
     EXPECT_EQ(failure_of(kraken_futures_signed_request(*anonymous.adapter, HttpMethod::Get, "/x", {})),
-              ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+              model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
     EXPECT_EQ(KrakenAdapterAccess::last_nonce(*anonymous.adapter), 0u);
 }
 
@@ -169,26 +169,26 @@ TEST(KrakenSigning, PublicGetsWriteTheirQueryMarks) {
 TEST(KrakenSigning, TheSpotErrorTableAndEnvelope) {
     struct Case {
         std::string_view body;
-        std::expected<std::string, ExchangeError> outcome;  // the compact result, or the error
+        std::expected<std::string, model::ExchangeError> outcome;  // the compact result, or the error
     };
     const Case cases[] = {
-        {R"({"error":["EOrder:Insufficient funds"]})", std::unexpected(ExchangeError::insufficient_balance())},
+        {R"({"error":["EOrder:Insufficient funds"]})", std::unexpected(model::ExchangeError::insufficient_balance())},
         {R"({"error":["EGeneral:Permission denied"],"result":{}})",
-         std::unexpected(ExchangeError::authentication_failed("EGeneral:Permission denied"))},
-        {R"({"error":["EAPI:Invalid key"]})", std::unexpected(ExchangeError::authentication_failed("EAPI:Invalid key"))},
-        {R"({"error":["EAPI:Invalid signature"]})", std::unexpected(ExchangeError::authentication_failed("EAPI:Invalid signature"))},
-        {R"({"error":["EAPI:Invalid nonce"]})", std::unexpected(ExchangeError::authentication_failed("EAPI:Invalid nonce"))},
-        {R"({"error":["EAPI:Rate limit exceeded"]})", std::unexpected(ExchangeError::rate_limited())},
-        {R"({"error":["EOrder:Unknown order"]})", std::unexpected(ExchangeError::not_found("EOrder:Unknown order"))},
-        {R"({"error":["EQuery:Unknown asset pair"]})", std::unexpected(ExchangeError::invalid_symbol("EQuery:Unknown asset pair"))},
+         std::unexpected(model::ExchangeError::authentication_failed("EGeneral:Permission denied"))},
+        {R"({"error":["EAPI:Invalid key"]})", std::unexpected(model::ExchangeError::authentication_failed("EAPI:Invalid key"))},
+        {R"({"error":["EAPI:Invalid signature"]})", std::unexpected(model::ExchangeError::authentication_failed("EAPI:Invalid signature"))},
+        {R"({"error":["EAPI:Invalid nonce"]})", std::unexpected(model::ExchangeError::authentication_failed("EAPI:Invalid nonce"))},
+        {R"({"error":["EAPI:Rate limit exceeded"]})", std::unexpected(model::ExchangeError::rate_limited())},
+        {R"({"error":["EOrder:Unknown order"]})", std::unexpected(model::ExchangeError::not_found("EOrder:Unknown order"))},
+        {R"({"error":["EQuery:Unknown asset pair"]})", std::unexpected(model::ExchangeError::invalid_symbol("EQuery:Unknown asset pair"))},
         {R"({"error":["EGeneral:Invalid arguments","x"]})",
-         std::unexpected(ExchangeError::exchange("kraken", "EGeneral:Invalid arguments"))},
+         std::unexpected(model::ExchangeError::exchange("kraken", "EGeneral:Invalid arguments"))},
         {R"({"error":[],"result":{}})", "{}"},
         {R"({"error":[5],"result":[1]})", "[1]"},
         {R"({"result":{"b":1,"a":2}})", R"({"a":2,"b":1})"},
-        {R"({"error":[]})", std::unexpected(ExchangeError::deserialization("missing result"))},
-        {R"({})", std::unexpected(ExchangeError::deserialization("missing result"))},
-        {R"([1])", std::unexpected(ExchangeError::deserialization("missing result"))},
+        {R"({"error":[]})", std::unexpected(model::ExchangeError::deserialization("missing result"))},
+        {R"({})", std::unexpected(model::ExchangeError::deserialization("missing result"))},
+        {R"([1])", std::unexpected(model::ExchangeError::deserialization("missing result"))},
     };
     for (const Case& c : cases) {
         auto read = kraken_error(c.body, KrakenInterface::Spot);
@@ -199,29 +199,29 @@ TEST(KrakenSigning, TheSpotErrorTableAndEnvelope) {
             EXPECT_EQ(failure_of(read), c.outcome.error()) << c.body;
         }
     }
-    EXPECT_TRUE(failure_of(kraken_error("{", KrakenInterface::Spot)).is<ExchangeError::Deserialization>());
+    EXPECT_TRUE(failure_of(kraken_error("{", KrakenInterface::Spot)).is<model::ExchangeError::Deserialization>());
 }
 
 TEST(KrakenSigning, TheFuturesErrorTableAndEnvelope) {
-    const std::pair<std::string_view, ExchangeError> errors[] = {
-        {"insufficientFunds", ExchangeError::insufficient_balance()},
-        {"insufficientAvailableFunds", ExchangeError::insufficient_balance()},
-        {"orderNotFound", ExchangeError::not_found("orderNotFound")},
-        {"notFound", ExchangeError::not_found("notFound")},
-        {"invalidUnit", ExchangeError::invalid_symbol("invalidUnit")},
-        {"invalidArgument", ExchangeError::invalid_symbol("invalidArgument")},
-        {"marketSuspended", ExchangeError::invalid_symbol("marketSuspended")},
-        {"invalidAccount", ExchangeError::authentication_failed("invalidAccount")},
-        {"authenticationError", ExchangeError::authentication_failed("authenticationError")},
-        {"apiLimitExceeded", ExchangeError::rate_limited()},
-        {"nonceBelowThreshold", ExchangeError::exchange("kraken-futures", "nonceBelowThreshold")},
+    const std::pair<std::string_view, model::ExchangeError> errors[] = {
+        {"insufficientFunds", model::ExchangeError::insufficient_balance()},
+        {"insufficientAvailableFunds", model::ExchangeError::insufficient_balance()},
+        {"orderNotFound", model::ExchangeError::not_found("orderNotFound")},
+        {"notFound", model::ExchangeError::not_found("notFound")},
+        {"invalidUnit", model::ExchangeError::invalid_symbol("invalidUnit")},
+        {"invalidArgument", model::ExchangeError::invalid_symbol("invalidArgument")},
+        {"marketSuspended", model::ExchangeError::invalid_symbol("marketSuspended")},
+        {"invalidAccount", model::ExchangeError::authentication_failed("invalidAccount")},
+        {"authenticationError", model::ExchangeError::authentication_failed("authenticationError")},
+        {"apiLimitExceeded", model::ExchangeError::rate_limited()},
+        {"nonceBelowThreshold", model::ExchangeError::exchange("kraken-futures", "nonceBelowThreshold")},
     };
     for (const auto& [code, error] : errors) {
         const std::string body = R"({"result":"error","error":")" + std::string(code) + R"("})";
         EXPECT_EQ(failure_of(kraken_error(body, KrakenInterface::Futures)), error) << code;
     }
     EXPECT_EQ(failure_of(kraken_error(R"({"result":"error"})", KrakenInterface::Futures)),
-              ExchangeError::exchange("kraken-futures", "unknown error"));
+              model::ExchangeError::exchange("kraken-futures", "unknown error"));
     // Anything but a "result" of "error" is the reply itself, a missing "result" included.
     for (std::string_view body : {R"({"result":"success","x":1})", R"({"x":1})", "[]", "3"}) {
         auto read = kraken_error(body, KrakenInterface::Futures);
@@ -235,26 +235,26 @@ TEST(KrakenSigning, RateLimitsTakeTheirDelayAndUnreadableBodiesTheirStatus) {
     spot.reply("<html>bad gateway</html>", 502);
     spot.reply("<html>", 200);
     EXPECT_EQ(failure_of(kraken_signed_request(*spot.adapter, "/0/private/BalanceEx", {})),
-              ExchangeError::rate_limited(net::Duration::from_secs(2)));
+              model::ExchangeError::rate_limited(net::Duration::from_secs(2)));
     EXPECT_EQ(failure_of(kraken_public_get(*spot.adapter, "/0/public/Time", "")),
-              ExchangeError::exchange("502", "<html>bad gateway</html>"));
+              model::ExchangeError::exchange("502", "<html>bad gateway</html>"));
     const auto excerpt = failure_of(kraken_public_get(*spot.adapter, "/0/public/Time", ""));
-    ASSERT_TRUE(excerpt.is<ExchangeError::Deserialization>());
-    EXPECT_NE(excerpt.get_if<ExchangeError::Deserialization>()->text.find("(body: <html>)"), std::string::npos);
+    ASSERT_TRUE(excerpt.is<model::ExchangeError::Deserialization>());
+    EXPECT_NE(excerpt.get_if<model::ExchangeError::Deserialization>()->text.find("(body: <html>)"), std::string::npos);
 
     ScriptedKraken futures(MarketKind::UsdMFutures);
     futures.reply(R"({"result":"error","error":"apiLimitExceeded"})", 429, {{"Retry-After", "1.5"}});
     futures.reply("<html>bad gateway</html>", 502);
     futures.reply(R"({"result":"error","error":"apiLimitExceeded"})", 429);
     EXPECT_EQ(failure_of(kraken_futures_signed_request(*futures.adapter, HttpMethod::Get, "/x", {})),
-              ExchangeError::rate_limited(net::Duration::from_millis(1500)));
+              model::ExchangeError::rate_limited(net::Duration::from_millis(1500)));
     // No status step on the Futures side: the reader's own failure.
     const auto plain = failure_of(kraken_futures_public_get(*futures.adapter, "/x", ""));
-    EXPECT_TRUE(plain.is<ExchangeError::Deserialization>()) << plain.to_string();
-    EXPECT_EQ(failure_of(kraken_futures_public_get(*futures.adapter, "/x", "")), ExchangeError::rate_limited());
+    EXPECT_TRUE(plain.is<model::ExchangeError::Deserialization>()) << plain.to_string();
+    EXPECT_EQ(failure_of(kraken_futures_public_get(*futures.adapter, "/x", "")), model::ExchangeError::rate_limited());
     // Transport failures pass unchanged.
-    futures.rest->fail(ExchangeError::network("down"));
-    EXPECT_EQ(failure_of(kraken_futures_public_get(*futures.adapter, "/x", "")), ExchangeError::network("down"));
+    futures.rest->fail(model::ExchangeError::network("down"));
+    EXPECT_EQ(failure_of(kraken_futures_public_get(*futures.adapter, "/x", "")), model::ExchangeError::network("down"));
 }
 
 TEST(KrakenSigning, DecimalFieldsAndErrorTextsHoldNoSecret) {
@@ -262,10 +262,10 @@ TEST(KrakenSigning, DecimalFieldsAndErrorTextsHoldNoSecret) {
     ASSERT_TRUE(object);
     EXPECT_EQ(*kraken_decimal_field(*object, "n"), dec("1.5"));
     EXPECT_EQ(*kraken_decimal_field(*object, "t"), dec("2.25"));
-    EXPECT_EQ(failure_of(kraken_decimal_field(*object, "x")), ExchangeError::deserialization("not a number: true"));
-    EXPECT_EQ(failure_of(kraken_decimal_field(*object, "y")), ExchangeError::deserialization("missing field \"y\""));
+    EXPECT_EQ(failure_of(kraken_decimal_field(*object, "x")), model::ExchangeError::deserialization("not a number: true"));
+    EXPECT_EQ(failure_of(kraken_decimal_field(*object, "y")), model::ExchangeError::deserialization("missing field \"y\""));
     EXPECT_EQ(failure_of(kraken_decimal_field(model::BufferedValue::list({}), "y")),
-              ExchangeError::deserialization("missing field \"y\""));
+              model::ExchangeError::deserialization("missing field \"y\""));
 
     ScriptedKraken venue;
     venue.reply(R"({"error":["EAPI:Invalid key"]})");

@@ -24,7 +24,7 @@ std::vector<Event> decoded(std::string_view text, const DerivativesWatch& feeds 
     return events ? *events : std::vector<Event>{};
 }
 
-ExchangeError failure(std::string_view text) { return failure_of(kraken_decode_message(text, products, no_feeds)); }
+model::ExchangeError failure(std::string_view text) { return failure_of(kraken_decode_message(text, products, no_feeds)); }
 
 TEST(KrakenSpotDecoding, TradesBooksAndTickers) {
     EXPECT_EQ(decoded(spot_trade_message),
@@ -58,10 +58,10 @@ TEST(KrakenSpotDecoding, AFaultyElementLosesTheWholeMessage) {
         {R"({"channel":"trade","data":[{"symbol":"/USD","side":"buy","price":1,"qty":1}]})", "bad ws symbol \"/USD\""},
         {R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":1,"bid":1,"ask":1}]})", "missing field \"volume\""},
     };
-    for (const auto& [text, error] : cases) EXPECT_EQ(failure(text), ExchangeError::deserialization(error)) << text;
+    for (const auto& [text, error] : cases) EXPECT_EQ(failure(text), model::ExchangeError::deserialization(error)) << text;
     EXPECT_EQ(failure(R"({"channel":"ticker","data":[{"symbol":"BTC/USD","last":"x","bid":1,"ask":1,"volume":1}]})"),
               parse_decimal("x").error());
-    EXPECT_TRUE(failure("{").is<ExchangeError::Deserialization>());
+    EXPECT_TRUE(failure("{").is<model::ExchangeError::Deserialization>());
     // Replies, heartbeats, other channels and other documents give nothing.
     for (std::string_view quiet : {R"({"method":"subscribe","success":true})", R"({"channel":"heartbeat"})",
                                    R"({"channel":"status","data":[{"system":"online"}]})", "[1,2]", R"({"channel":5})",
@@ -91,16 +91,16 @@ TEST(KrakenSpotDecoding, ExecutionsAndBalances) {
               (std::vector<Event>{Event{Order{"o", std::nullopt, btc_usd, Side::Buy, OrderType::Limit, OrderStatus::New,
                                               dec("0"), dec("0"), std::nullopt, std::nullopt}}}));
     EXPECT_EQ(failure(R"({"channel":"executions","data":[{"order_id":"o","symbol":"BTC/USD","side":"buy","order_type":"stop-loss"}]})"),
-              ExchangeError::deserialization("unknown order type \"stop-loss\""));
+              model::ExchangeError::deserialization("unknown order type \"stop-loss\""));
     EXPECT_EQ(failure(R"({"channel":"executions","data":[{"symbol":"BTC/USD","side":"buy","order_type":"limit"}]})"),
-              ExchangeError::deserialization("missing order_id"));
+              model::ExchangeError::deserialization("missing order_id"));
 
     EXPECT_EQ(decoded(spot_balances_message),
               (std::vector<Event>{Event{std::vector<model::Balance>{{"USD", dec("1000.5"), dec("0")}, {"XBT", dec("0.5"), dec("0")}}}}));
     EXPECT_EQ(decoded(R"({"channel":"balances","data":[]})"), (std::vector<Event>{Event{std::vector<model::Balance>{}}}));
-    EXPECT_EQ(failure(R"({"channel":"balances","data":[{"balance":1}]})"), ExchangeError::deserialization("missing balance asset"));
+    EXPECT_EQ(failure(R"({"channel":"balances","data":[{"balance":1}]})"), model::ExchangeError::deserialization("missing balance asset"));
     EXPECT_EQ(failure(R"({"channel":"balances","data":[{"asset":"USD"}]})"),
-              ExchangeError::deserialization("missing field \"balance\""));
+              model::ExchangeError::deserialization("missing field \"balance\""));
 }
 
 TEST(KrakenFuturesDecoding, BooksTradesAndTickersOfSubscribedProducts) {
@@ -163,7 +163,7 @@ TEST(KrakenFuturesDecoding, TheAccountFeeds) {
               (std::vector<Event>{Event{Order{"", std::nullopt, {"ETH", "USD"}, Side::Buy, OrderType::Limit, OrderStatus::New,
                                               dec("0"), dec("0"), std::nullopt, std::nullopt}}}));
     EXPECT_EQ(failure_of(kraken_decode_futures_private(R"({"feed":"open_orders","order":{"direction":2}})")),
-              ExchangeError::deserialization("missing order direction"));
+              model::ExchangeError::deserialization("missing order direction"));
     EXPECT_EQ(account(R"({"feed":"open_orders","order_id":"x","is_cancel":true})"), (std::vector<Event>{}));
     const auto snapshot = account(R"({"feed":"open_orders_snapshot","orders":[{"instrument":"XBTUSD","direction":0},)"
                                   R"({"instrument":"PI_XBTUSD_X","direction":1,"cli_ord_id":""}]})");
@@ -188,7 +188,7 @@ TEST(KrakenDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStil
     const auto decode = [&](std::string_view text) { return kraken_decode_message(text, products, no_feeds); };
     // What the whole reading gives a text with a fault.
     const auto whole = [](std::string_view text) {
-        return std::expected<std::vector<Event>, ExchangeError>(std::unexpected(failure_of(read_document(text))));
+        return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(read_document(text))));
     };
     for (std::string_view message : {spot_trade_message, spot_book_snapshot, spot_book_update, spot_ticker_message, spot_execution_message, spot_balances_message, futures_book_snapshot, futures_book_update, futures_trade_message, futures_ticker_message}) {
         const auto expected = decode(message);

@@ -67,15 +67,15 @@ TEST(KrakenStreams, FuturesSubscriptionsRecordOneProductEntry) {
 
 TEST(KrakenStreams, FailedSubscribesRememberNothing) {
     ScriptedKraken unconnected(MarketKind::UsdMFutures, test_credentials(), false);
-    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_usd), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_usd), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(KrakenAdapterAccess::subscriptions(*unconnected.adapter).empty());
     EXPECT_TRUE(KrakenAdapterAccess::symbol_entries(*unconnected.adapter).empty());
     ScriptedKraken refused(MarketKind::CoinMFutures);
-    EXPECT_TRUE(failure_of(refused.adapter->subscribe_ticker(btc_usd)).is<ExchangeError::Exchange>());
+    EXPECT_TRUE(failure_of(refused.adapter->subscribe_ticker(btc_usd)).is<model::ExchangeError::Exchange>());
     EXPECT_TRUE(refused.streams->urls.empty());
     ScriptedKraken failing(MarketKind::UsdMFutures);
     failing.streams->next.refuse_send = 0;
-    EXPECT_EQ(failing.adapter->subscribe_trades(btc_usd), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(failing.adapter->subscribe_trades(btc_usd), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(KrakenAdapterAccess::subscriptions(*failing.adapter).empty());
     EXPECT_TRUE(KrakenAdapterAccess::symbol_entries(*failing.adapter).empty());
 }
@@ -133,19 +133,19 @@ TEST(KrakenStreams, TheSpotAccountStreamOpensWithATokenAndIsReopenedOnce) {
 TEST(KrakenStreams, SpotAccountOpeningFailures) {
     ScriptedKraken anonymous(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(KrakenAdapterAccess::open_private(*anonymous.adapter),
-              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
     ScriptedKraken tokenless;
     tokenless.reply(spot_result(R"({"token":5})")).reply(spot_result("[]"));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(KrakenAdapterAccess::open_private(*tokenless.adapter),
-                  std::unexpected(ExchangeError::deserialization("missing WebSockets token")));
+                  std::unexpected(model::ExchangeError::deserialization("missing WebSockets token")));
     ScriptedKraken unconnected(MarketKind::Spot, test_credentials(), false);
     unconnected.reply(spot_result(R"({"token":"t"})"));
-    EXPECT_EQ(KrakenAdapterAccess::open_private(*unconnected.adapter), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(KrakenAdapterAccess::open_private(*unconnected.adapter), std::unexpected(model::ExchangeError::not_connected()));
     ScriptedKraken refusing;
     refusing.reply(spot_result(R"({"token":"t"})"));
     refusing.streams->next.refuse_send = 1;
-    EXPECT_EQ(KrakenAdapterAccess::open_private(*refusing.adapter), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(KrakenAdapterAccess::open_private(*refusing.adapter), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(refusing.streams->connections.at(0)->released);
     EXPECT_FALSE(KrakenAdapterAccess::private_connected(*refusing.adapter));
     EXPECT_TRUE(anonymous.streams->urls.empty() && tokenless.streams->urls.empty());
@@ -203,7 +203,7 @@ TEST(KrakenStreams, FuturesChallengeFailuresDropTheConnection) {
     const Case cases[] = {
         {{text("not json")}},
         {{text(R"({"event":"challenge"})")}},
-        {{net::WsReceived(std::unexpected(ExchangeError::network("reset")))}},
+        {{net::WsReceived(std::unexpected(model::ExchangeError::network("reset")))}},
         // An ended connection brings no challenge any more.
         {{net::WsReceived(std::optional<std::string>{})}},
     };
@@ -217,9 +217,9 @@ TEST(KrakenStreams, FuturesChallengeFailuresDropTheConnection) {
     }
     ScriptedKraken anonymous(MarketKind::UsdMFutures, std::nullopt);
     EXPECT_EQ(KrakenAdapterAccess::open_private(*anonymous.adapter),
-              std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials")));
     ScriptedKraken unconnected(MarketKind::UsdMFutures, test_credentials(), false);
-    EXPECT_EQ(KrakenAdapterAccess::open_private(*unconnected.adapter), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(KrakenAdapterAccess::open_private(*unconnected.adapter), std::unexpected(model::ExchangeError::not_connected()));
     ScriptedKraken refusing(MarketKind::UsdMFutures);
     refusing.streams->next.refuse_send = 1;  // the first subscription after the challenge
     ASSERT_TRUE(KrakenAdapterAccess::open_private(*refusing.adapter));

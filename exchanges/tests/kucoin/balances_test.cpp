@@ -31,10 +31,10 @@ TEST(KucoinBalances, AmountsFallBackToZeroAndRowsMustRead) {
     for (const auto& [reply, text] : failures) {
         ScriptedKucoin bad;
         bad.rest->reply(200, reply);
-        EXPECT_EQ(failure_of(bad.adapter->balances()), ExchangeError::deserialization(text)) << reply;
+        EXPECT_EQ(failure_of(bad.adapter->balances()), model::ExchangeError::deserialization(text)) << reply;
     }
     ScriptedKucoin without(config_for(model::MarketKind::Spot), std::nullopt);
-    EXPECT_EQ(failure_of(without.adapter->balances()), ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+    EXPECT_EQ(failure_of(without.adapter->balances()), model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
 }
 
 TEST(KucoinFuturesBalances, TheAccountOfTheSettleCurrency) {
@@ -59,7 +59,7 @@ TEST(KucoinFuturesBalances, TheAccountOfTheSettleCurrency) {
     for (const auto& [reply, text] : failures) {
         ScriptedKucoin bad(model::MarketKind::UsdMFutures);
         bad.rest->reply(200, reply);
-        EXPECT_EQ(failure_of(bad.adapter->balances()), ExchangeError::deserialization(text)) << reply;
+        EXPECT_EQ(failure_of(bad.adapter->balances()), model::ExchangeError::deserialization(text)) << reply;
     }
 }
 

@@ -33,7 +33,7 @@ struct KucoinAdapterAccess {
     static bool hedge(const KucoinAdapter& a) { return a.hedge_; }
 
     // The private opening as a restart runs it: token, server, connection, the two topics.
-    static std::expected<void, ExchangeError> open_private(KucoinAdapter& a) { return a.open_private(); }
+    static std::expected<void, model::ExchangeError> open_private(KucoinAdapter& a) { return a.open_private(); }
     static bool private_connected(const KucoinAdapter& a) { return a.private_ws_ != nullptr; }
     static bool private_active(const KucoinAdapter& a) { return a.private_stream_active_; }
     // Markets whose instrument messages yield derivatives.

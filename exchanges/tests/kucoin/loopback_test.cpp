@@ -163,7 +163,7 @@ TEST_F(KucoinLoopback, MarketDataOverTheWire) {
                  net::testing::ScriptedReply{}.with_status(429, "Too Many Requests").with_header("Retry-After", "2").with_body(
                      R"({"code":"429000","msg":"Too Many Requests"})"));
     EXPECT_EQ(failure_of(kucoin_public_request(*spot, "/api/v1/market/allTickers", "")),
-              ExchangeError::rate_limited(net::Duration::from_secs(2)));
+              model::ExchangeError::rate_limited(net::Duration::from_secs(2)));
 }
 
 TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {

@@ -80,7 +80,7 @@ TEST(KucoinCandles, TheFirstBadRowFailsTheWholeReply) {
     for (const RowCase& c : cases) {
         ScriptedKucoin venue;
         venue.rest->reply(200, ok(c.rows));
-        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 1)), ExchangeError::deserialization(c.error)) << c.rows;
+        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 1)), model::ExchangeError::deserialization(c.error)) << c.rows;
     }
 }
 
@@ -120,9 +120,9 @@ TEST(KucoinOrderBook, SequenceAndTimeFallBackToZeroAndShapesAreChecked) {
     for (const auto& [data, message] : refused) {
         ScriptedKucoin venue;
         venue.rest->reply(200, ok(data));
-        const ExchangeError error = failure_of(venue.adapter->order_book(btc_usdt, 20));
-        ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << data;
-        EXPECT_TRUE(error.get_if<ExchangeError::Deserialization>()->text.starts_with(message)) << error.to_string();
+        const model::ExchangeError error = failure_of(venue.adapter->order_book(btc_usdt, 20));
+        ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>()) << data;
+        EXPECT_TRUE(error.get_if<model::ExchangeError::Deserialization>()->text.starts_with(message)) << error.to_string();
     }
     ScriptedKucoin array_form;
     array_form.rest->reply(200, ok(R"([7,"9",[["1","2"]],[]])"));
@@ -151,9 +151,9 @@ TEST(KucoinTicker, TheStatisticsBecomeTheTicker) {
     for (const auto& [data, message] : refused) {
         ScriptedKucoin bad;
         bad.rest->reply(200, ok(data));
-        const ExchangeError error = failure_of(bad.adapter->ticker(btc_usdt));
-        ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << data;
-        EXPECT_TRUE(error.get_if<ExchangeError::Deserialization>()->text.starts_with(message)) << error.to_string();
+        const model::ExchangeError error = failure_of(bad.adapter->ticker(btc_usdt));
+        ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>()) << data;
+        EXPECT_TRUE(error.get_if<model::ExchangeError::Deserialization>()->text.starts_with(message)) << error.to_string();
     }
 }
 
@@ -185,7 +185,7 @@ TEST(KucoinFuturesCandles, TheWindowOfTheLimitInMinutesWithRowsInMilliseconds) {
     // An interval without a granularity goes out as it came, for the venue to judge.
     ScriptedKucoin other(MarketKind::UsdMFutures);
     other.rest->reply(200, R"({"code":"400000","msg":"granularity invalid"})");
-    EXPECT_EQ(failure_of(other.adapter->candles(btc_usdt, "3m", 10)), ExchangeError::exchange("400000", "granularity invalid"));
+    EXPECT_EQ(failure_of(other.adapter->candles(btc_usdt, "3m", 10)), model::ExchangeError::exchange("400000", "granularity invalid"));
     EXPECT_EQ(query_of(other.rest->sent.at(0)), "symbol=XBTUSDTM&granularity=3m");
 
     const std::pair<std::string_view, std::string_view> refused[] = {
@@ -198,7 +198,7 @@ TEST(KucoinFuturesCandles, TheWindowOfTheLimitInMinutesWithRowsInMilliseconds) {
     for (const auto& [rows, message] : refused) {
         ScriptedKucoin bad(MarketKind::UsdMFutures);
         bad.rest->reply(200, ok(rows));
-        EXPECT_EQ(failure_of(bad.adapter->candles(btc_usdt, "1m", 1)), ExchangeError::deserialization(std::string(message)))
+        EXPECT_EQ(failure_of(bad.adapter->candles(btc_usdt, "1m", 1)), model::ExchangeError::deserialization(std::string(message)))
             << rows;
     }
 }
@@ -219,7 +219,7 @@ TEST(KucoinFuturesOrderBook, TheTwentyLevelsOfTheContractTimedInNanoseconds) {
     EXPECT_EQ(bare.adapter->order_book(btc_usdt, 5), (model::OrderBookSnapshot{btc_usdt, 0, {}, {{dec("1"), dec("2")}}, 0}));
     ScriptedKucoin no_asks(MarketKind::UsdMFutures);
     no_asks.rest->reply(200, ok(R"({"bids":[]})"));
-    EXPECT_EQ(failure_of(no_asks.adapter->order_book(btc_usdt, 5)), ExchangeError::deserialization("missing depth levels"));
+    EXPECT_EQ(failure_of(no_asks.adapter->order_book(btc_usdt, 5)), model::ExchangeError::deserialization("missing depth levels"));
 }
 
 TEST(KucoinFuturesTicker, TheLastTradeAndTheBestPricesOfTheContract) {
@@ -234,16 +234,16 @@ TEST(KucoinFuturesTicker, TheLastTradeAndTheBestPricesOfTheContract) {
 
     ScriptedKucoin bad(MarketKind::UsdMFutures);
     bad.rest->reply(200, ok(R"({"price":"1","bestBidPrice":"1"})"));
-    EXPECT_EQ(failure_of(bad.adapter->ticker(btc_usdt)), ExchangeError::deserialization("missing field \"bestAskPrice\""));
+    EXPECT_EQ(failure_of(bad.adapter->ticker(btc_usdt)), model::ExchangeError::deserialization("missing field \"bestAskPrice\""));
 }
 
 TEST(KucoinMarketData, VenueErrorsAndRefusedMarketsPassUnchanged) {
     ScriptedKucoin venue;
     venue.rest->reply(200, R"({"code":"400100","msg":"x"})").reply(404, R"({"code":"404000","msg":"Url Not Found"})");
-    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), ExchangeError::insufficient_balance());
-    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 20)), ExchangeError::not_found("Url Not Found"));
+    EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), model::ExchangeError::insufficient_balance());
+    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 20)), model::ExchangeError::not_found("Url Not Found"));
     ScriptedKucoin margin(MarketKind::Margin);
-    EXPECT_TRUE(failure_of(margin.adapter->candles(btc_usdt, "1m", 1)).is<ExchangeError::Exchange>());
+    EXPECT_TRUE(failure_of(margin.adapter->candles(btc_usdt, "1m", 1)).is<model::ExchangeError::Exchange>());
     EXPECT_TRUE(margin.rest->sent.empty());
 }
 

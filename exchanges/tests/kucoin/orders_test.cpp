@@ -126,7 +126,7 @@ TEST(KucoinPlaceOrder, RefusalsComeInOrderAndSendNothing) {
     struct Case {
         AdapterConfig config;
         OrderRequest request;
-        ExchangeError error;
+        model::ExchangeError error;
     };
     const OrderRequest zero = order(OrderType::Market, Side::Buy, "0");
     const Case cases[] = {
@@ -136,14 +136,14 @@ TEST(KucoinPlaceOrder, RefusalsComeInOrderAndSendNothing) {
         {config_for(MarketKind::Margin), with(zero, [](OrderRequest& r) { r.reduce_only = true; }),
          unsupported_feature("KuCoin", "reduce_only on a spot order",
                              "spot holds balances, not positions, and has none to reduce")},
-        {config_for(MarketKind::UsdMFutures, false, PositionMode::Hedge), zero, ExchangeError::exchange("unsupported", hedge_text)},
-        {config_for(MarketKind::UsdMFutures), zero, ExchangeError::invalid_order("quantity must be positive")},
+        {config_for(MarketKind::UsdMFutures, false, PositionMode::Hedge), zero, model::ExchangeError::exchange("unsupported", hedge_text)},
+        {config_for(MarketKind::UsdMFutures), zero, model::ExchangeError::invalid_order("quantity must be positive")},
         {config_for(MarketKind::Spot), order(OrderType::StopLimit, Side::Buy, "1"),
-         ExchangeError::invalid_order("limit order requires a price")},
+         model::ExchangeError::invalid_order("limit order requires a price")},
         {config_for(MarketKind::Spot), order(OrderType::Limit, Side::Buy, "1", "0"),
-         ExchangeError::invalid_order("price must be positive")},
+         model::ExchangeError::invalid_order("price must be positive")},
         {config_for(MarketKind::Spot), order(OrderType::StopMarket, Side::Buy, "1"),
-         ExchangeError::invalid_order("stop order requires a stop price")},
+         model::ExchangeError::invalid_order("stop order requires a stop price")},
     };
     for (const Case& c : cases) {
         ScriptedKucoin venue(c.config);
@@ -153,7 +153,7 @@ TEST(KucoinPlaceOrder, RefusalsComeInOrderAndSendNothing) {
     }
     // A coin-margined adapter passes the checks and ends at the market check, its id taken.
     ScriptedKucoin inverse(MarketKind::CoinMFutures);
-    EXPECT_TRUE(failure_of(inverse.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))).is<ExchangeError::Exchange>());
+    EXPECT_TRUE(failure_of(inverse.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))).is<model::ExchangeError::Exchange>());
     EXPECT_TRUE(inverse.rest->sent.empty());
     EXPECT_EQ(KucoinAdapterAccess::next_client_id(*inverse.adapter), test_clock + 1);
 }
@@ -175,13 +175,13 @@ TEST(KucoinPlaceOrder, TheReplysDataIsReadAsThePlacement) {
             EXPECT_EQ(placed->id, *id);
         } else {
             ASSERT_FALSE(placed) << reply;
-            EXPECT_TRUE(placed.error().is<ExchangeError::Deserialization>()) << placed.error().to_string();
+            EXPECT_TRUE(placed.error().is<model::ExchangeError::Deserialization>()) << placed.error().to_string();
         }
     }
     ScriptedKucoin wrong;
     wrong.rest->reply(200, ok("7"));
     EXPECT_EQ(failure_of(wrong.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))),
-              ExchangeError::deserialization("invalid type: integer `7`, expected struct PlaceResult"));
+              model::ExchangeError::deserialization("invalid type: integer `7`, expected struct PlaceResult"));
 }
 
 // Before: the id went into the path unchanged, so "/", "?" or "#" sent another validly signed
@@ -200,7 +200,7 @@ TEST(KucoinOrderPaths, CancelAndQueryEncodeTheIdAndRefuseDotAndEmptyIds) {
     EXPECT_EQ(venue.rest->sent.at(1).method, net::HttpMethod::Get);
     EXPECT_EQ(venue.rest->sent.at(2).url, "https://spot.rest.test/api/v1/orders/%252e%252e");
     for (std::string_view id : {"", ".", ".."}) {
-        const ExchangeError refusal = ExchangeError::invalid_order("order id is not a usable path segment");
+        const model::ExchangeError refusal = model::ExchangeError::invalid_order("order id is not a usable path segment");
         EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, id)), refusal);
         EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, id)), refusal);
     }
@@ -262,9 +262,9 @@ TEST(KucoinQueryOrder, StatusesFallbacksAndFailures) {
     for (const auto& [reply, text] : failures) {
         ScriptedKucoin venue;
         venue.rest->reply(200, reply);
-        const ExchangeError error = failure_of(venue.adapter->query_order(btc_usdt, "1"));
-        ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << reply;
-        EXPECT_TRUE(error.get_if<ExchangeError::Deserialization>()->text.starts_with(text)) << error.to_string();
+        const model::ExchangeError error = failure_of(venue.adapter->query_order(btc_usdt, "1"));
+        ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>()) << reply;
+        EXPECT_TRUE(error.get_if<model::ExchangeError::Deserialization>()->text.starts_with(text)) << error.to_string();
     }
 }
 
@@ -297,9 +297,9 @@ TEST(KucoinOpenOrders, TheQueryNamesTheMarketEncodedAndRowsKeepTheirOrder) {
     for (const auto& [reply, text] : failures) {
         ScriptedKucoin bad;
         bad.rest->reply(200, reply);
-        const ExchangeError error = failure_of(bad.adapter->open_orders(std::nullopt));
-        ASSERT_TRUE(error.is<ExchangeError::Deserialization>()) << reply;
-        EXPECT_TRUE(error.get_if<ExchangeError::Deserialization>()->text.starts_with(text)) << error.to_string();
+        const model::ExchangeError error = failure_of(bad.adapter->open_orders(std::nullopt));
+        ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>()) << reply;
+        EXPECT_TRUE(error.get_if<model::ExchangeError::Deserialization>()->text.starts_with(text)) << error.to_string();
     }
 }
 
@@ -335,7 +335,7 @@ TEST(KucoinFuturesOrders, OpenAndQueriedOrdersNameTheContractAndCountWholeContra
     ScriptedKucoin refused(MarketKind::UsdMFutures);
     refused.rest->reply(200, ok(R"({"id":"1","side":"sell","type":"market","size":null})"));
     EXPECT_EQ(failure_of(refused.adapter->query_order(btc_usdt, "1")),
-              ExchangeError::deserialization("invalid type: null, expected a string"));
+              model::ExchangeError::deserialization("invalid type: null, expected a string"));
 }
 
 }  // namespace kucoin_orders_test

@@ -23,7 +23,7 @@ TEST(KucoinRobustness, EveryProperPrefixOfAStreamTextFails) {
         for (size_t length = 0; length < text.size(); ++length) {
             auto decoded = kucoin_decode_message(text.substr(0, length), symbols, watch_all);
             ASSERT_FALSE(decoded.has_value()) << text.substr(0, length);
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
             EXPECT_FALSE(kucoin_scan_hot_message(text.substr(0, length), symbols));
         }
     }
@@ -34,11 +34,11 @@ struct Reader {
     std::string_view name;
     MarketKind market;
     std::string body;
-    std::function<std::optional<ExchangeError>(KucoinAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(KucoinAdapter&)> call;
 };
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -71,7 +71,7 @@ std::vector<Reader> readers() {
 }
 
 // No error text may show what signs or opens the account.
-void expect_no_secret(const ExchangeError& error) {
+void expect_no_secret(const model::ExchangeError& error) {
     const std::string text = error.to_string();
     for (std::string_view secret : {api_key, api_secret, passphrase, std::string_view("gik8VzKr7vE8csWPvqxvtgtjkdQQy7j40XHST55Kr6E=")})
         EXPECT_EQ(text.find(secret), std::string::npos) << text;
@@ -84,7 +84,7 @@ TEST(KucoinRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, reader.body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
             expect_no_secret(*error);
         }
         ScriptedKucoin whole(reader.market);
@@ -102,7 +102,7 @@ TEST(KucoinRobustness, DataOfTheWrongKindFailsAsUnreadable) {
             venue.rest->reply(200, ok(data));
             const auto error = reader.call(*venue.adapter);
             if (error) {
-                EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << data;
+                EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << data;
                 expect_no_secret(*error);
             }
         }
@@ -123,7 +123,7 @@ TEST(KucoinRobustness, DataOfTheWrongKindFailsAsUnreadable) {
                                      R"(","subject":"funding.rate","data":)" + data + "}";
             auto decoded = kucoin_decode_message(text, symbols, watch_all);
             if (!decoded) {
-                EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
+                EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
     }
@@ -146,14 +146,14 @@ TEST(KucoinRobustness, AHugeBodyAndDeepNestingAreRefusedOrReadWhole) {
     {
         ScriptedKucoin venue;
         venue.rest->reply(200, body.substr(0, body.size() - 2));
-        EXPECT_TRUE(failure_of(venue.adapter->candles(btc_usdt, "1m", 1)).is<ExchangeError::Deserialization>());
+        EXPECT_TRUE(failure_of(venue.adapter->candles(btc_usdt, "1m", 1)).is<model::ExchangeError::Deserialization>());
     }
     for (size_t depth : {size_t{200}, size_t{100'000}}) {
         const std::string nested = std::string(depth, '[') + std::string(depth, ']');
         ScriptedKucoin venue;
         venue.rest->reply(200, ok(nested));
-        const ExchangeError error = failure_of(venue.adapter->balances());
-        ASSERT_TRUE(error.is<ExchangeError::Deserialization>());
+        const model::ExchangeError error = failure_of(venue.adapter->balances());
+        ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>());
         EXPECT_TRUE(error.to_string().find("recursion limit exceeded") != std::string::npos) << error.to_string();
         const std::string message = R"({"type":"message","topic":"/market/match:A-B","data":)" + nested + "}";
         auto decoded = kucoin_decode_message(message, SymbolMap{}, {});

@@ -79,18 +79,18 @@ TEST(KucoinSigning, TheTimestampIsTheClockAtEachRequest) {
 TEST(KucoinSigning, MissingCredentialsOrPassphraseAndUnservedMarketsSendNothing) {
     ScriptedKucoin none(config_for(MarketKind::Spot), std::nullopt);
     EXPECT_EQ(failure_of(kucoin_signed_request(*none.adapter, net::HttpMethod::Get, "/api/v1/accounts", "", "")),
-              ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+              model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
     ScriptedKucoin no_passphrase(config_for(MarketKind::Spot),
                                  Credentials(SecretString(api_key), SecretString(api_secret)));
     const auto refused = kucoin_signed_request(*no_passphrase.adapter, net::HttpMethod::Get, "/api/v1/accounts", "", "");
-    EXPECT_EQ(failure_of(refused), ExchangeError::invalid_credentials("KuCoin requires a passphrase"));
+    EXPECT_EQ(failure_of(refused), model::ExchangeError::invalid_credentials("KuCoin requires a passphrase"));
     EXPECT_EQ(refused.error().to_string(), "invalid credentials: KuCoin requires a passphrase");
     for (MarketKind market : {MarketKind::Margin, MarketKind::CoinMFutures}) {
         ScriptedKucoin unserved(market);
         const auto error = failure_of(kucoin_public_request(*unserved.adapter, "/api/v1/market/stats", "symbol=BTC-USDT"));
-        ASSERT_TRUE(error.is<ExchangeError::Exchange>());
-        EXPECT_EQ(error.get_if<ExchangeError::Exchange>()->code, "unsupported");
-        EXPECT_TRUE(error.get_if<ExchangeError::Exchange>()->message.starts_with("KuCoin: ")) << error.to_string();
+        ASSERT_TRUE(error.is<model::ExchangeError::Exchange>());
+        EXPECT_EQ(error.get_if<model::ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_TRUE(error.get_if<model::ExchangeError::Exchange>()->message.starts_with("KuCoin: ")) << error.to_string();
         EXPECT_EQ(failure_of(kucoin_signed_request(*unserved.adapter, net::HttpMethod::Get, "/x", "", "")), error);
         EXPECT_TRUE(unserved.rest->sent.empty());
     }
@@ -112,17 +112,17 @@ TEST(KucoinSigning, PublicRequestsAreUnsignedGetsWithTheMarkAlwaysWritten) {
 TEST(KucoinSigning, RateLimitsTakeTheReplysRetryAfterAndTransportFailuresPassUnchanged) {
     ScriptedKucoin venue;
     const std::string limited = R"({"code":"429000","msg":"Too Many Requests"})";
-    venue.rest->reply(429, limited, {{"Retry-After", "2"}}).reply(429, limited).fail(ExchangeError::timeout());
+    venue.rest->reply(429, limited, {{"Retry-After", "2"}}).reply(429, limited).fail(model::ExchangeError::timeout());
     EXPECT_EQ(failure_of(kucoin_public_request(*venue.adapter, "/api/v1/market/stats", "")),
-              ExchangeError::rate_limited(net::Duration::from_secs(2)));
+              model::ExchangeError::rate_limited(net::Duration::from_secs(2)));
     EXPECT_EQ(failure_of(kucoin_signed_request(*venue.adapter, net::HttpMethod::Post, "/api/v1/orders", "", "{}")),
-              ExchangeError::rate_limited());
-    EXPECT_EQ(failure_of(kucoin_public_request(*venue.adapter, "/api/v1/market/stats", "")), ExchangeError::timeout());
+              model::ExchangeError::rate_limited());
+    EXPECT_EQ(failure_of(kucoin_public_request(*venue.adapter, "/api/v1/market/stats", "")), model::ExchangeError::timeout());
 }
 
 struct EnvelopeCase {
     std::string body;
-    std::expected<model::BufferedValue, ExchangeError> expected;
+    std::expected<model::BufferedValue, model::ExchangeError> expected;
 };
 
 class KucoinEnvelope : public ::testing::TestWithParam<EnvelopeCase> {};
@@ -132,8 +132,8 @@ TEST_P(KucoinEnvelope, MapsTheCodeWhateverTheStatus) {
     EXPECT_EQ(kucoin_read_envelope(c.body), c.expected) << c.body;
 }
 
-std::unexpected<ExchangeError> fails(ExchangeError error) { return std::unexpected(std::move(error)); }
-std::unexpected<ExchangeError> unreadable(std::string text) { return fails(ExchangeError::deserialization(std::move(text))); }
+std::unexpected<model::ExchangeError> fails(model::ExchangeError error) { return std::unexpected(std::move(error)); }
+std::unexpected<model::ExchangeError> unreadable(std::string text) { return fails(model::ExchangeError::deserialization(std::move(text))); }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, KucoinEnvelope,
@@ -141,22 +141,22 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{R"({"code":"200000","data":"x"})", model::BufferedValue::text("x")},
         EnvelopeCase{R"({"code":"200000"})", model::BufferedValue{}},
         EnvelopeCase{R"( {"msg":"","code":"200000","extra":{"code":1},"data":[]} )", model::BufferedValue::list({})},
-        EnvelopeCase{R"({"code":"429000","msg":"slow down"})", fails(ExchangeError::rate_limited())},
+        EnvelopeCase{R"({"code":"429000","msg":"slow down"})", fails(model::ExchangeError::rate_limited())},
         EnvelopeCase{R"({"code":"400003","msg":"KC-API-KEY not exists"})",
-                     fails(ExchangeError::authentication_failed("KC-API-KEY not exists"))},
-        EnvelopeCase{R"({"code":"400004"})", fails(ExchangeError::authentication_failed(""))},
+                     fails(model::ExchangeError::authentication_failed("KC-API-KEY not exists"))},
+        EnvelopeCase{R"({"code":"400004"})", fails(model::ExchangeError::authentication_failed(""))},
         EnvelopeCase{R"({"code":"400005","msg":"Invalid KC-API-SIGN"})",
-                     fails(ExchangeError::authentication_failed("Invalid KC-API-SIGN"))},
-        EnvelopeCase{R"({"code":"400006","msg":"a"})", fails(ExchangeError::authentication_failed("a"))},
-        EnvelopeCase{R"({"code":"400007","msg":"b"})", fails(ExchangeError::authentication_failed("b"))},
-        EnvelopeCase{R"({"code":"200004","msg":"Balance insufficient!"})", fails(ExchangeError::insufficient_balance())},
-        EnvelopeCase{R"({"code":"400100","msg":"x"})", fails(ExchangeError::insufficient_balance())},
-        EnvelopeCase{R"({"code":"400600","msg":"order not exist"})", fails(ExchangeError::not_found("order not exist"))},
-        EnvelopeCase{R"({"code":"404000","msg":"Url Not Found"})", fails(ExchangeError::not_found("Url Not Found"))},
-        EnvelopeCase{R"({"code":"2000000","msg":"close"})", fails(ExchangeError::exchange("2000000", "close"))},
+                     fails(model::ExchangeError::authentication_failed("Invalid KC-API-SIGN"))},
+        EnvelopeCase{R"({"code":"400006","msg":"a"})", fails(model::ExchangeError::authentication_failed("a"))},
+        EnvelopeCase{R"({"code":"400007","msg":"b"})", fails(model::ExchangeError::authentication_failed("b"))},
+        EnvelopeCase{R"({"code":"200004","msg":"Balance insufficient!"})", fails(model::ExchangeError::insufficient_balance())},
+        EnvelopeCase{R"({"code":"400100","msg":"x"})", fails(model::ExchangeError::insufficient_balance())},
+        EnvelopeCase{R"({"code":"400600","msg":"order not exist"})", fails(model::ExchangeError::not_found("order not exist"))},
+        EnvelopeCase{R"({"code":"404000","msg":"Url Not Found"})", fails(model::ExchangeError::not_found("Url Not Found"))},
+        EnvelopeCase{R"({"code":"2000000","msg":"close"})", fails(model::ExchangeError::exchange("2000000", "close"))},
         EnvelopeCase{R"({"code":"400760","msg":"order price too high"})",
-                     fails(ExchangeError::exchange("400760", "order price too high"))},
-        EnvelopeCase{R"({"code":"","msg":""})", fails(ExchangeError::exchange("", ""))},
+                     fails(model::ExchangeError::exchange("400760", "order price too high"))},
+        EnvelopeCase{R"({"code":"","msg":""})", fails(model::ExchangeError::exchange("", ""))},
         EnvelopeCase{R"({"code":200000,"data":1})",
                      unreadable("invalid type: integer `200000`, expected a string at line 1 column 14")},
         EnvelopeCase{R"({"code":"200000","msg":null})",

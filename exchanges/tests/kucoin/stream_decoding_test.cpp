@@ -21,7 +21,7 @@ const SymbolMap& symbols() {
     return map;
 }
 
-using Decoded = std::expected<std::optional<Event>, ExchangeError>;
+using Decoded = std::expected<std::optional<Event>, model::ExchangeError>;
 const Decoded nothing_decoded{std::optional<Event>{}};
 Decoded decoded(Event event) { return std::optional<Event>(std::move(event)); }
 
@@ -192,8 +192,8 @@ TEST(KucoinDecoding, RequiredFieldsFailTheMessageWithTheirTexts) {
     for (const auto& [text, error] : cases) {
         auto decoded = decode(text);
         ASSERT_FALSE(decoded) << text;
-        ASSERT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
-        EXPECT_TRUE(decoded.error().get_if<ExchangeError::Deserialization>()->text.starts_with(error))
+        ASSERT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
+        EXPECT_TRUE(decoded.error().get_if<model::ExchangeError::Deserialization>()->text.starts_with(error))
             << text << " gave " << decoded.error().to_string();
     }
 }

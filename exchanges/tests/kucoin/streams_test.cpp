@@ -101,16 +101,16 @@ TEST_F(KucoinStreams, MarketTextsStayInsideTheTopic) {
 
 TEST_F(KucoinStreams, RefusalsAndFailuresRememberNothing) {
     ScriptedKucoin bare(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     ScriptedKucoin margin(MarketKind::Margin);
-    EXPECT_TRUE(failure_of(margin.adapter->subscribe_ticker(btc_usdt)).is<ExchangeError::Exchange>());
+    EXPECT_TRUE(failure_of(margin.adapter->subscribe_ticker(btc_usdt)).is<model::ExchangeError::Exchange>());
     EXPECT_TRUE(margin.streams->urls.empty());
 
-    venue_.streams->fail_connect = ExchangeError::network("unreachable");
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    venue_.streams->fail_connect = model::ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::network("unreachable")));
     venue_.streams->fail_connect.reset();
     venue_.streams->next.refuse_send = 0;
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(KucoinAdapterAccess::subscriptions(adapter()).empty());
     EXPECT_TRUE(KucoinAdapterAccess::venue_symbols(adapter()).empty());
 }
@@ -135,7 +135,7 @@ TEST_F(KucoinStreams, APollDecodesInOrderAndRepairsADroppedStreamAfterTheEvents)
     EXPECT_EQ(latest().url, "wss://spot.stream.test/");
 
     latest().end();
-    venue_.streams->fail_connect = ExchangeError::network("refused");
+    venue_.streams->fail_connect = model::ExchangeError::network("refused");
     EXPECT_EQ(adapter().poll_events(), std::vector<Event>{disconnected});
     EXPECT_FALSE(KucoinAdapterAccess::public_connected(adapter()));
 }
@@ -166,7 +166,7 @@ TEST_F(KucoinStreams, TheFirstLevel2ChangeBringsTheBookAndCoveredChangesAreDropp
     push(spot_match);
     latest().end();
     ASSERT_EQ(adapter().poll_events().size(), 3u);
-    venue_.rest->fail(ExchangeError::timeout());
+    venue_.rest->fail(model::ExchangeError::timeout());
     push(spot_level2);
     EXPECT_TRUE(adapter().poll_events().empty());
     ASSERT_EQ(venue_.rest->sent.size(), 2u);
@@ -249,10 +249,10 @@ TEST_F(KucoinFuturesStreams, TheFuturesPrivateTopicsAndAFinalFailedRestart) {
 
 TEST(KucoinPrivateOpening, ItsRefusalsComeInOrder) {
     ScriptedKucoin margin(MarketKind::Margin);
-    EXPECT_TRUE(failure_of(KucoinAdapterAccess::open_private(*margin.adapter)).is<ExchangeError::Exchange>());
+    EXPECT_TRUE(failure_of(KucoinAdapterAccess::open_private(*margin.adapter)).is<model::ExchangeError::Exchange>());
     ScriptedKucoin without(config_for(MarketKind::Spot), std::nullopt);
     EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*without.adapter)),
-              ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+              model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
     EXPECT_TRUE(margin.rest->sent.empty());
     EXPECT_TRUE(without.rest->sent.empty());
 
@@ -263,25 +263,25 @@ TEST(KucoinPrivateOpening, ItsRefusalsComeInOrder) {
         .reply(200, ok(R"({"token":"t","token":"u"})"))
         .reply(200, R"({"code":"400003","msg":"KC-API-KEY not exists"})");
     EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
-              ExchangeError::not_found("bullet-private returned no instance server"));
+              model::ExchangeError::not_found("bullet-private returned no instance server"));
     EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
-              ExchangeError::deserialization("missing field `token`"));
+              model::ExchangeError::deserialization("missing field `token`"));
     EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
-              ExchangeError::deserialization("missing field `endpoint`"));
+              model::ExchangeError::deserialization("missing field `endpoint`"));
     EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
-              ExchangeError::deserialization("duplicate field `token`"));
+              model::ExchangeError::deserialization("duplicate field `token`"));
     EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*venue.adapter)),
-              ExchangeError::authentication_failed("KC-API-KEY not exists"));
+              model::ExchangeError::authentication_failed("KC-API-KEY not exists"));
     EXPECT_TRUE(venue.streams->urls.empty());
 
     ScriptedKucoin no_connector(config_for(MarketKind::Spot), test_credentials(), false);
     no_connector.rest->reply(200, bullet_reply);
-    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*no_connector.adapter)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*no_connector.adapter)), model::ExchangeError::not_connected());
 
     ScriptedKucoin refused_send;
     refused_send.streams->next.refuse_send = 1;
     refused_send.rest->reply(200, bullet_reply);
-    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*refused_send.adapter)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(KucoinAdapterAccess::open_private(*refused_send.adapter)), model::ExchangeError::not_connected());
     EXPECT_TRUE(refused_send.streams->connections.at(0)->released);
     EXPECT_FALSE(KucoinAdapterAccess::private_connected(*refused_send.adapter));
 }

@@ -31,20 +31,20 @@ TEST(OkxBalances, AmountsReadLenientlyAndNothingIsDropped) {
 }
 
 TEST(OkxBalances, Failures) {
-    const std::pair<std::string_view, ExchangeError> cases[] = {
-        {"[]", ExchangeError::not_found("no balance account")},
-        {R"([{"details":[]},{}])", ExchangeError::deserialization("missing field `details`")},
-        {R"([{"details":[{"availBal":"1"}]}])", ExchangeError::deserialization("missing field `ccy`")},
+    const std::pair<std::string_view, model::ExchangeError> cases[] = {
+        {"[]", model::ExchangeError::not_found("no balance account")},
+        {R"([{"details":[]},{}])", model::ExchangeError::deserialization("missing field `details`")},
+        {R"([{"details":[{"availBal":"1"}]}])", model::ExchangeError::deserialization("missing field `ccy`")},
         {R"([{"details":[{"ccy":"BTC","availBal":12}]}])",
-         ExchangeError::deserialization("invalid type: integer `12`, expected a string")},
-        {R"([{"details":{}}])", ExchangeError::deserialization("invalid type: map, expected a sequence")},
-        {R"([{"details":[],"details":[]}])", ExchangeError::deserialization("duplicate field `details`")},
-        {R"([[]])", ExchangeError::deserialization("invalid length 0, expected struct RawBalance with 1 element")},
-        {R"([[[],1]])", ExchangeError::deserialization("invalid length 2, expected fewer elements in array")},
-        {R"([{"details":[[]]}])", ExchangeError::deserialization("invalid length 0, expected struct CoinDetail with 3 elements")},
-        {R"([{"details":[["A","1","2","3"]]}])", ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
-        {R"(["x"])", ExchangeError::deserialization("invalid type: string \"x\", expected struct RawBalance")},
-        {"null", ExchangeError::deserialization("invalid type: null, expected a sequence")},
+         model::ExchangeError::deserialization("invalid type: integer `12`, expected a string")},
+        {R"([{"details":{}}])", model::ExchangeError::deserialization("invalid type: map, expected a sequence")},
+        {R"([{"details":[],"details":[]}])", model::ExchangeError::deserialization("duplicate field `details`")},
+        {R"([[]])", model::ExchangeError::deserialization("invalid length 0, expected struct RawBalance with 1 element")},
+        {R"([[[],1]])", model::ExchangeError::deserialization("invalid length 2, expected fewer elements in array")},
+        {R"([{"details":[[]]}])", model::ExchangeError::deserialization("invalid length 0, expected struct CoinDetail with 3 elements")},
+        {R"([{"details":[["A","1","2","3"]]}])", model::ExchangeError::deserialization("invalid length 4, expected fewer elements in array")},
+        {R"(["x"])", model::ExchangeError::deserialization("invalid type: string \"x\", expected struct RawBalance")},
+        {"null", model::ExchangeError::deserialization("invalid type: null, expected a sequence")},
     };
     for (const auto& [data, expected] : cases) {
         ScriptedOkx venue;
@@ -59,7 +59,7 @@ TEST(OkxBalances, Failures) {
 
 TEST(OkxBalances, WithoutAPassphraseNothingIsSent) {
     ScriptedOkx venue(config_for(MarketKind::Spot), credentials_without_passphrase());
-    EXPECT_EQ(failure_of(venue.adapter->balances()), ExchangeError::invalid_credentials("OKX requires a passphrase"));
+    EXPECT_EQ(failure_of(venue.adapter->balances()), model::ExchangeError::invalid_credentials("OKX requires a passphrase"));
     EXPECT_TRUE(venue.rest->sent.empty());
 }
 

@@ -38,7 +38,7 @@ struct OkxAdapterAccess {
         a.private_conn_ = std::move(connection);
         a.private_active_ = true;
     }
-    static std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> open_private(const OkxAdapter& a) {
+    static std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> open_private(const OkxAdapter& a) {
         return a.open_private();
     }
     static bool private_connected(const OkxAdapter& a) { return a.private_conn_ != nullptr; }

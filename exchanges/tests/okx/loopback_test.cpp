@@ -123,7 +123,7 @@ TEST_F(OkxLoopback, ARateLimitedReplyTakesItsDelayFromTheHeader) {
     venue_.route("POST", "/api/v5/trade/cancel-order",
                  net::testing::ScriptedReply{}.with_status(429, "Too Many Requests").with_header("Retry-After", "2").with_body(
                      R"({"code":"50011","msg":"Too Many Requests","data":[]})"));
-    EXPECT_EQ(okx->cancel_order(btc_usdt, "1"), std::unexpected(ExchangeError::rate_limited(net::Duration::from_secs(2))));
+    EXPECT_EQ(okx->cancel_order(btc_usdt, "1"), std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_secs(2))));
 }
 
 TEST_F(OkxLoopback, RefusalsSendNothing) {

@@ -28,19 +28,19 @@ TEST(OkxTicker, ReadsTheFirstRowForTheCallersMarket) {
 TEST(OkxTicker, Failures) {
     struct Case {
         std::string data;
-        ExchangeError expected;
+        model::ExchangeError expected;
     };
     const Case cases[] = {
-        {"[]", ExchangeError::not_found("no ticker for BTC/USDT")},
-        {R"([{"last":"1","bidPx":"2","askPx":"3"}])", ExchangeError::deserialization("missing field `vol24h`")},
+        {"[]", model::ExchangeError::not_found("no ticker for BTC/USDT")},
+        {R"([{"last":"1","bidPx":"2","askPx":"3"}])", model::ExchangeError::deserialization("missing field `vol24h`")},
         {R"([{"last":"1","bidPx":"","askPx":"3","vol24h":"4"}])", failure_of(parse_decimal(""))},
         {R"([{"last":1,"bidPx":"2","askPx":"3","vol24h":"4"}])",
-         ExchangeError::deserialization("invalid type: integer `1`, expected a string")},
-        {R"([{"last":"1","last":"1"}])", ExchangeError::deserialization("duplicate field `last`")},
-        {R"([["1","2","3"]])", ExchangeError::deserialization("invalid length 3, expected struct RawTicker with 5 elements")},
-        {R"([["1","2","3","4","5","6"]])", ExchangeError::deserialization("invalid length 6, expected fewer elements in array")},
-        {R"(["x"])", ExchangeError::deserialization("invalid type: string \"x\", expected struct RawTicker")},
-        {"null", ExchangeError::deserialization("invalid type: null, expected a sequence")},
+         model::ExchangeError::deserialization("invalid type: integer `1`, expected a string")},
+        {R"([{"last":"1","last":"1"}])", model::ExchangeError::deserialization("duplicate field `last`")},
+        {R"([["1","2","3"]])", model::ExchangeError::deserialization("invalid length 3, expected struct RawTicker with 5 elements")},
+        {R"([["1","2","3","4","5","6"]])", model::ExchangeError::deserialization("invalid length 6, expected fewer elements in array")},
+        {R"(["x"])", model::ExchangeError::deserialization("invalid type: string \"x\", expected struct RawTicker")},
+        {"null", model::ExchangeError::deserialization("invalid type: null, expected a sequence")},
     };
     for (const Case& c : cases) {
         ScriptedOkx venue;
@@ -49,7 +49,7 @@ TEST(OkxTicker, Failures) {
     }
     ScriptedOkx no_data;
     no_data.rest->reply(200, R"({"code":"0"})");
-    EXPECT_EQ(failure_of(no_data.adapter->ticker(btc_usdt)), ExchangeError::deserialization("invalid type: null, expected a sequence"));
+    EXPECT_EQ(failure_of(no_data.adapter->ticker(btc_usdt)), model::ExchangeError::deserialization("invalid type: null, expected a sequence"));
 }
 
 TEST(OkxBook, ReadsTheFirstRowsLevelsAndTime) {
@@ -81,8 +81,8 @@ TEST(OkxBook, LaterRowsAreReadButTheirLevelsNever) {
         .reply_data(R"([{"bids":[["1","2"]],"asks":[]},{"bids":[]}])")
         .reply_data("[]");
     EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5)->bids, (std::vector<BookLevel>{{dec("1"), dec("2")}}));
-    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)), ExchangeError::deserialization("missing field `asks`"));
-    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)), ExchangeError::not_found("no book for BTC/USDT"));
+    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)), model::ExchangeError::deserialization("missing field `asks`"));
+    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)), model::ExchangeError::not_found("no book for BTC/USDT"));
     EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)).to_string(), "network error: script ran out of replies");
 }
 
@@ -104,7 +104,7 @@ TEST(OkxBook, RowFailures) {
             EXPECT_TRUE(book) << data;
             continue;
         }
-        EXPECT_EQ(failure_of(book), ExchangeError::deserialization(std::string(text))) << data;
+        EXPECT_EQ(failure_of(book), model::ExchangeError::deserialization(std::string(text))) << data;
     }
 }
 
@@ -112,9 +112,9 @@ TEST(OkxLevels, ReadPriceThenQuantityAndIgnoreTheRest) {
     EXPECT_EQ(okx_parse_levels(std::vector<TextRow>{{"410.5", "0.25", "0", "3"}, {" 1.5 ", "2e-3"}, {"0", "0"}}),
               (std::vector<BookLevel>{{dec("410.5"), dec("0.25")}, {dec("1.5"), dec("0.002")}, {dec("0"), dec("0")}}));
     EXPECT_TRUE(okx_parse_levels({})->empty());
-    EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{}})), ExchangeError::deserialization("level price missing"));
+    EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{}})), model::ExchangeError::deserialization("level price missing"));
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"410.5"}})),
-              ExchangeError::deserialization("level quantity missing"));
+              model::ExchangeError::deserialization("level quantity missing"));
     // A lone unreadable price reports the price.
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"abc"}})), failure_of(parse_decimal("abc")));
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"1", "x"}, {}})), failure_of(parse_decimal("x")));
@@ -165,7 +165,7 @@ TEST(OkxCandles, TheFirstBadRowFailsTheCall) {
     for (const auto& [data, text] : cases) {
         ScriptedOkx venue;
         venue.reply_data(data);
-        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 2)), ExchangeError::deserialization(std::string(text)))
+        EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 2)), model::ExchangeError::deserialization(std::string(text)))
             << data;
     }
 }
@@ -175,7 +175,7 @@ TEST(OkxMarketData, EnvelopeErrorsPassUnchanged) {
     venue.rest->reply(200, R"({"code":"51001","msg":"Instrument ID does not exist"})")
         .reply(200, R"({"code":"51001","msg":"Instrument ID does not exist"})")
         .reply(200, R"({"code":"51001","msg":"Instrument ID does not exist"})");
-    const ExchangeError invalid = ExchangeError::invalid_symbol("Instrument ID does not exist");
+    const model::ExchangeError invalid = model::ExchangeError::invalid_symbol("Instrument ID does not exist");
     EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), invalid);
     EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)), invalid);
     EXPECT_EQ(failure_of(venue.adapter->candles(btc_usdt, "1m", 5)), invalid);

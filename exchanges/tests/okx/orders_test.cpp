@@ -167,7 +167,7 @@ TEST(OkxPlaceOrder, RefusalsComeInOrderAndSendNothing) {
     // The order checks come before the credential checks.
     ScriptedOkx no_passphrase(spot, credentials_without_passphrase());
     EXPECT_EQ(failure_of(no_passphrase.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))),
-              ExchangeError::invalid_credentials("OKX requires a passphrase"));
+              model::ExchangeError::invalid_credentials("OKX requires a passphrase"));
     EXPECT_TRUE(no_passphrase.rest->sent.empty());
 }
 
@@ -191,15 +191,15 @@ TEST(OkxPlaceOrder, ThePlainReplyDecidesIdAndClientId) {
     EXPECT_EQ(second->id, "9");
     EXPECT_FALSE(second->client_order_id);
 
-    const std::pair<std::string_view, ExchangeError> failures[] = {
-        {"[]", ExchangeError::exchange("empty", "empty order response")},
-        {R"([{"ordId":"9"}])", ExchangeError::order_rejected("", "")},
+    const std::pair<std::string_view, model::ExchangeError> failures[] = {
+        {"[]", model::ExchangeError::exchange("empty", "empty order response")},
+        {R"([{"ordId":"9"}])", model::ExchangeError::order_rejected("", "")},
         {R"([{"sCode":"51008","sMsg":"Order failed. Insufficient balance"}])",
-         ExchangeError::order_rejected("51008", "Order failed. Insufficient balance")},
-        {R"([["9","c","51000","bad"]])", ExchangeError::order_rejected("51000", "bad")},
-        {R"([{"sCode":0}])", ExchangeError::deserialization("invalid type: integer `0`, expected a string")},
-        {R"([["1","2","3","4","5"]])", ExchangeError::deserialization("invalid length 5, expected fewer elements in array")},
-        {"{}", ExchangeError::deserialization("invalid type: map, expected a sequence")},
+         model::ExchangeError::order_rejected("51008", "Order failed. Insufficient balance")},
+        {R"([["9","c","51000","bad"]])", model::ExchangeError::order_rejected("51000", "bad")},
+        {R"([{"sCode":0}])", model::ExchangeError::deserialization("invalid type: integer `0`, expected a string")},
+        {R"([["1","2","3","4","5"]])", model::ExchangeError::deserialization("invalid length 5, expected fewer elements in array")},
+        {"{}", model::ExchangeError::deserialization("invalid type: map, expected a sequence")},
     };
     for (const auto& [data, expected_error] : failures) {
         ScriptedOkx v;
@@ -208,7 +208,7 @@ TEST(OkxPlaceOrder, ThePlainReplyDecidesIdAndClientId) {
     }
     ScriptedOkx refused;
     refused.rest->reply(200, R"({"code":"1","msg":"Operation failed.","data":[{"sCode":"51008","sMsg":"x"}]})");
-    EXPECT_EQ(failure_of(refused.adapter->place_order(limit)), ExchangeError::exchange("1", "Operation failed."));
+    EXPECT_EQ(failure_of(refused.adapter->place_order(limit)), model::ExchangeError::exchange("1", "Operation failed."));
 }
 
 TEST(OkxPlaceOrder, TheTriggerReplyIsReadDirectly) {
@@ -232,10 +232,10 @@ TEST(OkxPlaceOrder, TheTriggerReplyIsReadDirectly) {
     EXPECT_EQ(placed(R"([{"algoId":5,"sCode":0}])")->id, "");
     EXPECT_EQ(placed("[1]")->id, "");
     EXPECT_EQ(failure_of(placed(R"([{"algoId":"5","sCode":"51277","sMsg":"too far"}])")),
-              ExchangeError::order_rejected("51277", "too far"));
-    EXPECT_EQ(failure_of(placed(R"([{"sCode":"","sMsg":7}])")), ExchangeError::order_rejected("", ""));
+              model::ExchangeError::order_rejected("51277", "too far"));
+    EXPECT_EQ(failure_of(placed(R"([{"sCode":"","sMsg":7}])")), model::ExchangeError::order_rejected("", ""));
     for (std::string_view data : {"[]", "null", "{}"})
-        EXPECT_EQ(failure_of(placed(data)), ExchangeError::deserialization("no algo order in the reply")) << data;
+        EXPECT_EQ(failure_of(placed(data)), model::ExchangeError::deserialization("no algo order in the reply")) << data;
 }
 
 TEST(OkxCancelOrder, PostsTheIdsAndReadsTheRowsCode) {
@@ -258,9 +258,9 @@ TEST(OkxCancelOrder, PostsTheIdsAndReadsTheRowsCode) {
         return v.adapter->cancel_order(btc_usdt, "1");
     };
     EXPECT_EQ(cancelled(R"([{"ordId":"1","sCode":"51400","sMsg":"Cancellation failed as the order does not exist."}])"),
-              std::unexpected(ExchangeError::order_rejected("51400", "Cancellation failed as the order does not exist.")));
+              std::unexpected(model::ExchangeError::order_rejected("51400", "Cancellation failed as the order does not exist.")));
     EXPECT_EQ(cancelled(R"([{"sCode":"51401","sMsg":null},{"sCode":"0"}])"),
-              std::unexpected(ExchangeError::order_rejected("51401", "")));
+              std::unexpected(model::ExchangeError::order_rejected("51401", "")));
     for (std::string_view accepted : {"[]", "null", R"([{"ordId":"1"}])", R"([{"sCode":0}])", R"([{"sCode":"0"},{"sCode":"1"}])"})
         EXPECT_TRUE(cancelled(accepted)) << accepted;
 }
@@ -285,7 +285,7 @@ TEST(OkxQueryOrder, ReadsTheFirstRowForTheCallersMarket) {
     expected.price = dec("51000");
     expected.average_price = dec("51858");
     EXPECT_EQ(*found, expected);
-    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "a b&c")), ExchangeError::not_found("order a b&c"));
+    EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "a b&c")), model::ExchangeError::not_found("order a b&c"));
     EXPECT_EQ(venue.rest->sent.at(1).url, "https://rest.okx.test/api/v5/trade/order?instId=BTC-USDT&ordId=a%20b%26c");
 }
 
@@ -311,7 +311,7 @@ TEST(OkxOpenOrders, NameEachMarketFromItsIdOrTheCallersSymbol) {
     EXPECT_EQ((*mine)[0].symbol, btc_usdt);
     EXPECT_EQ((*mine)[1].symbol, btc_usdt);
     EXPECT_EQ(swaps.rest->sent.at(0).url, "https://rest.okx.test/api/v5/trade/orders-pending?instType=SWAP&instId=BTC-USDT-SWAP");
-    EXPECT_EQ(failure_of(swaps.adapter->open_orders(std::nullopt)), ExchangeError::deserialization("unknown side hold"));
+    EXPECT_EQ(failure_of(swaps.adapter->open_orders(std::nullopt)), model::ExchangeError::deserialization("unknown side hold"));
 }
 
 TEST(OkxOrderRows, ConvertStatesTypesSidesAndAmounts) {
@@ -339,10 +339,10 @@ TEST(OkxOrderRows, ConvertStatesTypesSidesAndAmounts) {
     const auto refusal = [](RawOrder r) { return failure_of(okx_order_from_raw(btc_usdt, r)); };
     RawOrder good{"", "1", "", "buy", "market", "live", "1", "x", "-1", "null"};
     EXPECT_TRUE(okx_order_from_raw(btc_usdt, good));
-    EXPECT_EQ(refusal(with(good, [](RawOrder& r) { r.state = "cancelled"; })), ExchangeError::deserialization("unknown state cancelled"));
+    EXPECT_EQ(refusal(with(good, [](RawOrder& r) { r.state = "cancelled"; })), model::ExchangeError::deserialization("unknown state cancelled"));
     EXPECT_EQ(refusal(with(good, [](RawOrder& r) { r.ordType = "conditional"; })),
-              ExchangeError::deserialization("unknown order type conditional"));
-    EXPECT_EQ(refusal(with(good, [](RawOrder& r) { r.side = "BUY"; })), ExchangeError::deserialization("unknown side BUY"));
+              model::ExchangeError::deserialization("unknown order type conditional"));
+    EXPECT_EQ(refusal(with(good, [](RawOrder& r) { r.side = "BUY"; })), model::ExchangeError::deserialization("unknown side BUY"));
     EXPECT_EQ(refusal(with(good, [](RawOrder& r) { r.sz = "many"; })), failure_of(parse_decimal("many")));
 }
 
@@ -361,7 +361,7 @@ TEST(OkxOrderRows, ReadBothFormsWithTheReadersTexts) {
     for (const auto& [data, text] : cases) {
         model::TextReader in(data);
         auto rows = okx_parse_orders(*in.read_buffered());
-        EXPECT_EQ(failure_of(rows), ExchangeError::deserialization(std::string(text))) << data;
+        EXPECT_EQ(failure_of(rows), model::ExchangeError::deserialization(std::string(text))) << data;
     }
     model::TextReader array_form(R"([["BTC-USDT-SWAP","7","c","sell","ioc","filled","2"]])");
     auto rows = okx_parse_orders(*array_form.read_buffered());

@@ -21,7 +21,7 @@ TEST(OkxRobustness, EveryProperPrefixOfAStreamTextFails) {
             const std::string_view prefix = text.substr(0, length);
             auto decoded = okx_decode_message(prefix, symbols, registered);
             ASSERT_FALSE(decoded.has_value()) << prefix;
-            EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>());
+            EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>());
         }
     }
 }
@@ -31,11 +31,11 @@ struct Reader {
     std::string_view name;
     MarketKind market;
     std::string data;
-    std::function<std::optional<ExchangeError>(OkxAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(OkxAdapter&)> call;
 };
 
 template <class T>
-std::optional<ExchangeError> failure(const std::expected<T, ExchangeError>& result) {
+std::optional<model::ExchangeError> failure(const std::expected<T, model::ExchangeError>& result) {
     if (result) return std::nullopt;
     return result.error();
 }
@@ -77,7 +77,7 @@ TEST(OkxRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedOkx whole(config_for(reader.market));
         whole.rest->reply(200, body);
@@ -94,8 +94,8 @@ TEST(OkxRobustness, DataOfTheWrongKindFailsAsUnreadable) {
             venue.reply_data(data);
             const auto error = reader.call(*venue.adapter);
             if (error) {
-                EXPECT_TRUE(error->is<ExchangeError::Deserialization>() || error->is<ExchangeError::NotFound>() ||
-                            error->is<ExchangeError::Exchange>() || error->is<ExchangeError::OrderRejected>())
+                EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>() || error->is<model::ExchangeError::NotFound>() ||
+                            error->is<model::ExchangeError::Exchange>() || error->is<model::ExchangeError::OrderRejected>())
                     << reader.name << " " << data << " " << error->to_string();
             }
         }
@@ -115,7 +115,7 @@ TEST(OkxRobustness, DataOfTheWrongKindFailsAsUnreadable) {
             const DerivativesWatch everything{{"x", DerivativeStream::Liquidation}};
             auto decoded = okx_decode_message(text, symbols, everything);
             if (!decoded) {
-                EXPECT_TRUE(decoded.error().is<ExchangeError::Deserialization>()) << text;
+                EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
     }

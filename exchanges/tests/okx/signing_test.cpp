@@ -91,13 +91,13 @@ TEST(OkxSigning, RefusalsComeInOrderAndSendNothing) {
         return failure_of(data);
     };
     ScriptedOkx none(config_for(MarketKind::Spot), std::nullopt);
-    EXPECT_EQ(refusal(none), ExchangeError::invalid_credentials("signed endpoint requires credentials"));
+    EXPECT_EQ(refusal(none), model::ExchangeError::invalid_credentials("signed endpoint requires credentials"));
     ScriptedOkx no_passphrase(config_for(MarketKind::Spot), credentials_without_passphrase());
-    EXPECT_EQ(refusal(no_passphrase), ExchangeError::invalid_credentials("OKX requires a passphrase"));
+    EXPECT_EQ(refusal(no_passphrase), model::ExchangeError::invalid_credentials("OKX requires a passphrase"));
     EXPECT_EQ(refusal(no_passphrase).to_string(), "invalid credentials: OKX requires a passphrase");
     // As the source factory builds it: present credentials without a passphrase.
     ScriptedOkx factory(config_for(MarketKind::UsdMFutures), Credentials{});
-    EXPECT_EQ(refusal(factory), ExchangeError::invalid_credentials("OKX requires a passphrase"));
+    EXPECT_EQ(refusal(factory), model::ExchangeError::invalid_credentials("OKX requires a passphrase"));
     ScriptedOkx inverse(config_for(MarketKind::CoinMFutures), std::nullopt);
     EXPECT_TRUE(refusal(inverse).to_string().starts_with(
         "exchange error (code unsupported): OKX: coin-margined (inverse) futures is not routed"));
@@ -108,17 +108,17 @@ TEST(OkxSigning, RefusalsComeInOrderAndSendNothing) {
 
 TEST(OkxSigning, TransportFailuresPassUnchanged) {
     ScriptedOkx venue;
-    venue.rest->fail(ExchangeError::timeout()).fail(ExchangeError::network("reset"));
-    EXPECT_EQ(okx_public_request(*venue.adapter, "/api/v5/market/ticker", ""), std::unexpected(ExchangeError::timeout()));
+    venue.rest->fail(model::ExchangeError::timeout()).fail(model::ExchangeError::network("reset"));
+    EXPECT_EQ(okx_public_request(*venue.adapter, "/api/v5/market/ticker", ""), std::unexpected(model::ExchangeError::timeout()));
     EXPECT_EQ(okx_signed_request(*venue.adapter, net::HttpMethod::Post, "/api/v5/trade/order", "", "{}"),
-              std::unexpected(ExchangeError::network("reset")));
+              std::unexpected(model::ExchangeError::network("reset")));
 }
 
 struct EnvelopeCase {
     uint16_t status;
     std::string body;
     net::HeaderList headers;
-    ExchangeError expected;
+    model::ExchangeError expected;
 };
 
 class OkxEnvelopeErrors : public ::testing::TestWithParam<EnvelopeCase> {};
@@ -140,46 +140,46 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, OkxEnvelopeErrors,
     ::testing::Values(
         EnvelopeCase{429, R"({"code":"50011","msg":"Too Many Requests","data":[]})", {{"retry-after", "2"}},
-                     ExchangeError::rate_limited(net::Duration::from_secs(2))},
-        EnvelopeCase{200, R"({"code":"50011","msg":"Too Many Requests"})", {}, ExchangeError::rate_limited()},
+                     model::ExchangeError::rate_limited(net::Duration::from_secs(2))},
+        EnvelopeCase{200, R"({"code":"50011","msg":"Too Many Requests"})", {}, model::ExchangeError::rate_limited()},
         EnvelopeCase{200, R"({"code":"50061","msg":"x"})", {{"retry-after", "0.5"}},
-                     ExchangeError::rate_limited(net::Duration::from_millis(500))},
+                     model::ExchangeError::rate_limited(net::Duration::from_millis(500))},
         EnvelopeCase{401, R"({"code":"50102","msg":"Timestamp request expired"})", {},
-                     ExchangeError::authentication_failed("Timestamp request expired")},
-        EnvelopeCase{401, R"({"code":"50103","msg":"a"})", {}, ExchangeError::authentication_failed("a")},
-        EnvelopeCase{401, R"({"code":"50104","msg":"b"})", {}, ExchangeError::authentication_failed("b")},
-        EnvelopeCase{401, R"({"code":"50113","msg":"Invalid Sign"})", {}, ExchangeError::authentication_failed("Invalid Sign")},
+                     model::ExchangeError::authentication_failed("Timestamp request expired")},
+        EnvelopeCase{401, R"({"code":"50103","msg":"a"})", {}, model::ExchangeError::authentication_failed("a")},
+        EnvelopeCase{401, R"({"code":"50104","msg":"b"})", {}, model::ExchangeError::authentication_failed("b")},
+        EnvelopeCase{401, R"({"code":"50113","msg":"Invalid Sign"})", {}, model::ExchangeError::authentication_failed("Invalid Sign")},
         EnvelopeCase{200, R"({"code":"51008","msg":"Order failed. Insufficient balance"})", {},
-                     ExchangeError::insufficient_balance()},
-        EnvelopeCase{200, R"({"code":"51127","msg":""})", {}, ExchangeError::insufficient_balance()},
-        EnvelopeCase{200, R"({"code":"51131","msg":""})", {}, ExchangeError::insufficient_balance()},
+                     model::ExchangeError::insufficient_balance()},
+        EnvelopeCase{200, R"({"code":"51127","msg":""})", {}, model::ExchangeError::insufficient_balance()},
+        EnvelopeCase{200, R"({"code":"51131","msg":""})", {}, model::ExchangeError::insufficient_balance()},
         EnvelopeCase{200, R"({"code":"51000","msg":"Parameter instId error"})", {},
-                     ExchangeError::invalid_symbol("Parameter instId error")},
+                     model::ExchangeError::invalid_symbol("Parameter instId error")},
         EnvelopeCase{200, R"({"code":"51001","msg":"Instrument ID does not exist"})", {},
-                     ExchangeError::invalid_symbol("Instrument ID does not exist")},
+                     model::ExchangeError::invalid_symbol("Instrument ID does not exist")},
         EnvelopeCase{200, R"({"code":"51603","msg":"Order does not exist"})", {},
-                     ExchangeError::not_found("Order does not exist")},
+                     model::ExchangeError::not_found("Order does not exist")},
         EnvelopeCase{200, R"({"code":"51400","msg":"Cancellation failed","data":[{"sCode":"0"}]})", {},
-                     ExchangeError::exchange("51400", "Cancellation failed")},
-        EnvelopeCase{200, R"({"code":"","msg":"odd"})", {}, ExchangeError::exchange("", "odd")},
-        EnvelopeCase{200, R"({"code":"00","msg":""})", {}, ExchangeError::exchange("00", "")},
+                     model::ExchangeError::exchange("51400", "Cancellation failed")},
+        EnvelopeCase{200, R"({"code":"","msg":"odd"})", {}, model::ExchangeError::exchange("", "odd")},
+        EnvelopeCase{200, R"({"code":"00","msg":""})", {}, model::ExchangeError::exchange("00", "")},
         // The array form: code, then message and data, which may be left out.
-        EnvelopeCase{200, R"(["51001","bad id"])", {}, ExchangeError::invalid_symbol("bad id")},
+        EnvelopeCase{200, R"(["51001","bad id"])", {}, model::ExchangeError::invalid_symbol("bad id")},
         // Not an envelope: by status, the whole body or an excerpt of it.
-        EnvelopeCase{500, html, {}, ExchangeError::exchange("500", html)},
+        EnvelopeCase{500, html, {}, model::ExchangeError::exchange("500", html)},
         EnvelopeCase{200, html, {},
-                     ExchangeError::deserialization("expected value at line 1 column 1 (body: " + html + ")")},
+                     model::ExchangeError::deserialization("expected value at line 1 column 1 (body: " + html + ")")},
         EnvelopeCase{200, R"({"code":0,"msg":""})", {},
-                     ExchangeError::deserialization(
+                     model::ExchangeError::deserialization(
                          R"(invalid type: integer `0`, expected a string at line 1 column 9 (body: {"code":0,"msg":""}))")},
         EnvelopeCase{200, R"({"msg":"no code"})", {},
-                     ExchangeError::deserialization(R"(missing field `code` at line 1 column 17 (body: {"msg":"no code"}))")},
+                     model::ExchangeError::deserialization(R"(missing field `code` at line 1 column 17 (body: {"msg":"no code"}))")},
         EnvelopeCase{200, R"({"code":"0","code":"0"})", {},
-                     ExchangeError::deserialization(
+                     model::ExchangeError::deserialization(
                          R"(duplicate field `code` at line 1 column 18 (body: {"code":"0","code":"0"}))")},
         EnvelopeCase{200, R"(["0","",[],1])", {},
-                     ExchangeError::deserialization(R"(trailing characters at line 1 column 12 (body: ["0","",[],1]))")},
-        EnvelopeCase{429, R"({"code":"0")", {{"retry-after", "3"}}, ExchangeError::exchange("429", R"({"code":"0")")}));
+                     model::ExchangeError::deserialization(R"(trailing characters at line 1 column 12 (body: ["0","",[],1]))")},
+        EnvelopeCase{429, R"({"code":"0")", {{"retry-after", "3"}}, model::ExchangeError::exchange("429", R"({"code":"0")")}));
 
 TEST(OkxEnvelope, ASuccessHandsBackTheDataWhateverTheStatus) {
     EXPECT_EQ(okx_read_envelope(R"({"code":"0","msg":"ignored","data":[{"a":"1"}],"extra":1})")->as_list().size(), 1u);

@@ -18,7 +18,7 @@ std::vector<Event> decoded(std::string_view text, const DerivativesWatch& deriva
     return events ? std::move(*events) : std::vector<Event>{};
 }
 
-ExchangeError refused(std::string_view text) { return failure_of(okx_decode_message(text, subscribed, {})); }
+model::ExchangeError refused(std::string_view text) { return failure_of(okx_decode_message(text, subscribed, {})); }
 
 TEST(OkxDecoding, TradesTickersAndBooks) {
     EXPECT_EQ(decoded(trades_message),
@@ -91,27 +91,27 @@ TEST(OkxDecoding, TheFirstBadRowLosesTheWholeMessage) {
     const std::string good = R"({"instId":"BTC-USDT","px":"1","sz":"1","side":"buy"})";
     const auto trades = [](std::string rows) { return R"({"arg":{"channel":"trades"},"data":[)" + rows + "]}"; };
     EXPECT_EQ(refused(trades(good + R"(,{"instId":"BTC-USDT","px":"1","sz":"1","side":"SELL"})")),
-              ExchangeError::deserialization("unknown side SELL"));
-    EXPECT_EQ(refused(trades(R"({"px":"1"})")), ExchangeError::deserialization("missing string field instId"));
+              model::ExchangeError::deserialization("unknown side SELL"));
+    EXPECT_EQ(refused(trades(R"({"px":"1"})")), model::ExchangeError::deserialization("missing string field instId"));
     EXPECT_EQ(refused(trades(R"({"instId":"X","px":1,"sz":"1","side":"buy"})")),
-              ExchangeError::deserialization("missing string field px"));
+              model::ExchangeError::deserialization("missing string field px"));
     EXPECT_EQ(refused(trades(R"({"instId":"X","px":"1","side":"buy"})")),
-              ExchangeError::deserialization("missing string field sz"));
-    EXPECT_EQ(refused(trades(R"({"instId":"X","px":"1","sz":"1"})")), ExchangeError::deserialization("missing string field side"));
+              model::ExchangeError::deserialization("missing string field sz"));
+    EXPECT_EQ(refused(trades(R"({"instId":"X","px":"1","sz":"1"})")), model::ExchangeError::deserialization("missing string field side"));
     EXPECT_EQ(refused(trades(R"({"instId":"X","px":"abc","sz":"1","side":"buy"})")),
               failure_of(parse_decimal("abc")));
-    EXPECT_EQ(refused(trades("[1]")), ExchangeError::deserialization("missing string field instId"));
+    EXPECT_EQ(refused(trades("[1]")), model::ExchangeError::deserialization("missing string field instId"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"tickers"},"data":[{"instId":"BTC-USDT","bidPx":"1"}]})"),
-              ExchangeError::deserialization("missing string field last"));
+              model::ExchangeError::deserialization("missing string field last"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":[]}]})"),
-              ExchangeError::deserialization("missing depth levels"));
+              model::ExchangeError::deserialization("missing depth levels"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":[["1"]],"asks":[]}]})"),
-              ExchangeError::deserialization("depth quantity missing"));
+              model::ExchangeError::deserialization("depth quantity missing"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":[[1,"2"]],"asks":[]}]})"),
-              ExchangeError::deserialization("depth price missing"));
+              model::ExchangeError::deserialization("depth price missing"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"data":[{"bids":["1"],"asks":[]}]})"),
-              ExchangeError::deserialization("depth level not an array"));
-    EXPECT_EQ(refused("pong"), ExchangeError::deserialization("expected value at line 1 column 1"));
+              model::ExchangeError::deserialization("depth level not an array"));
+    EXPECT_EQ(refused("pong"), model::ExchangeError::deserialization("expected value at line 1 column 1"));
 }
 
 TEST(OkxDecoding, AcknowledgementsEventsAndOtherChannelsGiveNothing) {
@@ -169,13 +169,13 @@ TEST(OkxDecoding, OrderAndAccountRows) {
     EXPECT_EQ(std::get<model::Order>(events->at(0).value).symbol, btc_usdt);
 
     EXPECT_EQ(refused(R"({"arg":{"channel":"orders"},"data":[{"ordId":"1","side":"buy","ordType":"limit","state":"live"}]})"),
-              ExchangeError::deserialization("missing field `sz`"));
+              model::ExchangeError::deserialization("missing field `sz`"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"orders"},"data":[{"ordId":"1","side":"buy","ordType":"conditional","state":"live","sz":"1"}]})"),
-              ExchangeError::deserialization("unknown order type conditional"));
+              model::ExchangeError::deserialization("unknown order type conditional"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"account"},"data":[{"details":[{"ccy":"BTC","availBal":12}]}]})"),
-              ExchangeError::deserialization("invalid type: integer `12`, expected a string"));
+              model::ExchangeError::deserialization("invalid type: integer `12`, expected a string"));
     EXPECT_EQ(refused(R"({"arg":{"channel":"account"},"data":[7]})"),
-              ExchangeError::deserialization("invalid type: integer `7`, expected struct RawBalance"));
+              model::ExchangeError::deserialization("invalid type: integer `7`, expected struct RawBalance"));
 }
 
 TEST(OkxScan, TheOnePassReadingGivesTheGeneralReadersEventsOrLeavesTheText) {

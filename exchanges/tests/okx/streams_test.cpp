@@ -68,9 +68,9 @@ TEST_F(OkxStreams, ADemoSwapAdapterSubscribesSwapIdsAtTheDemoHost) {
 
 TEST_F(OkxStreams, RefusalsOpenNothing) {
     ScriptedOkx bare(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
-    EXPECT_EQ(bare.adapter->subscribe_order_book(btc_usdt), std::unexpected(ExchangeError::not_connected()));
-    EXPECT_EQ(bare.adapter->subscribe_ticker(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_order_book(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
+    EXPECT_EQ(bare.adapter->subscribe_ticker(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(bare.adapter->poll_events().empty());
 
     ScriptedOkx inverse(config_for(MarketKind::CoinMFutures));
@@ -78,8 +78,8 @@ TEST_F(OkxStreams, RefusalsOpenNothing) {
         "exchange error (code unsupported): OKX: coin-margined (inverse) futures is not routed"));
     EXPECT_TRUE(inverse.streams->urls.empty());
 
-    venue_.streams->fail_connect = ExchangeError::network("unreachable");
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::network("unreachable")));
+    venue_.streams->fail_connect = model::ExchangeError::network("unreachable");
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::network("unreachable")));
     EXPECT_TRUE(OkxAdapterAccess::symbols(adapter()).empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(OkxStreams, RefusalsOpenNothing) {
 // subscribe failed on it. Now an ended connection is replaced and sent what was remembered.
 TEST_F(OkxStreams, AnEndedConnectionIsReplacedBySubscribing) {
     venue_.streams->next.refuse_send = 0;
-    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(adapter().subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(OkxAdapterAccess::subscriptions(adapter()).empty());
     EXPECT_TRUE(OkxAdapterAccess::symbols(adapter()).empty());
     connection(0).open = false;  // the send failed because the worker had ended
@@ -112,7 +112,7 @@ TEST_F(OkxStreams, AfterAFailedRepairTheNextSubscribeSendsEveryRememberedText) {
     subscribe_all(adapter(), btc_usdt);
     push(trades_message);
     latest().end();
-    venue_.streams->fail_connect = ExchangeError::network("refused");
+    venue_.streams->fail_connect = model::ExchangeError::network("refused");
     auto events = adapter().poll_events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
@@ -194,7 +194,7 @@ TEST_F(OkxStreams, AFailedPrivateReopeningIsFinal) {
         EXPECT_EQ(venue.streams->urls.size(), 1u);
     }
     ScriptedOkx unreachable;
-    unreachable.streams->fail_connect = ExchangeError::network("refused");
+    unreachable.streams->fail_connect = model::ExchangeError::network("refused");
     give_private(*unreachable.adapter, {}, true);
     EXPECT_EQ(unreachable.adapter->poll_events(), std::vector<Event>{disconnected});
     EXPECT_TRUE(unreachable.adapter->poll_events().empty());
@@ -209,11 +209,11 @@ TEST(OkxPrivateStream, TheOpeningsRefusalsComeInOrderBeforeAnyConnection) {
     ScriptedOkx inverse(config_for(MarketKind::Margin), std::nullopt);
     EXPECT_TRUE(refusal(inverse).to_string().starts_with("exchange error (code unsupported): OKX: the margin market"));
     ScriptedOkx none(config_for(MarketKind::Spot), std::nullopt);
-    EXPECT_EQ(refusal(none), ExchangeError::invalid_credentials("signed WebSocket requires credentials"));
+    EXPECT_EQ(refusal(none), model::ExchangeError::invalid_credentials("signed WebSocket requires credentials"));
     ScriptedOkx no_passphrase(config_for(MarketKind::Spot), credentials_without_passphrase());
-    EXPECT_EQ(refusal(no_passphrase), ExchangeError::invalid_credentials("OKX requires a passphrase"));
+    EXPECT_EQ(refusal(no_passphrase), model::ExchangeError::invalid_credentials("OKX requires a passphrase"));
     ScriptedOkx no_connector(config_for(MarketKind::Spot), test_credentials(), false);
-    EXPECT_EQ(failure_of(OkxAdapterAccess::open_private(*no_connector.adapter)), ExchangeError::not_connected());
+    EXPECT_EQ(failure_of(OkxAdapterAccess::open_private(*no_connector.adapter)), model::ExchangeError::not_connected());
 }
 
 TEST_F(OkxStreams, LiquidationsFollowTheRegistrationsOnly) {

@@ -16,7 +16,7 @@
 
 namespace tarvex::model {
 
-inline void PrintTo(const ExchangeError& error, std::ostream* os) { *os << "error \"" << error.to_string() << "\""; }
+inline void PrintTo(const model::ExchangeError& error, std::ostream* os) { *os << "error \"" << error.to_string() << "\""; }
 
 inline void PrintTo(const Event& event, std::ostream* os) {
     std::string text;
@@ -43,7 +43,7 @@ inline void PrintTo(const Candle& c, std::ostream* os) {
 
 // Found through the error type, so every result of the venues' operations prints readably.
 template <class T>
-void PrintTo(const std::expected<T, ExchangeError>& result, std::ostream* os) {
+void PrintTo(const std::expected<T, model::ExchangeError>& result, std::ostream* os) {
     if (result) {
         if constexpr (std::is_void_v<T>) {
             *os << "success";

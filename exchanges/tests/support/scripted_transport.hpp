@@ -20,7 +20,7 @@ struct TransportScript {
         results.emplace_back(net::HttpResponse{std::move(headers), std::move(body), status});
         return *this;
     }
-    TransportScript& fail(ExchangeError error) {
+    TransportScript& fail(model::ExchangeError error) {
         results.emplace_back(std::unexpected(std::move(error)));
         return *this;
     }
@@ -37,7 +37,7 @@ public:
 
     net::HttpResult execute(const net::HttpRequest& request) const override {
         script_->sent.push_back(request);
-        if (script_->results.empty()) return std::unexpected(ExchangeError::network("script ran out of replies"));
+        if (script_->results.empty()) return std::unexpected(model::ExchangeError::network("script ran out of replies"));
         net::HttpResult next = std::move(script_->results.front());
         script_->results.pop_front();
         return next;

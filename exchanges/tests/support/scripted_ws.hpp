@@ -33,9 +33,9 @@ public:
     explicit ScriptedConnection(std::shared_ptr<ConnectionScript> script) : script_(std::move(script)) {}
     ~ScriptedConnection() override { script_->released = true; }
 
-    std::expected<void, ExchangeError> send(std::string_view text) override {
+    std::expected<void, model::ExchangeError> send(std::string_view text) override {
         if (script_->refuse_send && *script_->refuse_send == attempts_++) {
-            return std::unexpected(ExchangeError::not_connected());
+            return std::unexpected(model::ExchangeError::not_connected());
         }
         script_->sent.emplace_back(text);
         return {};
@@ -48,7 +48,7 @@ public:
         return item;
     }
     bool is_open() const override { return script_->open && !script_->closed_by_close; }
-    std::expected<void, ExchangeError> close() override {
+    std::expected<void, model::ExchangeError> close() override {
         script_->closed_by_close = true;
         return {};
     }
@@ -62,7 +62,7 @@ private:
 struct ConnectorScript {
     // What each new connection starts as; a copy is made per connect.
     ConnectionScript next;
-    std::optional<ExchangeError> fail_connect;  // every connect fails with it while set
+    std::optional<model::ExchangeError> fail_connect;  // every connect fails with it while set
     std::vector<std::string> urls;              // every connect, failed ones included
     std::vector<std::shared_ptr<ConnectionScript>> connections;  // the ones handed out, in order
 };
@@ -71,7 +71,7 @@ class ScriptedConnector final : public net::WsConnector {
 public:
     explicit ScriptedConnector(std::shared_ptr<ConnectorScript> script) : script_(std::move(script)) {}
 
-    std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> connect(std::string_view url) override {
+    std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> connect(std::string_view url) override {
         script_->urls.emplace_back(url);
         if (script_->fail_connect) return std::unexpected(*script_->fail_connect);
         auto connection = std::make_shared<ConnectionScript>(script_->next);

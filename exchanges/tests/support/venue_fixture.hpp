@@ -24,8 +24,8 @@ inline model::Decimal dec(std::string_view text) { return *model::Decimal::parse
 // The error of a result that must have failed (a timeout, which nothing here produces, when it
 // did not).
 template <class T>
-ExchangeError failure_of(const std::expected<T, ExchangeError>& result) {
-    return result ? ExchangeError::timeout() : result.error();
+model::ExchangeError failure_of(const std::expected<T, model::ExchangeError>& result) {
+    return result ? model::ExchangeError::timeout() : result.error();
 }
 
 }  // namespace tarvex::exchanges::testing

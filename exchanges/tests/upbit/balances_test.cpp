@@ -23,7 +23,7 @@ TEST(UpbitBalances, RowsThatDoNotReadCountAsEmptyAndAReplyThatIsNoListFails) {
               (Balance{"", {}, dec("1.5")}));
     ScriptedUpbit venue;
     venue.reply(R"({"accounts":[]})");
-    EXPECT_EQ(venue.adapter->balances(), std::unexpected(ExchangeError::deserialization("missing accounts")));
+    EXPECT_EQ(venue.adapter->balances(), std::unexpected(model::ExchangeError::deserialization("missing accounts")));
 }
 
 }  // namespace upbit_balances_test

@@ -72,7 +72,7 @@ TEST(UpbitMarketData, AnIntervalWithoutItsOwnWidthIsRefusedAndNothingIsSent) {
     // Hourly candles for these would be taken for 2-hour, 12-hour or 10-minute ones.
     for (std::string_view interval : {"2h", "12h", "10m", "60s", "3600s", "1H", "", "1M", "3d"}) {
         ScriptedUpbit venue;
-        const ExchangeError refused = failure_of(venue.adapter->candles(btc_krw, interval, 200));
+        const model::ExchangeError refused = failure_of(venue.adapter->candles(btc_krw, interval, 200));
         EXPECT_EQ(refused, unmatched_candle_interval("Upbit", interval)) << interval;
         EXPECT_TRUE(venue.rest->sent.empty()) << interval;
     }
@@ -100,8 +100,8 @@ TEST(UpbitMarketData, CandleRowsFailAtTheirFirstFault) {
         {candle_row(1000, "1", "2", "1", "\"nan\"", "1"), "invalid candle: open, high, low, close must all be finite"},
     };
     for (const auto& [text, message] : cases)
-        EXPECT_EQ(upbit_candle_row(row(text)), std::unexpected(ExchangeError::deserialization(message))) << text;
-    EXPECT_EQ(upbit_candle_row(row("[1]")), std::unexpected(ExchangeError::deserialization("candle timestamp missing")));
+        EXPECT_EQ(upbit_candle_row(row(text)), std::unexpected(model::ExchangeError::deserialization(message))) << text;
+    EXPECT_EQ(upbit_candle_row(row("[1]")), std::unexpected(model::ExchangeError::deserialization("candle timestamp missing")));
 }
 
 TEST(UpbitMarketData, ACandleStartsAtItsUtcDateAndTime) {
@@ -122,10 +122,10 @@ TEST(UpbitMarketData, ACandleStartsAtItsUtcDateAndTime) {
 TEST(UpbitMarketData, ACandleReplyThatIsNoListOrHasABadRowFails) {
     ScriptedUpbit venue;
     venue.reply(R"({"candles":[]})");
-    EXPECT_EQ(venue.adapter->candles(btc_krw, "1m", 1), std::unexpected(ExchangeError::deserialization("missing candles")));
+    EXPECT_EQ(venue.adapter->candles(btc_krw, "1m", 1), std::unexpected(model::ExchangeError::deserialization("missing candles")));
     venue.reply("[" + candle_row(1000, "1", "1", "1", "1", "1") + ",{}]");
     EXPECT_EQ(venue.adapter->candles(btc_krw, "1m", 1),
-              std::unexpected(ExchangeError::deserialization("candle timestamp missing")));
+              std::unexpected(model::ExchangeError::deserialization("candle timestamp missing")));
 }
 
 TEST(UpbitMarketData, TheTickerTakesTheTradePriceForLastBidAndAskAndKeepsTheRequestedSymbol) {
@@ -137,12 +137,12 @@ TEST(UpbitMarketData, TheTickerTakesTheTradePriceForLastBidAndAskAndKeepsTheRequ
     venue.reply(R"([{"trade_price":"1.5","acc_trade_volume_24h":"x","trade_timestamp":1.5}])");
     EXPECT_EQ(venue.adapter->ticker(btc_krw), (model::Ticker{btc_krw, dec("1.5"), dec("1.5"), dec("1.5"), {}, 0}));
     venue.reply("[]");
-    EXPECT_EQ(venue.adapter->ticker(btc_krw), std::unexpected(ExchangeError::not_found("no ticker for BTC/KRW")));
+    EXPECT_EQ(venue.adapter->ticker(btc_krw), std::unexpected(model::ExchangeError::not_found("no ticker for BTC/KRW")));
     venue.reply("{}");
-    EXPECT_EQ(venue.adapter->ticker(btc_krw), std::unexpected(ExchangeError::not_found("no ticker for BTC/KRW")));
+    EXPECT_EQ(venue.adapter->ticker(btc_krw), std::unexpected(model::ExchangeError::not_found("no ticker for BTC/KRW")));
     venue.reply(R"([{"acc_trade_volume_24h":1}])");
     EXPECT_EQ(venue.adapter->ticker(btc_krw),
-              std::unexpected(ExchangeError::deserialization("missing field \"trade_price\"")));
+              std::unexpected(model::ExchangeError::deserialization("missing field \"trade_price\"")));
 }
 
 std::string units(size_t count) {
@@ -171,16 +171,16 @@ TEST(UpbitMarketData, TheBookHoldsEveryUnitForAnyDepthInUnitOrder) {
 }
 
 TEST(UpbitMarketData, ABookReplyWithoutItsUnitsFails) {
-    const std::vector<std::pair<std::string, ExchangeError>> cases = {
-        {"[]", ExchangeError::not_found("no book for BTC/KRW")},
-        {"{}", ExchangeError::not_found("no book for BTC/KRW")},
-        {"[{}]", ExchangeError::deserialization("missing orderbook_units")},
-        {"[7]", ExchangeError::deserialization("missing orderbook_units")},
-        {R"([{"orderbook_units":{}}])", ExchangeError::deserialization("missing orderbook_units")},
+    const std::vector<std::pair<std::string, model::ExchangeError>> cases = {
+        {"[]", model::ExchangeError::not_found("no book for BTC/KRW")},
+        {"{}", model::ExchangeError::not_found("no book for BTC/KRW")},
+        {"[{}]", model::ExchangeError::deserialization("missing orderbook_units")},
+        {"[7]", model::ExchangeError::deserialization("missing orderbook_units")},
+        {R"([{"orderbook_units":{}}])", model::ExchangeError::deserialization("missing orderbook_units")},
         {R"([{"orderbook_units":[{"ask_price":1,"bid_price":1,"bid_size":1}]}])",
-         ExchangeError::deserialization("missing field \"ask_size\"")},
+         model::ExchangeError::deserialization("missing field \"ask_size\"")},
         {R"([{"orderbook_units":[{"ask_price":1,"bid_price":true,"bid_size":1,"ask_size":1}]}])",
-         ExchangeError::deserialization("not a number: true")},
+         model::ExchangeError::deserialization("not a number: true")},
     };
     for (const auto& [body, expected] : cases) {
         ScriptedUpbit venue;

@@ -75,7 +75,7 @@ TEST(UpbitOrders, RefusalsComeInTheirOrderAndNothingIsSent) {
     const std::string stop_text =
         "Upbit: trigger (stop) orders are not implemented on this path;                  sending one without its "
         "trigger price would execute immediately                  instead of resting";
-    const ExchangeError stop = ExchangeError::exchange("unsupported", stop_text);
+    const model::ExchangeError stop = model::ExchangeError::exchange("unsupported", stop_text);
     const auto refused = [](std::string_view feature, std::string_view reason) {
         return unsupported_feature("Upbit", feature, reason);
     };
@@ -95,22 +95,22 @@ TEST(UpbitOrders, RefusalsComeInTheirOrderAndNothingIsSent) {
     reduce.time_in_force = TimeInForce::Fok;
     OrderRequest market_fok = request(OrderType::Market, Side::Buy, "1");
     market_fok.time_in_force = TimeInForce::Fok;
-    const std::vector<std::pair<OrderRequest, ExchangeError>> cases = {
+    const std::vector<std::pair<OrderRequest, model::ExchangeError>> cases = {
         {stop_post, stop},
         {stop_market, stop},
-        {zero_post, ExchangeError::invalid_order("quantity must be positive")},
-        {request(OrderType::Limit, Side::Buy, "-1", "1"), ExchangeError::invalid_order("quantity must be positive")},
-        {request(OrderType::Limit, Side::Buy, "1"), ExchangeError::invalid_order("limit order requires a price")},
-        {request(OrderType::Limit, Side::Buy, "1", "0"), ExchangeError::invalid_order("price must be positive")},
+        {zero_post, model::ExchangeError::invalid_order("quantity must be positive")},
+        {request(OrderType::Limit, Side::Buy, "-1", "1"), model::ExchangeError::invalid_order("quantity must be positive")},
+        {request(OrderType::Limit, Side::Buy, "1"), model::ExchangeError::invalid_order("limit order requires a price")},
+        {request(OrderType::Limit, Side::Buy, "1", "0"), model::ExchangeError::invalid_order("price must be positive")},
         {post, refused("post_only", "Upbit's order API carries no post-only flag")},
         {stp, refused("a self-trade-prevention policy", "Upbit's order API carries no STP field")},
         {reduce, refused("reduce_only", "Upbit is spot-only and has no positions to reduce")},
         {market_fok, refused("a FOK time-in-force on a market order", "Upbit accepts time_in_force only on a limit order")},
         {request(OrderType::Market, Side::Buy, "1"),
-         ExchangeError::invalid_order(
+         model::ExchangeError::invalid_order(
              "Upbit: a spot market buy requires a price; the venue spends quantity x price of the quote currency")},
         {request(OrderType::Market, Side::Buy, "1", "0"),
-         ExchangeError::invalid_order("Upbit: the price of a spot market buy must be positive")},
+         model::ExchangeError::invalid_order("Upbit: the price of a spot market buy must be positive")},
     };
     for (const auto& [r, expected] : cases) {
         // Built for futures and without credentials: the order checks still come first.
@@ -131,14 +131,14 @@ TEST(UpbitOrders, OrderRowsTakeTheirDefaultsAndFailOnAnUnknownSideOrState) {
     EXPECT_EQ(status_of("done"), OrderStatus::Filled);
     EXPECT_EQ(status_of("cancel"), OrderStatus::Canceled);
     EXPECT_EQ(parse(R"({"side":"ask","state":"gone"})"),
-              std::unexpected(ExchangeError::deserialization("unknown state \"gone\"")));
-    EXPECT_EQ(parse(R"({"side":"bid","state":""})"), std::unexpected(ExchangeError::deserialization("unknown state \"\"")));
+              std::unexpected(model::ExchangeError::deserialization("unknown state \"gone\"")));
+    EXPECT_EQ(parse(R"({"side":"bid","state":""})"), std::unexpected(model::ExchangeError::deserialization("unknown state \"\"")));
     // The side is checked first.
     EXPECT_EQ(parse(R"({"side":"BID","state":"gone"})"),
-              std::unexpected(ExchangeError::deserialization("unknown side \"BID\"")));
-    EXPECT_EQ(parse("{}"), std::unexpected(ExchangeError::deserialization("unknown side \"\"")));
-    EXPECT_EQ(parse("[]"), std::unexpected(ExchangeError::deserialization("unknown side \"\"")));
-    EXPECT_EQ(parse(R"({"side":"a\"b"})"), std::unexpected(ExchangeError::deserialization(R"(unknown side "a\"b")")));
+              std::unexpected(model::ExchangeError::deserialization("unknown side \"BID\"")));
+    EXPECT_EQ(parse("{}"), std::unexpected(model::ExchangeError::deserialization("unknown side \"\"")));
+    EXPECT_EQ(parse("[]"), std::unexpected(model::ExchangeError::deserialization("unknown side \"\"")));
+    EXPECT_EQ(parse(R"({"side":"a\"b"})"), std::unexpected(model::ExchangeError::deserialization(R"(unknown side "a\"b")")));
 
     Order bare;
     bare.symbol = btc_krw;
@@ -181,10 +181,10 @@ TEST(UpbitOrders, OpenOrdersWithoutAMarketReadEachOrdersOwn) {
     venue.reply("[]");
     EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::vector<Order>{});
     venue.reply(R"({"orders":[]})");
-    EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::unexpected(ExchangeError::deserialization("missing orders")));
+    EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::unexpected(model::ExchangeError::deserialization("missing orders")));
     venue.reply(R"([{"side":"bid"},{"side":"sell"}])");
     EXPECT_EQ(venue.adapter->open_orders(std::nullopt),
-              std::unexpected(ExchangeError::deserialization("unknown side \"sell\"")));
+              std::unexpected(model::ExchangeError::deserialization("unknown side \"sell\"")));
 }
 
 TEST(UpbitOrders, ACancelSucceedsOnAnySuccessfulReplyAndPassesTheVenuesError) {
@@ -194,7 +194,7 @@ TEST(UpbitOrders, ACancelSucceedsOnAnySuccessfulReplyAndPassesTheVenuesError) {
     EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=U");
     EXPECT_FALSE(venue.last_sent().body);
     venue.rest->reply(404, R"({"error":{"name":"order_not_found","message":"no such order"}})");
-    EXPECT_EQ(venue.adapter->cancel_order(btc_krw, "U"), std::unexpected(ExchangeError::not_found("no such order")));
+    EXPECT_EQ(venue.adapter->cancel_order(btc_krw, "U"), std::unexpected(model::ExchangeError::not_found("no such order")));
 }
 
 }  // namespace upbit_orders_test

@@ -12,14 +12,14 @@ using namespace testing;
 
 // The error of a call, or none when it succeeded.
 template <class T>
-std::optional<ExchangeError> error_of(const std::expected<T, ExchangeError>& result) {
-    return result ? std::nullopt : std::optional<ExchangeError>(result.error());
+std::optional<model::ExchangeError> error_of(const std::expected<T, model::ExchangeError>& result) {
+    return result ? std::nullopt : std::optional<model::ExchangeError>(result.error());
 }
 
 struct Reader {
     std::string_view name;
     std::string body;
-    std::function<std::optional<ExchangeError>(UpbitAdapter&)> call;
+    std::function<std::optional<model::ExchangeError>(UpbitAdapter&)> call;
 };
 
 std::vector<Reader> readers() {
@@ -52,7 +52,7 @@ TEST(UpbitRobustness, EveryProperPrefixOfAReplyFailsAsUnreadable) {
             venue.rest->reply(200, reader.body.substr(0, length));
             const auto error = reader.call(*venue.adapter);
             ASSERT_TRUE(error) << reader.name << " " << length;
-            EXPECT_TRUE(error->is<ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
+            EXPECT_TRUE(error->is<model::ExchangeError::Deserialization>()) << reader.name << " " << error->to_string();
         }
         ScriptedUpbit whole;
         whole.rest->reply(200, reader.body);
@@ -112,15 +112,15 @@ TEST(UpbitRobustness, AHugeBodyAndDeepNestingFailInBoundedTime) {
     ScriptedUpbit venue;
     venue.reply(huge);
     EXPECT_EQ(venue.adapter->candles(btc_krw, "1m", 1),
-              std::unexpected(ExchangeError::deserialization("candle timestamp missing")));
+              std::unexpected(model::ExchangeError::deserialization("candle timestamp missing")));
     const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
     ScriptedUpbit nested;
     nested.reply(deep);
-    const ExchangeError error = failure_of(nested.adapter->candles(btc_krw, "1m", 1));
+    const model::ExchangeError error = failure_of(nested.adapter->candles(btc_krw, "1m", 1));
     EXPECT_NE(error.to_string().find("recursion limit exceeded"), std::string::npos) << error.to_string().substr(0, 200);
     ScriptedUpbit nested_error;
     nested_error.rest->reply(400, R"({"error":)" + deep + "}");
-    EXPECT_EQ(nested_error.adapter->balances(), std::unexpected(ExchangeError::exchange("400", "")));
+    EXPECT_EQ(nested_error.adapter->balances(), std::unexpected(model::ExchangeError::exchange("400", "")));
     EXPECT_EQ(upbit_decode_message(std::string(200'000, '{')), std::nullopt);
     EXPECT_EQ(upbit_decode_message(R"({"type":"orderbook","orderbook_units":)" + deep + "}"), std::nullopt);
 }

@@ -105,9 +105,9 @@ TEST(UpbitSigning, AClockNegativeAsASignedNumberCountsAsZero) {
 
 TEST(UpbitSigning, TheMarketIsCheckedBeforeTheCredentialsAndNeitherFailureSendsOrTakesANonce) {
     ScriptedUpbit futures(MarketKind::UsdMFutures, std::nullopt);
-    const ExchangeError refused = failure_of(futures.adapter->balances());
-    ASSERT_TRUE(refused.is<ExchangeError::Exchange>());
-    EXPECT_EQ(refused.get_if<ExchangeError::Exchange>()->code, "unsupported");
+    const model::ExchangeError refused = failure_of(futures.adapter->balances());
+    ASSERT_TRUE(refused.is<model::ExchangeError::Exchange>());
+    EXPECT_EQ(refused.get_if<model::ExchangeError::Exchange>()->code, "unsupported");
     EXPECT_TRUE(refused.to_string().starts_with("exchange error (code unsupported): Upbit: USD-margined (linear) futures"))
         << refused.to_string();
     EXPECT_EQ(failure_of(futures.adapter->ticker(btc_krw)), refused);
@@ -117,7 +117,7 @@ TEST(UpbitSigning, TheMarketIsCheckedBeforeTheCredentialsAndNeitherFailureSendsO
 
     ScriptedUpbit keyless(MarketKind::Spot, std::nullopt);
     EXPECT_EQ(keyless.adapter->balances(),
-              std::unexpected(ExchangeError::invalid_credentials("signed endpoint requires credentials")));
+              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
     EXPECT_TRUE(keyless.rest->sent.empty());
     EXPECT_EQ(UpbitAdapterAccess::last_nonce(*keyless.adapter), 0u);
 }
@@ -127,7 +127,7 @@ struct ErrorCase {
     uint16_t status;
     std::string body;
     Headers headers;
-    ExchangeError expected;
+    model::ExchangeError expected;
 };
 
 std::string error_body(std::string_view name, std::string_view message) {
@@ -137,23 +137,23 @@ std::string error_body(std::string_view name, std::string_view message) {
 TEST(UpbitSigning, ErrorRepliesMapByTheFirstRuleThatHolds) {
     const std::string hangul = "\xec\xa3\xbc\xeb\xac\xb8\xea\xb0\x80\xeb\x8a\xa5";
     const std::vector<ErrorCase> cases = {
-        {"balance by name", 400, error_body("insufficient_funds_bid", "short"), {}, ExchangeError::insufficient_balance()},
+        {"balance by name", 400, error_body("insufficient_funds_bid", "short"), {}, model::ExchangeError::insufficient_balance()},
         {"balance by message", 400, error_body("validation_error", "x " + hangul + " y"), {},
-         ExchangeError::insufficient_balance()},
-        {"balance before 401", 401, error_body("insufficient_funds_ask", "m"), {}, ExchangeError::insufficient_balance()},
-        {"401 without JSON", 401, "<html>", {}, ExchangeError::authentication_failed("")},
-        {"bad key", 400, error_body("invalid_access_key", "no key"), {}, ExchangeError::authentication_failed("no key")},
-        {"jwt", 400, error_body("jwt_verification", "bad token"), {}, ExchangeError::authentication_failed("bad token")},
-        {"429 with delay", 429, "", {{"retry-after", "1.5"}}, ExchangeError::rate_limited(net::Duration::from_millis(1500))},
-        {"too many by name", 400, error_body("too_many_requests", "slow"), {}, ExchangeError::rate_limited()},
-        {"not found", 404, error_body("order_not_found", "gone"), {}, ExchangeError::not_found("gone")},
-        {"market", 400, error_body("invalid_market", "which"), {}, ExchangeError::invalid_symbol("which")},
+         model::ExchangeError::insufficient_balance()},
+        {"balance before 401", 401, error_body("insufficient_funds_ask", "m"), {}, model::ExchangeError::insufficient_balance()},
+        {"401 without JSON", 401, "<html>", {}, model::ExchangeError::authentication_failed("")},
+        {"bad key", 400, error_body("invalid_access_key", "no key"), {}, model::ExchangeError::authentication_failed("no key")},
+        {"jwt", 400, error_body("jwt_verification", "bad token"), {}, model::ExchangeError::authentication_failed("bad token")},
+        {"429 with delay", 429, "", {{"retry-after", "1.5"}}, model::ExchangeError::rate_limited(net::Duration::from_millis(1500))},
+        {"too many by name", 400, error_body("too_many_requests", "slow"), {}, model::ExchangeError::rate_limited()},
+        {"not found", 404, error_body("order_not_found", "gone"), {}, model::ExchangeError::not_found("gone")},
+        {"market", 400, error_body("invalid_market", "which"), {}, model::ExchangeError::invalid_symbol("which")},
         {"other", 400, error_body("under_min_total_bid", "too small"), {},
-         ExchangeError::exchange("under_min_total_bid", "too small")},
-        {"500 without JSON", 500, "oops", {}, ExchangeError::exchange("500", "")},
-        {"case matters", 400, error_body("INSUFFICIENT_FUNDS", "m"), {}, ExchangeError::exchange("INSUFFICIENT_FUNDS", "m")},
-        {"error not an object", 400, R"({"error":"insufficient_funds"})", {}, ExchangeError::exchange("400", "")},
-        {"name not a text", 400, R"({"error":{"name":7,"message":"m"}})", {}, ExchangeError::exchange("400", "m")},
+         model::ExchangeError::exchange("under_min_total_bid", "too small")},
+        {"500 without JSON", 500, "oops", {}, model::ExchangeError::exchange("500", "")},
+        {"case matters", 400, error_body("INSUFFICIENT_FUNDS", "m"), {}, model::ExchangeError::exchange("INSUFFICIENT_FUNDS", "m")},
+        {"error not an object", 400, R"({"error":"insufficient_funds"})", {}, model::ExchangeError::exchange("400", "")},
+        {"name not a text", 400, R"({"error":{"name":7,"message":"m"}})", {}, model::ExchangeError::exchange("400", "m")},
     };
     for (const ErrorCase& c : cases) {
         const net::HttpResponse reply{c.headers, c.body, c.status};
@@ -166,15 +166,15 @@ TEST(UpbitSigning, AnySuccessfulReplyIsItsDocumentAndAnUnreadableOneFails) {
     ASSERT_TRUE(empty_list);
     EXPECT_EQ(*empty_list, model::BufferedValue::list({}));
     EXPECT_TRUE(upbit_error(net::HttpResponse{{}, R"({"error":{"name":"jwt"}})", 201}));
-    const ExchangeError unreadable = failure_of(upbit_error(net::HttpResponse{{}, "", 200}));
-    EXPECT_TRUE(unreadable.is<ExchangeError::Deserialization>()) << unreadable.to_string();
+    const model::ExchangeError unreadable = failure_of(upbit_error(net::HttpResponse{{}, "", 200}));
+    EXPECT_TRUE(unreadable.is<model::ExchangeError::Deserialization>()) << unreadable.to_string();
     EXPECT_EQ(failure_of(upbit_error(net::HttpResponse{{}, "[1,", 200})).to_string().find("(body:"), std::string::npos);
 }
 
 TEST(UpbitSigning, ATransportFailureIsReturnedUnchanged) {
     ScriptedUpbit venue;
-    venue.rest->fail(ExchangeError::timeout());
-    EXPECT_EQ(venue.adapter->balances(), std::unexpected(ExchangeError::timeout()));
+    venue.rest->fail(model::ExchangeError::timeout());
+    EXPECT_EQ(venue.adapter->balances(), std::unexpected(model::ExchangeError::timeout()));
 }
 
 TEST(UpbitSigning, NoErrorTextHoldsTheKeyTheSecretOrAToken) {
@@ -197,12 +197,12 @@ TEST(UpbitSigning, DecimalFieldsReadNumbersAndTextsAlike) {
     EXPECT_EQ(upbit_decimal_field(row, "t"), dec("0.1"));
     // The decimal reader's own failure, unchanged.
     EXPECT_EQ(upbit_decimal_field(row, "bad"), std::unexpected(parse_decimal("abc").error()));
-    EXPECT_EQ(upbit_decimal_field(row, "nil"), std::unexpected(ExchangeError::deserialization("not a number: null")));
-    EXPECT_EQ(upbit_decimal_field(row, "yes"), std::unexpected(ExchangeError::deserialization("not a number: true")));
+    EXPECT_EQ(upbit_decimal_field(row, "nil"), std::unexpected(model::ExchangeError::deserialization("not a number: null")));
+    EXPECT_EQ(upbit_decimal_field(row, "yes"), std::unexpected(model::ExchangeError::deserialization("not a number: true")));
     EXPECT_EQ(upbit_decimal_field(row, "trade_price"),
-              std::unexpected(ExchangeError::deserialization("missing field \"trade_price\"")));
+              std::unexpected(model::ExchangeError::deserialization("missing field \"trade_price\"")));
     EXPECT_EQ(upbit_decimal_field(model::BufferedValue::list({}), "n"),
-              std::unexpected(ExchangeError::deserialization("missing field \"n\"")));
+              std::unexpected(model::ExchangeError::deserialization("missing field \"n\"")));
 }
 
 }  // namespace upbit_signing_test

@@ -50,17 +50,17 @@ TEST(UpbitStreams, TheMarketCodeIsWrittenAsJsonStringContent) {
 
 TEST(UpbitStreams, FailedSubscriptionsRememberNothing) {
     ScriptedUpbit unconnected(MarketKind::Spot, test_credentials(), false);
-    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_krw), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_krw), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(UpbitAdapterAccess::subscriptions(*unconnected.adapter).empty());
 
     ScriptedUpbit refusing;
-    refusing.streams->fail_connect = ExchangeError::network("refused");
-    EXPECT_EQ(refusing.adapter->subscribe_trades(btc_krw), std::unexpected(ExchangeError::network("refused")));
+    refusing.streams->fail_connect = model::ExchangeError::network("refused");
+    EXPECT_EQ(refusing.adapter->subscribe_trades(btc_krw), std::unexpected(model::ExchangeError::network("refused")));
     EXPECT_FALSE(UpbitAdapterAccess::connected(*refusing.adapter));
 
     ScriptedUpbit failing;
     failing.streams->next.refuse_send = 0;
-    EXPECT_EQ(failing.adapter->subscribe_trades(btc_krw), std::unexpected(ExchangeError::not_connected()));
+    EXPECT_EQ(failing.adapter->subscribe_trades(btc_krw), std::unexpected(model::ExchangeError::not_connected()));
     EXPECT_TRUE(UpbitAdapterAccess::subscriptions(*failing.adapter).empty());
     EXPECT_TRUE(UpbitAdapterAccess::connected(*failing.adapter));
 }
@@ -81,7 +81,7 @@ TEST(UpbitStreams, APollDecodesInArrivalOrderAndARepairResendsTheFirstTickets) {
 
     // A receive error ends the draining; what came before it stays, and the repair still runs.
     stream.incoming.emplace_back(std::string(trade_message));
-    stream.incoming.emplace_back(std::unexpected(ExchangeError::network("reset")));
+    stream.incoming.emplace_back(std::unexpected(model::ExchangeError::network("reset")));
     stream.incoming.emplace_back(std::string(trade_message));
     *venue.clock += 5000;
     events = venue.adapter->poll_events();

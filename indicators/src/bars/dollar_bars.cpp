@@ -13,7 +13,7 @@ public:
 
     void push(const IndicatorInput& input, Ring<Bar>& bars) override {
         if (!input.candle) return;
-        const Candle& candle = *input.candle;
+        const model::Candle& candle = *input.candle;
         bar_.fold(candle);
         bar_.volume += candle.volume;
         dollar_sum_ += candle.close * candle.volume;

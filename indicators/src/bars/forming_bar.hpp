@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "tarvex/indicators/bar_builder.hpp"
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 
 namespace tarvex::indicators::bars {
 
@@ -20,7 +20,7 @@ struct FormingBar {
 
     // The first candle opens the bar and restarts its volume; later ones widen it, a NaN
     // extreme ignored. Volume is the kind's to add.
-    void fold(const Candle& candle) {
+    void fold(const model::Candle& candle) {
         if (count == 0) {
             open = candle.open;
             high = candle.high;

@@ -32,7 +32,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double s = c.high + c.low;
         const double r = s == 0.0 ? 0.0 : (c.high - c.low) / s;
         // Each bracket is formed with one rounding.

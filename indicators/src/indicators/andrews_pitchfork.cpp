@@ -18,7 +18,7 @@ public:
         double price = 0.0;
         bool high = false;
     };
-    Ring<Candle> window;
+    Ring<model::Candle> window;
     std::array<Pivot, 3> pivots{};  // oldest first; highs and lows alternate
     size_t pivot_count = 0;
     uint64_t period = 0;
@@ -26,7 +26,7 @@ public:
     NamedOutputs<3> lines{NAMES};
 
     static std::expected<AndrewsPitchfork, IndicatorError> create(uint64_t period) {
-        auto window = make_window<Candle>(period, period + 1);
+        auto window = make_window<model::Candle>(period, period + 1);
         if (!window) return std::unexpected(window.error());
         AndrewsPitchfork kind;
         kind.window = std::move(*window);

@@ -20,7 +20,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite(atr_update(core, c.high, c.low, c.close));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

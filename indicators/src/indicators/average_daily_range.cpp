@@ -31,7 +31,7 @@ public:
     // The day in progress never counts; a candle of another day, later or earlier, closes it.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const int64_t day = calendar_day_key(c.timestamp, utc_offset_minutes);
         if (current_day && *current_day == day) {
             if (c.high > day_high) day_high = c.high;

@@ -15,7 +15,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         seen_candle = true;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite((((c.high + c.open) + c.low) + c.close) * 0.25);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

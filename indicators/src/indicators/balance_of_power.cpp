@@ -15,7 +15,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         seen_candle = true;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite(c.high - c.low == 0.0 ? 0.0 : (c.close - c.open) / (c.high - c.low));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

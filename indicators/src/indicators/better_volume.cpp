@@ -30,7 +30,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double range = c.high - c.low;
         const Bar bar{c.volume, c.volume * range, range > 0.0, c.volume / range};
         bars.push_evicting(bar);

@@ -12,7 +12,7 @@ public:
 
     static std::expected<Camarilla, IndicatorError> create() { return Camarilla{}; }
 
-    static std::array<double, 9> levels_of(const Candle& c) {
+    static std::array<double, 9> levels_of(const model::Candle& c) {
         const double k = 1.1 * (c.high - c.low);
         const double o1 = k / 12, o2 = k / 6, o3 = k * 0.25, o4 = k * 0.5;
         return {typical_pivot(c), c.close + o1, c.close + o2, c.close + o3, c.close + o4,

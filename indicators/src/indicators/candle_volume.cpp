@@ -20,7 +20,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return bar.update(NAMES, c.close - c.open, c.volume);
     }
     IndicatorOutputs outputs() const override { return bar.outputs(); }

@@ -13,7 +13,7 @@ public:
     static std::expected<CentralPivotRange, IndicatorError> create() { return CentralPivotRange{}; }
 
     // The bottom central value is the candle's midpoint; the top one mirrors it around the pivot.
-    static std::array<double, 3> levels_of(const Candle& c) {
+    static std::array<double, 3> levels_of(const model::Candle& c) {
         const double p = typical_pivot(c);
         const double b = midpoint(c.low, c.high);
         const double t = (p + p) - b;

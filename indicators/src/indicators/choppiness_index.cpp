@@ -35,7 +35,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double tr = true_range(std::exchange(previous_close, c.close), c.high, c.low);
         if (window.full()) true_range_sum = true_range_sum - window.pop().true_range;
         window.push({tr, c.high, c.low});

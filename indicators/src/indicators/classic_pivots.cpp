@@ -12,7 +12,7 @@ public:
 
     static std::expected<ClassicPivots, IndicatorError> create() { return ClassicPivots{}; }
 
-    static std::array<double, 7> levels_of(const Candle& c) {
+    static std::array<double, 7> levels_of(const model::Candle& c) {
         const double p = typical_pivot(c), range = c.high - c.low;
         return {p,
                 (p + p) - c.low,

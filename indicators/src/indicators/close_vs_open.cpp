@@ -12,7 +12,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite(c.open == 0.0 ? 0.0 : (c.close - c.open) / c.open);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

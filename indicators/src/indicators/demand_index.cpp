@@ -9,7 +9,7 @@ namespace tarvex::indicators {
 class DemandIndex final : public Indicator {
 public:
     using Params = ParamList<Whole>;  // period
-    std::optional<Candle> previous;
+    std::optional<model::Candle> previous;
     // Never rebuilt; tested against 0 as they read while the window holds no volume or no range.
     WindowSum volumes;
     WindowSum ranges;
@@ -32,9 +32,9 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         volumes.push(c.volume);
-        const std::optional<Candle> before = previous;
+        const std::optional<model::Candle> before = previous;
         previous = c;
         if (!before) return std::nullopt;
         ranges.push(std::fmax(c.high, before->high) - std::fmin(c.low, before->low));

@@ -14,7 +14,7 @@ public:
 
     static std::expected<DemarkPivots, IndicatorError> create() { return DemarkPivots{}; }
 
-    static std::array<double, 3> levels_of(const Candle& c) {
+    static std::array<double, 3> levels_of(const model::Candle& c) {
         const double x = demark_sum(c);
         return {x * 0.25, x * 0.5 - c.low, x * 0.5 - c.high};
     }

@@ -25,8 +25,8 @@ public:
         if (!input.candle) return std::nullopt;
         window.candles.push_evicting(*input.candle);
         if (!window.candles.full()) return std::nullopt;
-        const double upper = highest(window.candles, &Candle::high);
-        const double lower = lowest(window.candles, &Candle::low);
+        const double upper = highest(window.candles, &model::Candle::high);
+        const double lower = lowest(window.candles, &model::Candle::low);
         return publish_if_finite(latest, {upper, midpoint(upper, lower), lower});
     }
     IndicatorOutputs outputs() const override { return latest.view(); }

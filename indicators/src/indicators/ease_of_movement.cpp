@@ -24,7 +24,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double mid = midpoint(c.high, c.low);
         if (!prev_mid) {
             prev_mid = mid;

@@ -11,7 +11,7 @@ namespace tarvex::indicators {
 class ElderSafeZone final : public Indicator {
 public:
     using Params = ParamList<Whole, Real>;  // period, multiplier
-    std::optional<Candle> previous;
+    std::optional<model::Candle> previous;
     WindowSum down_penetrations;  // summed by adding and subtracting only
     WindowSum up_penetrations;
     uint64_t period = 0;
@@ -33,7 +33,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto before = std::exchange(previous, c);
         if (!before) return std::nullopt;
         // A NaN difference counts as no penetration.

@@ -12,7 +12,7 @@ public:
 
     static std::expected<FibonacciPivots, IndicatorError> create() { return FibonacciPivots{}; }
 
-    static std::array<double, 7> levels_of(const Candle& c) {
+    static std::array<double, 7> levels_of(const model::Candle& c) {
         const double p = typical_pivot(c), range = c.high - c.low;
         return {p, 0.382 * range + p, 0.618 * range + p, range + p, p - 0.382 * range, p - 0.618 * range, p - range};
     }

@@ -13,13 +13,13 @@ public:
     NamedOutputs<2> latest{{"upper", "lower"}};
     std::optional<double> upper_level;
     std::optional<double> lower_level;
-    Ring<Candle> window;  // the last 2n + 1 candles
+    Ring<model::Candle> window;  // the last 2n + 1 candles
     uint64_t period = 0;
 
     static std::expected<FractalChaosBands, IndicatorError> create(uint64_t n) {
         if (auto ok = check_period(n); !ok) return std::unexpected(ok.error());
         FractalChaosBands kind;
-        kind.window = Ring<Candle>(2 * n + 1);
+        kind.window = Ring<model::Candle>(2 * n + 1);
         kind.period = n;
         return kind;
     }

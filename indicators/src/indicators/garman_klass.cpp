@@ -19,7 +19,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         // 0.5 ln(h/l)^2 - (2 ln 2 - 1) ln(c/o)^2
-        return window.update(input, [](const Candle& c) {
+        return window.update(input, [](const model::Candle& c) {
             const double range = std::log(c.high / c.low);
             const double body = std::log(c.close / c.open);
             return range * (range * 0.5) + body * (body * (-0.3862943611198906));

@@ -16,7 +16,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         published.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const HeikinAshiBar bar = heikin_ashi_bar(c.open, c.high, c.low, c.close, previous);
         previous = bar;
         return publish_heikin_ashi(published, bar);

@@ -23,7 +23,7 @@ public:
     // An input without a candle changes nothing.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const HeikinAshiBar bar = heikin_ashi_bar(c.open, c.high, c.low, c.close, previous);
         previous = bar;
         const double body = bar.close - bar.open;

@@ -31,7 +31,7 @@ public:
     // The close is compared with, and the answer taken from, the previous candle's averages.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         highs.push(c.high);
         lows.push(c.low);
         if (!highs.full()) return std::nullopt;

@@ -12,7 +12,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         if (c.close == 0.0) return 0.0;
         return only_finite((c.high - c.low) / c.close);
     }

@@ -29,7 +29,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         extremes.push(c.high, c.low);
         const auto m = sma_update(mean, c.close);
         if (!m) return std::nullopt;

@@ -12,7 +12,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double range = c.high - c.low;
         if (!(range > 0.0)) return 0.0;
         return only_finite((c.volume * ((c.close + c.close - c.high) - c.low)) / range);

@@ -9,7 +9,7 @@ namespace tarvex::indicators {
 class KaseDevStop final : public Indicator {
 public:
     using Params = ParamList<Whole, Real>;  // period, multiplier
-    std::optional<Candle> previous;
+    std::optional<model::Candle> previous;
     ShiftedPowerSums<2> ranges;  // the last n two-candle ranges
     double multiplier = 0.0;
     double direction = 0.0;  // 0 before the first stop, then +1 long or -1 short
@@ -31,7 +31,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto before = std::exchange(previous, c);
         if (!before) return std::nullopt;
         ranges.push(std::fmax(c.high, before->high) - std::fmin(c.low, before->low));

@@ -35,7 +35,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         published.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         window.push_evicting({c.high, c.low});
         if (!window.full()) return std::nullopt;
         const auto [hh, ll] = window_extremes(window);

@@ -32,7 +32,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto middle = std::isfinite(c.close) ? ema_update(ema, c.close) : std::nullopt;
         const auto range = atr_update(atr, c.high, c.low, c.close);
         if (!range || !middle) return std::nullopt;

@@ -32,7 +32,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double hlc = c.close + (c.low + c.high);
         const double dm = c.high - c.low;
         if (!prev_dm) {

@@ -16,7 +16,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         seen_candle = true;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite(median_price(c));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

@@ -23,8 +23,8 @@ public:
         if (!input.candle) return std::nullopt;
         window.candles.push_evicting(*input.candle);
         if (!window.candles.full()) return std::nullopt;
-        const auto [highest, lowest] = window_extremes(window.candles, [](const Candle& c) { return c.high; },
-                                                       [](const Candle& c) { return c.low; });
+        const auto [highest, lowest] = window_extremes(window.candles, [](const model::Candle& c) { return c.high; },
+                                                       [](const model::Candle& c) { return c.low; });
         return only_finite(midpoint(highest, lowest));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

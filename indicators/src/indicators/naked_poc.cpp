@@ -33,7 +33,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         if (c.low <= c.high) levels.erase(levels.lower_bound(c.low), levels.upper_bound(c.high));
         last_close = c.close;
         // The block's own last candle comes before its level exists, so it cannot touch it.

@@ -20,7 +20,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto atr = atr_update(core, c.high, c.low, c.close);
         if (!atr) return std::nullopt;
         if (c.close == 0.0) return 0.0;

@@ -15,7 +15,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite(line.step(c.close, c.volume, [](double v, double previous) { return v < previous; }));
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

@@ -14,7 +14,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         if (prev_close) {
             if (c.close > *prev_close) {
                 obv += c.volume;

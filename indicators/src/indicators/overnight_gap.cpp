@@ -23,7 +23,7 @@ public:
     // The whole first day answers nothing; every candle of a later day answers that day's gap.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const int64_t today = day_number(local_seconds(c.timestamp, offset_minutes));
         if (day != today) {
             if (last_close) gap = *last_close == 0.0 ? 0.0 : c.open / *last_close - 1.0;

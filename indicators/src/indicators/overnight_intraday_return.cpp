@@ -27,7 +27,7 @@ public:
             newest.clear();
             return std::nullopt;
         }
-        const Candle& candle = *input.candle;
+        const model::Candle& candle = *input.candle;
         const int64_t today = calendar_day_key(candle.timestamp, utc_offset_minutes);
         if (!day || *day != today) {
             if (previous_close) overnight = *previous_close == 0.0 ? 0.0 : candle.open / *previous_close - 1.0;

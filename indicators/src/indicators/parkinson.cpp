@@ -21,7 +21,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        const auto squared_log_range = [](const Candle& c) {
+        const auto squared_log_range = [](const model::Candle& c) {
             const double range = std::log(c.high / c.low);
             return range * range;
         };

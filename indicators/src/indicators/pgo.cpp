@@ -30,7 +30,7 @@ public:
     // small the decaying average has become.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto mean = exact_sma_update(close_mean, c.close);
         const double tr = true_range(std::exchange(previous_close, c.close), c.high, c.low);
         if (!std::isfinite(tr)) return std::nullopt;

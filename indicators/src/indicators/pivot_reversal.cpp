@@ -8,7 +8,7 @@ namespace tarvex::indicators {
 class PivotReversal final : public Indicator {
 public:
     using Params = ParamList<Whole, Whole>;  // left, right
-    Ring<Candle> window;
+    Ring<model::Candle> window;
     std::optional<double> pivot_high;
     std::optional<double> pivot_low;
     std::optional<double> prev_close;
@@ -18,7 +18,7 @@ public:
     static std::expected<PivotReversal, IndicatorError> create(uint64_t left, uint64_t right) {
         if (left == 0 || right == 0) return std::unexpected(IndicatorError::zero_period());
         PivotReversal kind;
-        kind.window = Ring<Candle>(left + right + 1);
+        kind.window = Ring<model::Candle>(left + right + 1);
         kind.left = left;
         kind.right = right;
         return kind;

@@ -21,7 +21,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto band = projection_band_core(bands, c.high, c.low);
         if (!band) return std::nullopt;
         const double range = band->upper - band->lower;

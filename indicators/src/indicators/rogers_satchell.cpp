@@ -18,7 +18,7 @@ public:
     }
 
     std::optional<double> update(const IndicatorInput& input) override {
-        return window.update(input, [](const Candle& c) { return rogers_satchell_term(c.open, c.high, c.low, c.close); });
+        return window.update(input, [](const model::Candle& c) { return rogers_satchell_term(c.open, c.high, c.low, c.close); });
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }
     size_t warmup() const override { return window.warmup(); }

@@ -23,7 +23,7 @@ public:
     // A window without volume answers nothing, whatever residue the running volume keeps.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         pv.push(c.volume * typical_price(c));
         volumes.push(c.volume);
         if (!volumes.full()) return std::nullopt;

@@ -35,7 +35,7 @@ public:
     // While the range sum is not above 0 the last value repeats (none before the first).
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         bars.push_evicting({c.close - c.open, c.high - c.low});
         if (!bars.full()) return std::nullopt;
         numerator.push(smoothed(bars[0].first, bars[1].first, bars[2].first, bars[3].first));

@@ -38,7 +38,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         published.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const std::optional<double> prev_close =
             candles.empty() ? std::nullopt : std::optional<double>(candles.back().close);
         const double tr = true_range(prev_close, c.high, c.low);

@@ -26,7 +26,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         fields.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const int64_t today = day_number(local_seconds(c.timestamp, offset_minutes));
         if (day == today) {
             if (c.high > day_high) day_high = c.high;

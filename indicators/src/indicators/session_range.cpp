@@ -33,7 +33,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         fields.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const int64_t seconds = local_seconds(c.timestamp, offset_minutes);
         const int64_t today = day_number(seconds);
         if (day != today) {

@@ -23,7 +23,7 @@ public:
     // A session whose volume is still 0 answers the typical price of its latest candle.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const int64_t day = calendar_day_key(c.timestamp, utc_offset_minutes);
         if (session != day) {
             session = day;

@@ -47,7 +47,7 @@ public:
     // While the smoothed range is not above 0 the last value repeats (none before the first).
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         window.push_evicting({c.high, c.low});
         if (!window.full()) return std::nullopt;
         const auto [hh, ll] = window_extremes(window);

@@ -27,7 +27,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         published.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const std::array<double, 4> fields = {c.open, c.high, c.low, c.close};
         std::array<double, 4> smoothed{};
         bool all = true;

@@ -32,7 +32,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto middle = sma_update(mean, c.close);
         const auto range = atr_update(atr, c.high, c.low, c.close);
         if (!middle || !range) return std::nullopt;

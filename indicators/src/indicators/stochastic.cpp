@@ -41,7 +41,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         published.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const uint64_t t = counter++;
         const uint64_t start = t < k - 1 ? 0 : t - (k - 1);
         highest.drop_before(start);

@@ -29,7 +29,7 @@ public:
         latest.clear();
         const auto range = atr_of_candle(atr, input);
         if (!range) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double m = midpoint(c.high, c.low);
         const double w = *range * multiplier;
         const double upper = m + w;

@@ -11,14 +11,14 @@ class TdDWave final : public Indicator {
 public:
     using Params = ParamList<Whole>;  // period
     enum class Trend : uint8_t { None, Up, Down };
-    Ring<Candle> history;  // room for 2 * period + 1 candles
+    Ring<model::Candle> history;  // room for 2 * period + 1 candles
     uint64_t period = 0;
     uint64_t wave = 0;
     Trend trend = Trend::None;
     std::optional<double> last;
 
     static std::expected<TdDWave, IndicatorError> create(uint64_t period) {
-        auto history = make_window<Candle>(period, period + 1);
+        auto history = make_window<model::Candle>(period, period + 1);
         if (!history) return std::unexpected(history.error());
         TdDWave kind;
         kind.history = std::move(*history);
@@ -30,7 +30,7 @@ public:
         if (!input.candle) return std::nullopt;
         history.push_evicting(*input.candle);
         if (!history.full()) return last;
-        const Candle& middle = history[period];
+        const model::Candle& middle = history[period];
         bool swing_high = true;
         bool swing_low = true;
         for (size_t i = 0; i < history.size() && (swing_high || swing_low); ++i) {

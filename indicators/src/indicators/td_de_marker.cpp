@@ -9,7 +9,7 @@ namespace tarvex::indicators {
 class TdDeMarker final : public Indicator {
 public:
     using Params = ParamList<Whole>;  // period
-    std::optional<Candle> previous;
+    std::optional<model::Candle> previous;
     TwinWindows moves;  // demax (the highs' rises), demin (the lows' falls)
 
     static std::expected<TdDeMarker, IndicatorError> create(uint64_t period) {
@@ -22,7 +22,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         if (!previous) {
             previous = c;
             return std::nullopt;

@@ -28,7 +28,7 @@ public:
             latest.clear();
             return std::nullopt;
         }
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const bool buy_running = setup.counts.buy > 0;
         const bool sell_running = setup.counts.sell > 0;
         const auto side = setup.push(c.close);

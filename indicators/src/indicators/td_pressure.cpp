@@ -21,7 +21,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         // A flat candle brings its volume but no pressure.
         const double range = c.high - c.low;
         const double pressure = range > 0.0 ? c.volume * ((c.close - c.open) / range) : 0.0;

@@ -13,7 +13,7 @@ public:
 
     static std::expected<TdRangeProjection, IndicatorError> create() { return TdRangeProjection{}; }
 
-    static std::array<double, 2> levels_of(const Candle& c) {
+    static std::array<double, 2> levels_of(const model::Candle& c) {
         const double half = demark_sum(c) * 0.5;
         return {half - c.low, half - c.high};
     }

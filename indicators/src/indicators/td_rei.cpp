@@ -13,7 +13,7 @@ class TdRei final : public Indicator {
 public:
     using Params = ParamList<Whole>;  // period
     static constexpr size_t LOOKBACK = 8;
-    Ring<Candle> history{LOOKBACK + 1};  // the 8 candles before the current one
+    Ring<model::Candle> history{LOOKBACK + 1};  // the 8 candles before the current one
     TwinWindows moves;                   // numerators, denominators
 
     static std::expected<TdRei, IndicatorError> create(uint64_t period) {
@@ -26,13 +26,13 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& now = *input.candle;
+        const model::Candle& now = *input.candle;
         if (history.size() < LOOKBACK) {
             history.push(now);
             return std::nullopt;
         }
         if (history.size() == LOOKBACK + 1) history.pop();
-        const auto back = [this](size_t k) -> const Candle& { return history[LOOKBACK - k]; };
+        const auto back = [this](size_t k) -> const model::Candle& { return history[LOOKBACK - k]; };
         // The candle overlaps candles 5 or 6 back, or candle 2 back overlaps the closes 7 or 8 back.
         const bool a = now.high >= back(5).low || now.high >= back(6).low;
         const bool b = now.low <= back(5).high || now.low <= back(6).high;

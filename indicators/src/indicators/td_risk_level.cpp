@@ -17,7 +17,7 @@ public:
         double extreme = 0.0;
         double true_range = 0.0;
     };
-    std::optional<Candle> previous;
+    std::optional<model::Candle> previous;
     TdSetupCounter setup;
     Run buy_run;   // its lowest low
     Run sell_run;  // its highest high
@@ -36,7 +36,7 @@ public:
             latest.clear();
             return std::nullopt;
         }
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         double true_range = c.high - c.low;
         if (previous) {
             true_range = std::fmax(std::fmax(true_range, std::fabs(c.high - previous->close)),

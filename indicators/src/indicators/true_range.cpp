@@ -14,7 +14,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double tr = true_range(prev_close, c.high, c.low);
         prev_close = c.close;
         return only_finite(tr);

@@ -20,7 +20,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto previous = std::exchange(prev_close, c.close);
         if (!previous) return std::nullopt;
         values.push(c.volume * (c.close - *previous));

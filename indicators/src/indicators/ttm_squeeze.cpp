@@ -49,7 +49,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         extremes.push(c.high, c.low);
         closes.push_evicting(c.close);
         const auto band = bollinger_update(bands, c.close);

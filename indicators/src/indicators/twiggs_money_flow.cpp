@@ -24,7 +24,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto previous = std::exchange(prev_close, c.close);
         if (!previous) return std::nullopt;
         const double true_high = std::fmax(c.high, *previous);

@@ -15,7 +15,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
         seen_candle = true;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         return only_finite((c.close + (c.low + c.high)) / 3.0);
     }
     IndicatorOutputs outputs() const override { return slots::no_outputs(); }

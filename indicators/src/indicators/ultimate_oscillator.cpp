@@ -37,7 +37,7 @@ public:
     // The sums are corrected by adding and subtracting and never formed anew.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto pc = std::exchange(previous_close, c.close);
         if (!pc) return std::nullopt;
         const double true_low = min_ignoring_nan(c.low, *pc);

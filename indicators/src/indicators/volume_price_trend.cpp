@@ -14,7 +14,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         if (prev_close) {
             const double change = *prev_close == 0.0 ? 0.0 : (c.close - *prev_close) / *prev_close;
             vpt = vpt + c.volume * change;

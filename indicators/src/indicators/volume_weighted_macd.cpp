@@ -33,7 +33,7 @@ public:
     // An input without a candle steps nothing and empties the outputs.
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return frame.refuse();
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto f = vwma_update(fast, c.close, c.volume);
         const auto s = vwma_update(slow, c.close, c.volume);
         return frame.publish(macd_triple(f, s, [this](double macd) { return ema_update(signal, macd); }));

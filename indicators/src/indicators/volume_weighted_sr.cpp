@@ -31,7 +31,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         high_volume.push(c.high * c.volume);
         low_volume.push(c.low * c.volume);
         volumes.push(c.volume);

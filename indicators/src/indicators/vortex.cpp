@@ -16,7 +16,7 @@ public:
         double minus = 0.0;  // |low - previous high|
         double true_range = 0.0;
     };
-    std::optional<Candle> previous;
+    std::optional<model::Candle> previous;
     Ring<Movement> window;  // the last n
     uint64_t n = 0;
     // Sums of differences of prices, corrected by adding and subtracting and never formed anew.
@@ -35,7 +35,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         published.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto p = std::exchange(previous, c);
         if (!p) return std::nullopt;
         if (window.full()) {

@@ -27,7 +27,7 @@ public:
     std::optional<double> update(const IndicatorInput& input) override {
         latest.clear();
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const double tp = ((c.high + c.low) + c.close) / 3.0;
         if (!anchor_set) {
             anchor = tp;

@@ -15,7 +15,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto pc = std::exchange(previous_close, c.close);
         if (!pc) return std::nullopt;
         double ad = 0.0;

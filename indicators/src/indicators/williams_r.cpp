@@ -25,8 +25,8 @@ public:
         if (!input.candle) return std::nullopt;
         window.candles.push_evicting(*input.candle);
         if (!window.candles.full()) return std::nullopt;
-        const auto [hh, ll] = window_extremes(window.candles, [](const Candle& c) { return c.high; },
-                                              [](const Candle& c) { return c.low; });
+        const auto [hh, ll] = window_extremes(window.candles, [](const model::Candle& c) { return c.high; },
+                                              [](const model::Candle& c) { return c.low; });
         if (hh - ll == 0.0) return -50.0;
         return only_finite(((hh - input.candle->close) * (-100.0)) / (hh - ll));
     }

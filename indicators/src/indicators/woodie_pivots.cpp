@@ -12,7 +12,7 @@ public:
 
     static std::expected<WoodiePivots, IndicatorError> create() { return WoodiePivots{}; }
 
-    static std::array<double, 5> levels_of(const Candle& c) {
+    static std::array<double, 5> levels_of(const model::Candle& c) {
         const double w = ((c.close + c.close) + (c.low + c.high)) * 0.25, range = c.high - c.low;
         return {w, (w + w) - c.low, range + w, (w + w) - c.high, w - range};
     }

@@ -35,7 +35,7 @@ public:
 
     std::optional<double> update(const IndicatorInput& input) override {
         if (!input.candle) return std::nullopt;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const auto before = std::exchange(prev_close, c.close);
         if (!before) return std::nullopt;
         const double previous = *before;

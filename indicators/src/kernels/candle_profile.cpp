@@ -23,7 +23,7 @@ void CandleProfile::clear() {
 ProfileRange CandleProfile::range() const {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
-    window_.for_each([&](const Candle& c) {
+    window_.for_each([&](const model::Candle& c) {
         lo = std::fmin(lo, c.low);
         hi = std::fmax(hi, c.high);
     });
@@ -41,7 +41,7 @@ size_t CandleProfile::bin_of(double x, const ProfileRange& range) const {
 
 std::span<const double> CandleProfile::volume_profile(const ProfileRange& range) {
     std::ranges::fill(bins_, 0.0);
-    window_.for_each([&](const Candle& c) {
+    window_.for_each([&](const model::Candle& c) {
         if (c.volume == 0.0) return;
         const size_t from = bin_of(c.low, range);
         const size_t to = bin_of(c.high, range);
@@ -54,7 +54,7 @@ std::span<const double> CandleProfile::volume_profile(const ProfileRange& range)
 
 std::span<const double> CandleProfile::count_profile(const ProfileRange& range) {
     std::ranges::fill(bins_, 0.0);
-    window_.for_each([&](const Candle& c) {
+    window_.for_each([&](const model::Candle& c) {
         const size_t to = bin_of(c.high, range);
         for (size_t i = bin_of(c.low, range); i <= to; ++i) bins_[i] += 1.0;
     });
@@ -113,7 +113,7 @@ std::expected<ValueAreaWindow, IndicatorError> ValueAreaWindow::create(uint64_t 
     return w;
 }
 
-std::optional<ValueAreaWindow::Reading> ValueAreaWindow::step(const Candle& c) {
+std::optional<ValueAreaWindow::Reading> ValueAreaWindow::step(const model::Candle& c) {
     const std::optional<ProfileRange> range = profile_.step(c);
     if (!range) return std::nullopt;
     if (range->flat) return Reading{*range, {}};

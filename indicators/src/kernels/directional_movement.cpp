@@ -14,7 +14,7 @@ std::expected<AdxState, IndicatorError> AdxState::create(uint64_t n) {
     return s;
 }
 
-std::optional<AdxReading> adx_update(AdxState& s, const Candle& c) {
+std::optional<AdxReading> adx_update(AdxState& s, const model::Candle& c) {
     const auto* values = s.smoothed.step(c, [](const DirectionalTerms& t) {
         return std::array{t.true_range, t.plus_dm, t.minus_dm};
     });

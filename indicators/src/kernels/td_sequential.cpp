@@ -12,7 +12,7 @@ std::expected<TdSequentialState, IndicatorError> TdSequentialState::create(uint6
         return std::unexpected(IndicatorError::zero_period());
     TdSequentialState s;
     s.span = std::max(setup_lag, countdown_lag);
-    s.history = Ring<Candle>(s.span + 1);
+    s.history = Ring<model::Candle>(s.span + 1);
     s.setup_lag = setup_lag;
     s.setup_length = setup_length;
     s.countdown_lag = countdown_lag;
@@ -20,7 +20,7 @@ std::expected<TdSequentialState, IndicatorError> TdSequentialState::create(uint6
     return s;
 }
 
-bool TdSequentialState::advance(const Candle& candle, CountdownRule rule) {
+bool TdSequentialState::advance(const model::Candle& candle, CountdownRule rule) {
     if (history.size() == span + 1) history.pop();
     if (history.size() < span) {
         history.push(candle);
@@ -37,7 +37,7 @@ bool TdSequentialState::advance(const Candle& candle, CountdownRule rule) {
     return true;
 }
 
-void TdSequentialState::setup_step(const Candle& candle) {
+void TdSequentialState::setup_step(const model::Candle& candle) {
     switch (setup.count(candle.close, back(setup_lag).close, setup_length)) {
         case SetupSide::Buy:
             if (setup.buy == setup_length) turn(TdDirection::Buy);
@@ -60,8 +60,8 @@ void TdSequentialState::turn(TdDirection to) {
     direction = to;
 }
 
-void TdSequentialState::sequential_countdown(const Candle& candle) {
-    const Candle& compared = back(countdown_lag);
+void TdSequentialState::sequential_countdown(const model::Candle& candle) {
+    const model::Candle& compared = back(countdown_lag);
     uint64_t* count = nullptr;
     bool held_back = false;
     if (direction == TdDirection::Buy) {
@@ -84,9 +84,9 @@ void TdSequentialState::sequential_countdown(const Candle& candle) {
     if (next + 5 == countdown_length) qualifier_close = candle.close;
 }
 
-void TdSequentialState::combo_countdown(const Candle& candle) {
-    const Candle& compared = back(countdown_lag);
-    const Candle& previous = back(1);
+void TdSequentialState::combo_countdown(const model::Candle& candle) {
+    const model::Candle& compared = back(countdown_lag);
+    const model::Candle& previous = back(1);
     if (direction == TdDirection::Buy) {
         if (candle.close < previous.close && candle.close <= compared.low && candle.low <= previous.low &&
             buy_countdown < countdown_length)

@@ -22,7 +22,7 @@ public:
 
         double lo = window_.front().low;
         double hi = window_.front().high;
-        window_.for_each([&](const Candle& c) {
+        window_.for_each([&](const model::Candle& c) {
             lo = std::fmin(lo, c.low);
             hi = std::fmax(hi, c.high);
         });
@@ -31,14 +31,14 @@ public:
         if (!(hi - lo > 0.0)) {
             // Every candle at one price: all of it in the first bin.
             double total = 0.0;
-            window_.for_each([&](const Candle& c) { total += weight_ == Weight::Volume ? c.volume : 1.0; });
+            window_.for_each([&](const model::Candle& c) { total += weight_ == Weight::Volume ? c.volume : 1.0; });
             out.bins[0] = total;
             out.price_high = lo;
             return true;
         }
         out.price_high = hi;
         const double width = (hi - lo) / static_cast<double>(bin_count_);
-        window_.for_each([&](const Candle& c) { spread(c, lo, width, out.bins); });
+        window_.for_each([&](const model::Candle& c) { spread(c, lo, width, out.bins); });
         return true;
     }
 
@@ -52,7 +52,7 @@ private:
         return static_cast<size_t>(at < last ? at : last);
     }
 
-    void spread(const Candle& c, double lo, double width, std::vector<double>& bins) const {
+    void spread(const model::Candle& c, double lo, double width, std::vector<double>& bins) const {
         const bool by_volume = weight_ == Weight::Volume;
         if (by_volume && c.volume == 0.0) return;
         const size_t from = bin_of(c.low, lo, width);
@@ -65,7 +65,7 @@ private:
         for (size_t i = from; i <= to; ++i) bins[i] += share;
     }
 
-    Ring<Candle> window_;  // the newest `window` candles, oldest first
+    Ring<model::Candle> window_;  // the newest `window` candles, oldest first
     uint64_t window_length_;
     uint64_t bin_count_;
     Weight weight_;

@@ -16,7 +16,7 @@ public:
 
     bool update(const IndicatorInput& input, ProfileOutput& out) override {
         if (!input.candle) return false;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const std::optional<double> previous = previous_close_;
         previous_close_ = c.close;
         if (!previous) return false;

@@ -14,7 +14,7 @@ public:
 
     bool update(const IndicatorInput& input, ProfileOutput& out) override {
         if (!input.candle) return false;
-        const Candle& c = *input.candle;
+        const model::Candle& c = *input.candle;
         const size_t b = time_of_day_bucket(local_seconds(c.timestamp, utc_offset_minutes_), buckets_);
         volume_sums_[b] += c.volume;
         ++counts_[b];

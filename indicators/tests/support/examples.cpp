@@ -17,7 +17,7 @@ Input Input::with_price(double p) && {
 }
 
 Input Input::with_candle(double open, double high, double low, double close, double volume, int64_t timestamp) && {
-    candle = Candle{open, high, low, close, volume, timestamp};
+    candle = model::Candle{open, high, low, close, volume, timestamp};
     return std::move(*this);
 }
 

@@ -39,7 +39,7 @@ struct Level {
 // One input of an example: the parts a record can carry, owned here and lent to the kind as the
 // terminal lends its buffers. Built with the helpers below and refined with the `with_` calls.
 struct Input {
-    std::optional<Candle> candle;
+    std::optional<model::Candle> candle;
     std::optional<DerivativesTick> derivatives;
     std::optional<std::pair<std::vector<DepthLevel>, std::vector<DepthLevel>>> book;
     std::optional<std::vector<CrossSectionRow>> cross_section;

@@ -19,7 +19,6 @@
 
 namespace tarvex::net {
 
-using exchanges::ExchangeError;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -244,17 +243,17 @@ private:
 
 HttpResult HttpClient::execute(const HttpRequest& request) {
     auto url = parse_url(request.url);
-    if (!url) return std::unexpected(ExchangeError::network("builder error: " + url.error()));
+    if (!url) return std::unexpected(model::ExchangeError::network("builder error: " + url.error()));
     const std::string shown = url->redacted();
     if (url->scheme != "http" && url->scheme != "https")
-        return std::unexpected(ExchangeError::network("builder error for url (" + shown + "): URL scheme is not allowed"));
+        return std::unexpected(model::ExchangeError::network("builder error for url (" + shown + "): URL scheme is not allowed"));
 
     CurlList headers;
     for (const auto& [name, value] : request.headers) {
         if (!detail::is_valid_header_name(name))
-            return std::unexpected(ExchangeError::network("builder error for url (" + shown + "): invalid HTTP header name"));
+            return std::unexpected(model::ExchangeError::network("builder error for url (" + shown + "): invalid HTTP header name"));
         if (!detail::is_valid_header_value(value))
-            return std::unexpected(ExchangeError::network("builder error for url (" + shown + "): invalid HTTP header value"));
+            return std::unexpected(model::ExchangeError::network("builder error for url (" + shown + "): invalid HTTP header value"));
         std::string line;
         line.reserve(name.size() + value.size() + 2);
         for (char c : name) line.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
@@ -264,15 +263,15 @@ HttpResult HttpClient::execute(const HttpRequest& request) {
         } else {
             line.append(": ").append(value);
         }
-        if (!headers.append(line)) return std::unexpected(ExchangeError::network("builder error: out of memory"));
+        if (!headers.append(line)) return std::unexpected(model::ExchangeError::network("builder error: out of memory"));
     }
     if (request.body) {
         // The body goes out as given: libcurl would otherwise add a form Content-Type and, for
         // large bodies, an Expect handshake.
         if (!has_header(request, "content-type") && !headers.append("Content-Type:"))
-            return std::unexpected(ExchangeError::network("builder error: out of memory"));
+            return std::unexpected(model::ExchangeError::network("builder error: out of memory"));
         if (!has_header(request, "expect") && !headers.append("Expect:"))
-            return std::unexpected(ExchangeError::network("builder error: out of memory"));
+            return std::unexpected(model::ExchangeError::network("builder error: out of memory"));
     }
 
     std::lock_guard lock(mutex_);
@@ -328,7 +327,7 @@ HttpResult HttpClient::perform(const Url& url, Transfer& transfer) {
     transfer.handed_over = Clock::now();
     const std::string shown = url.redacted();
     const auto failure = [&](std::string_view stage, std::string_view detail) {
-        return ExchangeError::network(std::string(stage) + " for url (" + shown + "): " + std::string(detail));
+        return model::ExchangeError::network(std::string(stage) + " for url (" + shown + "): " + std::string(detail));
     };
     // A failure before the final head is complete belongs to sending the request, one after it
     // to reading the body; only a head that does not come in time is a time-out.
@@ -337,7 +336,7 @@ HttpResult HttpClient::perform(const Url& url, Transfer& transfer) {
         return std::unexpected(failure("error reading response body", detail));
     };
     const auto expired = [&]() -> HttpResult {
-        if (!transfer.head_complete) return std::unexpected(ExchangeError::timeout());
+        if (!transfer.head_complete) return std::unexpected(model::ExchangeError::timeout());
         return std::unexpected(failure("error reading response body", "operation timed out"));
     };
 
@@ -387,12 +386,12 @@ HttpResult HttpClient::perform(const Url& url, Transfer& transfer) {
     return response;
 }
 
-std::expected<HttpClientHandle, ExchangeError> build_http_client(const HttpClientSettings& settings) {
+std::expected<HttpClientHandle, model::ExchangeError> build_http_client(const HttpClientSettings& settings) {
     std::call_once(curl_global_once, [] { curl_global_status = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (curl_global_status != CURLE_OK)
-        return std::unexpected(ExchangeError::network(std::string("builder error: ") + curl_easy_strerror(curl_global_status)));
+        return std::unexpected(model::ExchangeError::network(std::string("builder error: ") + curl_easy_strerror(curl_global_status)));
     if (settings.user_agent && !detail::is_valid_header_value(*settings.user_agent))
-        return std::unexpected(ExchangeError::network("builder error: invalid user-agent header value"));
+        return std::unexpected(model::ExchangeError::network("builder error: invalid user-agent header value"));
     if (settings.proxy) {
         // libcurl takes SOCKS proxies as well; their URLs follow the http form.
         std::string_view proxy = *settings.proxy;
@@ -401,7 +400,7 @@ std::expected<HttpClientHandle, ExchangeError> build_http_client(const HttpClien
             if (proxy.starts_with(socks)) as_http = "http://" + std::string(proxy.substr(socks.size()));
         auto parsed = parse_url(as_http);
         if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https"))
-            return std::unexpected(ExchangeError::network(
+            return std::unexpected(model::ExchangeError::network(
                 "builder error: invalid proxy URL (" + (parsed ? std::string("URL scheme is not allowed") : parsed.error()) +
                 ")"));
     }
@@ -409,7 +408,7 @@ std::expected<HttpClientHandle, ExchangeError> build_http_client(const HttpClien
     CURL* easy = multi ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
         if (multi) curl_multi_cleanup(multi);
-        return std::unexpected(ExchangeError::network("builder error: the HTTP client cannot start"));
+        return std::unexpected(model::ExchangeError::network("builder error: the HTTP client cannot start"));
     }
     return std::make_shared<HttpClient>(settings, multi, easy);
 }

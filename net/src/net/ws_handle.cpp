@@ -9,10 +9,10 @@ WsHandle::~WsHandle() {
     shared_->outgoing.release_sender();
 }
 
-std::expected<void, exchanges::ExchangeError> WsHandle::send(std::string_view text) {
+std::expected<void, model::ExchangeError> WsHandle::send(std::string_view text) {
     // Neither `closed_` nor the shutdown flag matters: a send succeeds while the worker holds
     // the queue.
-    if (!shared_->outgoing.push(std::string(text))) return std::unexpected(exchanges::ExchangeError::not_connected());
+    if (!shared_->outgoing.push(std::string(text))) return std::unexpected(model::ExchangeError::not_connected());
     return {};
 }
 
@@ -38,7 +38,7 @@ bool WsHandle::is_open() const {
     return !closed_ && !shared_->shutdown.load(std::memory_order_relaxed);
 }
 
-std::expected<void, exchanges::ExchangeError> WsHandle::close() {
+std::expected<void, model::ExchangeError> WsHandle::close() {
     shared_->shutdown.store(true, std::memory_order_relaxed);
     return {};
 }

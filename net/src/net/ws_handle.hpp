@@ -19,10 +19,10 @@ public:
     WsHandle(const WsHandle&) = delete;
     WsHandle& operator=(const WsHandle&) = delete;
 
-    std::expected<void, exchanges::ExchangeError> send(std::string_view text) override;
+    std::expected<void, model::ExchangeError> send(std::string_view text) override;
     WsReceived recv() override;
     bool is_open() const override;
-    std::expected<void, exchanges::ExchangeError> close() override;
+    std::expected<void, model::ExchangeError> close() override;
     bool has_delivered() const override { return delivered_; }
 
 private:

@@ -13,7 +13,7 @@ namespace tarvex::net {
 NetConnector::NetConnector(WsTrust trust, WsDeadlines deadlines, WsLimits limits)
     : trust_(std::move(trust)), deadlines_(deadlines), limits_(limits) {}
 
-std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> NetConnector::connect(std::string_view url) {
+std::expected<std::unique_ptr<WsConnection>, model::ExchangeError> NetConnector::connect(std::string_view url) {
     auto shared = std::make_shared<detail::WsShared>(limits_);
     auto handle = std::make_unique<detail::WsHandle>(shared);
     // The URL is copied as it is; the worker reads it and reports a URL it cannot use.

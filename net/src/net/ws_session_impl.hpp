@@ -220,7 +220,7 @@ private:
         // The server's Close frame (answered inside the read) or the end of the stream.
         if (ec == websocket::error::closed || ec == asio::error::eof) return end(std::optional<std::string>{});
         if (ec == websocket::error::message_too_big) return end(std::unexpected(message_too_long(shared_.incoming.limits())));
-        if (ec) return end(std::unexpected(exchanges::ExchangeError::network(ec.message())));
+        if (ec) return end(std::unexpected(model::ExchangeError::network(ec.message())));
         const bool outermost = reads_started_here_ == 0;
         if (!take_message()) return end(std::unexpected(message_too_long(shared_.incoming.limits())));
         if (shutdown_requested()) {
@@ -304,7 +304,7 @@ private:
     }
 
     // A failure before the connection was established, reported with the client's own words.
-    void fail(error_code ec) { end(std::unexpected(exchanges::ExchangeError::network(ec.message()))); }
+    void fail(error_code ec) { end(std::unexpected(model::ExchangeError::network(ec.message()))); }
 
     // Writes that a read makes on its own (a Pong, the answer to the server's Close frame, TLS
     // records) are bounded like queued texts; those, and the Close frame, are already under a
@@ -356,7 +356,7 @@ private:
     void expire() {
         if (ended_) return;
         const auto expired = [this](std::string_view what) {
-            end(std::unexpected(exchanges::ExchangeError::network(std::string(what) + " timed out")));
+            end(std::unexpected(model::ExchangeError::network(std::string(what) + " timed out")));
         };
         switch (step_) {
             case Step::Connect: return expired("connect");

@@ -4,14 +4,14 @@
 
 namespace tarvex::net::detail {
 
-exchanges::ExchangeError backlog_overflow(const WsLimits& limits) {
-    return exchanges::ExchangeError::network("the stream was not read in time: more than " +
+model::ExchangeError backlog_overflow(const WsLimits& limits) {
+    return model::ExchangeError::network("the stream was not read in time: more than " +
                                              std::to_string(limits.backlog_messages) + " messages or " +
                                              std::to_string(limits.backlog_bytes) + " bytes waited");
 }
 
-exchanges::ExchangeError message_too_long(const WsLimits& limits) {
-    return exchanges::ExchangeError::deserialization("stream message longer than " +
+model::ExchangeError message_too_long(const WsLimits& limits) {
+    return model::ExchangeError::deserialization("stream message longer than " +
                                                      std::to_string(limits.message_bytes) + " bytes");
 }
 

@@ -17,10 +17,10 @@
 namespace tarvex::net::detail {
 
 // The error that ends a connection whose untaken messages went past `limits`.
-exchanges::ExchangeError backlog_overflow(const WsLimits& limits);
+model::ExchangeError backlog_overflow(const WsLimits& limits);
 // The error that ends a connection on a message longer than `limits.message_bytes`: the
 // message is unreadable, and what follows it cannot be trusted to continue a book.
-exchanges::ExchangeError message_too_long(const WsLimits& limits);
+model::ExchangeError message_too_long(const WsLimits& limits);
 
 // Received messages, worker to handle, first-in, first-out. An item is a text, the end marker
 // (no text) or the failure that ended the worker.

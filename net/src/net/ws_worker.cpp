@@ -65,7 +65,7 @@ void ws_worker(std::string url, WsTrust trust, WsDeadlines deadlines, std::share
         }
     }
     shared->outgoing.release_receiver();
-    if (failure) shared->incoming.deliver(std::unexpected(exchanges::ExchangeError::network(std::move(*failure))));
+    if (failure) shared->incoming.deliver(std::unexpected(model::ExchangeError::network(std::move(*failure))));
     shared->incoming.release_sender();
 }
 

@@ -12,7 +12,7 @@ void ChartPanel::render(PanelFrame& out, const Terminal& terminal, uint32_t sour
         chart.series.reserve(std::min(depth_, state->prices.size()));
         state->prices.for_each_newest(depth_, [&](const Decimal& price) { chart.series.push_back(price.to_double()); });
         chart.bars.reserve(std::min(depth_, state->candles.size()));
-        state->candles.for_each_newest(depth_, [&](const Candle& candle) { chart.bars.push_back(candle); });
+        state->candles.for_each_newest(depth_, [&](const model::Candle& candle) { chart.bars.push_back(candle); });
         chart.forming = state->forming;
         chart.indicators.reserve(state->indicators.size());
         for (const auto& tracked : state->indicators) {

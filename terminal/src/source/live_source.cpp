@@ -66,17 +66,17 @@ void LiveSource::update_backoff(const std::vector<model::Event>& events, Monoton
     // Otherwise an elapsed hold-back point stays, holding nothing back until the next change.
 }
 
-std::vector<indicators::Candle> LiveSource::backfill(const model::Symbol& symbol, std::string_view interval,
+std::vector<model::Candle> LiveSource::backfill(const model::Symbol& symbol, std::string_view interval,
                                                      uint64_t count) {
     const auto limit = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
     auto candles = exchange_->candles(symbol, interval, limit);
     // A failed backfill leaves the market without history; nothing else depends on it.
     if (!candles) return {};
-    std::erase_if(*candles, [](const indicators::Candle& candle) { return !usable_backfill_candle(candle); });
+    std::erase_if(*candles, [](const model::Candle& candle) { return !usable_backfill_candle(candle); });
     return std::move(*candles);
 }
 
-bool usable_backfill_candle(const indicators::Candle& c) {
+bool usable_backfill_candle(const model::Candle& c) {
     return model::Candle::create(c.open, c.high, c.low, c.close, c.volume, c.timestamp).has_value();
 }
 

@@ -43,7 +43,7 @@ public:
     // Tracking only: the venue keeps streaming, and its events of the market are dropped.
     void unsubscribe(const model::Symbol& symbol) override;
     void poll(std::vector<MarketEvent>& items) override;
-    std::vector<indicators::Candle> backfill(const model::Symbol& symbol, std::string_view interval,
+    std::vector<model::Candle> backfill(const model::Symbol& symbol, std::string_view interval,
                                              uint64_t count) override;
 
     // For inspection.
@@ -69,13 +69,13 @@ private:
 
 // Whether a candle from the venue may seed a market's history: finite prices, a finite volume
 // not below zero, and a high and low that enclose the open and the close.
-bool usable_backfill_candle(const indicators::Candle& candle);
+bool usable_backfill_candle(const model::Candle& candle);
 
 // The market kinds this client routes for a venue (lower-cased name), as the venue list admits
 // them; a name outside the list is admitted for spot and USD-margined futures, and then fails as
 // unknown. Any other pair is refused before the name is looked up, because an adapter handed a
 // kind it does not route would send the orders to another market's endpoints.
-std::expected<void, exchanges::ExchangeError> admit_market(std::string_view venue, model::MarketKind market);
+std::expected<void, model::ExchangeError> admit_market(std::string_view venue, model::MarketKind market);
 
 // A live source for a Live SourceSpec: venue admission, the REST chain, the venue's adapter
 // with its stream connector. Opens no connection and sends no request.

@@ -16,7 +16,6 @@
 namespace tarvex::terminal {
 namespace {
 
-using exchanges::ExchangeError;
 using model::MarketKind;
 
 // A name outside the venue list is admitted where every name is (spot and USD-margined futures),
@@ -29,13 +28,13 @@ std::string ascii_lower(std::string text) {
     return text;
 }
 
-model::TerminalError venue_error(const ExchangeError& error) {
+model::TerminalError venue_error(const model::ExchangeError& error) {
     return model::TerminalError::exchange(error.to_string());
 }
 
 }  // namespace
 
-std::expected<void, ExchangeError> admit_market(std::string_view venue, MarketKind market) {
+std::expected<void, model::ExchangeError> admit_market(std::string_view venue, MarketKind market) {
     const exchanges::Venue* listed = exchanges::find_venue(venue);
     if (listed ? listed->admits(market) : std::ranges::find(unlisted_admitted, market) != std::end(unlisted_admitted))
         return {};
@@ -44,7 +43,7 @@ std::expected<void, ExchangeError> admit_market(std::string_view venue, MarketKi
     message.append(
         " is not routed by this client; it would fall through to a different market's endpoints and trade the wrong "
         "instrument");
-    return std::unexpected(ExchangeError::exchange("unsupported", std::move(message)));
+    return std::unexpected(model::ExchangeError::exchange("unsupported", std::move(message)));
 }
 
 std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, const model::SourceSpec::Live& spec) {
@@ -69,7 +68,7 @@ std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, co
         std::make_unique<net::BlockingHttpTransport>(std::move(*client)));
 
     const exchanges::Venue* row = exchanges::find_venue(venue);
-    if (row == nullptr) return std::unexpected(venue_error(ExchangeError::unsupported_exchange(venue)));
+    if (row == nullptr) return std::unexpected(venue_error(model::ExchangeError::unsupported_exchange(venue)));
     if (!row->built()) return std::unexpected(model::TerminalError::exchange(venue + ": no adapter in this build"));
 
     // No part of the configuration carries credentials: every adapter gets present, empty ones,

@@ -12,7 +12,7 @@ BreadthState BreadthState::create() {
     return breadth;
 }
 
-void BreadthState::update(const Candle& c) {
+void BreadthState::update(const model::Candle& c) {
     if (!std::isfinite(c.close)) return;
     change = prev_close ? c.close - *prev_close : 0.0;
     prev_close = c.close;

@@ -8,19 +8,19 @@ namespace tarvex::terminal {
 
 using model::floor_div;
 
-std::optional<Candle> fold_trade_into_candle(std::optional<Candle>& forming, int64_t timeframe_ms, double price,
+std::optional<model::Candle> fold_trade_into_candle(std::optional<model::Candle>& forming, int64_t timeframe_ms, double price,
                                              double quantity, int64_t time) {
     if (!std::isfinite(price) || !std::isfinite(quantity) || quantity < 0) return std::nullopt;
     int64_t start = 0;
     if (__builtin_mul_overflow(floor_div(time, timeframe_ms), timeframe_ms, &start)) return std::nullopt;
 
-    const Candle opened{price, price, price, price, quantity, start};
+    const model::Candle opened{price, price, price, price, quantity, start};
     if (!forming) {
         forming = opened;
         return std::nullopt;
     }
     if (start > forming->timestamp) {
-        const Candle completed = *forming;
+        const model::Candle completed = *forming;
         forming = opened;
         return completed;
     }

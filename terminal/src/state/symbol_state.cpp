@@ -85,7 +85,7 @@ void SymbolState::apply_trade(const model::TradePrint& trade, indicators::Refere
     last = p;
     tape.push(trade);
     footprint.add(p, trade.quantity, trade.aggressor);
-    std::optional<Candle> completed = fold_trade_into_candle(forming, timeframe_ms, pf, qf, trade.timestamp);
+    std::optional<model::Candle> completed = fold_trade_into_candle(forming, timeframe_ms, pf, qf, trade.timestamp);
 
     indicators::IndicatorInput input;
     input.book = book_depth();
@@ -119,13 +119,13 @@ void SymbolState::apply_trade(const model::TradePrint& trade, indicators::Refere
     prices.push(p);
 }
 
-void SymbolState::backfill(std::span<const Candle> backfilled) {
+void SymbolState::backfill(std::span<const model::Candle> backfilled) {
     if (backfilled.empty()) return;
     if (reference_price.is_zero()) {
         const auto open = Decimal::from_double(backfilled.front().open);
         if (open && !open->is_zero()) reference_price = *open;
     }
-    for (const Candle& candle : backfilled) {
+    for (const model::Candle& candle : backfilled) {
         candles.push(candle);
         if (const auto close = Decimal::from_double(candle.close)) {
             prices.push(*close);

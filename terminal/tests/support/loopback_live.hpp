@@ -19,42 +19,41 @@ namespace tarvex::terminal::testing {
 // Passes every call to the adapter and keeps what each poll returned.
 class RecordingExchange final : public exchanges::Exchange {
 public:
-    using ExchangeError = exchanges::ExchangeError;
 
     RecordingExchange(std::unique_ptr<exchanges::Exchange> inner, std::vector<model::Event>& seen)
         : inner_(std::move(inner)), seen_(seen) {}
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& s) override { return inner_->ticker(s); }
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& s, std::string_view interval,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& s) override { return inner_->ticker(s); }
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& s, std::string_view interval,
                                                                   uint32_t limit) override {
         return inner_->candles(s, interval, limit);
     }
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& s, uint32_t depth) override {
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& s, uint32_t depth) override {
         return inner_->order_book(s, depth);
     }
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& s) override { return inner_->subscribe_trades(s); }
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& s) override {
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& s) override { return inner_->subscribe_trades(s); }
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& s) override {
         return inner_->subscribe_order_book(s);
     }
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& s) override { return inner_->subscribe_ticker(s); }
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& s) override { return inner_->subscribe_ticker(s); }
     std::vector<model::Event> poll_events() override {
         std::vector<model::Event> events = inner_->poll_events();
         seen_.insert(seen_.end(), events.begin(), events.end());
         return events;
     }
-    std::expected<model::Order, ExchangeError> place_order(const exchanges::OrderRequest& r) override {
+    std::expected<model::Order, model::ExchangeError> place_order(const exchanges::OrderRequest& r) override {
         return inner_->place_order(r);
     }
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& s, std::string_view id) override {
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& s, std::string_view id) override {
         return inner_->cancel_order(s, id);
     }
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& s, std::string_view id) override {
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& s, std::string_view id) override {
         return inner_->query_order(s, id);
     }
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(const std::optional<model::Symbol>& s) override {
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(const std::optional<model::Symbol>& s) override {
         return inner_->open_orders(s);
     }
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override { return inner_->balances(); }
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override { return inner_->balances(); }
     std::string_view name() const override { return inner_->name(); }
 
 private:

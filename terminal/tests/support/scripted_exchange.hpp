@@ -14,9 +14,8 @@ namespace tarvex::terminal::testing {
 
 class ScriptedExchange final : public exchanges::Exchange {
 public:
-    using ExchangeError = exchanges::ExchangeError;
     template <class T>
-    using Result = std::expected<T, ExchangeError>;
+    using Result = std::expected<T, model::ExchangeError>;
 
     struct CandlesCall {
         model::Symbol symbol;
@@ -26,10 +25,10 @@ public:
 
     // The script.
     std::deque<std::vector<model::Event>> polls;  // one batch per poll_events, then none
-    Result<std::vector<indicators::Candle>> candle_reply = std::vector<indicators::Candle>{};
-    std::optional<ExchangeError> refuse_trades;
-    std::optional<ExchangeError> refuse_order_book;
-    std::optional<ExchangeError> refuse_ticker;
+    Result<std::vector<model::Candle>> candle_reply = std::vector<model::Candle>{};
+    std::optional<model::ExchangeError> refuse_trades;
+    std::optional<model::ExchangeError> refuse_order_book;
+    std::optional<model::ExchangeError> refuse_ticker;
 
     // What the source asked, subscriptions as "trades BTC/USDT", "order_book ...", "ticker ...".
     std::vector<std::string> subscriptions;
@@ -37,15 +36,15 @@ public:
     size_t poll_count = 0;
 
     Result<model::Ticker> ticker(const model::Symbol&) override {
-        return std::unexpected(ExchangeError::not_connected());
+        return std::unexpected(model::ExchangeError::not_connected());
     }
-    Result<std::vector<indicators::Candle>> candles(const model::Symbol& symbol, std::string_view interval,
+    Result<std::vector<model::Candle>> candles(const model::Symbol& symbol, std::string_view interval,
                                                     uint32_t limit) override {
         candles_calls.push_back({symbol, std::string(interval), limit});
         return candle_reply;
     }
     Result<model::OrderBookSnapshot> order_book(const model::Symbol&, uint32_t) override {
-        return std::unexpected(ExchangeError::not_connected());
+        return std::unexpected(model::ExchangeError::not_connected());
     }
     Result<void> subscribe_trades(const model::Symbol& symbol) override {
         return answer("trades", symbol, refuse_trades);
@@ -79,14 +78,14 @@ public:
 private:
     // A refused subscription is not counted as sent.
     Result<void> answer(std::string_view channel, const model::Symbol& symbol,
-                        const std::optional<ExchangeError>& refusal) {
+                        const std::optional<model::ExchangeError>& refusal) {
         if (refusal) return std::unexpected(*refusal);
         subscriptions.push_back(std::string(channel) + " " + symbol.base + "/" + symbol.quote);
         return {};
     }
     template <class T>
     static Result<T> refused() {
-        return std::unexpected(ExchangeError::invalid_credentials(exchanges::credentials_required));
+        return std::unexpected(model::ExchangeError::invalid_credentials(exchanges::credentials_required));
     }
 };
 

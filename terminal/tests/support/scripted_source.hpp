@@ -33,7 +33,7 @@ public:
         for (auto& item : polls.front()) items.push_back(std::move(item));
         polls.pop_front();
     }
-    std::vector<indicators::Candle> backfill(const model::Symbol& symbol, std::string_view interval,
+    std::vector<model::Candle> backfill(const model::Symbol& symbol, std::string_view interval,
                                              uint64_t count) override {
         backfill_calls.push_back({symbol, std::string(interval), count});
         return candles;
@@ -41,7 +41,7 @@ public:
 
     // The script.
     std::deque<std::vector<MarketEvent>> polls;
-    std::vector<indicators::Candle> candles;
+    std::vector<model::Candle> candles;
     std::optional<model::TerminalError> refusal;
 
     // What the terminal asked.

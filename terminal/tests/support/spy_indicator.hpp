@@ -24,7 +24,7 @@ struct SeenInput {
     };
     using References = std::map<std::string, double, std::less<>>;
 
-    std::optional<indicators::Candle> candle;
+    std::optional<model::Candle> candle;
     std::optional<indicators::DerivativesTick> derivatives;
     std::optional<Book> book;
     std::optional<Section> cross_section;

@@ -54,8 +54,8 @@ class StreamConnection final : public net::WsConnection {
 public:
     explicit StreamConnection(std::shared_ptr<StreamVenue::Line> line) : line_(std::move(line)) {}
 
-    std::expected<void, exchanges::ExchangeError> send(std::string_view text) override {
-        if (!line_->open) return std::unexpected(exchanges::ExchangeError::not_connected());
+    std::expected<void, model::ExchangeError> send(std::string_view text) override {
+        if (!line_->open) return std::unexpected(model::ExchangeError::not_connected());
         line_->sent.emplace_back(text);
         return {};
     }
@@ -74,7 +74,7 @@ public:
         return std::optional<std::string>{};
     }
     bool is_open() const override { return line_->open; }
-    std::expected<void, exchanges::ExchangeError> close() override {
+    std::expected<void, model::ExchangeError> close() override {
         line_->open = false;
         return {};
     }
@@ -83,7 +83,7 @@ public:
 private:
     net::WsReceived end(std::string text) {
         line_->open = false;
-        return std::unexpected(exchanges::ExchangeError::network(std::move(text)));
+        return std::unexpected(model::ExchangeError::network(std::move(text)));
     }
     std::shared_ptr<StreamVenue::Line> line_;
 };
@@ -92,7 +92,7 @@ class StreamConnector final : public net::WsConnector {
 public:
     explicit StreamConnector(StreamVenue& venue) : venue_(venue) {}
 
-    std::expected<std::unique_ptr<net::WsConnection>, exchanges::ExchangeError> connect(std::string_view) override {
+    std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> connect(std::string_view) override {
         venue_.connect_times.push_back(venue_.clock->now);
         auto line = std::make_shared<StreamVenue::Line>();
         line->reached = venue_.reachable;
@@ -116,7 +116,7 @@ public:
     using Result = ScriptedExchange::Result<T>;
 
     Result<model::Ticker> ticker(const model::Symbol& s) override { return refusals_.ticker(s); }
-    Result<std::vector<indicators::Candle>> candles(const model::Symbol& s, std::string_view i, uint32_t n) override {
+    Result<std::vector<model::Candle>> candles(const model::Symbol& s, std::string_view i, uint32_t n) override {
         return refusals_.candles(s, i, n);
     }
     Result<model::OrderBookSnapshot> order_book(const model::Symbol& s, uint32_t d) override {

@@ -42,7 +42,7 @@ std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> se
 // One stream text as an event, none for a text that carries no event of interest, or the error
 // that loses the text. `symbols` maps the pair texts of the subscribed markets. `previous`, when
 // given, receives the "pu" of a futures depth update (the final id of the update before it).
-std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(
+std::expected<std::optional<model::Event>, model::ExchangeError> binance_decode_message(
     std::string_view text, const SymbolMap& symbols, std::optional<uint64_t>* previous = nullptr);
 // The one-pass reading of the hot stream messages (trades, depth updates): the event, or none
 // when the text needs the general reader (anything unusual, and every failure, whose text the
@@ -54,10 +54,10 @@ void binance_derivative_events(std::string_view text, const SymbolMap& symbols, 
                                std::vector<model::Event>& events);
 // Both readings above from one parse of the text: what binance_decode_message gives, with what
 // binance_derivative_events gives for `watch` appended to `derivatives`.
-std::expected<std::optional<model::Event>, ExchangeError> binance_read_message(
+std::expected<std::optional<model::Event>, model::ExchangeError> binance_read_message(
     std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
     std::vector<model::Event>& derivatives, std::optional<uint64_t>* previous = nullptr);
 // One order object of a REST reply, for `symbol`.
-std::expected<model::Order, ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
+std::expected<model::Order, model::ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
 
 }  // namespace tarvex::exchanges::binance

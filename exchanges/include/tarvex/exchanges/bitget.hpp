@@ -39,12 +39,12 @@ std::unique_ptr<Exchange> make_bitget_adapter(AdapterSetup<BitgetEndpoints> setu
 // The "data" of a reply envelope whose "code" is "00000" (null when absent), else the error its
 // code maps to (a rate limit without its delay). A body that is no envelope is `Deserialization`
 // with the reader's text and position.
-std::expected<model::BufferedValue, ExchangeError> read_envelope(std::string_view body);
+std::expected<model::BufferedValue, model::ExchangeError> read_envelope(std::string_view body);
 
 // The events of one stream text, none for a text of no channel of interest, or the error that
 // loses the whole text. `instruments` maps the instrument ids of the subscribed markets; the
 // ticker rows of instrument ids in `watch` also give their funding and mark-and-index events.
-std::expected<std::vector<model::Event>, ExchangeError> bitget_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch);
 
@@ -84,19 +84,19 @@ model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& row);
 model::JsonResult<RawAsset> read_raw_asset(model::BufferedValue&& row);
 
 // A JSON array of order rows, every row read before the first failure ends the reading.
-std::expected<std::vector<RawOrder>, ExchangeError> bitget_order_rows(model::BufferedValue&& data);
+std::expected<std::vector<RawOrder>, model::ExchangeError> bitget_order_rows(model::BufferedValue&& data);
 // One row of `line` as an order of `symbol`.
-std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol, BitgetLine line);
+std::expected<model::Order, model::ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol, BitgetLine line);
 // Every row in order, each of `symbol` when one is given, else of its own "symbol" text split
 // at its quote suffix; the first row that does not convert fails the list.
-std::expected<std::vector<model::Order>, ExchangeError> bitget_orders_from_rows(
+std::expected<std::vector<model::Order>, model::ExchangeError> bitget_orders_from_rows(
     std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol, BitgetLine line);
 // The step the private stream collects one message's orders with: the order of the row at
 // `next` (which it moves past), none once `next` reaches `end` or when a row fails, whose error
 // is then left in `error`.
 std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterator& next,
                                                      model::BufferedList::iterator end, BitgetLine line,
-                                                     std::optional<ExchangeError>& error);
+                                                     std::optional<model::ExchangeError>& error);
 // An asset row as a balance; unreadable amounts are zero.
 model::Balance bitget_asset_balance(const RawAsset& asset);
 

@@ -113,7 +113,7 @@ private:
     Fit fits(const Market& market, uint64_t builds_on, uint64_t final_id) const;
     bool may_fetch(const Market& market) const;
     Fit resynchronise(Market& market, uint64_t generation,
-                      std::expected<model::OrderBookSnapshot, ExchangeError> fetched, uint64_t builds_on,
+                      std::expected<model::OrderBookSnapshot, model::ExchangeError> fetched, uint64_t builds_on,
                       uint64_t final_id, std::vector<model::Event>& events);
 
     SnapshotCover cover_;

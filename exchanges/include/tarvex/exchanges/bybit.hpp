@@ -45,11 +45,11 @@ std::string_view bybit_category(model::MarketKind market);
 // The "result" of a reply envelope whose "retCode" is 0 (null when absent), else the error its
 // code maps to (a rate limit without its delay). A body that is no envelope is `Deserialization`
 // with the reader's text and position.
-std::expected<model::BufferedValue, ExchangeError> bybit_read_envelope(std::string_view body);
+std::expected<model::BufferedValue, model::ExchangeError> bybit_read_envelope(std::string_view body);
 
 // The events of one stream text, or the error that loses every event of it. `symbols` maps the
 // venue texts of the subscribed markets.
-std::expected<std::vector<model::Event>, ExchangeError> bybit_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
                                                                              const SymbolMap& symbols);
 // What a poll takes from one public text, read once: the decoded events (none when the text
 // does not decode), then the derivative events of the watched markets.
@@ -84,7 +84,7 @@ struct CoinBalance {
 };
 
 model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& value);
-std::expected<model::Order, ExchangeError> bybit_order_from_raw(model::Symbol symbol, const RawOrder& raw);
+std::expected<model::Order, model::ExchangeError> bybit_order_from_raw(model::Symbol symbol, const RawOrder& raw);
 // The coin rows of one wallet account.
 model::JsonResult<std::vector<CoinBalance>> read_wallet_account(model::BufferedValue&& value);
 // One balance per coin row, in order; unreadable amounts read as zero. A coin whose
@@ -93,13 +93,13 @@ model::JsonResult<std::vector<CoinBalance>> read_wallet_account(model::BufferedV
 std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coins);
 
 // The readers of the REST operations' "result" values.
-std::expected<std::vector<RawOrder>, ExchangeError> bybit_order_list(model::BufferedValue&& result);
-std::expected<model::Ticker, ExchangeError> bybit_ticker_from_result(model::BufferedValue&& result,
+std::expected<std::vector<RawOrder>, model::ExchangeError> bybit_order_list(model::BufferedValue&& result);
+std::expected<model::Ticker, model::ExchangeError> bybit_ticker_from_result(model::BufferedValue&& result,
                                                                      const model::Symbol& symbol);
 // Oldest candle first: the venue lists the newest first.
-std::expected<std::vector<model::Candle>, ExchangeError> bybit_candles_from_result(model::BufferedValue&& result);
-std::expected<model::OrderBookSnapshot, ExchangeError> bybit_book_from_result(model::BufferedValue&& result,
+std::expected<std::vector<model::Candle>, model::ExchangeError> bybit_candles_from_result(model::BufferedValue&& result);
+std::expected<model::OrderBookSnapshot, model::ExchangeError> bybit_book_from_result(model::BufferedValue&& result,
                                                                               const model::Symbol& symbol);
-std::expected<std::vector<model::Balance>, ExchangeError> bybit_balances_from_result(model::BufferedValue&& result);
+std::expected<std::vector<model::Balance>, model::ExchangeError> bybit_balances_from_result(model::BufferedValue&& result);
 
 }  // namespace tarvex::exchanges::bybit

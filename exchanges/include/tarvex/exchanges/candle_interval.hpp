@@ -10,6 +10,6 @@ namespace tarvex::exchanges {
 
 // `Exchange` with code "unsupported": "{display name}: no candle width matches the interval
 // {interval}; candles of another width would be taken for it".
-ExchangeError unmatched_candle_interval(std::string_view display_name, std::string_view interval);
+model::ExchangeError unmatched_candle_interval(std::string_view display_name, std::string_view interval);
 
 }  // namespace tarvex::exchanges

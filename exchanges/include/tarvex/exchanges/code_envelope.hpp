@@ -21,6 +21,6 @@ struct CodeEnvelope {
 // skipped, a key given twice, a "code" or "msg" that is no JSON string, a missing "code" or
 // anything but white space after the value is `Deserialization` with the reader's text and
 // position.
-std::expected<CodeEnvelope, ExchangeError> read_code_envelope(std::string_view body);
+std::expected<CodeEnvelope, model::ExchangeError> read_code_envelope(std::string_view body);
 
 }  // namespace tarvex::exchanges

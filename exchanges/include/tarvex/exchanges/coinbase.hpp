@@ -39,23 +39,23 @@ std::string coinbase_product_id(const model::Symbol& symbol);
 
 // Every REST reply: the body as a key-ordered document for a 2xx status (holding what `keep`
 // names; none: all of it), else the error its status, "error" code and "message" map to.
-std::expected<model::BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply,
+std::expected<model::BufferedValue, model::ExchangeError> coinbase_error(const net::HttpResponse& reply,
                                                                   const model::KeptValue* keep = nullptr);
 
 // The events of one stream text: none for a text that is no JSON object, has no "channel" or a
 // channel not decoded, or the error that loses the whole text.
-std::expected<std::vector<model::Event>, ExchangeError> coinbase_decode_message(std::string_view text);
+std::expected<std::vector<model::Event>, model::ExchangeError> coinbase_decode_message(std::string_view text);
 // The events of a "market_trades" or "l2_data" message read in one pass, as coinbase_decode_message
 // gives them; none for every text outside the venue's usual form of those two, which the general
 // reader then takes.
 std::optional<std::vector<model::Event>> coinbase_scan_hot_message(std::string_view text);
 
 // The levels of a product book's "bids" or "asks" member.
-std::expected<std::vector<model::BookLevel>, ExchangeError> coinbase_book_levels(const model::BufferedValue* member);
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> coinbase_book_levels(const model::BufferedValue* member);
 // One element of a candles reply, its start scaled from whole seconds to milliseconds.
-std::expected<model::Candle, ExchangeError> coinbase_candle_row(const model::BufferedValue& row);
+std::expected<model::Candle, model::ExchangeError> coinbase_candle_row(const model::BufferedValue& row);
 // One order object of a reply, for the market given.
-std::expected<model::Order, ExchangeError> coinbase_parse_order(model::Symbol symbol, const model::BufferedValue& order);
-std::expected<model::OrderStatus, ExchangeError> coinbase_order_status(std::string_view status);
+std::expected<model::Order, model::ExchangeError> coinbase_parse_order(model::Symbol symbol, const model::BufferedValue& order);
+std::expected<model::OrderStatus, model::ExchangeError> coinbase_order_status(std::string_view status);
 
 }  // namespace tarvex::exchanges::coinbase

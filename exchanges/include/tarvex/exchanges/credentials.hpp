@@ -40,16 +40,16 @@ struct Credentials {
 inline constexpr std::string_view credentials_required = "signed endpoint requires credentials";
 
 // The credentials a signed operation may use, or `InvalidCredentials` when there are none.
-inline std::expected<const Credentials*, ExchangeError> require_credentials(const std::optional<Credentials>& held) {
-    if (!held) return std::unexpected(ExchangeError::invalid_credentials(credentials_required));
+inline std::expected<const Credentials*, model::ExchangeError> require_credentials(const std::optional<Credentials>& held) {
+    if (!held) return std::unexpected(model::ExchangeError::invalid_credentials(credentials_required));
     return &*held;
 }
 
 // The passphrase of venues that sign with one, or `InvalidCredentials` with the venue's own text
 // ("OKX requires a passphrase"), which must be a constant.
-inline std::expected<const SecretString*, ExchangeError> require_passphrase(const Credentials& credentials,
+inline std::expected<const SecretString*, model::ExchangeError> require_passphrase(const Credentials& credentials,
                                                                             std::string_view missing_text) {
-    if (!credentials.passphrase) return std::unexpected(ExchangeError::invalid_credentials(missing_text));
+    if (!credentials.passphrase) return std::unexpected(model::ExchangeError::invalid_credentials(missing_text));
     return &*credentials.passphrase;
 }
 

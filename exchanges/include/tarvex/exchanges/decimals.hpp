@@ -14,7 +14,7 @@ namespace tarvex::exchanges {
 
 // A plain literal ("1.50", padded with white space or not), else scientific notation ("1e-3").
 // `Deserialization` "invalid decimal {}: {}" with the text as given and the reason.
-std::expected<model::Decimal, ExchangeError> parse_decimal(std::string_view text);
+std::expected<model::Decimal, model::ExchangeError> parse_decimal(std::string_view text);
 
 // Zero for an empty text, "null" and anything unreadable.
 model::Decimal parse_decimal_or_null(std::string_view text);
@@ -24,7 +24,7 @@ std::optional<model::Decimal> positive_decimal(std::string_view text);
 
 // A JSON number (through the text the JSON writer gives it, so 1e-7 reads as 0.0000001) or a
 // JSON string holding a decimal; any other value is "not a number: {}" with its compact JSON.
-std::expected<model::Decimal, ExchangeError> json_decimal(const model::BufferedValue& value);
+std::expected<model::Decimal, model::ExchangeError> json_decimal(const model::BufferedValue& value);
 
 // Trailing fraction zeros dropped, plain notation: 1.2300 gives "1.23", -0.50 gives "-0.5", every
 // zero gives "0".

@@ -20,14 +20,14 @@ inline bool negative_quantity(const model::Decimal& quantity) { return quantity.
 
 // Rows of [price, quantity] whose entries are JSON numbers or strings; entries after the second
 // are ignored. `value` is null when the reply has no such member.
-std::expected<std::vector<model::BookLevel>, ExchangeError> parse_depth_levels(const model::BufferedValue* value);
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> parse_depth_levels(const model::BufferedValue* value);
 
 // The same rows with both entries JSON strings; a number in a row is refused.
-std::expected<std::vector<model::BookLevel>, ExchangeError> parse_string_depth_levels(
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> parse_string_depth_levels(
     const model::BufferedValue* value);
 
 // (price, quantity) text pairs already read from a REST order book.
-std::expected<std::vector<model::BookLevel>, ExchangeError> parse_level_pairs(
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> parse_level_pairs(
     const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // The event of a book message that carries one update id (OKX's and Bitget's "ts"): a

@@ -1,7 +1,7 @@
 #pragma once
-// The exchange error of the model, under its name in exchange connectivity, the rule by which
-// venue reply readers report a reply that could not be decoded, and the two rules every text
-// taken from a reply into an error obeys: it is short, and it shows no secret of the request.
+// The rule by which venue reply readers report a reply that could not be decoded (as the model's
+// exchange error), and the two rules every text taken from a reply into an error obeys: it is
+// short, and it shows no secret of the request.
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -31,6 +31,6 @@ void hide_secrets(std::string& body, std::initializer_list<std::string_view> sec
 // Reshapes the failure to decode a REST reply body: a reply whose status is outside 200..299
 // becomes `Exchange` with the status as code and the body, quoted, as message; a 2xx reply keeps
 // its `Deserialization` error, followed by the quoted body. Any other error passes unchanged.
-ExchangeError annotate_decode_error(const net::HttpResponse& response, ExchangeError error);
+model::ExchangeError annotate_decode_error(const net::HttpResponse& response, model::ExchangeError error);
 
 }  // namespace tarvex::exchanges

@@ -43,12 +43,12 @@ std::unique_ptr<Exchange> make_gate_adapter(AdapterSetup<GateEndpoints> setup, c
 // A reply: the body of a 2xx status as one JSON value, else the error its label maps to (the
 // status code standing in for the label of a body that is no Gate error). The status itself
 // selects nothing. The value holds what `keep` names (none: all of it).
-std::expected<model::BufferedValue, ExchangeError> gate_error(const net::HttpResponse& response,
+std::expected<model::BufferedValue, model::ExchangeError> gate_error(const net::HttpResponse& response,
                                                               const model::KeptValue* keep = nullptr);
 
 // The events of one stream text, or the error that loses the whole text. `symbols` maps the venue
 // texts of the subscribed markets, `watch` the contracts whose tickers yield derivatives.
-std::expected<std::vector<model::Event>, ExchangeError> gate_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> gate_decode_message(std::string_view text,
                                                                             const SymbolMap& symbols,
                                                                             const DerivativesWatch& watch);
 
@@ -63,8 +63,8 @@ std::vector<model::BookLevel> gate_futures_levels(const model::BufferedValue* le
 
 // A spot order row of a REST reply or the order stream, and a futures order reply, as orders of
 // `symbol`.
-std::expected<model::Order, ExchangeError> gate_spot_order_from_value(model::Symbol symbol, model::BufferedValue&& row);
-std::expected<model::Order, ExchangeError> gate_futures_order_from_value(model::Symbol symbol,
+std::expected<model::Order, model::ExchangeError> gate_spot_order_from_value(model::Symbol symbol, model::BufferedValue&& row);
+std::expected<model::Order, model::ExchangeError> gate_futures_order_from_value(model::Symbol symbol,
                                                                          model::BufferedValue&& row);
 
 }  // namespace tarvex::exchanges::gate

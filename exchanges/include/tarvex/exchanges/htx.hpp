@@ -43,17 +43,17 @@ std::unique_ptr<Exchange> make_htx_adapter(AdapterSetup<HtxEndpoints> setup, con
 // code maps to (a rate limit without its delay). A body that is not JSON is `Deserialization`
 // with the reader's text and position. The document holds what `keep` names beside the
 // envelope's own members (none: all of it).
-std::expected<model::BufferedValue, ExchangeError> htx_read_envelope(std::string_view body,
+std::expected<model::BufferedValue, model::ExchangeError> htx_read_envelope(std::string_view body,
                                                                      const model::KeptValue* keep = nullptr);
 // The error of a venue code ("err-code", or "code" as decimal text) and its message.
-ExchangeError htx_error_from_code(std::string_view code, std::string message);
+model::ExchangeError htx_error_from_code(std::string_view code, std::string message);
 
 // The answer to a ping of any of the venue's three forms, or none for a text that is no ping.
 std::optional<std::string> htx_pong_for(std::string_view text);
 
 // The events of one text of the public stream or the spot private stream, or the error that loses
 // the whole text. `symbols` maps the venue texts of the subscribed markets.
-std::expected<std::vector<model::Event>, ExchangeError> htx_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> htx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols);
 // The events of a trade or depth message read in one pass, as htx_decode_message gives them; none
 // for every text outside the venue's usual form of those two, which the general reader then takes.
@@ -66,10 +66,10 @@ std::vector<model::Event> htx_decode_derivatives_notification(const model::Buffe
                                                               const SymbolMap& symbols, const DerivativesWatch& watch);
 
 // One kline row of a REST reply, its start scaled from whole seconds to milliseconds.
-std::expected<model::Candle, ExchangeError> htx_kline_row(const model::BufferedValue& row);
+std::expected<model::Candle, model::ExchangeError> htx_kline_row(const model::BufferedValue& row);
 // One order row of the spot and of the linear-swap REST interface.
-std::expected<model::Order, ExchangeError> htx_spot_order_from_row(model::Symbol symbol, const model::BufferedValue& row);
-std::expected<model::Order, ExchangeError> htx_futures_order_from_row(model::Symbol symbol,
+std::expected<model::Order, model::ExchangeError> htx_spot_order_from_row(model::Symbol symbol, const model::BufferedValue& row);
+std::expected<model::Order, model::ExchangeError> htx_futures_order_from_row(model::Symbol symbol,
                                                                       const model::BufferedValue& row);
 
 }  // namespace tarvex::exchanges::htx

@@ -27,13 +27,13 @@ model::JsonResult<std::vector<TextRow>> read_text_rows(model::BufferedValue&& va
 // "kline row too short"; the start time not a signed decimal integer, `start_failure` filled with
 // the reason; a price or the volume not a number, "kline field not a number: {}"; then the checks
 // of `model::Candle::create` as "invalid candle: {}".
-std::expected<model::Candle, ExchangeError> parse_kline_row(std::span<const std::string> row,
+std::expected<model::Candle, model::ExchangeError> parse_kline_row(std::span<const std::string> row,
                                                            std::string_view start_failure);
 
 // Every row in the order given; the first failing row fails the whole list.
-std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows,
+std::expected<std::vector<model::Candle>, model::ExchangeError> parse_kline_rows(std::span<const TextRow> rows,
                                                                          std::string_view start_failure);
 // The same in the words of OKX and Bitget: "kline ts not an integer: {}".
-std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows);
+std::expected<std::vector<model::Candle>, model::ExchangeError> parse_kline_rows(std::span<const TextRow> rows);
 
 }  // namespace tarvex::exchanges

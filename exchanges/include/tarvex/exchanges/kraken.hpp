@@ -62,26 +62,26 @@ enum class KrakenInterface : uint8_t { Spot, Futures };
 // or the error its "error" code maps to. A rate limit carries no delay here.
 // `keep` names what the caller reads of the spot "result", or of the whole Futures reply (the
 // envelope's own members are read beside it); none reads everything.
-std::expected<model::BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form,
+std::expected<model::BufferedValue, model::ExchangeError> kraken_error(std::string_view body, KrakenInterface form,
                                                                 const model::KeptValue* keep = nullptr);
 
 // The decimal under `key` of an object; "missing field {}" when the value has none.
-std::expected<model::Decimal, ExchangeError> kraken_decimal_field(const model::BufferedValue& value,
+std::expected<model::Decimal, model::ExchangeError> kraken_decimal_field(const model::BufferedValue& value,
                                                                   std::string_view key);
 
 // Standard Base64 of HMAC-SHA512 of `message` under the Base64-decoded secret (trimmed first);
 // `InvalidCredentials` "api secret must be valid base64" for a secret that does not decode.
-std::expected<SecretString, ExchangeError> kraken_sign(std::string_view secret, std::string_view message);
+std::expected<SecretString, model::ExchangeError> kraken_sign(std::string_view secret, std::string_view message);
 
 // One spot OHLC row, its start scaled from whole seconds to milliseconds; one Futures chart
 // candle, its start in milliseconds as sent.
-std::expected<model::Candle, ExchangeError> kraken_ohlc_row(const model::BufferedValue& row);
-std::expected<model::Candle, ExchangeError> kraken_futures_candle(const model::BufferedValue& candle);
+std::expected<model::Candle, model::ExchangeError> kraken_ohlc_row(const model::BufferedValue& row);
+std::expected<model::Candle, model::ExchangeError> kraken_futures_candle(const model::BufferedValue& candle);
 
 // The order readers of the spot and the Futures replies.
-std::expected<model::Order, ExchangeError> kraken_read_spot_order(const model::Symbol& symbol, std::string_view id,
+std::expected<model::Order, model::ExchangeError> kraken_read_spot_order(const model::Symbol& symbol, std::string_view id,
                                                                   const model::BufferedValue& order);
-std::expected<model::Order, ExchangeError> kraken_read_futures_order(const model::Symbol& symbol, std::string_view id,
+std::expected<model::Order, model::ExchangeError> kraken_read_futures_order(const model::Symbol& symbol, std::string_view id,
                                                                      const model::BufferedValue& element);
 // Whether a Futures order type text names a limit order: "lmt", "limit" or "post" in any case.
 bool kraken_futures_is_limit(std::string_view order_type);
@@ -89,11 +89,11 @@ bool kraken_futures_is_limit(std::string_view order_type);
 // The events of one text of the public streams or of the spot private stream, or the error that
 // loses the whole text. `products` maps the subscribed Futures product ids; `feeds` lists the
 // products whose tickers also give derivatives events.
-std::expected<std::vector<model::Event>, ExchangeError> kraken_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> kraken_decode_message(std::string_view text,
                                                                               const SymbolMap& products,
                                                                               const DerivativesWatch& feeds);
 // The same for one text of the Futures account stream (orders and balances).
-std::expected<std::vector<model::Event>, ExchangeError> kraken_decode_futures_private(std::string_view text);
+std::expected<std::vector<model::Event>, model::ExchangeError> kraken_decode_futures_private(std::string_view text);
 // The events of a spot trade or book message read in one pass, as kraken_decode_message gives
 // them; none for every text outside the venue's usual form of those two, which the general
 // reader then takes.

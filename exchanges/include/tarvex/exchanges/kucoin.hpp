@@ -38,12 +38,12 @@ std::unique_ptr<Exchange> make_kucoin_adapter(AdapterSetup<KucoinEndpoints> setu
 // The "data" of a reply body in the venue's envelope {"code","msg","data"} (null when absent),
 // or the error its code maps to; a body that does not read is `Deserialization` with the
 // reader's text, whatever the HTTP status. A rate limit carries no delay here.
-std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::string_view body);
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_read_envelope(std::string_view body);
 
 // One stream text as at most one event: none for a text that is not a "message" or whose topic
 // no row decodes, or the error of its first unreadable field. `symbols` maps the venue texts of
 // the subscribed markets, `watch` the markets whose instrument messages yield derivatives.
-std::expected<std::optional<model::Event>, ExchangeError> kucoin_decode_message(std::string_view text,
+std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,
                                                                                 const SymbolMap& symbols,
                                                                                 const DerivativesWatch& watch);
 

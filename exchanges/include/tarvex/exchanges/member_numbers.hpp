@@ -14,10 +14,10 @@ namespace tarvex::exchanges {
 
 // json_decimal of the member under `key`; "missing field {}" when the value is no object or has
 // no such member.
-std::expected<model::Decimal, ExchangeError> json_decimal_field(const model::BufferedValue& object, std::string_view key);
+std::expected<model::Decimal, model::ExchangeError> json_decimal_field(const model::BufferedValue& object, std::string_view key);
 
 // A JSON number as its float (integers converted), or a text parse_f64_text reads (infinities
 // and not-a-number included, which a candle check then refuses).
-std::expected<double, ExchangeError> json_float_field(const model::BufferedValue& object, std::string_view key);
+std::expected<double, model::ExchangeError> json_float_field(const model::BufferedValue& object, std::string_view key);
 
 }  // namespace tarvex::exchanges

@@ -39,7 +39,7 @@ std::unique_ptr<Exchange> make_okx_adapter(AdapterSetup<OkxEndpoints> setup, con
 // The events of one stream text, none for a text of no channel of interest, or the error that
 // loses the whole text. `symbols` maps the instrument ids of the subscribed markets; of the
 // derivatives `watch`, only liquidations are read.
-std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativesWatch& watch);
 
@@ -49,6 +49,6 @@ std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::
 std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols);
 
 // The "data" of a REST reply whose envelope code is "0", or the error its code maps to.
-std::expected<model::BufferedValue, ExchangeError> okx_read_envelope(std::string_view body);
+std::expected<model::BufferedValue, model::ExchangeError> okx_read_envelope(std::string_view body);
 
 }  // namespace tarvex::exchanges::okx

@@ -22,7 +22,7 @@ enum class QuoteSizedBuys : uint8_t { Bitget, Gate, Htx, Upbit };
 // currency"), when its price is not above zero ("{venue}: the price of a spot market buy must be
 // positive"), or when the product does not fit a decimal without rounding ("{venue}: quantity x
 // price of the spot market buy does not fit a decimal exactly").
-std::expected<std::optional<model::Decimal>, ExchangeError> market_buy_quote_amount(const OrderRequest& request,
+std::expected<std::optional<model::Decimal>, model::ExchangeError> market_buy_quote_amount(const OrderRequest& request,
                                                                                     QuoteSizedBuys venue);
 
 }  // namespace tarvex::exchanges

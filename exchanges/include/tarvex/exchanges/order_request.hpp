@@ -48,7 +48,7 @@ enum class StopOrders : uint8_t { Placed, NotPlaced };
 
 // The shared refusals, in this order: "quantity must be positive", "limit order requires a
 // price", "price must be positive", "stop order requires a stop price" (all `InvalidOrder`).
-std::expected<void, ExchangeError> check_order(const OrderRequest& request, StopOrders stops = StopOrders::Placed);
+std::expected<void, model::ExchangeError> check_order(const OrderRequest& request, StopOrders stops = StopOrders::Placed);
 
 // The order as a venue accepted it, before anything is filled: the request's market, side, type,
 // quantity and price, status New, the venue's id and the client id the venue's rule gives.

@@ -21,6 +21,6 @@ inline constexpr std::string_view unusable_order_id = "order id is not a usable 
 std::optional<std::string> path_segment(std::string_view text);
 
 // The segment of an order id, or `InvalidOrder` "order id is not a usable path segment".
-std::expected<std::string, ExchangeError> order_id_segment(std::string_view order_id);
+std::expected<std::string, model::ExchangeError> order_id_segment(std::string_view order_id);
 
 }  // namespace tarvex::exchanges

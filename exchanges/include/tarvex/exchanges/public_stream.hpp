@@ -31,13 +31,13 @@ public:
     // Sends `message` and remembers it. Opens a connection through `connector` first when none is
     // open (queuing every message remembered so far on it); `NotConnected` without a connector.
     // A failed connect or send returns its error, and the message is not remembered.
-    std::expected<void, ExchangeError> subscribe(net::WsConnector* connector, std::string message);
+    std::expected<void, model::ExchangeError> subscribe(net::WsConnector* connector, std::string message);
     // The same with the message written once the connection is ready (send_subscription).
-    std::expected<void, ExchangeError> subscribe(net::WsConnector* connector, const SubscriptionMessage& message);
+    std::expected<void, model::ExchangeError> subscribe(net::WsConnector* connector, const SubscriptionMessage& message);
 
     // Sends `text` on the connection without remembering it: a venue's answer to the pings of its
     // own protocol. `NotConnected` when there is no connection.
-    std::expected<void, ExchangeError> send(std::string_view text);
+    std::expected<void, model::ExchangeError> send(std::string_view text);
 
     // Hands every text received since the last drain to `decode`, in arrival order, until nothing
     // is waiting or the connection has reported its end or failure. The end and the failure are

@@ -18,12 +18,12 @@ namespace tarvex::exchanges {
 
 // The whole text as one document with only white space after it; `Deserialization` with the
 // reader's text and position ("{} at line {} column {}") otherwise.
-std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text);
+std::expected<model::BufferedValue, model::ExchangeError> read_document(std::string_view text);
 // The same holding only the members `keep` names (the failures are the same).
-std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue& keep);
+std::expected<model::BufferedValue, model::ExchangeError> read_document(std::string_view text, const model::KeptValue& keep);
 
 // The whole text read whole where `keep` is none, else as the overload above.
-std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue* keep);
+std::expected<model::BufferedValue, model::ExchangeError> read_document(std::string_view text, const model::KeptValue* keep);
 
 // What an envelope reader reads: the members its caller names (`keep`) and, whole beside them,
 // the envelope's own members; none where the caller reads the whole document.

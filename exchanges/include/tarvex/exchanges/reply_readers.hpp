@@ -17,11 +17,11 @@ namespace tarvex::exchanges {
 
 // The `Deserialization` error of a reader's failure: its message quoted as a reply text (a
 // reader may name a value it found), then its position.
-ExchangeError reply_decode_error(model::JsonError error);
+model::ExchangeError reply_decode_error(model::JsonError error);
 
 // `read` takes a model::TextReader& and returns a model::JsonResult<T>.
 template <class T, class Read>
-std::expected<T, ExchangeError> read_reply(std::string_view body, Read&& read) {
+std::expected<T, model::ExchangeError> read_reply(std::string_view body, Read&& read) {
     model::TextReader in(body);
     model::JsonResult<T> value = read(in);
     if (value) {
@@ -32,7 +32,7 @@ std::expected<T, ExchangeError> read_reply(std::string_view body, Read&& read) {
 }
 
 template <class R>
-std::expected<R, ExchangeError> read_reply_record(std::string_view body, const model::RecordSpec<R>& spec) {
+std::expected<R, model::ExchangeError> read_reply_record(std::string_view body, const model::RecordSpec<R>& spec) {
     return read_reply<R>(body, [&](model::TextReader& in) { return model::read_record(in, spec); });
 }
 
@@ -64,7 +64,7 @@ constexpr model::FieldSpec<model::fields::record_of<M>> value_text_field(std::st
 // Each row converted in order by `convert` (a row -> std::expected<T, ExchangeError>); the first
 // row that fails ends the reading with its error.
 template <class T, class Rows, class Convert>
-std::expected<std::vector<T>, ExchangeError> convert_rows(Rows&& rows, Convert&& convert) {
+std::expected<std::vector<T>, model::ExchangeError> convert_rows(Rows&& rows, Convert&& convert) {
     std::vector<T> out;
     out.reserve(std::size(rows));
     for (auto&& row : rows) {

@@ -17,19 +17,19 @@ namespace tarvex::exchanges {
 
 // The whole text as one JSON value with only white space after it; `Deserialization` with the
 // reader's text and position ("{} at line {} column {}") otherwise.
-std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text);
+std::expected<model::BufferedValue, model::ExchangeError> parse_stream_message(std::string_view text);
 // The same holding only the members `keep` names (the failures are the same).
-std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text,
+std::expected<model::BufferedValue, model::ExchangeError> parse_stream_message(std::string_view text,
                                                                         const model::KeptValue& keep);
 
 // How "missing string field {}" names the key: as it is, or in the quoted form of the venues that
 // write it so ("missing string field \"price\"").
 enum class KeyForm : uint8_t { Plain, Quoted };
 
-std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,
+std::expected<const std::string*, model::ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,
                                                              KeyForm form = KeyForm::Plain);
 // The text of `key` read with parse_decimal; its failure is the error.
-std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key,
+std::expected<model::Decimal, model::ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key,
                                                             KeyForm form = KeyForm::Plain);
 // The text of `key`, or none when the key is missing or holds another kind.
 const std::string* optional_stream_text(const model::BufferedValue& object, std::string_view key);

@@ -46,11 +46,11 @@ using SubscriptionMessage = std::function<std::string()>;
 // connector. A failed connect (or resend) returns its error before `message` is called; a failed
 // send of the new message returns its error after. Either way the message is not remembered. A
 // text already remembered is not remembered twice.
-std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
+std::expected<void, model::ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
                                                      std::unique_ptr<net::WsConnection>& connection,
                                                      std::vector<std::string>& subscriptions,
                                                      const SubscriptionMessage& message);
-inline std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
+inline std::expected<void, model::ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
                                                             std::unique_ptr<net::WsConnection>& connection,
                                                             std::vector<std::string>& subscriptions,
                                                             std::string message) {

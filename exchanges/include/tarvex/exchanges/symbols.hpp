@@ -19,7 +19,7 @@ model::Symbol create_symbol(std::string_view base, std::string_view quote);
 
 // A market text split at its first '-' or '/' ("btc-usdt" gives BTC and USDT; "A-B-C" gives A and
 // B-C). `InvalidSymbol` with the whole text when there is no separator or a side is empty.
-std::expected<model::Symbol, ExchangeError> split_symbol(std::string_view text);
+std::expected<model::Symbol, model::ExchangeError> split_symbol(std::string_view text);
 
 // A one-word venue market split at its quote suffix, tried in the order USDT, USDC, EUR, BTC,
 // ETH, USD (upper case only); the whole text as base and an empty quote when none fits.

@@ -45,12 +45,12 @@ model::Symbol upbit_market_symbol(std::string_view code);
 // A reply of status 2xx as its document, whatever it holds (holding what `keep` names; none: all
 // of it); any other status as the error its "error" object's name and message (and the status)
 // map to.
-std::expected<model::BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply,
+std::expected<model::BufferedValue, model::ExchangeError> upbit_error(const net::HttpResponse& reply,
                                                                const model::KeptValue* keep = nullptr);
 // json_decimal of the member under `key` ("missing field {}" without one).
-std::expected<model::Decimal, ExchangeError> upbit_decimal_field(const model::BufferedValue& value, std::string_view key);
+std::expected<model::Decimal, model::ExchangeError> upbit_decimal_field(const model::BufferedValue& value, std::string_view key);
 // A float member: a JSON number, or a text holding one.
-std::expected<double, ExchangeError> upbit_float_field(const model::BufferedValue& value, std::string_view key);
+std::expected<double, model::ExchangeError> upbit_float_field(const model::BufferedValue& value, std::string_view key);
 
 // "tvex-" and the nonce number in lower-case hexadecimal.
 std::string upbit_nonce_text(uint64_t nonce);
@@ -62,7 +62,7 @@ SecretString upbit_token(const Credentials& credentials, std::string_view nonce,
 std::optional<std::string_view> upbit_candle_path(std::string_view interval);
 // One candle row of a REST reply; its start is read from "candle_date_time_utc" (UTC, no zone
 // suffix), not from "timestamp", which is the time of the candle's last trade.
-std::expected<model::Candle, ExchangeError> upbit_candle_row(const model::BufferedValue& row);
+std::expected<model::Candle, model::ExchangeError> upbit_candle_row(const model::BufferedValue& row);
 
 // The one event of a stream text, or none for a text the stream skips (not JSON, no "type", an
 // unknown type, a required field that does not read).
@@ -72,9 +72,9 @@ std::optional<model::Event> upbit_decode_message(std::string_view text);
 std::optional<model::Event> upbit_scan_hot_message(std::string_view text);
 
 // An order reply given `symbol`; fails on an unknown side (checked first) or state.
-std::expected<model::Order, ExchangeError> upbit_parse_order(const model::BufferedValue& value, model::Symbol symbol);
+std::expected<model::Order, model::ExchangeError> upbit_parse_order(const model::BufferedValue& value, model::Symbol symbol);
 // One open order: the requested symbol when there is one, else the element's "market" read back.
-std::expected<model::Order, ExchangeError> upbit_open_order_row(const model::BufferedValue& value,
+std::expected<model::Order, model::ExchangeError> upbit_open_order_row(const model::BufferedValue& value,
                                                                 const std::optional<model::Symbol>& symbol);
 // One account row; what does not read counts as empty or zero.
 model::Balance upbit_balance_row(const model::BufferedValue& value);

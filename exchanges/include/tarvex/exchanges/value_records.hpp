@@ -38,9 +38,9 @@ model::JsonResult<std::vector<R>> read_value_records(model::BufferedValue&& valu
 
 // The reply's result as a record, or `Deserialization` carrying the reader's text.
 template <class R>
-std::expected<R, ExchangeError> read_value_reply(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
+std::expected<R, model::ExchangeError> read_value_reply(model::BufferedValue&& value, const model::RecordSpec<R>& spec) {
     auto record = read_value_record(std::move(value), spec);
-    if (!record) return std::unexpected(ExchangeError::deserialization(record.error().display()));
+    if (!record) return std::unexpected(model::ExchangeError::deserialization(record.error().display()));
     return std::move(*record);
 }
 

@@ -69,48 +69,48 @@ public:
     // Replaces the connector the stream connections are opened with.
     BinanceAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                   std::string_view interval, uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                      uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "binance"; }
 
 private:
     friend struct BinanceAdapterAccess;
-    friend std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter,
+    friend std::expected<std::string, model::ExchangeError> binance_public_request(const BinanceAdapter& adapter,
                                                                             std::string_view path,
                                                                             std::string_view query, bool in_poll);
-    friend std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
+    friend std::expected<std::string, model::ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
                                                                             net::HttpMethod method,
                                                                             std::string_view path,
                                                                             std::string_view query);
 
     bool futures() const { return market_ == model::MarketKind::UsdMFutures; }
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // Subscribes the market's stream of `kind` ("trade", "depth", "ticker").
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
     // Decodes one public text into `events`: the decoder's event or the watched derivative events.
     void take_public(const std::string& text, std::vector<model::Event>& events);
     // Opens the user-data stream: a listen key over REST, then its connection.
-    std::expected<void, ExchangeError> open_user_data();
+    std::expected<void, model::ExchangeError> open_user_data();
     // Replaces a user-data connection that has ended; a failure is final.
     void reopen_user_data(std::vector<model::Event>& events);
     // The depth snapshot of `order_book`; `in_poll`: the one short attempt a poll can wait for.
-    std::expected<model::OrderBookSnapshot, ExchangeError> depth_snapshot(const model::Symbol& symbol, uint32_t depth,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> depth_snapshot(const model::Symbol& symbol, uint32_t depth,
                                                                           bool in_poll);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
@@ -137,23 +137,23 @@ private:
 // One unsigned GET of `path` ("/api/v3/klines") with `query` (encoded, without "?", possibly
 // empty); the body of a 2xx reply.
 // `in_poll`: sent from inside a poll, so once and within the short deadline a poll can wait for.
-std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
+std::expected<std::string, model::ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
                                                                  std::string_view query, bool in_poll = false);
 // One signed request: `query` (encoded, without the receive window, timestamp and signature)
 // followed by them, every parameter in the URL whatever the method; the body of a 2xx reply.
-std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
+std::expected<std::string, model::ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
                                                                  net::HttpMethod method, std::string_view path,
                                                                  std::string_view query);
 // The error of a reply whose status is outside 200..299.
-ExchangeError binance_error(const net::HttpResponse& response);
+model::ExchangeError binance_error(const net::HttpResponse& response);
 
 // A pair text split at its quote suffix (BTCUSDT gives BTC and USDT).
 model::Symbol split_binance_symbol(std::string_view pair);
-std::expected<model::OrderType, ExchangeError> parse_binance_order_type(std::string_view text);
-std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std::string_view text);
+std::expected<model::OrderType, model::ExchangeError> parse_binance_order_type(std::string_view text);
+std::expected<model::OrderStatus, model::ExchangeError> parse_binance_order_status(std::string_view text);
 // Milliseconds since the Unix epoch, the clock signed requests read.
 uint64_t binance_clock();
 
-std::expected<model::Order, ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw);
+std::expected<model::Order, model::ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw);
 
 }  // namespace tarvex::exchanges::binance

@@ -54,7 +54,7 @@ constexpr model::FieldSpec<RawFuturesBalance> futures_balance_fields[] = {
 constexpr model::RecordSpec<RawFuturesBalance> raw_futures_balance{
     "struct RawFuturesBalance", "struct RawFuturesBalance with 3 elements", futures_balance_fields};
 
-std::expected<std::vector<model::Balance>, ExchangeError> spot_balances(std::string_view body) {
+std::expected<std::vector<model::Balance>, model::ExchangeError> spot_balances(std::string_view body) {
     auto account = read_reply_record(body, raw_account);
     if (!account) return std::unexpected(std::move(account.error()));
     std::vector<model::Balance> balances;
@@ -69,7 +69,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> spot_balances(std::str
     return balances;
 }
 
-std::expected<std::vector<model::Balance>, ExchangeError> futures_balances(std::string_view body) {
+std::expected<std::vector<model::Balance>, model::ExchangeError> futures_balances(std::string_view body) {
     auto rows = read_reply<std::vector<RawFuturesBalance>>(
         body, [](model::TextReader& in) { return read_record_list(in, raw_futures_balance); });
     if (!rows) return std::unexpected(std::move(rows.error()));
@@ -83,7 +83,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> futures_balances(std::
         // The locked part is what the balance holds beyond the available amount; it may be negative.
         const auto locked = model::checked_sub(*total, *available);
         if (!locked) {
-            return std::unexpected(ExchangeError::deserialization("locked balance of " + row.asset +
+            return std::unexpected(model::ExchangeError::deserialization("locked balance of " + row.asset +
                                                                   " out of the decimal range"));
         }
         balances.push_back(model::Balance{std::move(row.asset), *available, *locked});
@@ -93,7 +93,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> futures_balances(std::
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, ExchangeError> BinanceAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> BinanceAdapter::balances() {
     auto body = binance_signed_request(*this, net::HttpMethod::Get, futures() ? "/fapi/v2/balance" : "/api/v3/account", "");
     if (!body) return std::unexpected(std::move(body.error()));
     return futures() ? futures_balances(*body) : spot_balances(*body);

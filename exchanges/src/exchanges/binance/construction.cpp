@@ -43,7 +43,7 @@ BinanceAdapter BinanceAdapter::with_ws_connector(std::unique_ptr<net::WsConnecto
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> BinanceAdapter::route_check() const {
+std::expected<void, model::ExchangeError> BinanceAdapter::route_check() const {
     return require_market(binance_venue().display_name, market_, binance_venue().served);
 }
 

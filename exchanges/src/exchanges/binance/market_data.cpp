@@ -118,16 +118,16 @@ JsonResult<KlineRow> read_kline_row(TextReader& in) {
     return in.close_list(std::move(body));
 }
 
-std::expected<double, ExchangeError> kline_number(const model::BufferedValue& column) {
+std::expected<double, model::ExchangeError> kline_number(const model::BufferedValue& column) {
     if (column.kind() != model::BufferedValue::Kind::Text)
-        return std::unexpected(ExchangeError::deserialization("kline field not a string"));
+        return std::unexpected(model::ExchangeError::deserialization("kline field not a string"));
     auto number = parse_f64_text(column.as_text());
-    if (!number) return std::unexpected(ExchangeError::deserialization("kline field not a number: " + std::string(number.error())));
+    if (!number) return std::unexpected(model::ExchangeError::deserialization("kline field not a number: " + std::string(number.error())));
     return *number;
 }
 
-std::expected<model::Candle, ExchangeError> kline_candle(const KlineRow& row) {
-    if (row.width < kline_columns) return std::unexpected(ExchangeError::deserialization("kline row too short"));
+std::expected<model::Candle, model::ExchangeError> kline_candle(const KlineRow& row) {
+    if (row.width < kline_columns) return std::unexpected(model::ExchangeError::deserialization("kline row too short"));
     const model::BufferedValue& start = row.columns[0];
     int64_t timestamp = 0;
     if (start.kind() == model::BufferedValue::Kind::Unsigned && start.as_unsigned() <= uint64_t{INT64_MAX}) {
@@ -135,7 +135,7 @@ std::expected<model::Candle, ExchangeError> kline_candle(const KlineRow& row) {
     } else if (start.kind() == model::BufferedValue::Kind::Negative) {
         timestamp = start.as_negative();
     } else {
-        return std::unexpected(ExchangeError::deserialization("kline open time not an integer"));
+        return std::unexpected(model::ExchangeError::deserialization("kline open time not an integer"));
     }
     double values[5];
     for (size_t i = 0; i < 5; ++i) {
@@ -144,18 +144,18 @@ std::expected<model::Candle, ExchangeError> kline_candle(const KlineRow& row) {
         values[i] = *number;
     }
     auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], timestamp);
-    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
     return *candle;
 }
 
 }  // namespace
 
-std::expected<model::OrderBookSnapshot, ExchangeError> BinanceAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> BinanceAdapter::order_book(const model::Symbol& symbol,
                                                                                  uint32_t depth) {
     return depth_snapshot(symbol, depth, false);
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> BinanceAdapter::depth_snapshot(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> BinanceAdapter::depth_snapshot(const model::Symbol& symbol,
                                                                                      uint32_t depth, bool in_poll) {
     const std::string query = symbol_query(symbol) + "&limit=" + std::to_string(depth);
     const std::string_view path = futures() ? "/fapi/v1/depth" : "/api/v3/depth";
@@ -171,7 +171,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> BinanceAdapter::depth_sna
     return model::OrderBookSnapshot{symbol, raw->lastUpdateId, std::move(*bids), std::move(*asks), raw->T};
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> BinanceAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> BinanceAdapter::candles(const model::Symbol& symbol,
                                                                               std::string_view interval,
                                                                               uint32_t limit) {
     // The interval goes out as the caller wrote it: the venue judges it.
@@ -191,7 +191,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> BinanceAdapter::candles
     return candles;
 }
 
-std::expected<model::Ticker, ExchangeError> BinanceAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> BinanceAdapter::ticker(const model::Symbol& symbol) {
     const std::string query = symbol_query(symbol);
     std::string last, bid, ask, volume;
     int64_t timestamp = 0;

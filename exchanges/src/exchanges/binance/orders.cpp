@@ -49,11 +49,11 @@ private:
 
 std::string pair_text(const model::Symbol& symbol) { return symbol.base + symbol.quote; }
 
-ExchangeError filter_violation(std::string_view rule, const Decimal& value, std::string_view limit_name,
+model::ExchangeError filter_violation(std::string_view rule, const Decimal& value, std::string_view limit_name,
                                const Decimal& limit) {
     std::string text(rule);
     text.append(" ").append(value.to_string()).append(" ").append(limit_name).append(" ").append(limit.to_string());
-    return ExchangeError::filter_violation(std::move(text));
+    return model::ExchangeError::filter_violation(std::move(text));
 }
 
 bool not_multiple(const Decimal& value, const Decimal& step) {
@@ -61,7 +61,7 @@ bool not_multiple(const Decimal& value, const Decimal& step) {
     return rest && !rest->is_zero();
 }
 
-std::expected<void, ExchangeError> check_filters(const OrderRequest& request, const SymbolFilters& f) {
+std::expected<void, model::ExchangeError> check_filters(const OrderRequest& request, const SymbolFilters& f) {
     const Decimal zero;
     const Decimal& quantity = request.quantity;
     if (quantity < f.min_qty) return std::unexpected(filter_violation("LOT_SIZE: quantity", quantity, "below minimum", f.min_qty));
@@ -116,7 +116,7 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> BinanceAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(const OrderRequest& request) {
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     if (const auto filters = filters_.find(request.symbol); filters != filters_.end()) {
         if (auto passed = check_filters(request, filters->second); !passed) return std::unexpected(std::move(passed.error()));
@@ -168,7 +168,7 @@ std::expected<model::Order, ExchangeError> BinanceAdapter::place_order(const Ord
     return binance_order_from_body(request.symbol, *body);
 }
 
-std::expected<void, ExchangeError> BinanceAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+std::expected<void, model::ExchangeError> BinanceAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     Query query;
     query.add("symbol", pair_text(symbol)).add("orderId", order_id);
     auto body = binance_signed_request(*this, net::HttpMethod::Delete, futures() ? "/fapi/v1/order" : "/api/v3/order",
@@ -177,7 +177,7 @@ std::expected<void, ExchangeError> BinanceAdapter::cancel_order(const model::Sym
     return {};  // any 2xx reply is success, whatever its body says
 }
 
-std::expected<model::Order, ExchangeError> BinanceAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> BinanceAdapter::query_order(const model::Symbol& symbol,
                                                                        std::string_view order_id) {
     Query query;
     query.add("symbol", pair_text(symbol)).add("orderId", order_id);
@@ -187,7 +187,7 @@ std::expected<model::Order, ExchangeError> BinanceAdapter::query_order(const mod
     return binance_order_from_body(symbol, *body);
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> BinanceAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> BinanceAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     Query query;
     if (symbol) query.add("symbol", pair_text(*symbol));
@@ -206,13 +206,13 @@ std::expected<std::vector<model::Order>, ExchangeError> BinanceAdapter::open_ord
     return orders;
 }
 
-std::expected<model::Order, ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body) {
+std::expected<model::Order, model::ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body) {
     auto raw = read_reply_record(body, raw_order);
     if (!raw) return std::unexpected(std::move(raw.error()));
     return binance_order_from_raw(symbol, *raw);
 }
 
-std::expected<model::Order, ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
+std::expected<model::Order, model::ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
     const Decimal zero;
     auto filled = parse_decimal(raw.executedQty);
     if (!filled) return std::unexpected(std::move(filled.error()));
@@ -235,7 +235,7 @@ std::expected<model::Order, ExchangeError> binance_order_from_raw(model::Symbol 
     if (!raw.clientOrderId.empty()) order.client_order_id = raw.clientOrderId;
     if (raw.side == "BUY") order.side = model::Side::Buy;
     else if (raw.side == "SELL") order.side = model::Side::Sell;
-    else return std::unexpected(ExchangeError::deserialization("unknown side " + raw.side));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + raw.side));
     auto type = parse_binance_order_type(raw.type);
     if (!type) return std::unexpected(std::move(type.error()));
     auto status = parse_binance_order_status(raw.status);

@@ -13,7 +13,7 @@
 namespace tarvex::exchanges::binance {
 namespace {
 
-std::expected<std::string, ExchangeError> body_of(net::HttpResult reply) {
+std::expected<std::string, model::ExchangeError> body_of(net::HttpResult reply) {
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (reply->status < 200 || reply->status > 299) return std::unexpected(binance_error(*reply));
     return std::move(reply->body);
@@ -36,7 +36,7 @@ constexpr model::RecordSpec<ErrorReply> error_reply{"struct BinanceError", "stru
 
 }  // namespace
 
-std::expected<std::string, ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
+std::expected<std::string, model::ExchangeError> binance_public_request(const BinanceAdapter& adapter, std::string_view path,
                                                                  std::string_view query, bool in_poll) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url = adapter.rest_base_;
@@ -47,7 +47,7 @@ std::expected<std::string, ExchangeError> binance_public_request(const BinanceAd
     return body_of(adapter.setup_.transport->execute(request));
 }
 
-std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
+std::expected<std::string, model::ExchangeError> binance_signed_request(const BinanceAdapter& adapter,
                                                                  net::HttpMethod method, std::string_view path,
                                                                  std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
@@ -83,20 +83,20 @@ std::expected<std::string, ExchangeError> binance_signed_request(const BinanceAd
     return body_of(std::move(reply));
 }
 
-ExchangeError binance_error(const net::HttpResponse& response) {
+model::ExchangeError binance_error(const net::HttpResponse& response) {
     auto reply = read_reply_record(response.body, error_reply);
-    if (!reply) return ExchangeError::exchange(std::to_string(response.status), quote_reply(response.body));
+    if (!reply) return model::ExchangeError::exchange(std::to_string(response.status), quote_reply(response.body));
     reply->msg = quote_reply(reply->msg);
     switch (reply->code) {
         case -2019:
         case -2018:
-        case -2010: return ExchangeError::insufficient_balance();
+        case -2010: return model::ExchangeError::insufficient_balance();
         case -2015:
         case -2014:
-        case -1022: return ExchangeError::authentication_failed(std::move(reply->msg));
-        case -1121: return ExchangeError::invalid_symbol(std::move(reply->msg));
-        case -1003: return ExchangeError::rate_limited(retry_after(response.headers));
-        default: return ExchangeError::exchange(std::to_string(reply->code), std::move(reply->msg));
+        case -1022: return model::ExchangeError::authentication_failed(std::move(reply->msg));
+        case -1121: return model::ExchangeError::invalid_symbol(std::move(reply->msg));
+        case -1003: return model::ExchangeError::rate_limited(retry_after(response.headers));
+        default: return model::ExchangeError::exchange(std::to_string(reply->code), std::move(reply->msg));
     }
 }
 
@@ -110,16 +110,16 @@ model::Symbol split_binance_symbol(std::string_view pair) {
     return create_symbol(pair, "");
 }
 
-std::expected<model::OrderType, ExchangeError> parse_binance_order_type(std::string_view text) {
+std::expected<model::OrderType, model::ExchangeError> parse_binance_order_type(std::string_view text) {
     using model::OrderType;
     if (text == "MARKET") return OrderType::Market;
     if (text == "LIMIT" || text == "LIMIT_MAKER") return OrderType::Limit;
     if (text == "STOP_LOSS" || text == "TAKE_PROFIT") return OrderType::StopMarket;
     if (text == "STOP_LOSS_LIMIT" || text == "TAKE_PROFIT_LIMIT") return OrderType::StopLimit;
-    return std::unexpected(ExchangeError::deserialization("unknown order type " + quote_reply(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + quote_reply(text)));
 }
 
-std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std::string_view text) {
+std::expected<model::OrderStatus, model::ExchangeError> parse_binance_order_status(std::string_view text) {
     using model::OrderStatus;
     if (text == "NEW") return OrderStatus::New;
     if (text == "PARTIALLY_FILLED") return OrderStatus::PartiallyFilled;
@@ -127,7 +127,7 @@ std::expected<model::OrderStatus, ExchangeError> parse_binance_order_status(std:
     if (text == "CANCELED" || text == "PENDING_CANCEL") return OrderStatus::Canceled;
     if (text == "REJECTED") return OrderStatus::Rejected;
     if (text == "EXPIRED" || text == "EXPIRED_IN_MATCH") return OrderStatus::Expired;
-    return std::unexpected(ExchangeError::deserialization("unknown status " + quote_reply(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown status " + quote_reply(text)));
 }
 
 }  // namespace tarvex::exchanges::binance

@@ -17,9 +17,9 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
-ExchangeError stream_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError stream_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 // The event object: the value under "data" when the message wraps it, else the message.
 const BufferedValue& event_object(const BufferedValue& message) {
@@ -167,7 +167,7 @@ Read<Event> balance_event(const BufferedValue& container, std::string_view free_
 }
 
 // The decoder's event of a message read whole.
-std::expected<std::optional<Event>, ExchangeError> decode_value(const BufferedValue& message, const SymbolMap& symbols,
+std::expected<std::optional<Event>, model::ExchangeError> decode_value(const BufferedValue& message, const SymbolMap& symbols,
                                                                 std::optional<uint64_t>* previous) {
     const BufferedValue& e = event_object(message);
     const BufferedValue* kind = find_member(e, "e");
@@ -238,7 +238,7 @@ void derivative_events_of(const BufferedValue& message, const SymbolMap& symbols
 
 }  // namespace
 
-std::expected<std::optional<model::Event>, ExchangeError> binance_decode_message(std::string_view text,
+std::expected<std::optional<model::Event>, model::ExchangeError> binance_decode_message(std::string_view text,
                                                                                  const SymbolMap& symbols,
                                                                                  std::optional<uint64_t>* previous) {
     auto message = parse_stream_message(text);
@@ -251,7 +251,7 @@ void binance_derivative_events(std::string_view text, const SymbolMap& symbols, 
     if (auto message = parse_stream_message(text)) derivative_events_of(*message, symbols, watch, events);
 }
 
-std::expected<std::optional<model::Event>, ExchangeError> binance_read_message(std::string_view text,
+std::expected<std::optional<model::Event>, model::ExchangeError> binance_read_message(std::string_view text,
                                                                                const SymbolMap& symbols,
                                                                                const DerivativesWatch& watch,
                                                                                std::vector<model::Event>& derivatives,

@@ -16,7 +16,7 @@ constexpr uint32_t resync_depth = 1000;
 
 }  // namespace
 
-std::expected<void, ExchangeError> BinanceAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
+std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
     if (auto routed = route_check(); !routed) return routed;
     std::string pair = symbol.base + symbol.quote;
     auto sent = public_stream_.subscribe(setup_.connector.get(), [&] {
@@ -30,18 +30,18 @@ std::expected<void, ExchangeError> BinanceAdapter::subscribe_public(const model:
     return {};
 }
 
-std::expected<void, ExchangeError> BinanceAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade");
 }
 
-std::expected<void, ExchangeError> BinanceAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_order_book(const model::Symbol& symbol) {
     auto sent = subscribe_public(symbol, "depth");
     // The stream sends changes only: the first of them brings a snapshot along.
     if (sent) books_.subscribed(symbol);
     return sent;
 }
 
-std::expected<void, ExchangeError> BinanceAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "ticker");
 }
 
@@ -92,9 +92,9 @@ void BinanceAdapter::reopen_user_data(std::vector<model::Event>& events) {
     if (open_user_data()) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> BinanceAdapter::open_user_data() {
+std::expected<void, model::ExchangeError> BinanceAdapter::open_user_data() {
     if (auto routed = route_check(); !routed) return routed;
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     net::HttpRequest request(net::HttpMethod::Post,
                              rest_base_ + (futures() ? "/fapi/v1/listenKey" : "/api/v3/userDataStream"));
     request.header("X-MBX-APIKEY", credentials_->api_key.view());
@@ -106,14 +106,14 @@ std::expected<void, ExchangeError> BinanceAdapter::open_user_data() {
     if (body) {
         if (auto end = in.finish(); !end) body = std::unexpected(std::move(end.error()));
     }
-    if (!body) return std::unexpected(ExchangeError::deserialization(body.error().display()));
+    if (!body) return std::unexpected(model::ExchangeError::deserialization(body.error().display()));
     const std::string* key = nullptr;
     if (body->kind() == model::BufferedValue::Kind::Object) {
         for (const auto& [name, value] : body->as_object())
             if (name == "listenKey") key = value.kind() == model::BufferedValue::Kind::Text ? &value.as_text() : nullptr;
     }
-    if (key == nullptr) return std::unexpected(ExchangeError::deserialization("missing listenKey"));
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (key == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing listenKey"));
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     // The key is the venue's text: one path segment, whatever it holds.
     auto connection = setup_.connector->connect(stream_base_ + "/" + percent_encode(*key));
     if (!connection) return std::unexpected(std::move(connection.error()));

@@ -46,50 +46,50 @@ public:
     // Replaces the connector the stream connections are opened with.
     BitgetAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                   std::string_view interval, uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                      uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "bitget"; }
 
 private:
     friend struct BitgetAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
                                                                                     std::string_view path,
                                                                                     std::string_view query);
-    friend std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
                                                                                     net::HttpMethod method,
                                                                                     std::string_view path,
                                                                                     std::string_view query,
                                                                                     std::string_view body);
 
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // The futures ("mix") form of orders, queries and balances.
     bool futures_form() const;
     // Subscribes the market's `channel` ("trade", "books", "ticker") on the public stream.
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // Opens the private stream, logs in and subscribes its orders and account channels.
-    std::expected<void, ExchangeError> start_private();
+    std::expected<void, model::ExchangeError> start_private();
     // Replaces a private stream that has ended with a fresh start; a failure is final.
     void restart_private(std::vector<model::Event>& events);
     // `spend`: the quote amount of a spot market buy, which goes out as its size.
-    std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view force,
+    std::expected<model::Order, model::ExchangeError> place_plain(const OrderRequest& request, std::string_view force,
                                                            const std::optional<model::Decimal>& spend);
-    std::expected<model::Order, ExchangeError> place_plan(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_plan(const OrderRequest& request);
     // The "side" an order goes out with: the request's, except on a hedge close, which names the
     // position's side rather than the direction of the trade.
     model::Side sent_side(const OrderRequest& request) const;
@@ -113,11 +113,11 @@ private:
 
 // One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the
 // envelope's "data".
-std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
                                                                          std::string_view path, std::string_view query);
 // One signed request: GET with a query (empty for none) or POST with a JSON body; the
 // envelope's "data".
-std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
                                                                          net::HttpMethod method, std::string_view path,
                                                                          std::string_view query, std::string_view body);
 
@@ -125,7 +125,7 @@ std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const B
 std::string bitget_inst_id(const model::Symbol& symbol);
 
 // "buy" or "sell", else `Deserialization` "unknown side {}" with the text in quoted form.
-std::expected<model::Side, ExchangeError> bitget_side(std::string_view text);
+std::expected<model::Side, model::ExchangeError> bitget_side(std::string_view text);
 
 // The login message of the private stream, signed over "{seconds}GET/user/verify".
 SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms);

@@ -28,10 +28,10 @@ constexpr model::RecordSpec<RawMixAccount> account_record{"struct RawMixAccount"
 
 // Every row of `data` read with `read_row` and made a balance with `to_balance`.
 template <class Row, class ReadRow, class ToBalance>
-std::expected<std::vector<model::Balance>, ExchangeError> balance_rows(model::BufferedValue&& data, ReadRow read_row,
+std::expected<std::vector<model::Balance>, model::ExchangeError> balance_rows(model::BufferedValue&& data, ReadRow read_row,
                                                                        ToBalance to_balance) {
     auto rows = model::read_list<Row>(std::move(data), read_row);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     std::vector<model::Balance> balances;
     balances.reserve(rows->size());
     for (const Row& row : *rows) balances.push_back(to_balance(row));
@@ -40,7 +40,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> balance_rows(model::Bu
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, ExchangeError> BitgetAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> BitgetAdapter::balances() {
     if (futures_form()) {
         auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/account/accounts",
                                           "productType=USDT-FUTURES", "");

@@ -38,7 +38,7 @@ BitgetAdapter BitgetAdapter::with_ws_connector(std::unique_ptr<net::WsConnector>
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> BitgetAdapter::route_check() const {
+std::expected<void, model::ExchangeError> BitgetAdapter::route_check() const {
     return require_market(bitget_venue().display_name, market_, bitget_venue().served);
 }
 

@@ -71,7 +71,7 @@ constexpr std::string_view futures_product_query = "productType=USDT-FUTURES";
 
 }  // namespace
 
-std::expected<std::vector<model::Candle>, ExchangeError> BitgetAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> BitgetAdapter::candles(const model::Symbol& symbol,
                                                                              std::string_view interval,
                                                                              uint32_t limit) {
     const bool futures = market_ == MarketKind::UsdMFutures;
@@ -82,11 +82,11 @@ std::expected<std::vector<model::Candle>, ExchangeError> BitgetAdapter::candles(
                                       query);
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = read_text_rows(std::move(*data));
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     return parse_kline_rows(*rows);
 }
 
-std::expected<model::Ticker, ExchangeError> BitgetAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> BitgetAdapter::ticker(const model::Symbol& symbol) {
     const bool futures = market_ == MarketKind::UsdMFutures;
     std::string query = "symbol=" + symbol_value(symbol);
     if (futures) query.append("&").append(futures_product_query);
@@ -94,8 +94,8 @@ std::expected<model::Ticker, ExchangeError> BitgetAdapter::ticker(const model::S
                                       query);
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = read_value_records(std::move(*data), ticker_record);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
     const RawTicker& row = rows->front();
     model::Ticker ticker{symbol, {}, {}, {}, {}, i64_text_or_zero(row.ts)};
     for (auto [text, field] : {std::pair{&row.lastPr, &ticker.last}, std::pair{&row.bidPr, &ticker.bid},
@@ -107,7 +107,7 @@ std::expected<model::Ticker, ExchangeError> BitgetAdapter::ticker(const model::S
     return ticker;
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> BitgetAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> BitgetAdapter::order_book(const model::Symbol& symbol,
                                                                                 uint32_t depth) {
     const bool futures = market_ == MarketKind::UsdMFutures;
     std::string query = "symbol=" + symbol_value(symbol);

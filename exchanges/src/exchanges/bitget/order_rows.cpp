@@ -35,20 +35,20 @@ constexpr model::FieldSpec<RawAsset> asset_fields[] = {
 };
 constexpr model::RecordSpec<RawAsset> asset_record{"struct RawAsset", "struct RawAsset with 3 elements", asset_fields};
 
-ExchangeError unknown(std::string_view what, std::string_view text) {
+model::ExchangeError unknown(std::string_view what, std::string_view text) {
     std::string message(what);
     message.push_back(' ');
     model::append_quoted(message, text);
-    return ExchangeError::deserialization(std::move(message));
+    return model::ExchangeError::deserialization(std::move(message));
 }
 
-std::expected<model::OrderType, ExchangeError> order_type(std::string_view text) {
+std::expected<model::OrderType, model::ExchangeError> order_type(std::string_view text) {
     if (text == "market") return model::OrderType::Market;
     if (text == "limit") return model::OrderType::Limit;
     return std::unexpected(unknown("unknown order type", text));
 }
 
-std::expected<model::OrderStatus, ExchangeError> order_status(std::string_view text) {
+std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string_view text) {
     using model::OrderStatus;
     if (text == "new" || text == "live" || text == "init") return OrderStatus::New;
     if (text == "partially_filled") return OrderStatus::PartiallyFilled;
@@ -59,7 +59,7 @@ std::expected<model::OrderStatus, ExchangeError> order_status(std::string_view t
 
 }  // namespace
 
-std::expected<model::Side, ExchangeError> bitget_side(std::string_view text) {
+std::expected<model::Side, model::ExchangeError> bitget_side(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
     return std::unexpected(unknown("unknown side", text));
@@ -73,13 +73,13 @@ model::JsonResult<RawAsset> read_raw_asset(model::BufferedValue&& row) {
     return read_value_record(std::move(row), asset_record);
 }
 
-std::expected<std::vector<RawOrder>, ExchangeError> bitget_order_rows(model::BufferedValue&& data) {
+std::expected<std::vector<RawOrder>, model::ExchangeError> bitget_order_rows(model::BufferedValue&& data) {
     auto rows = read_value_records(std::move(data), order_record);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     return std::move(*rows);
 }
 
-std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol, BitgetLine line) {
+std::expected<model::Order, model::ExchangeError> bitget_order_from_row(RawOrder row, model::Symbol symbol, BitgetLine line) {
     model::Order order;
     order.id = std::move(row.orderId);
     if (!row.clientOid.empty()) order.client_order_id = std::move(row.clientOid);
@@ -114,7 +114,7 @@ std::expected<model::Order, ExchangeError> bitget_order_from_row(RawOrder row, m
     return order;
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> bitget_orders_from_rows(
+std::expected<std::vector<model::Order>, model::ExchangeError> bitget_orders_from_rows(
     std::vector<RawOrder> rows, const std::optional<model::Symbol>& symbol, BitgetLine line) {
     return convert_rows<model::Order>(rows, [&](RawOrder& row) {
         model::Symbol market = symbol ? *symbol : split_by_quote_suffix(row.symbol);
@@ -124,11 +124,11 @@ std::expected<std::vector<model::Order>, ExchangeError> bitget_orders_from_rows(
 
 std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterator& next,
                                                      model::BufferedList::iterator end, BitgetLine line,
-                                                     std::optional<ExchangeError>& error) {
+                                                     std::optional<model::ExchangeError>& error) {
     if (next == end) return std::nullopt;
     auto row = read_raw_order(std::move(*next++));
     if (!row) {
-        error = ExchangeError::deserialization(row.error().display());
+        error = model::ExchangeError::deserialization(row.error().display());
         return std::nullopt;
     }
     model::Symbol symbol = split_by_quote_suffix(row->symbol);

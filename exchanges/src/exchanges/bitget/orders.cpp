@@ -61,7 +61,7 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
 }
 
 // The "force" of an ordinary order, or the refusal of post-only with another time in force.
-std::expected<std::string_view, ExchangeError> force_of(const OrderRequest& request) {
+std::expected<std::string_view, model::ExchangeError> force_of(const OrderRequest& request) {
     if (request.post_only) {
         if (request.time_in_force != TimeInForce::Gtc)
             return std::unexpected(unsupported_feature(bitget_venue().display_name,
@@ -77,7 +77,7 @@ std::expected<std::string_view, ExchangeError> force_of(const OrderRequest& requ
     return "gtc";
 }
 
-std::expected<PlaceResult, ExchangeError> bitget_read_place_result(model::BufferedValue&& data) {
+std::expected<PlaceResult, model::ExchangeError> bitget_read_place_result(model::BufferedValue&& data) {
     return read_value_reply(std::move(data), place_record);
 }
 
@@ -86,7 +86,7 @@ std::string query_value(std::string_view text) { return percent_encode(text); }
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> BitgetAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !futures_form()) {
         return std::unexpected(spot_reduce_only(bitget_venue().display_name));
     }
@@ -105,7 +105,7 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_order(const Orde
     return place_plain(request, *force, spend);
 }
 
-std::expected<model::Order, ExchangeError> BitgetAdapter::place_plain(const OrderRequest& request,
+std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plain(const OrderRequest& request,
                                                                       std::string_view force,
                                                                       const std::optional<model::Decimal>& spend) {
     JsonBody body;
@@ -133,7 +133,7 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::place_plain(const Orde
     return accepted_order(request, std::move(placed->orderId), std::move(client_order_id));
 }
 
-std::expected<model::Order, ExchangeError> BitgetAdapter::place_plan(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plan(const OrderRequest& request) {
     const bool futures = futures_form();
     JsonBody body;
     body.text("symbol", bitget_inst_id(request.symbol))
@@ -177,7 +177,7 @@ void BitgetAdapter::add_futures_members(const OrderRequest& request, JsonBody& b
     }
 }
 
-std::expected<void, ExchangeError> BitgetAdapter::cancel_order(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> BitgetAdapter::cancel_order(const model::Symbol& symbol,
                                                                std::string_view order_id) {
     const bool futures = futures_form();
     JsonBody body;
@@ -190,7 +190,7 @@ std::expected<void, ExchangeError> BitgetAdapter::cancel_order(const model::Symb
     return {};
 }
 
-std::expected<model::Order, ExchangeError> BitgetAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> BitgetAdapter::query_order(const model::Symbol& symbol,
                                                                       std::string_view order_id) {
     if (futures_form()) {
         const std::string query = "symbol=" + query_value(bitget_inst_id(symbol)) + "&productType=" +
@@ -198,7 +198,7 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::query_order(const mode
         auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/order/detail", query, "");
         if (!data) return std::unexpected(std::move(data.error()));
         auto row = read_raw_order(std::move(*data));
-        if (!row) return std::unexpected(ExchangeError::deserialization(row.error().display()));
+        if (!row) return std::unexpected(model::ExchangeError::deserialization(row.error().display()));
         return bitget_order_from_row(std::move(*row), symbol, BitgetLine::Futures);
     }
     // The spot query names the order alone.
@@ -207,11 +207,11 @@ std::expected<model::Order, ExchangeError> BitgetAdapter::query_order(const mode
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = bitget_order_rows(std::move(*data));
     if (!rows) return std::unexpected(std::move(rows.error()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
     return bitget_order_from_row(std::move(rows->front()), symbol, BitgetLine::Spot);
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> BitgetAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> BitgetAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::vector<RawOrder> rows;
     if (futures_form()) {

@@ -13,16 +13,16 @@ namespace tarvex::exchanges::bitget {
 namespace {
 
 // The error of a code other than "00000".
-ExchangeError envelope_error(std::string code, std::string msg) {
+model::ExchangeError envelope_error(std::string code, std::string msg) {
     msg = quote_reply(msg);
     const auto is = [&](std::initializer_list<std::string_view> codes) {
         return std::ranges::find(codes, code) != codes.end();
     };
-    if (is({"30007", "429"})) return ExchangeError::rate_limited();
-    if (is({"40009", "40012", "40037"})) return ExchangeError::authentication_failed(std::move(msg));
-    if (is({"43011", "43012"})) return ExchangeError::insufficient_balance();
-    if (is({"40034", "43001"})) return ExchangeError::not_found(std::move(msg));
-    return ExchangeError::exchange(quote_reply(code), std::move(msg));
+    if (is({"30007", "429"})) return model::ExchangeError::rate_limited();
+    if (is({"40009", "40012", "40037"})) return model::ExchangeError::authentication_failed(std::move(msg));
+    if (is({"43011", "43012"})) return model::ExchangeError::insufficient_balance();
+    if (is({"40034", "43001"})) return model::ExchangeError::not_found(std::move(msg));
+    return model::ExchangeError::exchange(quote_reply(code), std::move(msg));
 }
 
 // Standard Base64 of HMAC-SHA256 keyed with the secret; the digest is wiped once encoded.
@@ -38,7 +38,7 @@ constexpr std::string_view login_template =
 
 }  // namespace
 
-std::expected<model::BufferedValue, ExchangeError> read_envelope(std::string_view body) {
+std::expected<model::BufferedValue, model::ExchangeError> read_envelope(std::string_view body) {
     auto envelope = read_code_envelope(body);
     if (!envelope) return std::unexpected(std::move(envelope.error()));
     if (envelope->code != "00000")
@@ -46,14 +46,14 @@ std::expected<model::BufferedValue, ExchangeError> read_envelope(std::string_vie
     return std::move(envelope->data);
 }
 
-std::expected<model::BufferedValue, ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
                                                                          std::string_view path,
                                                                          std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, read_envelope);
 }
 
-std::expected<model::BufferedValue, ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bitget_signed_request(const BitgetAdapter& adapter,
                                                                          net::HttpMethod method, std::string_view path,
                                                                          std::string_view query,
                                                                          std::string_view body) {

@@ -15,7 +15,7 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
 constexpr KeyForm quoted_key = KeyForm::Quoted;
 
@@ -80,7 +80,7 @@ Read<void> ticker_row(const BufferedValue& row, const model::Symbol& symbol, con
 Read<std::vector<Event>> order_rows(model::BufferedList& rows, BitgetLine line) {
     std::vector<Event> events;
     events.reserve(rows.size());
-    std::optional<ExchangeError> error;
+    std::optional<model::ExchangeError> error;
     auto next = rows.begin();
     while (auto order = bitget_next_stream_order(next, rows.end(), line, error))
         events.push_back(Event{std::move(*order)});
@@ -90,7 +90,7 @@ Read<std::vector<Event>> order_rows(model::BufferedList& rows, BitgetLine line) 
 
 Read<model::Balance> asset_row(BufferedValue& row) {
     auto asset = read_raw_asset(std::move(row));
-    if (!asset) return std::unexpected(ExchangeError::deserialization(asset.error().display()));
+    if (!asset) return std::unexpected(model::ExchangeError::deserialization(asset.error().display()));
     return bitget_asset_balance(*asset);
 }
 
@@ -106,7 +106,7 @@ Read<std::vector<Event>> account_rows(model::BufferedList* rows) {
 
 }  // namespace
 
-std::expected<std::vector<model::Event>, ExchangeError> bitget_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch) {
     auto message = parse_stream_message(text);

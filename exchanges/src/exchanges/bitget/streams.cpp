@@ -14,7 +14,7 @@ constexpr std::string_view private_subscription =
 
 }  // namespace
 
-std::expected<void, ExchangeError> BitgetAdapter::subscribe_public(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view channel) {
     if (auto routed = route_check(); !routed) return routed;
     std::string id = bitget_inst_id(symbol);
@@ -25,15 +25,15 @@ std::expected<void, ExchangeError> BitgetAdapter::subscribe_public(const model::
     return {};
 }
 
-std::expected<void, ExchangeError> BitgetAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade");
 }
 
-std::expected<void, ExchangeError> BitgetAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "books");
 }
 
-std::expected<void, ExchangeError> BitgetAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "ticker");
 }
 
@@ -67,14 +67,14 @@ void BitgetAdapter::restart_private(std::vector<model::Event>& events) {
     if (start_private()) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> BitgetAdapter::start_private() {
+std::expected<void, model::ExchangeError> BitgetAdapter::start_private() {
     if (auto routed = route_check(); !routed) return routed;
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     auto passphrase = require_passphrase(*credentials_, passphrase_required);
     if (!passphrase) return std::unexpected(std::move(passphrase.error()));
     const SecretString login = bitget_login_message(*credentials_, **passphrase, setup_.clock());
     const std::string subscription = fill_stream_template(private_subscription, {inst_type_, inst_type_});
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     // The subscription follows the login at once, without waiting for the login's reply.

@@ -47,23 +47,23 @@ public:
     // Replaces the connector the stream connections are opened with.
     BybitAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                   std::string_view interval, uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                      uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "bybit"; }
 
@@ -71,22 +71,22 @@ public:
 
 private:
     friend struct BybitAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> bybit_public_request(const BybitAdapter& adapter,
                                                                                    std::string_view path,
                                                                                    std::string_view query);
-    friend std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
                                                                                    net::HttpMethod method,
                                                                                    std::string_view path,
                                                                                    std::string_view query,
                                                                                    std::string_view body);
 
     bool spot_category() const { return category_ == "spot"; }
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // The clock reading every request timestamp and stream expiry is taken from.
     int64_t now_ms() const { return static_cast<int64_t>(setup_.clock()) + time_offset_ms_; }
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view topic_prefix);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view topic_prefix);
     // Opens the private stream: connect, log in, subscribe to orders and the wallet.
-    std::expected<void, ExchangeError> open_private();
+    std::expected<void, model::ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
 
@@ -111,11 +111,11 @@ private:
 
 // One unsigned GET of `path` with `query` (encoded, without "?", possibly empty): the reply
 // envelope's "result".
-std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bybit_public_request(const BybitAdapter& adapter,
                                                                         std::string_view path, std::string_view query);
 // One signed request: `query` in the URL, `body` (when not empty) as the JSON body; the body, or
 // the query without one, is signed. The reply envelope's "result".
-std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
                                                                         net::HttpMethod method, std::string_view path,
                                                                         std::string_view query, std::string_view body);
 // HMAC-SHA256 of `text` under `secret` as 64 lower-case hexadecimal digits.

@@ -89,14 +89,14 @@ std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coi
     return balances;
 }
 
-std::expected<std::vector<model::Balance>, ExchangeError> bybit_balances_from_result(BufferedValue&& result) {
+std::expected<std::vector<model::Balance>, model::ExchangeError> bybit_balances_from_result(BufferedValue&& result) {
     auto wallet = read_value_reply(std::move(result), wallet_balance);
     if (!wallet) return std::unexpected(std::move(wallet.error()));
-    if (wallet->list.empty()) return std::unexpected(ExchangeError::not_found("no wallet account"));
+    if (wallet->list.empty()) return std::unexpected(model::ExchangeError::not_found("no wallet account"));
     return account_to_balances(wallet->list.front().coin);
 }
 
-std::expected<std::vector<model::Balance>, ExchangeError> BybitAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> BybitAdapter::balances() {
     // Always the unified account, whatever the market.
     auto result = bybit_signed_request(*this, net::HttpMethod::Get, "/v5/account/wallet-balance", "accountType=UNIFIED", "");
     if (!result) return std::unexpected(std::move(result.error()));

@@ -38,7 +38,7 @@ BybitAdapter BybitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> c
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> BybitAdapter::route_check() const {
+std::expected<void, model::ExchangeError> BybitAdapter::route_check() const {
     return require_market(bybit_venue().display_name, market_, bybit_venue().served);
 }
 

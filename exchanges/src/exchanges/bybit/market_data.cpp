@@ -93,11 +93,11 @@ std::string market_query(std::string_view category, const model::Symbol& symbol)
 
 }  // namespace
 
-std::expected<model::Ticker, ExchangeError> bybit_ticker_from_result(BufferedValue&& result,
+std::expected<model::Ticker, model::ExchangeError> bybit_ticker_from_result(BufferedValue&& result,
                                                                      const model::Symbol& symbol) {
     auto list = read_value_reply(std::move(result), ticker_list);
     if (!list) return std::unexpected(std::move(list.error()));
-    if (list->list.empty()) return std::unexpected(ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
+    if (list->list.empty()) return std::unexpected(model::ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
     const RawTicker& row = list->list.front();
     model::Ticker ticker{symbol, {}, {}, {}, {}, 0};
     for (auto [text, field] : {std::pair{&row.lastPrice, &ticker.last}, std::pair{&row.bid1Price, &ticker.bid},
@@ -109,7 +109,7 @@ std::expected<model::Ticker, ExchangeError> bybit_ticker_from_result(BufferedVal
     return ticker;
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> bybit_candles_from_result(BufferedValue&& result) {
+std::expected<std::vector<model::Candle>, model::ExchangeError> bybit_candles_from_result(BufferedValue&& result) {
     auto list = read_value_reply(std::move(result), kline_list);
     if (!list) return std::unexpected(std::move(list.error()));
     auto candles = parse_kline_rows(list->list, "kline start not an integer: {}");
@@ -118,7 +118,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> bybit_candles_from_resu
     return candles;
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> bybit_book_from_result(BufferedValue&& result,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> bybit_book_from_result(BufferedValue&& result,
                                                                               const model::Symbol& symbol) {
     auto raw = read_value_reply(std::move(result), raw_depth);
     if (!raw) return std::unexpected(std::move(raw.error()));
@@ -129,13 +129,13 @@ std::expected<model::OrderBookSnapshot, ExchangeError> bybit_book_from_result(Bu
     return model::OrderBookSnapshot{symbol, raw->u, std::move(*bids), std::move(*asks), raw->ts};
 }
 
-std::expected<model::Ticker, ExchangeError> BybitAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> BybitAdapter::ticker(const model::Symbol& symbol) {
     auto result = bybit_public_request(*this, "/v5/market/tickers", market_query(category_, symbol));
     if (!result) return std::unexpected(std::move(result.error()));
     return bybit_ticker_from_result(std::move(*result), symbol);
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> BybitAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> BybitAdapter::candles(const model::Symbol& symbol,
                                                                             std::string_view interval, uint32_t limit) {
     const std::string query = market_query(category_, symbol) + "&interval=" + percent_encode(venue_interval(interval)) +
                               "&limit=" + std::to_string(limit);
@@ -144,7 +144,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> BybitAdapter::candles(c
     return bybit_candles_from_result(std::move(*result));
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> BybitAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> BybitAdapter::order_book(const model::Symbol& symbol,
                                                                                uint32_t depth) {
     auto result = bybit_public_request(*this, "/v5/market/orderbook",
                                        market_query(category_, symbol) + "&limit=" + std::to_string(depth));

@@ -53,9 +53,9 @@ constexpr FieldSpec<CreateResult> create_fields[] = {
 constexpr RecordSpec<CreateResult> create_result{"struct CreateResult", "struct CreateResult with 2 elements",
                                                  create_fields};
 
-ExchangeError row_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError row_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
-std::expected<model::OrderStatus, ExchangeError> order_status(std::string_view text) {
+std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string_view text) {
     using model::OrderStatus;
     if (text == "New" || text == "Untriggered" || text == "Triggered") return OrderStatus::New;
     if (text == "PartiallyFilled") return OrderStatus::PartiallyFilled;
@@ -93,7 +93,7 @@ bool stop_type(model::OrderType type) {
 
 model::JsonResult<RawOrder> read_raw_order(BufferedValue&& value) { return read_value_record(std::move(value), raw_order); }
 
-std::expected<model::Order, ExchangeError> bybit_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
+std::expected<model::Order, model::ExchangeError> bybit_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
     model::Order order;
     order.id = raw.orderId;
     if (!raw.orderLinkId.empty()) order.client_order_id = raw.orderLinkId;
@@ -124,13 +124,13 @@ std::expected<model::Order, ExchangeError> bybit_order_from_raw(model::Symbol sy
     return order;
 }
 
-std::expected<std::vector<RawOrder>, ExchangeError> bybit_order_list(BufferedValue&& result) {
+std::expected<std::vector<RawOrder>, model::ExchangeError> bybit_order_list(BufferedValue&& result) {
     auto list = read_value_reply(std::move(result), order_list);
     if (!list) return std::unexpected(std::move(list.error()));
     return std::move(list->list);
 }
 
-std::expected<model::Order, ExchangeError> BybitAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> BybitAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && spot_category())
         return std::unexpected(spot_reduce_only(bybit_venue().display_name));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
@@ -173,7 +173,7 @@ std::expected<model::Order, ExchangeError> BybitAdapter::place_order(const Order
     return accepted_order(request, std::move(created->orderId), std::move(client_order_id));
 }
 
-std::expected<void, ExchangeError> BybitAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+std::expected<void, model::ExchangeError> BybitAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     JsonBody body;
     body.text("category", category_).text("orderId", order_id).text("symbol", symbol.base + symbol.quote);
     auto result = bybit_signed_request(*this, net::HttpMethod::Post, "/v5/order/cancel", "", body.write());
@@ -181,7 +181,7 @@ std::expected<void, ExchangeError> BybitAdapter::cancel_order(const model::Symbo
     return {};
 }
 
-std::expected<model::Order, ExchangeError> BybitAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> BybitAdapter::query_order(const model::Symbol& symbol,
                                                                      std::string_view order_id) {
     const std::string query = "category=" + std::string(category_) + "&symbol=" +
                               percent_encode(symbol.base + symbol.quote) + "&orderId=" + percent_encode(order_id);
@@ -189,11 +189,11 @@ std::expected<model::Order, ExchangeError> BybitAdapter::query_order(const model
     if (!result) return std::unexpected(std::move(result.error()));
     auto rows = bybit_order_list(std::move(*result));
     if (!rows) return std::unexpected(std::move(rows.error()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
     return bybit_order_from_raw(symbol, rows->front());
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> BybitAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> BybitAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::string query = "category=" + std::string(category_);
     if (symbol) query += "&symbol=" + percent_encode(symbol->base + symbol->quote);

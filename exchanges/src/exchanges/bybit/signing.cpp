@@ -28,27 +28,27 @@ constexpr model::FieldSpec<Envelope> envelope_fields[] = {
 constexpr model::RecordSpec<Envelope> envelope_spec{"struct Envelope", "struct Envelope with 3 elements",
                                                     envelope_fields};
 
-ExchangeError envelope_error(int64_t code, std::string message) {
+model::ExchangeError envelope_error(int64_t code, std::string message) {
     message = quote_reply(message);
     switch (code) {
         case 10001:
         case 10004:
         case 10005:
-        case 33004: return ExchangeError::authentication_failed(std::move(message));
+        case 33004: return model::ExchangeError::authentication_failed(std::move(message));
         case 10006:
-        case 10018: return ExchangeError::rate_limited();
+        case 10018: return model::ExchangeError::rate_limited();
         case 110004:
         case 110007:
-        case 170131: return ExchangeError::insufficient_balance();
+        case 170131: return model::ExchangeError::insufficient_balance();
         case 110001:
-        case 170213: return ExchangeError::not_found(std::move(message));
-        default: return ExchangeError::exchange(std::to_string(code), std::move(message));
+        case 170213: return model::ExchangeError::not_found(std::move(message));
+        default: return model::ExchangeError::exchange(std::to_string(code), std::move(message));
     }
 }
 
 }  // namespace
 
-std::expected<model::BufferedValue, ExchangeError> bybit_read_envelope(std::string_view body) {
+std::expected<model::BufferedValue, model::ExchangeError> bybit_read_envelope(std::string_view body) {
     auto envelope = read_reply_record(body, envelope_spec);
     if (!envelope) return std::unexpected(std::move(envelope.error()));
     if (envelope->retCode == 0) return std::move(envelope->result);
@@ -62,13 +62,13 @@ SecretString bybit_signature(const SecretString& secret, std::string_view text) 
     return signature;
 }
 
-std::expected<model::BufferedValue, ExchangeError> bybit_public_request(const BybitAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bybit_public_request(const BybitAdapter& adapter,
                                                                         std::string_view path, std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, bybit_read_envelope);
 }
 
-std::expected<model::BufferedValue, ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> bybit_signed_request(const BybitAdapter& adapter,
                                                                         net::HttpMethod method, std::string_view path,
                                                                         std::string_view query, std::string_view body) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));

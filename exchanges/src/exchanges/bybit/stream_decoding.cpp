@@ -14,9 +14,9 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
-ExchangeError decode_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError decode_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 std::optional<model::Side> side_text(std::string_view text) {
     if (text == "Buy") return model::Side::Buy;
@@ -191,7 +191,7 @@ void derivative_events(const BufferedValue& message, const SymbolMap& symbols, c
 
 }  // namespace
 
-std::expected<std::vector<model::Event>, ExchangeError> bybit_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
                                                                              const SymbolMap& symbols) {
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));

@@ -11,7 +11,7 @@ constexpr std::string_view private_subscription = "{\"op\":\"subscribe\",\"args\
 
 }  // namespace
 
-std::expected<void, ExchangeError> BybitAdapter::subscribe_public(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> BybitAdapter::subscribe_public(const model::Symbol& symbol,
                                                                   std::string_view topic_prefix) {
     if (auto routed = route_check(); !routed) return routed;
     std::string venue_text = symbol.base + symbol.quote;
@@ -22,15 +22,15 @@ std::expected<void, ExchangeError> BybitAdapter::subscribe_public(const model::S
     return sent;
 }
 
-std::expected<void, ExchangeError> BybitAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BybitAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "publicTrade.");
 }
 
-std::expected<void, ExchangeError> BybitAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BybitAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "orderbook.50.");
 }
 
-std::expected<void, ExchangeError> BybitAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> BybitAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "tickers.");
 }
 
@@ -60,14 +60,14 @@ void BybitAdapter::reopen_private(std::vector<model::Event>& events) {
     if (open_private()) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> BybitAdapter::open_private() {
+std::expected<void, model::ExchangeError> BybitAdapter::open_private() {
     if (auto routed = route_check(); !routed) return routed;
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     const auto window = static_cast<int64_t>(recv_window_ms_);
     const int64_t expiry = now_ms() + (window < 0 ? int64_t{5000} : window);
     const std::string expiry_text = std::to_string(expiry);
     const SecretString signature = bybit_signature(credentials_->api_secret, "GET/realtime" + expiry_text);
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     // The key is written as JSON string content, so it cannot rewrite the login around it.

@@ -34,7 +34,7 @@ inline constexpr std::string_view client_id_prefix = "tvex";
 
 // The readers of coinbase.hpp that also give the message's "sequence_num", which counts every
 // message of a connection from 0: none for a text that carries no such integer.
-std::expected<std::vector<model::Event>, ExchangeError> coinbase_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> coinbase_decode_message(std::string_view text,
                                                                                 std::optional<uint64_t>& sequence);
 std::optional<std::vector<model::Event>> coinbase_scan_hot_message(std::string_view text,
                                                                    std::optional<uint64_t>& sequence);
@@ -51,48 +51,48 @@ public:
     // Replaces the connector the stream connection is opened with.
     CoinbaseAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                      std::string_view interval,
                                                                      uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                       uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "coinbase"; }
 
 private:
     friend struct CoinbaseAdapterAccess;
-    friend std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter,
+    friend std::expected<SecretString, model::ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter,
                                                                    std::optional<std::string> uri);
-    friend std::expected<model::BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> coinbase_get(const CoinbaseAdapter& adapter,
                                                                            std::string_view path,
                                                                            std::string_view query,
                                                                            const model::KeptValue* keep);
-    friend std::expected<model::BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
                                                                             std::string_view path,
                                                                             std::string_view body,
                                                                             const model::KeptValue* keep);
 
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // Sends the subscription of one (product, channel) pair and remembers the pair once.
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // The subscription text of one pair, with a token made now.
-    std::expected<SecretString, ExchangeError> subscription_text(std::string_view product_id,
+    std::expected<SecretString, model::ExchangeError> subscription_text(std::string_view product_id,
                                                                  std::string_view channel) const;
     // The texts of every remembered pair, each with a token made now.
-    std::expected<std::vector<std::string>, ExchangeError> fresh_subscriptions() const;
+    std::expected<std::vector<std::string>, model::ExchangeError> fresh_subscriptions() const;
     // The last step of a poll: a connection found closed is replaced and sent fresh texts.
     void supervise(std::vector<model::Event>& events);
     // Takes a message's place in the connection's count: a number skipped means messages were
@@ -119,15 +119,15 @@ private:
 
 // The bearer token of one request (with `uri`, "GET api.coinbase.com/api/v3/...") or one
 // subscription (without): ES256 over the header and claims, exp = nbf + 120.
-std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri);
+std::expected<SecretString, model::ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri);
 // One GET of `path` with `query` (encoded, without "?", possibly empty: then no "?"); the reply
 // document, holding what `keep` names (none: all of it).
-std::expected<model::BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
                                                                 std::string_view query,
                                                                 const model::KeptValue* keep = nullptr);
 // One POST of the JSON `body` (sent as it is, an empty one included) to `path`; the reply
 // document, as coinbase_get holds it.
-std::expected<model::BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> coinbase_post(const CoinbaseAdapter& adapter,
                                                                  std::string_view path, std::string_view body,
                                                                  const model::KeptValue* keep = nullptr);
 
@@ -139,10 +139,10 @@ uint64_t coinbase_clock();
 model::Symbol coinbase_symbol_from_product(std::string_view product_id);
 
 // "missing string field {}" with the key quoted.
-ExchangeError coinbase_missing_field(std::string_view key);
+model::ExchangeError coinbase_missing_field(std::string_view key);
 // The text of `key` when `value` is an object holding it as a string; "missing string field {}"
 // otherwise.
-std::expected<const std::string*, ExchangeError> coinbase_string_field(const model::BufferedValue& value,
+std::expected<const std::string*, model::ExchangeError> coinbase_string_field(const model::BufferedValue& value,
                                                                        std::string_view key);
 
 }  // namespace tarvex::exchanges::coinbase

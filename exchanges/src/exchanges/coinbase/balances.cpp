@@ -11,7 +11,7 @@ using model::BufferedValue;
 using Kind = model::BufferedValue::Kind;
 
 // The string "value" of the object under `key`; "0" when any part of that is missing.
-std::expected<model::Decimal, ExchangeError> balance_amount(const BufferedValue& account, std::string_view key) {
+std::expected<model::Decimal, model::ExchangeError> balance_amount(const BufferedValue& account, std::string_view key) {
     const BufferedValue* amount = document_member(account, key);
     const std::string* value = amount != nullptr ? optional_stream_text(*amount, "value") : nullptr;
     return parse_decimal(value != nullptr ? std::string_view(*value) : std::string_view("0"));
@@ -19,7 +19,7 @@ std::expected<model::Decimal, ExchangeError> balance_amount(const BufferedValue&
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, ExchangeError> CoinbaseAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> CoinbaseAdapter::balances() {
     static constexpr model::KeptMember amount_members[] = {{"value"}};
     static constexpr model::KeptValue amount{amount_members};
     static constexpr model::KeptMember account_members[] = {
@@ -31,7 +31,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> CoinbaseAdapter::balan
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* accounts = document_member(*reply, "accounts");
     if (accounts == nullptr || accounts->kind() != Kind::List)
-        return std::unexpected(ExchangeError::deserialization("missing accounts"));
+        return std::unexpected(model::ExchangeError::deserialization("missing accounts"));
     std::vector<model::Balance> balances;
     balances.reserve(accounts->as_list().size());
     for (const BufferedValue& account : accounts->as_list()) {

@@ -26,7 +26,7 @@ CoinbaseAdapter CoinbaseAdapter::with_ws_connector(std::unique_ptr<net::WsConnec
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> CoinbaseAdapter::route_check() const {
+std::expected<void, model::ExchangeError> CoinbaseAdapter::route_check() const {
     return require_market(coinbase_venue().display_name, market_, coinbase_venue().served);
 }
 

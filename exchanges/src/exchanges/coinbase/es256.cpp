@@ -26,7 +26,7 @@ using Bn = std::unique_ptr<BIGNUM, BnFree>;
 namespace {
 
 constexpr std::string_view invalid_key_text = "invalid EC private key";
-ExchangeError invalid_key() { return ExchangeError::invalid_credentials(invalid_key_text); }
+model::ExchangeError invalid_key() { return model::ExchangeError::invalid_credentials(invalid_key_text); }
 
 // A failure of the library here can only be lack of memory.
 void require(bool ok) {
@@ -295,7 +295,7 @@ Es256Key::Es256Key(Es256Key&&) noexcept = default;
 Es256Key& Es256Key::operator=(Es256Key&&) noexcept = default;
 Es256Key::~Es256Key() = default;
 
-std::expected<Es256Key, ExchangeError> Es256Key::from_scalar(const P256Scalar& scalar) {
+std::expected<Es256Key, model::ExchangeError> Es256Key::from_scalar(const P256Scalar& scalar) {
     auto held = std::make_unique<Scalar>();
     held->d = secret_bn(scalar.data(), scalar.size());
     held->bytes = scalar;
@@ -303,7 +303,7 @@ std::expected<Es256Key, ExchangeError> Es256Key::from_scalar(const P256Scalar& s
     return Es256Key(std::move(held));
 }
 
-std::expected<Es256Key, ExchangeError> Es256Key::from_pem(std::string_view pem) {
+std::expected<Es256Key, model::ExchangeError> Es256Key::from_pem(std::string_view pem) {
     std::optional<SecretString> der = pem_der(pem);
     if (!der) return std::unexpected(invalid_key());
     std::optional<P256Scalar> scalar = pkcs8_scalar(der->view());

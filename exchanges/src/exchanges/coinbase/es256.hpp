@@ -26,9 +26,9 @@ public:
     // key on P-256; any other text (a SEC1 "EC PRIVATE KEY" document, another curve, a damaged
     // encoding, line breaks written as backslash and n) is `InvalidCredentials` "invalid EC
     // private key".
-    static std::expected<Es256Key, ExchangeError> from_pem(std::string_view pem);
+    static std::expected<Es256Key, model::ExchangeError> from_pem(std::string_view pem);
     // The key of a scalar given as 32 big-endian bytes; none unless 1 <= scalar < n.
-    static std::expected<Es256Key, ExchangeError> from_scalar(const P256Scalar& scalar);
+    static std::expected<Es256Key, model::ExchangeError> from_scalar(const P256Scalar& scalar);
 
     Es256Key(Es256Key&&) noexcept;
     Es256Key& operator=(Es256Key&&) noexcept;

@@ -36,22 +36,22 @@ std::optional<Granularity> market_granularity(std::string_view interval) {
     return std::nullopt;
 }
 
-ExchangeError market_deserialization(std::string_view text) { return ExchangeError::deserialization(std::string(text)); }
+model::ExchangeError market_deserialization(std::string_view text) { return model::ExchangeError::deserialization(std::string(text)); }
 
 // One price or volume of a candle row: a JSON string holding a float.
-std::expected<double, ExchangeError> market_candle_float(const BufferedValue& row, std::string_view key) {
+std::expected<double, model::ExchangeError> market_candle_float(const BufferedValue& row, std::string_view key) {
     auto text = coinbase_string_field(row, key);
     if (!text) return std::unexpected(std::move(text.error()));
     auto number = parse_f64_text(**text);
     if (!number) {
         std::string message = "candle ";
         message.append(key).append(" not a number: ").append(number.error());
-        return std::unexpected(ExchangeError::deserialization(std::move(message)));
+        return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
     }
     return *number;
 }
 
-std::expected<model::BookLevel, ExchangeError> market_book_level(const BufferedValue& element) {
+std::expected<model::BookLevel, model::ExchangeError> market_book_level(const BufferedValue& element) {
     auto price = stream_decimal(element, "price", KeyForm::Quoted);
     if (!price) return std::unexpected(std::move(price.error()));
     auto size = stream_decimal(element, "size", KeyForm::Quoted);
@@ -61,16 +61,16 @@ std::expected<model::BookLevel, ExchangeError> market_book_level(const BufferedV
 
 }  // namespace
 
-ExchangeError coinbase_missing_field(std::string_view key) {
+model::ExchangeError coinbase_missing_field(std::string_view key) {
     auto missing = stream_text(BufferedValue{}, key, KeyForm::Quoted);
     return std::move(missing.error());
 }
 
-std::expected<const std::string*, ExchangeError> coinbase_string_field(const BufferedValue& value, std::string_view key) {
+std::expected<const std::string*, model::ExchangeError> coinbase_string_field(const BufferedValue& value, std::string_view key) {
     return stream_text(value, key, KeyForm::Quoted);
 }
 
-std::expected<std::vector<model::BookLevel>, ExchangeError> coinbase_book_levels(const BufferedValue* member) {
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> coinbase_book_levels(const BufferedValue* member) {
     if (member == nullptr || member->kind() != Kind::List) return std::unexpected(market_deserialization("missing levels"));
     std::vector<model::BookLevel> levels;
     levels.reserve(member->as_list().size());
@@ -82,13 +82,13 @@ std::expected<std::vector<model::BookLevel>, ExchangeError> coinbase_book_levels
     return levels;
 }
 
-std::expected<model::Candle, ExchangeError> coinbase_candle_row(const BufferedValue& row) {
+std::expected<model::Candle, model::ExchangeError> coinbase_candle_row(const BufferedValue& row) {
     auto start_text = coinbase_string_field(row, "start");
     if (!start_text) return std::unexpected(std::move(start_text.error()));
     // The venue names its buckets in Unix seconds; candles carry milliseconds.
     std::expected<int64_t, std::string_view> start = parse_i64_text(**start_text);
     if (start) start = candle_start_from_seconds(*start);
-    if (!start) return std::unexpected(ExchangeError::deserialization("candle start not an integer: " + std::string(start.error())));
+    if (!start) return std::unexpected(model::ExchangeError::deserialization("candle start not an integer: " + std::string(start.error())));
     double values[5];
     constexpr std::string_view keys[] = {"open", "high", "low", "close", "volume"};
     for (size_t i = 0; i < 5; ++i) {
@@ -97,11 +97,11 @@ std::expected<model::Candle, ExchangeError> coinbase_candle_row(const BufferedVa
         values[i] = *number;
     }
     auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], *start);
-    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
     return *candle;
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> CoinbaseAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> CoinbaseAdapter::order_book(const model::Symbol& symbol,
                                                                                    uint32_t depth) {
     const std::string query = "product_id=" + percent_encode(coinbase_product_id(symbol)) + "&limit=" + std::to_string(depth);
     static constexpr model::KeptMember side_members[] = {{"bids"}, {"asks"}};
@@ -119,7 +119,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> CoinbaseAdapter::order_bo
     return model::OrderBookSnapshot{symbol, 0, std::move(*bids), std::move(*asks), 0};
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> CoinbaseAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> CoinbaseAdapter::candles(const model::Symbol& symbol,
                                                                                   std::string_view interval,
                                                                                   uint32_t limit) {
     const std::optional<Granularity> granularity = market_granularity(interval);
@@ -149,7 +149,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> CoinbaseAdapter::candle
     return candles;
 }
 
-std::expected<model::Ticker, ExchangeError> CoinbaseAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> CoinbaseAdapter::ticker(const model::Symbol& symbol) {
     const std::string path = "/api/v3/brokerage/products/" + percent_encode(coinbase_product_id(symbol)) + "/ticker";
     static constexpr model::KeptMember trade_members[] = {{"price"}};
     static constexpr model::KeptValue trade{trade_members};

@@ -21,7 +21,7 @@ using Kind = model::BufferedValue::Kind;
 
 std::string_view order_venue() { return coinbase_venue().display_name; }
 
-ExchangeError order_refusal(std::string_view feature, std::string_view reason) {
+model::ExchangeError order_refusal(std::string_view feature, std::string_view reason) {
     return unsupported_feature(order_venue(), feature, reason);
 }
 
@@ -33,7 +33,7 @@ struct Configuration {
 
 // The configuration by order type, time-in-force and post-only flag, or the refusal of a
 // combination no configuration expresses.
-std::expected<Configuration, ExchangeError> order_configuration(const OrderRequest& request, const std::string& base_size) {
+std::expected<Configuration, model::ExchangeError> order_configuration(const OrderRequest& request, const std::string& base_size) {
     JsonBody config;
     config.text("base_size", base_size);
     OrderType type = request.order_type;
@@ -88,36 +88,36 @@ const BufferedValue* order_object_member(const BufferedValue& object, std::strin
 }
 
 // The placed order's id, or the venue's refusal.
-std::expected<std::string, ExchangeError> order_placed_id(const BufferedValue& reply) {
+std::expected<std::string, model::ExchangeError> order_placed_id(const BufferedValue& reply) {
     if (const BufferedValue* success = document_member(reply, "success");
         success != nullptr && success->kind() == Kind::Bool && !success->as_bool()) {
         const BufferedValue* response = order_object_member(reply, "error_response");
         const std::string* code = order_text_member(response, "error");
         const std::string* message = order_text_member(response, "message");
-        return std::unexpected(ExchangeError::order_rejected(code != nullptr ? *code : std::string("rejected"),
+        return std::unexpected(model::ExchangeError::order_rejected(code != nullptr ? *code : std::string("rejected"),
                                                              message != nullptr ? *message : std::string()));
     }
     const BufferedValue* response = order_object_member(reply, "success_response");
     const BufferedValue* id = response != nullptr ? document_member(*response, "order_id") : nullptr;
     if (id == nullptr) id = document_member(reply, "order_id");
-    if (id == nullptr || id->kind() != Kind::Text) return std::unexpected(ExchangeError::deserialization("missing order id"));
+    if (id == nullptr || id->kind() != Kind::Text) return std::unexpected(model::ExchangeError::deserialization("missing order id"));
     return id->as_text();
 }
 
 // The venue's refusal of the one order a cancel names: its result's "success" false, with the
 // "failure_reason" as the code ("rejected" when there is none). A reply without results, or a
 // result that does not say false, refuses nothing.
-std::optional<ExchangeError> cancel_refusal(const BufferedValue& reply) {
+std::optional<model::ExchangeError> cancel_refusal(const BufferedValue& reply) {
     const BufferedValue* results = document_member(reply, "results");
     if (results == nullptr || results->kind() != Kind::List || results->as_list().empty()) return std::nullopt;
     const BufferedValue& first = results->as_list().front();
     const BufferedValue* success = document_member(first, "success");
     if (success == nullptr || success->kind() != Kind::Bool || success->as_bool()) return std::nullopt;
     const std::string* reason = order_text_member(&first, "failure_reason");
-    return ExchangeError::order_rejected(reason != nullptr ? *reason : std::string("rejected"), std::string());
+    return model::ExchangeError::order_rejected(reason != nullptr ? *reason : std::string("rejected"), std::string());
 }
 
-std::expected<const std::string*, ExchangeError> order_required_text(const BufferedValue& order, std::string_view key) {
+std::expected<const std::string*, model::ExchangeError> order_required_text(const BufferedValue& order, std::string_view key) {
     return stream_text(order, key, KeyForm::Quoted);
 }
 
@@ -131,7 +131,7 @@ const BufferedValue* order_first_entry(const BufferedValue& object) {
 
 }  // namespace
 
-std::expected<model::OrderStatus, ExchangeError> coinbase_order_status(std::string_view status) {
+std::expected<model::OrderStatus, model::ExchangeError> coinbase_order_status(std::string_view status) {
     using model::OrderStatus;
     constexpr std::pair<std::string_view, OrderStatus> statuses[] = {
         {"OPEN", OrderStatus::New},           {"QUEUED", OrderStatus::New},
@@ -141,10 +141,10 @@ std::expected<model::OrderStatus, ExchangeError> coinbase_order_status(std::stri
         {"EXPIRED", OrderStatus::Expired}};
     for (const auto& [text, mapped] : statuses)
         if (status == text) return mapped;
-    return std::unexpected(ExchangeError::deserialization("unknown status " + model::quoted(status)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown status " + model::quoted(status)));
 }
 
-std::expected<model::Order, ExchangeError> coinbase_parse_order(model::Symbol symbol, const BufferedValue& order) {
+std::expected<model::Order, model::ExchangeError> coinbase_parse_order(model::Symbol symbol, const BufferedValue& order) {
     auto side = order_required_text(order, "side");
     if (!side) return std::unexpected(std::move(side.error()));
     auto status = order_required_text(order, "status");
@@ -171,7 +171,7 @@ std::expected<model::Order, ExchangeError> coinbase_parse_order(model::Symbol sy
 
     if (**side == "BUY") out.side = model::Side::Buy;
     else if (**side == "SELL") out.side = model::Side::Sell;
-    else return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(**side)));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(**side)));
     auto mapped = coinbase_order_status(**status);
     if (!mapped) return std::unexpected(std::move(mapped.error()));
     out.status = *mapped;
@@ -183,7 +183,7 @@ std::expected<model::Order, ExchangeError> coinbase_parse_order(model::Symbol sy
     return out;
 }
 
-std::expected<model::Order, ExchangeError> CoinbaseAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> CoinbaseAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only)
         return std::unexpected(order_refusal("reduce_only on a spot order",
                                              "Coinbase Advanced Trade is spot-only and holds no positions to reduce"));
@@ -215,7 +215,7 @@ std::expected<model::Order, ExchangeError> CoinbaseAdapter::place_order(const Or
     return accepted_order(request, std::move(*id), std::move(client_order_id));
 }
 
-std::expected<void, ExchangeError> CoinbaseAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
+std::expected<void, model::ExchangeError> CoinbaseAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
     static constexpr model::KeptMember cancel_members[] = {{"results"}};
     static constexpr model::KeptValue cancel_results{cancel_members};
     auto reply = coinbase_post(*this, "/api/v3/brokerage/orders/batch_cancel",
@@ -226,7 +226,7 @@ std::expected<void, ExchangeError> CoinbaseAdapter::cancel_order(const model::Sy
     return {};
 }
 
-std::expected<model::Order, ExchangeError> CoinbaseAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> CoinbaseAdapter::query_order(const model::Symbol& symbol,
                                                                         std::string_view order_id) {
     auto segment = order_id_segment(order_id);
     if (!segment) return std::unexpected(std::move(segment.error()));
@@ -235,11 +235,11 @@ std::expected<model::Order, ExchangeError> CoinbaseAdapter::query_order(const mo
     auto reply = coinbase_get(*this, "/api/v3/brokerage/orders/historical/" + *segment, "", &order_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* order = document_member(*reply, "order");
-    if (order == nullptr) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    if (order == nullptr) return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
     return coinbase_parse_order(symbol, *order);
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> CoinbaseAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> CoinbaseAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::string query = "order_status=OPEN";
     if (symbol) query.append("&product_id=").append(percent_encode(coinbase_product_id(*symbol)));
@@ -248,7 +248,7 @@ std::expected<std::vector<model::Order>, ExchangeError> CoinbaseAdapter::open_or
     auto reply = coinbase_get(*this, "/api/v3/brokerage/orders/historical/batch", query, &orders_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* rows = document_member(*reply, "orders");
-    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing orders"));
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing orders"));
     std::vector<model::Order> orders;
     orders.reserve(rows->as_list().size());
     for (const BufferedValue& row : rows->as_list()) {

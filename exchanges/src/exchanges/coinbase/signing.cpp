@@ -47,7 +47,7 @@ bool signing_contains(std::string_view text, std::string_view part) { return tex
 // Builds and sends one request, a new token on every attempt; a reply has every credential value
 // and the token hidden before anything reads it.
 template <class Build>
-std::expected<BufferedValue, ExchangeError> signing_send(const CoinbaseAdapter& adapter,
+std::expected<BufferedValue, model::ExchangeError> signing_send(const CoinbaseAdapter& adapter,
                                                          const net::HttpTransport& transport,
                                                          const std::optional<Credentials>& held,
                                                          const std::string& uri, const model::KeptValue* keep,
@@ -77,10 +77,10 @@ std::expected<BufferedValue, ExchangeError> signing_send(const CoinbaseAdapter& 
 
 }  // namespace
 
-std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri) {
+std::expected<SecretString, model::ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri) {
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    if (!(*credentials)->extra) return std::unexpected(ExchangeError::invalid_credentials(key_required));
+    if (!(*credentials)->extra) return std::unexpected(model::ExchangeError::invalid_credentials(key_required));
     auto key = Es256Key::from_pem((*credentials)->extra->view());
     if (!key) return std::unexpected(std::move(key.error()));
 
@@ -103,7 +103,7 @@ std::expected<SecretString, ExchangeError> coinbase_jwt(const CoinbaseAdapter& a
     return held;
 }
 
-std::expected<BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
+std::expected<BufferedValue, model::ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
                                                          std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url;
@@ -114,7 +114,7 @@ std::expected<BufferedValue, ExchangeError> coinbase_get(const CoinbaseAdapter& 
                         [&] { return net::HttpRequest(net::HttpMethod::Get, url); });
 }
 
-std::expected<BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter& adapter, std::string_view path,
+std::expected<BufferedValue, model::ExchangeError> coinbase_post(const CoinbaseAdapter& adapter, std::string_view path,
                                                           std::string_view body, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     const std::string url = adapter.rest_base_ + std::string(path);
@@ -125,7 +125,7 @@ std::expected<BufferedValue, ExchangeError> coinbase_post(const CoinbaseAdapter&
     });
 }
 
-std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
+std::expected<BufferedValue, model::ExchangeError> coinbase_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
     if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body, keep);
     // A body that is not JSON counts as null: only the status rules can then hold.
     static constexpr model::KeptMember error_members[] = {{"error"}, {"message"}};
@@ -138,17 +138,17 @@ std::expected<BufferedValue, ExchangeError> coinbase_error(const net::HttpRespon
     const std::string combined = code + " " + message;
 
     if (signing_contains(code, "INSUFFICIENT_FUND") || signing_contains(combined, "Insufficient"))
-        return std::unexpected(ExchangeError::insufficient_balance());
+        return std::unexpected(model::ExchangeError::insufficient_balance());
     if (reply.status == 401 || signing_contains(code, "UNAUTHORIZED") || signing_contains(combined, "authentication"))
-        return std::unexpected(ExchangeError::authentication_failed(quote_reply(message)));
+        return std::unexpected(model::ExchangeError::authentication_failed(quote_reply(message)));
     if (reply.status == 429 || signing_contains(code, "RATE"))
-        return std::unexpected(ExchangeError::rate_limited(retry_after(reply.headers)));
+        return std::unexpected(model::ExchangeError::rate_limited(retry_after(reply.headers)));
     if (reply.status == 404 || signing_contains(code, "NOT_FOUND"))
-        return std::unexpected(ExchangeError::not_found(quote_reply(message)));
+        return std::unexpected(model::ExchangeError::not_found(quote_reply(message)));
     if (signing_contains(code, "INVALID") && signing_contains(combined, "product"))
-        return std::unexpected(ExchangeError::invalid_symbol(quote_reply(message)));
+        return std::unexpected(model::ExchangeError::invalid_symbol(quote_reply(message)));
     if (code.empty()) code = std::to_string(reply.status);
-    return std::unexpected(ExchangeError::exchange(quote_reply(code), quote_reply(message)));
+    return std::unexpected(model::ExchangeError::exchange(quote_reply(code), quote_reply(message)));
 }
 
 }  // namespace tarvex::exchanges::coinbase

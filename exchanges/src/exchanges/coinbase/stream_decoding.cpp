@@ -20,15 +20,15 @@ const BufferedValue* decoding_list(const BufferedValue& object, std::string_view
     return value != nullptr && value->kind() == Kind::List ? value : nullptr;
 }
 
-std::expected<model::Side, ExchangeError> decoding_side(const BufferedValue& trade) {
+std::expected<model::Side, model::ExchangeError> decoding_side(const BufferedValue& trade) {
     auto side = stream_text(trade, "side");
     if (!side) return std::unexpected(std::move(side.error()));
     if (**side == "BUY") return model::Side::Buy;
     if (**side == "SELL") return model::Side::Sell;
-    return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(**side)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(**side)));
 }
 
-std::expected<void, ExchangeError> decoding_trades(const BufferedValue& entry, Events& events) {
+std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& entry, Events& events) {
     const BufferedValue* trades = decoding_list(entry, "trades");
     if (trades == nullptr) return {};
     for (const BufferedValue& trade : trades->as_list()) {
@@ -45,7 +45,7 @@ std::expected<void, ExchangeError> decoding_trades(const BufferedValue& entry, E
     return {};
 }
 
-std::expected<void, ExchangeError> decoding_book(const BufferedValue& entry, Events& events) {
+std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& entry, Events& events) {
     const std::string* product = optional_stream_text(entry, "product_id");
     std::vector<model::BookLevel> bids, asks;
     if (const BufferedValue* updates = decoding_list(entry, "updates")) {
@@ -69,7 +69,7 @@ std::expected<void, ExchangeError> decoding_book(const BufferedValue& entry, Eve
     return {};
 }
 
-std::expected<void, ExchangeError> decoding_tickers(const BufferedValue& entry, Events& events) {
+std::expected<void, model::ExchangeError> decoding_tickers(const BufferedValue& entry, Events& events) {
     const BufferedValue* tickers = decoding_list(entry, "tickers");
     if (tickers == nullptr) return {};
     for (const BufferedValue& ticker : tickers->as_list()) {
@@ -87,12 +87,12 @@ std::expected<void, ExchangeError> decoding_tickers(const BufferedValue& entry, 
 
 }  // namespace
 
-std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view text) {
+std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_view text) {
     std::optional<uint64_t> sequence;
     return coinbase_decode_message(text, sequence);
 }
 
-std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view text, std::optional<uint64_t>& sequence) {
+std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_view text, std::optional<uint64_t>& sequence) {
     sequence.reset();
     // Only these members of a message are read; the rest is checked and let go.
     static constexpr model::KeptMember message_members[] = {{"sequence_num"}, {"channel"}, {"events"}};
@@ -105,7 +105,7 @@ std::expected<Events, ExchangeError> coinbase_decode_message(std::string_view te
         sequence = number->as_unsigned();
     const std::string* channel = optional_stream_text(*message, "channel");
     if (channel == nullptr) return Events{};
-    std::expected<void, ExchangeError> (*decode_entry)(const BufferedValue&, Events&) = nullptr;
+    std::expected<void, model::ExchangeError> (*decode_entry)(const BufferedValue&, Events&) = nullptr;
     if (*channel == "market_trades") decode_entry = decoding_trades;
     else if (*channel == "l2_data") decode_entry = decoding_book;
     else if (*channel == "ticker") decode_entry = decoding_tickers;

@@ -24,14 +24,14 @@ void wipe_texts(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::expected<SecretString, ExchangeError> CoinbaseAdapter::subscription_text(std::string_view product_id,
+std::expected<SecretString, model::ExchangeError> CoinbaseAdapter::subscription_text(std::string_view product_id,
                                                                               std::string_view channel) const {
     auto token = coinbase_jwt(*this, std::nullopt);
     if (!token) return std::unexpected(std::move(token.error()));
     return fill_secret_template(subscription_template, {product_id, channel, token->view()});
 }
 
-std::expected<std::vector<std::string>, ExchangeError> CoinbaseAdapter::fresh_subscriptions() const {
+std::expected<std::vector<std::string>, model::ExchangeError> CoinbaseAdapter::fresh_subscriptions() const {
     std::vector<std::string> texts;
     texts.reserve(subscriptions_.size());
     for (const auto& [product_id, channel] : subscriptions_) {
@@ -45,7 +45,7 @@ std::expected<std::vector<std::string>, ExchangeError> CoinbaseAdapter::fresh_su
     return texts;
 }
 
-std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_public(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_public(const model::Symbol& symbol,
                                                                      std::string_view channel) {
     if (auto routed = route_check(); !routed) return routed;
     std::string product_id = coinbase_product_id(symbol);
@@ -54,7 +54,7 @@ std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_public(const model
     // A connection opened here is first sent every pair subscribed before, as a repair would.
     std::vector<std::string> resent;
     if (!connection_ || !connection_->is_open()) {
-        if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+        if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
         last_sequence_.reset();  // a new connection counts its messages afresh
         auto fresh = fresh_subscriptions();
         if (!fresh) return std::unexpected(std::move(fresh.error()));
@@ -71,15 +71,15 @@ std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_public(const model
     return {};
 }
 
-std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "market_trades");
 }
 
-std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "level2");
 }
 
-std::expected<void, ExchangeError> CoinbaseAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "ticker");
 }
 

@@ -86,43 +86,43 @@ public:
     // Replaces the connector the stream connections are opened with.
     GateAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                      std::string_view interval,
                                                                      uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                       uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "gate"; }
 
 private:
     friend struct GateAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> gate_public_request(const GateAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> gate_public_request(const GateAdapter& adapter,
                                                                                   std::string_view path,
                                                                                   std::string_view query,
                                                                                   const model::KeptValue* keep,
                                                                                   bool in_poll);
-    friend std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const GateAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> gate_signed_request(const GateAdapter& adapter,
                                                                                   net::HttpMethod method,
                                                                                   std::string_view path,
                                                                                   std::string_view query,
                                                                                   std::string_view body,
                                                                                   const model::KeptValue* keep);
-    friend std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& adapter,
+    friend std::expected<model::Order, model::ExchangeError> gate_place_order(const GateAdapter& adapter,
                                                                        const OrderRequest& request);
-    friend std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
+    friend std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(const GateAdapter& adapter,
                                                                                   const model::Symbol& symbol,
                                                                                   uint32_t depth, bool in_poll);
 
@@ -131,16 +131,16 @@ private:
     bool futures() const {
         return market_ == model::MarketKind::UsdMFutures || market_ == model::MarketKind::CoinMFutures;
     }
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // The clock in whole seconds, as signatures and subscriptions carry it.
     int64_t now_seconds() const;
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_channel);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_channel);
     // Decodes one received text into `events`, a book delta behind the snapshot it needs.
     void take(std::string_view text, std::vector<model::Event>& events);
     // The futures account's user id, asked of the venue once and then kept.
-    std::expected<std::string, ExchangeError> futures_user_id();
+    std::expected<std::string, model::ExchangeError> futures_user_id();
     // Opens the user-data stream: connect, then the order and balance subscriptions, signed.
-    std::expected<void, ExchangeError> open_private();
+    std::expected<void, model::ExchangeError> open_private();
     // Replaces a user-data connection that has ended; a failure is final.
     void restart_private(std::vector<model::Event>& events);
 
@@ -164,17 +164,17 @@ private:
 // One unsigned GET of `path` ("/api/v4/spot/tickers") with `query` (encoded, without "?"); the
 // reply read by gate_error, holding what `keep` names.
 // `in_poll`: sent from inside a poll, so once and within the short deadline a poll can wait for.
-std::expected<model::BufferedValue, ExchangeError> gate_public_request(const GateAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> gate_public_request(const GateAdapter& adapter, std::string_view path,
                                                                        std::string_view query,
                                                                        const model::KeptValue* keep = nullptr,
                                                                        bool in_poll = false);
 // One signed request: "KEY", "SIGN", "Timestamp", and "Content-Type" with a non-empty JSON
 // `body`; the reply read by gate_error, holding what `keep` names.
-std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const GateAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> gate_signed_request(const GateAdapter& adapter,
                                                                        net::HttpMethod method, std::string_view path,
                                                                        std::string_view query, std::string_view body,
                                                                        const model::KeptValue* keep = nullptr);
-std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& adapter, const OrderRequest& request);
+std::expected<model::Order, model::ExchangeError> gate_place_order(const GateAdapter& adapter, const OrderRequest& request);
 
 // The lower-case hex HMAC-SHA512 of `text` under `secret`.
 SecretString gate_signature(std::string_view secret, std::string_view text);
@@ -188,28 +188,28 @@ std::string gate_market(const model::Symbol& symbol);
 model::Symbol gate_split_market(std::string_view text);
 
 // "buy" or "sell", else `Deserialization` "unknown side {}" with the text in quoted form.
-std::expected<model::Side, ExchangeError> parse_side_lowercase(std::string_view text);
+std::expected<model::Side, model::ExchangeError> parse_side_lowercase(std::string_view text);
 // The value of a signed integer, in absolute value, as a decimal of whole contracts.
 model::Decimal contracts(int64_t size);
 // A decimal without its sign.
 model::Decimal magnitude(const model::Decimal& value);
 
 // The order rows and their conversions.
-std::expected<RawOrder, ExchangeError> gate_parse_spot_order(model::BufferedValue&& value);
-std::expected<model::Order, ExchangeError> gate_spot_order(model::Symbol symbol, const RawOrder& raw);
-std::expected<RawFuturesOrder, ExchangeError> gate_read_futures_order(model::BufferedValue&& value);
-std::expected<model::Order, ExchangeError> gate_futures_order(model::Symbol symbol, const RawFuturesOrder& raw);
-std::expected<std::vector<model::Order>, ExchangeError> gate_spot_orders(const model::Symbol& symbol,
+std::expected<RawOrder, model::ExchangeError> gate_parse_spot_order(model::BufferedValue&& value);
+std::expected<model::Order, model::ExchangeError> gate_spot_order(model::Symbol symbol, const RawOrder& raw);
+std::expected<RawFuturesOrder, model::ExchangeError> gate_read_futures_order(model::BufferedValue&& value);
+std::expected<model::Order, model::ExchangeError> gate_futures_order(model::Symbol symbol, const RawFuturesOrder& raw);
+std::expected<std::vector<model::Order>, model::ExchangeError> gate_spot_orders(const model::Symbol& symbol,
                                                                          const std::vector<RawOrder>& rows);
-std::expected<std::vector<model::Order>, ExchangeError> gate_futures_orders(const model::Symbol& symbol,
+std::expected<std::vector<model::Order>, model::ExchangeError> gate_futures_orders(const model::Symbol& symbol,
                                                                             const std::vector<RawFuturesOrder>& rows);
 // A list of order rows, each read as its record; the first that does not read fails the list.
-std::expected<std::vector<RawOrder>, ExchangeError> gate_read_spot_order_list(model::BufferedValue&& value);
-std::expected<std::vector<RawFuturesOrder>, ExchangeError> gate_read_futures_order_list(model::BufferedValue&& value);
+std::expected<std::vector<RawOrder>, model::ExchangeError> gate_read_spot_order_list(model::BufferedValue&& value);
+std::expected<std::vector<RawFuturesOrder>, model::ExchangeError> gate_read_futures_order_list(model::BufferedValue&& value);
 
 // The REST book of `symbol` on the adapter's market; `in_poll`: the one short attempt a poll can
 // wait for.
-std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(const GateAdapter& adapter,
                                                                        const model::Symbol& symbol, uint32_t depth,
                                                                        bool in_poll = false);
 

@@ -46,7 +46,7 @@ constexpr model::RecordSpec<RawFuturesAccount> raw_futures_account{
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, ExchangeError> GateAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> GateAdapter::balances() {
     // The fields of the account records; nothing else of the reply is built.
     static constexpr model::KeptMember account_members[] = {{"currency"}, {"available"}, {"locked"}};
     static constexpr model::KeptValue account_keep{account_members};
@@ -67,7 +67,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> GateAdapter::balances(
                                                                                                : model::Decimal{}}};
     }
     auto rows = read_value_records(std::move(*reply), raw_account);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     std::vector<model::Balance> balances;
     balances.reserve(rows->size());
     for (RawAccount& row : *rows)

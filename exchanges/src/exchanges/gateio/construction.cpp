@@ -38,7 +38,7 @@ GateAdapter GateAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> con
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> GateAdapter::route_check() const {
+std::expected<void, model::ExchangeError> GateAdapter::route_check() const {
     return require_market(gate_venue().display_name, market_, gate_venue().served);
 }
 

@@ -105,19 +105,19 @@ constexpr model::KeptMember futures_depth_members[] = {{"id"}, {"bids"}, {"asks"
 constexpr model::KeptValue futures_depth_keep{futures_depth_members};
 
 template <class T>
-std::expected<T, ExchangeError> market_read(model::JsonResult<T>&& read) {
-    if (!read) return std::unexpected(ExchangeError::deserialization(read.error().display()));
+std::expected<T, model::ExchangeError> market_read(model::JsonResult<T>&& read) {
+    if (!read) return std::unexpected(model::ExchangeError::deserialization(read.error().display()));
     return std::move(*read);
 }
 
 // "kline ts not an integer: {}" for a start whose milliseconds do not fit.
-ExchangeError market_start_failure(std::string_view reason) {
-    return ExchangeError::deserialization("kline ts not an integer: " + std::string(reason));
+model::ExchangeError market_start_failure(std::string_view reason) {
+    return model::ExchangeError::deserialization("kline ts not an integer: " + std::string(reason));
 }
 
 // A spot row: start (whole seconds), volume in quote, close, high, low, open, volume in base.
-std::expected<model::Candle, ExchangeError> market_spot_candle(const TextRow& row) {
-    if (row.size() < 7) return std::unexpected(ExchangeError::deserialization("kline row too short"));
+std::expected<model::Candle, model::ExchangeError> market_spot_candle(const TextRow& row) {
+    if (row.size() < 7) return std::unexpected(model::ExchangeError::deserialization("kline row too short"));
     auto seconds = parse_i64_text(row[0]);
     if (!seconds) return std::unexpected(market_start_failure(seconds.error()));
     auto start = candle_start_from_seconds(*seconds);
@@ -127,29 +127,29 @@ std::expected<model::Candle, ExchangeError> market_spot_candle(const TextRow& ro
     return parse_kline_row(shared, "kline ts not an integer: {}");
 }
 
-std::expected<model::Candle, ExchangeError> market_futures_candle(const RawFuturesCandle& raw) {
+std::expected<model::Candle, model::ExchangeError> market_futures_candle(const RawFuturesCandle& raw) {
     double prices[4];
     const std::string* texts[] = {&raw.o, &raw.h, &raw.l, &raw.c};
     for (size_t i = 0; i < 4; ++i) {
         auto number = parse_f64_text(*texts[i]);
         if (!number)
-            return std::unexpected(ExchangeError::deserialization("candle field not a number: " + std::string(number.error())));
+            return std::unexpected(model::ExchangeError::deserialization("candle field not a number: " + std::string(number.error())));
         prices[i] = *number;
     }
     auto start = candle_start_from_seconds(raw.t);
     if (!start) return std::unexpected(market_start_failure(start.error()));
     auto candle = model::Candle::create(prices[0], prices[1], prices[2], prices[3], raw.v, *start);
-    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
     return *candle;
 }
 
 // The first record of a tickers reply, or "no ticker for {}".
 template <class R>
-std::expected<R, ExchangeError> market_first_ticker(BufferedValue&& reply, const model::RecordSpec<R>& spec,
+std::expected<R, model::ExchangeError> market_first_ticker(BufferedValue&& reply, const model::RecordSpec<R>& spec,
                                                    const model::Symbol& symbol) {
     auto rows = market_read(read_value_records(std::move(reply), spec));
     if (!rows) return std::unexpected(std::move(rows.error()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("no ticker for " + symbol.base + "/" + symbol.quote));
     return std::move(rows->front());
 }
 
@@ -159,7 +159,7 @@ std::string market_query(std::string_view key, const model::Symbol& symbol) {
 
 }  // namespace
 
-std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const GateAdapter& adapter,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(const GateAdapter& adapter,
                                                                        const model::Symbol& symbol, uint32_t depth,
                                                                        bool in_poll) {
     const bool futures = adapter.futures();
@@ -191,12 +191,12 @@ std::expected<model::OrderBookSnapshot, ExchangeError> gate_order_book(const Gat
     return model::OrderBookSnapshot{symbol, raw->update, std::move(*bids), std::move(*asks), time};
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> GateAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> GateAdapter::order_book(const model::Symbol& symbol,
                                                                                uint32_t depth) {
     return gate_order_book(*this, symbol, depth);
 }
 
-std::expected<model::Ticker, ExchangeError> GateAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> GateAdapter::ticker(const model::Symbol& symbol) {
     if (!futures()) {
         auto reply = gate_public_request(*this, "/api/v4/spot/tickers", market_query("currency_pair", symbol), &ticker_keep);
         if (!reply) return std::unexpected(std::move(reply.error()));
@@ -229,7 +229,7 @@ std::expected<model::Ticker, ExchangeError> GateAdapter::ticker(const model::Sym
     return model::Ticker{symbol, *last, bid, ask, *volume, 0};
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> GateAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> GateAdapter::candles(const model::Symbol& symbol,
                                                                               std::string_view interval,
                                                                               uint32_t limit) {
     // The venue names a week "7d"; every other interval goes out as it came.

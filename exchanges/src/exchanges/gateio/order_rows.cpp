@@ -53,19 +53,19 @@ constexpr model::FieldSpec<RawFuturesOrder> futures_fields[] = {
 constexpr model::RecordSpec<RawFuturesOrder> raw_futures_order{
     "struct RawFuturesOrder", "struct RawFuturesOrder with 8 elements", futures_fields};
 
-ExchangeError row_unknown(std::string_view what, std::string_view text) {
-    return ExchangeError::deserialization(std::string(what) + " " + model::quoted(text));
+model::ExchangeError row_unknown(std::string_view what, std::string_view text) {
+    return model::ExchangeError::deserialization(std::string(what) + " " + model::quoted(text));
 }
 
 template <class T>
-std::expected<std::vector<T>, ExchangeError> row_list(model::JsonResult<std::vector<T>>&& rows) {
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+std::expected<std::vector<T>, model::ExchangeError> row_list(model::JsonResult<std::vector<T>>&& rows) {
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     return std::move(*rows);
 }
 
 }  // namespace
 
-std::expected<model::Side, ExchangeError> parse_side_lowercase(std::string_view text) {
+std::expected<model::Side, model::ExchangeError> parse_side_lowercase(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
     return std::unexpected(row_unknown("unknown side", text));
@@ -75,23 +75,23 @@ Decimal magnitude(const Decimal& value) { return model::decimal_abs(value); }
 
 Decimal contracts(int64_t size) { return magnitude(Decimal::from_i64(size)); }
 
-std::expected<RawOrder, ExchangeError> gate_parse_spot_order(model::BufferedValue&& value) {
+std::expected<RawOrder, model::ExchangeError> gate_parse_spot_order(model::BufferedValue&& value) {
     return read_value_reply(std::move(value), raw_order);
 }
 
-std::expected<RawFuturesOrder, ExchangeError> gate_read_futures_order(model::BufferedValue&& value) {
+std::expected<RawFuturesOrder, model::ExchangeError> gate_read_futures_order(model::BufferedValue&& value) {
     return read_value_reply(std::move(value), raw_futures_order);
 }
 
-std::expected<std::vector<RawOrder>, ExchangeError> gate_read_spot_order_list(model::BufferedValue&& value) {
+std::expected<std::vector<RawOrder>, model::ExchangeError> gate_read_spot_order_list(model::BufferedValue&& value) {
     return row_list(read_value_records(std::move(value), raw_order));
 }
 
-std::expected<std::vector<RawFuturesOrder>, ExchangeError> gate_read_futures_order_list(model::BufferedValue&& value) {
+std::expected<std::vector<RawFuturesOrder>, model::ExchangeError> gate_read_futures_order_list(model::BufferedValue&& value) {
     return row_list(read_value_records(std::move(value), raw_futures_order));
 }
 
-std::expected<model::Order, ExchangeError> gate_spot_order(model::Symbol symbol, const RawOrder& raw) {
+std::expected<model::Order, model::ExchangeError> gate_spot_order(model::Symbol symbol, const RawOrder& raw) {
     // A market buy's "amount" and "left" are the quote currency it spends: its base is what the
     // quote filled bought at the average price, both ordered and filled, and none before a fill.
     const bool spends_quote = raw.side == "buy" && raw.type == "market";
@@ -134,7 +134,7 @@ std::expected<model::Order, ExchangeError> gate_spot_order(model::Symbol symbol,
     return order;
 }
 
-std::expected<model::Order, ExchangeError> gate_futures_order(model::Symbol symbol, const RawFuturesOrder& raw) {
+std::expected<model::Order, model::ExchangeError> gate_futures_order(model::Symbol symbol, const RawFuturesOrder& raw) {
     const Decimal quantity = contracts(raw.size);
     // Whole contracts of at most 2^63 each: the difference always fits, and is not bounded below.
     const Decimal filled = *model::checked_sub(quantity, contracts(raw.left));
@@ -157,24 +157,24 @@ std::expected<model::Order, ExchangeError> gate_futures_order(model::Symbol symb
     return order;
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> gate_spot_orders(const model::Symbol& symbol,
+std::expected<std::vector<model::Order>, model::ExchangeError> gate_spot_orders(const model::Symbol& symbol,
                                                                          const std::vector<RawOrder>& rows) {
     return convert_rows<model::Order>(rows, [&](const RawOrder& row) { return gate_spot_order(symbol, row); });
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> gate_futures_orders(const model::Symbol& symbol,
+std::expected<std::vector<model::Order>, model::ExchangeError> gate_futures_orders(const model::Symbol& symbol,
                                                                             const std::vector<RawFuturesOrder>& rows) {
     return convert_rows<model::Order>(rows,
                                       [&](const RawFuturesOrder& row) { return gate_futures_order(symbol, row); });
 }
 
-std::expected<model::Order, ExchangeError> gate_spot_order_from_value(model::Symbol symbol, model::BufferedValue&& row) {
+std::expected<model::Order, model::ExchangeError> gate_spot_order_from_value(model::Symbol symbol, model::BufferedValue&& row) {
     auto raw = gate_parse_spot_order(std::move(row));
     if (!raw) return std::unexpected(std::move(raw.error()));
     return gate_spot_order(std::move(symbol), *raw);
 }
 
-std::expected<model::Order, ExchangeError> gate_futures_order_from_value(model::Symbol symbol,
+std::expected<model::Order, model::ExchangeError> gate_futures_order_from_value(model::Symbol symbol,
                                                                          model::BufferedValue&& row) {
     auto raw = gate_read_futures_order(std::move(row));
     if (!raw) return std::unexpected(std::move(raw.error()));

@@ -43,14 +43,14 @@ std::optional<int64_t> placing_contract_count(const Decimal& quantity) {
 }
 
 // The signed size of a futures order: the count for a buy, its negation for a sell.
-std::expected<int64_t, ExchangeError> placing_signed_size(const OrderRequest& request) {
+std::expected<int64_t, model::ExchangeError> placing_signed_size(const OrderRequest& request) {
     const std::optional<int64_t> count = placing_contract_count(request.quantity);
-    if (!count || *count == 0) return std::unexpected(ExchangeError::invalid_order(rounds_to_zero));
+    if (!count || *count == 0) return std::unexpected(model::ExchangeError::invalid_order(rounds_to_zero));
     return request.side == model::Side::Buy ? *count : -*count;
 }
 
 // The time-in-force text of spot and futures limit orders; empty for none.
-std::expected<std::string_view, ExchangeError> placing_time_in_force(const OrderRequest& request) {
+std::expected<std::string_view, model::ExchangeError> placing_time_in_force(const OrderRequest& request) {
     if (request.time_in_force == TimeInForce::Gtc) return request.post_only ? "poc" : "";
     if (request.post_only) {
         return std::unexpected(unsupported_feature(placing_display(), "post_only together with a non-GTC time-in-force",
@@ -78,7 +78,7 @@ std::string_view placing_self_trade(SelfTradePrevention policy) {
     return {};
 }
 
-std::expected<std::string, ExchangeError> placing_spot_body(const OrderRequest& request) {
+std::expected<std::string, model::ExchangeError> placing_spot_body(const OrderRequest& request) {
     auto tif = placing_time_in_force(request);
     if (!tif) return std::unexpected(std::move(tif.error()));
     // The venue reads a market buy's amount as the quote currency to spend.
@@ -97,7 +97,7 @@ std::expected<std::string, ExchangeError> placing_spot_body(const OrderRequest& 
     return body.write();
 }
 
-std::expected<std::string, ExchangeError> placing_futures_body(const OrderRequest& request, bool hedge) {
+std::expected<std::string, model::ExchangeError> placing_futures_body(const OrderRequest& request, bool hedge) {
     auto size = placing_signed_size(request);
     if (!size) return std::unexpected(std::move(size.error()));
     JsonBody body;
@@ -126,7 +126,7 @@ std::expected<std::string, ExchangeError> placing_futures_body(const OrderReques
     return body.write();
 }
 
-std::expected<std::string, ExchangeError> placing_spot_trigger_body(const OrderRequest& request) {
+std::expected<std::string, model::ExchangeError> placing_spot_trigger_body(const OrderRequest& request) {
     if (!request.price) {
         return std::unexpected(unsupported_feature(
             placing_display(), "a spot stop-market order",
@@ -148,7 +148,7 @@ std::expected<std::string, ExchangeError> placing_spot_trigger_body(const OrderR
     return body.write();
 }
 
-std::expected<std::string, ExchangeError> placing_futures_trigger_body(const OrderRequest& request) {
+std::expected<std::string, model::ExchangeError> placing_futures_trigger_body(const OrderRequest& request) {
     auto size = placing_signed_size(request);
     if (!size) return std::unexpected(std::move(size.error()));
     JsonBody initial;
@@ -173,7 +173,7 @@ model::Order placing_trigger_order(const OrderRequest& request, const model::Buf
     return accepted_order(request, std::move(text), request.client_order_id);
 }
 
-std::expected<std::string, ExchangeError> order_path(std::string_view prefix, std::string_view order_id) {
+std::expected<std::string, model::ExchangeError> order_path(std::string_view prefix, std::string_view order_id) {
     auto segment = order_id_segment(order_id);
     if (!segment) return std::unexpected(std::move(segment.error()));
     return std::string(prefix) + *segment;
@@ -185,7 +185,7 @@ std::string order_query(std::string_view key, const model::Symbol& symbol) {
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& adapter, const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> gate_place_order(const GateAdapter& adapter, const OrderRequest& request) {
     const bool futures = adapter.futures();
     if (request.reduce_only && !futures) {
         return std::unexpected(spot_reduce_only(placing_display()));
@@ -193,7 +193,7 @@ std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& a
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
     const bool trigger = request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit;
 
-    std::expected<std::string, ExchangeError> body = trigger
+    std::expected<std::string, model::ExchangeError> body = trigger
                                                          ? (futures ? placing_futures_trigger_body(request)
                                                                     : placing_spot_trigger_body(request))
                                                          : (futures ? placing_futures_body(request, adapter.hedge_)
@@ -208,11 +208,11 @@ std::expected<model::Order, ExchangeError> gate_place_order(const GateAdapter& a
                    : gate_spot_order_from_value(request.symbol, std::move(*reply));
 }
 
-std::expected<model::Order, ExchangeError> GateAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> GateAdapter::place_order(const OrderRequest& request) {
     return gate_place_order(*this, request);
 }
 
-std::expected<void, ExchangeError> GateAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+std::expected<void, model::ExchangeError> GateAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     auto path = order_path(futures() ? "/api/v4/futures/usdt/orders/" : "/api/v4/spot/orders/", order_id);
     if (!path) return std::unexpected(std::move(path.error()));
     // Nothing of the reply is read: an accepted reply is the cancellation.
@@ -223,7 +223,7 @@ std::expected<void, ExchangeError> GateAdapter::cancel_order(const model::Symbol
     return {};
 }
 
-std::expected<model::Order, ExchangeError> GateAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> GateAdapter::query_order(const model::Symbol& symbol,
                                                                     std::string_view order_id) {
     auto path = order_path(futures() ? "/api/v4/futures/usdt/orders/" : "/api/v4/spot/orders/", order_id);
     if (!path) return std::unexpected(std::move(path.error()));
@@ -234,9 +234,9 @@ std::expected<model::Order, ExchangeError> GateAdapter::query_order(const model:
                      : gate_spot_order_from_value(symbol, std::move(*reply));
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> GateAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> GateAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
-    if (!symbol) return std::unexpected(ExchangeError::invalid_order("Gate open_orders requires a symbol"));
+    if (!symbol) return std::unexpected(model::ExchangeError::invalid_order("Gate open_orders requires a symbol"));
     const std::string query = order_query(futures() ? "contract" : "currency_pair", *symbol) + "&status=open";
     auto reply = gate_signed_request(*this, net::HttpMethod::Get,
                                      futures() ? "/api/v4/futures/usdt/orders" : "/api/v4/spot/orders", query, "");

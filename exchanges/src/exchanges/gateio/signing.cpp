@@ -31,7 +31,7 @@ constexpr model::FieldSpec<GateErrorBody> error_fields[] = {
 constexpr model::RecordSpec<GateErrorBody> error_body{"struct GateError", "struct GateError with 2 elements",
                                                       error_fields};
 
-ExchangeError signing_error_of(const net::HttpResponse& response) {
+model::ExchangeError signing_error_of(const net::HttpResponse& response) {
     auto body = read_reply_record(response.body, error_body);
     // A body that is no Gate error (an HTML page, say) is named by its status code, quoted.
     std::string label = body ? std::move(body->label) : std::to_string(response.status);
@@ -39,23 +39,23 @@ ExchangeError signing_error_of(const net::HttpResponse& response) {
     const auto is = [&](std::initializer_list<std::string_view> labels) {
         return std::ranges::find(labels, label) != labels.end();
     };
-    if (is({"RATE_LIMIT", "TOO_MANY_REQUESTS"})) return ExchangeError::rate_limited(retry_after(response.headers));
+    if (is({"RATE_LIMIT", "TOO_MANY_REQUESTS"})) return model::ExchangeError::rate_limited(retry_after(response.headers));
     if (is({"INVALID_KEY", "INVALID_SIGNATURE", "SIGN_MISMATCH", "AUTHENTICATION_FAILED"}))
-        return ExchangeError::authentication_failed(std::move(message));
-    if (is({"BALANCE_NOT_ENOUGH", "INSUFFICIENT_AVAILABLE"})) return ExchangeError::insufficient_balance();
-    if (is({"ORDER_NOT_FOUND"})) return ExchangeError::not_found(std::move(message));
-    if (is({"INVALID_CURRENCY_PAIR"})) return ExchangeError::invalid_symbol(std::move(message));
-    return ExchangeError::exchange(quote_reply(label), std::move(message));
+        return model::ExchangeError::authentication_failed(std::move(message));
+    if (is({"BALANCE_NOT_ENOUGH", "INSUFFICIENT_AVAILABLE"})) return model::ExchangeError::insufficient_balance();
+    if (is({"ORDER_NOT_FOUND"})) return model::ExchangeError::not_found(std::move(message));
+    if (is({"INVALID_CURRENCY_PAIR"})) return model::ExchangeError::invalid_symbol(std::move(message));
+    return model::ExchangeError::exchange(quote_reply(label), std::move(message));
 }
 
-std::expected<model::BufferedValue, ExchangeError> signing_reply(net::HttpResult reply, const model::KeptValue* keep) {
+std::expected<model::BufferedValue, model::ExchangeError> signing_reply(net::HttpResult reply, const model::KeptValue* keep) {
     if (!reply) return std::unexpected(std::move(reply.error()));
     return gate_error(*reply, keep);
 }
 
 }  // namespace
 
-std::expected<model::BufferedValue, ExchangeError> gate_error(const net::HttpResponse& response,
+std::expected<model::BufferedValue, model::ExchangeError> gate_error(const net::HttpResponse& response,
                                                               const model::KeptValue* keep) {
     if (response.status >= 200 && response.status <= 299)
         return keep != nullptr ? parse_stream_message(response.body, *keep) : parse_stream_message(response.body);
@@ -78,7 +78,7 @@ std::string gate_signing_text(std::string_view method, std::string_view path, st
     return text.append(body_digest).append("\n").append(timestamp);
 }
 
-std::expected<model::BufferedValue, ExchangeError> gate_public_request(const GateAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> gate_public_request(const GateAdapter& adapter, std::string_view path,
                                                                        std::string_view query, const model::KeptValue* keep,
                                                                        bool in_poll) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
@@ -90,7 +90,7 @@ std::expected<model::BufferedValue, ExchangeError> gate_public_request(const Gat
     return signing_reply(adapter.setup_.transport->execute(request), keep);
 }
 
-std::expected<model::BufferedValue, ExchangeError> gate_signed_request(const GateAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> gate_signed_request(const GateAdapter& adapter,
                                                                        net::HttpMethod method, std::string_view path,
                                                                        std::string_view query, std::string_view body,
                                                                        const model::KeptValue* keep) {

@@ -19,9 +19,9 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
-std::expected<const std::string*, ExchangeError> pushed_required_text(const BufferedValue& object, std::string_view key) {
+std::expected<const std::string*, model::ExchangeError> pushed_required_text(const BufferedValue& object, std::string_view key) {
     return stream_text(object, key, KeyForm::Quoted);
 }
 
@@ -192,12 +192,12 @@ Read<Event> pushed_futures_order(const BufferedValue& row) {
     if (size_value != nullptr && size_value->kind() == Kind::Negative) size = size_value->as_negative();
     else if (size_value != nullptr && size_value->kind() == Kind::Unsigned && size_value->as_unsigned() <= uint64_t{INT64_MAX})
         size = static_cast<int64_t>(size_value->as_unsigned());
-    else return std::unexpected(ExchangeError::deserialization("futures order has no size"));
+    else return std::unexpected(model::ExchangeError::deserialization("futures order has no size"));
     const Decimal left = magnitude(json_field_decimal_or_zero(row, "left"));
     const std::optional<Decimal> price = pushed_positive(row, "price");
     const std::string* text = optional_stream_text(row, "text");
     const BufferedValue* id = find_member(row, "id");
-    if (id == nullptr) return std::unexpected(ExchangeError::deserialization("futures order has no id"));
+    if (id == nullptr) return std::unexpected(model::ExchangeError::deserialization("futures order has no id"));
     auto contract = pushed_required_text(row, "contract");
     if (!contract) return std::unexpected(std::move(contract.error()));
 
@@ -242,7 +242,7 @@ Read<model::Balance> pushed_futures_balance(const BufferedValue& row) {
 
 template <class ReadRow>
 Read<std::vector<Event>> pushed_orders(BufferedValue* rows, std::string_view not_array, ReadRow&& read_row) {
-    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization(std::string(not_array)));
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization(std::string(not_array)));
     std::vector<Event> events;
     events.reserve(rows->as_list().size());
     for (BufferedValue& row : rows->as_list()) {
@@ -255,7 +255,7 @@ Read<std::vector<Event>> pushed_orders(BufferedValue* rows, std::string_view not
 
 template <class ReadRow>
 Read<std::vector<Event>> pushed_balances(const BufferedValue* rows, std::string_view not_array, ReadRow&& read_row) {
-    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization(std::string(not_array)));
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization(std::string(not_array)));
     auto balances = convert_rows<model::Balance>(rows->as_list(), read_row);
     if (!balances) return std::unexpected(std::move(balances.error()));
     std::vector<Event> events;
@@ -324,7 +324,7 @@ std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
     return out;
 }
 
-std::expected<std::vector<Event>, ExchangeError> gate_decode_message(std::string_view text, const SymbolMap& symbols,
+std::expected<std::vector<Event>, model::ExchangeError> gate_decode_message(std::string_view text, const SymbolMap& symbols,
                                                                      const DerivativesWatch& watch) {
     // Only these members of a message are read; the rest is checked and let go.
     static constexpr model::KeptMember message_members[] = {{"event"}, {"channel"}, {"result"}};

@@ -37,7 +37,7 @@ std::string stream_channel(std::string_view spot_channel, bool futures) {
 
 }  // namespace
 
-std::expected<void, ExchangeError> GateAdapter::subscribe_public(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> GateAdapter::subscribe_public(const model::Symbol& symbol,
                                                                  std::string_view spot_channel) {
     if (auto routed = route_check(); !routed) return routed;
     const std::string channel = stream_channel(spot_channel, futures());
@@ -53,18 +53,18 @@ std::expected<void, ExchangeError> GateAdapter::subscribe_public(const model::Sy
     return {};
 }
 
-std::expected<void, ExchangeError> GateAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> GateAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "spot.trades");
 }
 
-std::expected<void, ExchangeError> GateAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> GateAdapter::subscribe_order_book(const model::Symbol& symbol) {
     auto sent = subscribe_public(symbol, "spot.order_book_update");
     // The channel sends changes only: the first of them brings a snapshot along.
     if (sent) books_.subscribed(symbol);
     return sent;
 }
 
-std::expected<void, ExchangeError> GateAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> GateAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "spot.tickers");
 }
 
@@ -114,19 +114,19 @@ void GateAdapter::restart_private(std::vector<model::Event>& events) {
     if (open_private()) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<std::string, ExchangeError> GateAdapter::futures_user_id() {
+std::expected<std::string, model::ExchangeError> GateAdapter::futures_user_id() {
     if (futures_user_id_) return *futures_user_id_;
     static constexpr model::KeptMember user_members[] = {{"user"}};
     static constexpr model::KeptValue user_keep{user_members};
     auto reply = gate_signed_request(*this, net::HttpMethod::Get, "/api/v4/futures/usdt/accounts", "", "", &user_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const model::BufferedValue* user = find_member(*reply, "user");
-    if (user == nullptr) return std::unexpected(ExchangeError::deserialization("futures account has no user id"));
+    if (user == nullptr) return std::unexpected(model::ExchangeError::deserialization("futures account has no user id"));
     futures_user_id_ = user->kind() == model::BufferedValue::Kind::Text ? user->as_text() : compact_json(*user);
     return *futures_user_id_;
 }
 
-std::expected<void, ExchangeError> GateAdapter::open_private() {
+std::expected<void, model::ExchangeError> GateAdapter::open_private() {
     if (auto routed = route_check(); !routed) return routed;
     std::optional<std::string> user;
     if (futures()) {
@@ -134,7 +134,7 @@ std::expected<void, ExchangeError> GateAdapter::open_private() {
         if (!id) return std::unexpected(std::move(id.error()));
         user = std::move(*id);
     }
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     const std::string time = std::to_string(now_seconds());
     const std::string_view key = credentials_->api_key.view();
     const std::string_view secret = credentials_->api_secret.view();
@@ -150,7 +150,7 @@ std::expected<void, ExchangeError> GateAdapter::open_private() {
                   : message(spot_balances_subscription, "spot.balances"),
     };
 
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(public_stream_.url());
     if (!connection) return std::unexpected(std::move(connection.error()));
     for (const SecretString& text : messages)

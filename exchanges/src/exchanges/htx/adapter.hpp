@@ -48,56 +48,56 @@ public:
     // Replaces the connector the stream connections are opened with.
     HtxAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                   std::string_view interval, uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                      uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "htx"; }
 
 private:
     friend struct HtxAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> htx_public_request(const HtxAdapter& adapter,
                                                                                  std::string_view path,
                                                                                  std::string_view query,
                                                                                  const model::KeptValue* keep);
-    friend std::expected<model::BufferedValue, ExchangeError> htx_signed_request(
+    friend std::expected<model::BufferedValue, model::ExchangeError> htx_signed_request(
         const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
         const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
         const model::KeptValue* keep);
-    friend std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
+    friend std::expected<std::string, model::ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
 
     // UsdMFutures and CoinMFutures take the linear-swap paths, Spot and Margin the spot paths.
     bool linear() const;
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // The clock reading every signature timestamp is taken from.
     int64_t now_ms() const { return static_cast<int64_t>(setup_.clock()) + clock_offset_ms_; }
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
     // Drains one of the further connections: pings answered on it, every other text handed on.
     template <class Take>
     void drain_other(std::unique_ptr<net::WsConnection>& connection, Take&& take);
     // Opens the private stream: connect, log in, subscribe to orders and balances (Private start).
-    std::expected<void, ExchangeError> start_private();
+    std::expected<void, model::ExchangeError> start_private();
     // Replaces a private connection that has ended; a failure is final.
     void restart_private(std::vector<model::Event>& events);
 
-    std::expected<model::Order, ExchangeError> place_spot(const OrderRequest& request);
-    std::expected<model::Order, ExchangeError> place_futures(const OrderRequest& request);
-    std::expected<model::Order, ExchangeError> place_spot_trigger(const OrderRequest& request);
-    std::expected<model::Order, ExchangeError> place_futures_trigger(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_spot(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_futures(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_spot_trigger(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_futures_trigger(const OrderRequest& request);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -121,17 +121,17 @@ private:
 
 // One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the
 // reply document, holding what `keep` names (as htx_read_envelope takes it).
-std::expected<model::BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
                                                                       std::string_view query,
                                                                       const model::KeptValue* keep = nullptr);
 // One signed request (signature version 2): the signature parameters and `params` sorted by name
 // in the query, `body` (when not empty) as the JSON body; the reply document, as above.
-std::expected<model::BufferedValue, ExchangeError> htx_signed_request(
+std::expected<model::BufferedValue, model::ExchangeError> htx_signed_request(
     const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
     const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
     const model::KeptValue* keep = nullptr);
 // The spot account id, asked of the venue once and then kept; a failed lookup keeps nothing.
-std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
+std::expected<std::string, model::ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
 
 // The timestamp signatures carry: "2024-03-05T07:08:09", UTC, whole seconds.
 std::string htx_signature_timestamp(int64_t unix_ms);
@@ -155,23 +155,23 @@ std::string_view htx_period(std::string_view interval);
 // The step the candles are read with: the candle of the row at `next` (which it moves past),
 // none once `next` reaches `end` or when the row fails, whose error is then left in `error`.
 std::optional<model::Candle> htx_next_kline(model::BufferedList::const_iterator& next,
-                                            model::BufferedList::const_iterator end, std::optional<ExchangeError>& error);
+                                            model::BufferedList::const_iterator end, std::optional<model::ExchangeError>& error);
 // One balance per asset, in byte order of the asset texts.
 std::vector<model::Balance> balances_from_map(std::map<std::string, std::pair<model::Decimal, model::Decimal>> totals);
 void sort_balances(std::vector<model::Balance>& balances);
 
 // A stream text read once for the ping check and the decoders alike, holding the members they
 // read at its top; the rest is checked and let go.
-std::expected<model::BufferedValue, ExchangeError> htx_read_message(std::string_view text);
+std::expected<model::BufferedValue, model::ExchangeError> htx_read_message(std::string_view text);
 // The readers of a stream text already read that way.
 std::optional<std::string> htx_pong_for_value(const model::BufferedValue& message);
-std::expected<std::vector<model::Event>, ExchangeError> htx_decode_message_value(const model::BufferedValue& message,
+std::expected<std::vector<model::Event>, model::ExchangeError> htx_decode_message_value(const model::BufferedValue& message,
                                                                                  const SymbolMap& symbols);
 
 // The readers the REST order rows and the stream decoders share.
-std::expected<model::Side, ExchangeError> htx_side_from_type(std::string_view text);
-std::expected<model::OrderType, ExchangeError> htx_order_type_from_text(std::string_view text);
-std::expected<model::OrderStatus, ExchangeError> htx_spot_order_status(std::string_view text);
+std::expected<model::Side, model::ExchangeError> htx_side_from_type(std::string_view text);
+std::expected<model::OrderType, model::ExchangeError> htx_order_type_from_text(std::string_view text);
+std::expected<model::OrderStatus, model::ExchangeError> htx_spot_order_status(std::string_view text);
 // A spot market text split at its quote suffix (lower case), both parts upper-cased.
 model::Symbol htx_split_spot_symbol(std::string_view text);
 

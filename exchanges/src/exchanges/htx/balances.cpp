@@ -57,7 +57,7 @@ void sort_balances(std::vector<model::Balance>& balances) {
     std::ranges::stable_sort(balances, {}, &model::Balance::asset);
 }
 
-std::expected<std::vector<model::Balance>, ExchangeError> HtxAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> HtxAdapter::balances() {
     if (linear()) {
         static constexpr model::KeptMember account_members[] = {{"margin_asset"}, {"margin_available"}, {"margin_frozen"}};
         static constexpr model::KeptValue account{account_members};
@@ -68,7 +68,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> HtxAdapter::balances()
         if (!document) return std::unexpected(std::move(document.error()));
         const BufferedValue* data = document_member(*document, "data");
         if (data == nullptr || data->kind() != Kind::List)
-            return std::unexpected(ExchangeError::deserialization("missing account data"));
+            return std::unexpected(model::ExchangeError::deserialization("missing account data"));
         return balance_linear_rows(*data);
     }
     auto account = htx_spot_account_id(*this);
@@ -86,7 +86,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> HtxAdapter::balances()
     const BufferedValue* data = document_member(*document, "data");
     const BufferedValue* rows = data != nullptr ? document_member(*data, "list") : nullptr;
     if (rows == nullptr || rows->kind() != Kind::List)
-        return std::unexpected(ExchangeError::deserialization("missing balance list"));
+        return std::unexpected(model::ExchangeError::deserialization("missing balance list"));
 
     std::map<std::string, std::pair<Decimal, Decimal>> totals;  // asset: free, locked
     for (const BufferedValue& row : rows->as_list()) {

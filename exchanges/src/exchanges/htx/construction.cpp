@@ -50,7 +50,7 @@ HtxAdapter HtxAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> conne
 
 bool HtxAdapter::linear() const { return linear_market(market_); }
 
-std::expected<void, ExchangeError> HtxAdapter::route_check() const {
+std::expected<void, model::ExchangeError> HtxAdapter::route_check() const {
     return require_market(htx_venue().display_name, market_, htx_venue().served);
 }
 

@@ -28,10 +28,10 @@ std::optional<int64_t> market_kline_start(const BufferedValue& row) {
 }
 
 // The first entry of the list under `key`, as a decimal; "missing {}[{}]" without one.
-std::expected<model::Decimal, ExchangeError> market_level_price(const BufferedValue& tick, std::string_view key) {
+std::expected<model::Decimal, model::ExchangeError> market_level_price(const BufferedValue& tick, std::string_view key) {
     const BufferedValue* level = document_member(tick, key);
     if (level == nullptr || level->kind() != Kind::List || level->as_list().empty())
-        return std::unexpected(ExchangeError::deserialization("missing " + std::string(key) + "[0]"));
+        return std::unexpected(model::ExchangeError::deserialization("missing " + std::string(key) + "[0]"));
     return json_decimal(level->as_list().front());
 }
 
@@ -62,9 +62,9 @@ std::string_view htx_period(std::string_view interval) {
     return interval;
 }
 
-std::expected<model::Candle, ExchangeError> htx_kline_row(const BufferedValue& row) {
+std::expected<model::Candle, model::ExchangeError> htx_kline_row(const BufferedValue& row) {
     const std::optional<int64_t> start = market_kline_start(row);
-    if (!start) return std::unexpected(ExchangeError::deserialization("kline id missing"));
+    if (!start) return std::unexpected(model::ExchangeError::deserialization("kline id missing"));
     double values[5];
     constexpr std::string_view keys[] = {"open", "high", "low", "close", "amount"};
     for (size_t i = 0; i < 5; ++i) {
@@ -73,12 +73,12 @@ std::expected<model::Candle, ExchangeError> htx_kline_row(const BufferedValue& r
         values[i] = *number;
     }
     auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], *start);
-    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
     return *candle;
 }
 
 std::optional<model::Candle> htx_next_kline(model::BufferedList::const_iterator& next,
-                                            model::BufferedList::const_iterator end, std::optional<ExchangeError>& error) {
+                                            model::BufferedList::const_iterator end, std::optional<model::ExchangeError>& error) {
     if (next == end) return std::nullopt;
     auto candle = htx_kline_row(*next++);
     if (!candle) {
@@ -88,7 +88,7 @@ std::optional<model::Candle> htx_next_kline(model::BufferedList::const_iterator&
     return *candle;
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> HtxAdapter::candles(const model::Symbol& symbol,
                                                                           std::string_view interval, uint32_t limit) {
     const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) +
                               "&period=" + percent_encode(htx_period(interval)) + "&size=" + std::to_string(limit);
@@ -97,10 +97,10 @@ std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(con
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = document_member(*document, "data");
     if (data == nullptr || data->kind() != Kind::List)
-        return std::unexpected(ExchangeError::deserialization("missing kline data"));
+        return std::unexpected(model::ExchangeError::deserialization("missing kline data"));
     std::vector<model::Candle> candles;
     candles.reserve(data->as_list().size());
-    std::optional<ExchangeError> error;
+    std::optional<model::ExchangeError> error;
     auto next = data->as_list().cbegin();
     while (auto candle = htx_next_kline(next, data->as_list().cend(), error)) candles.push_back(*candle);
     if (error) return std::unexpected(std::move(*error));
@@ -109,13 +109,13 @@ std::expected<std::vector<model::Candle>, ExchangeError> HtxAdapter::candles(con
     return candles;
 }
 
-std::expected<model::Ticker, ExchangeError> HtxAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> HtxAdapter::ticker(const model::Symbol& symbol) {
     const std::string query = (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol));
     auto document = htx_public_request(*this, linear() ? "/linear-swap-ex/market/detail/merged" : "/market/detail/merged",
                                        query, &merged);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* tick = market_tick(*document);
-    if (tick == nullptr) return std::unexpected(ExchangeError::deserialization("missing tick"));
+    if (tick == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing tick"));
     auto last = json_decimal_field(*tick, "close");
     if (!last) return std::unexpected(std::move(last.error()));
     auto bid = market_level_price(*tick, "bid");
@@ -128,7 +128,7 @@ std::expected<model::Ticker, ExchangeError> HtxAdapter::ticker(const model::Symb
     return model::Ticker{symbol, *last, *bid, *ask, *volume, stream_time(*document, "ts")};
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> HtxAdapter::order_book(const model::Symbol& symbol, uint32_t) {
+std::expected<model::OrderBookSnapshot, model::ExchangeError> HtxAdapter::order_book(const model::Symbol& symbol, uint32_t) {
     // The venue's step0 book holds every level it has; the depth is neither sent nor applied.
     const std::string query =
         (linear() ? "contract_code=" : "symbol=") + percent_encode(htx_symbol_text(market_, symbol)) + "&type=step0";
@@ -136,7 +136,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> HtxAdapter::order_book(co
         htx_public_request(*this, linear() ? "/linear-swap-ex/market/depth" : "/market/depth", query, &depth_reply);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* tick = market_tick(*document);
-    if (tick == nullptr) return std::unexpected(ExchangeError::deserialization("missing tick"));
+    if (tick == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing tick"));
     const uint64_t version = stream_update_id(*tick, "version");
     auto bids = parse_depth_levels(document_member(*tick, "bids"));
     if (!bids) return std::unexpected(std::move(bids.error()));

@@ -55,25 +55,25 @@ OrderStatus order_row_futures_status(const BufferedValue& row) {
 
 }  // namespace
 
-std::expected<model::Side, ExchangeError> htx_side_from_type(std::string_view text) {
+std::expected<model::Side, model::ExchangeError> htx_side_from_type(std::string_view text) {
     const std::string_view side = text.substr(0, text.find('-'));
     if (side == "buy") return model::Side::Buy;
     if (side == "sell") return model::Side::Sell;
-    return std::unexpected(ExchangeError::deserialization("unknown order type " + model::quoted(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted(text)));
 }
 
-std::expected<model::OrderType, ExchangeError> htx_order_type_from_text(std::string_view text) {
+std::expected<model::OrderType, model::ExchangeError> htx_order_type_from_text(std::string_view text) {
     if (text.find("market") != std::string_view::npos) return model::OrderType::Market;
     if (text.find("limit") != std::string_view::npos) return model::OrderType::Limit;
-    return std::unexpected(ExchangeError::deserialization("unknown order type " + model::quoted(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted(text)));
 }
 
-std::expected<OrderStatus, ExchangeError> htx_spot_order_status(std::string_view text) {
+std::expected<OrderStatus, model::ExchangeError> htx_spot_order_status(std::string_view text) {
     if (text == "created" || text == "submitted") return OrderStatus::New;
     if (text == "partial-filled") return OrderStatus::PartiallyFilled;
     if (text == "filled") return OrderStatus::Filled;
     if (text == "canceled" || text == "cancelling" || text == "partial-canceled") return OrderStatus::Canceled;
-    return std::unexpected(ExchangeError::deserialization("unknown state " + model::quoted(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown state " + model::quoted(text)));
 }
 
 model::Symbol htx_split_spot_symbol(std::string_view text) {
@@ -84,7 +84,7 @@ model::Symbol htx_split_spot_symbol(std::string_view text) {
     return create_symbol(text, "");
 }
 
-std::expected<model::Order, ExchangeError> htx_spot_order_from_row(model::Symbol symbol, const BufferedValue& row) {
+std::expected<model::Order, model::ExchangeError> htx_spot_order_from_row(model::Symbol symbol, const BufferedValue& row) {
     const std::string_view type = order_row_text(row, "type");
     const std::string_view state = order_row_text(row, "state");
     model::Order order;
@@ -111,7 +111,7 @@ std::expected<model::Order, ExchangeError> htx_spot_order_from_row(model::Symbol
     return order;
 }
 
-std::expected<model::Order, ExchangeError> htx_futures_order_from_row(model::Symbol symbol, const BufferedValue& row) {
+std::expected<model::Order, model::ExchangeError> htx_futures_order_from_row(model::Symbol symbol, const BufferedValue& row) {
     model::Order order;
     order.id = order_row_futures_id(row);
     const std::string_view price_type = order_row_text(row, "order_price_type");

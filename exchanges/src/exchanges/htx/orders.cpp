@@ -21,8 +21,8 @@ std::string_view order_venue() { return htx_venue().display_name; }
 std::string_view order_side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
 bool order_stop_kind(OrderType type) { return type == OrderType::StopMarket || type == OrderType::StopLimit; }
 
-ExchangeError missing_order_data_error() { return ExchangeError::deserialization("missing order data"); }
-ExchangeError missing_order_id_error() { return ExchangeError::deserialization("missing order id"); }
+model::ExchangeError missing_order_data_error() { return model::ExchangeError::deserialization("missing order data"); }
+model::ExchangeError missing_order_id_error() { return model::ExchangeError::deserialization("missing order id"); }
 
 // The quantity as a whole number of contracts, a half going to the even neighbour; none when that
 // is not above zero or does not fit a signed 64-bit integer.
@@ -40,15 +40,15 @@ std::optional<int64_t> order_contracts(const model::Decimal& quantity) {
     return static_cast<int64_t>(whole);
 }
 
-std::expected<int64_t, ExchangeError> order_futures_volume(const OrderRequest& request) {
+std::expected<int64_t, model::ExchangeError> order_futures_volume(const OrderRequest& request) {
     auto volume = order_contracts(request.quantity);
-    if (!volume) return std::unexpected(ExchangeError::invalid_order("futures volume rounds to zero contracts"));
+    if (!volume) return std::unexpected(model::ExchangeError::invalid_order("futures volume rounds to zero contracts"));
     return *volume;
 }
 
 // The order kind of a spot order ("limit", "ioc", "limit-maker", ...), or the refusal of a
 // combination the venue's one `<side>-<kind>` type cannot carry.
-std::expected<std::string_view, ExchangeError> order_spot_kind(const OrderRequest& request) {
+std::expected<std::string_view, model::ExchangeError> order_spot_kind(const OrderRequest& request) {
     const bool market = request.order_type == OrderType::Market;
     const auto non_gtc_post_only = [] {
         return unsupported_feature(order_venue(), "post_only together with a non-GTC time-in-force",
@@ -72,7 +72,7 @@ std::expected<std::string_view, ExchangeError> order_spot_kind(const OrderReques
     return request.time_in_force == TimeInForce::Ioc ? "ioc" : "limit";
 }
 
-std::expected<std::string_view, ExchangeError> order_futures_price_type(const OrderRequest& request) {
+std::expected<std::string_view, model::ExchangeError> order_futures_price_type(const OrderRequest& request) {
     if (request.order_type == OrderType::Market) {
         if (request.time_in_force == TimeInForce::Fok)
             return std::unexpected(unsupported_feature(order_venue(), "a FOK time-in-force on a futures market order",
@@ -103,7 +103,7 @@ std::string order_trigger_id(const BufferedValue& data) {
     return data.kind() == Kind::Text ? data.as_text() : std::string();
 }
 
-std::expected<std::string, ExchangeError> order_trigger_reply_id(const BufferedValue& document) {
+std::expected<std::string, model::ExchangeError> order_trigger_reply_id(const BufferedValue& document) {
     const BufferedValue* data = document_member(document, "data");
     if (data == nullptr) return std::unexpected(missing_order_data_error());
     return order_trigger_id(*data);
@@ -113,7 +113,7 @@ const BufferedValue* order_data(const BufferedValue& document) { return document
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> HtxAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> HtxAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !linear())
         return std::unexpected(spot_reduce_only(order_venue()));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
@@ -121,7 +121,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_order(const OrderRe
     return linear() ? place_futures(request) : place_spot(request);
 }
 
-std::expected<model::Order, ExchangeError> HtxAdapter::place_spot(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot(const OrderRequest& request) {
     if (request.self_trade_prevention != SelfTradePrevention::None)
         return std::unexpected(unsupported_feature(order_venue(), "a self-trade-prevention policy",
                                                    "HTX's spot order API carries no STP field"));
@@ -147,7 +147,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_spot(const OrderReq
     return accepted_order(request, data->as_text(), request.client_order_id);
 }
 
-std::expected<model::Order, ExchangeError> HtxAdapter::place_futures(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> HtxAdapter::place_futures(const OrderRequest& request) {
     auto volume = order_futures_volume(request);
     if (!volume) return std::unexpected(std::move(volume.error()));
     auto price_type = order_futures_price_type(request);
@@ -176,7 +176,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_futures(const Order
     return std::unexpected(missing_order_id_error());
 }
 
-std::expected<model::Order, ExchangeError> HtxAdapter::place_spot_trigger(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot_trigger(const OrderRequest& request) {
     auto account = htx_spot_account_id(*this);
     if (!account) return std::unexpected(std::move(account.error()));
     JsonBody body;
@@ -195,7 +195,7 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_spot_trigger(const 
     return accepted_order(request, std::move(*id), request.client_order_id);
 }
 
-std::expected<model::Order, ExchangeError> HtxAdapter::place_futures_trigger(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> HtxAdapter::place_futures_trigger(const OrderRequest& request) {
     auto volume = order_futures_volume(request);
     if (!volume) return std::unexpected(std::move(volume.error()));
     JsonBody body;
@@ -216,8 +216,8 @@ std::expected<model::Order, ExchangeError> HtxAdapter::place_futures_trigger(con
     return accepted_order(request, std::move(*id), request.client_order_id);
 }
 
-std::expected<void, ExchangeError> HtxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
-    std::expected<BufferedValue, ExchangeError> document;
+std::expected<void, model::ExchangeError> HtxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+    std::expected<BufferedValue, model::ExchangeError> document;
     if (linear()) {
         JsonBody body;
         body.text("contract_code", htx_contract_code(symbol)).text("order_id", order_id);
@@ -233,7 +233,7 @@ std::expected<void, ExchangeError> HtxAdapter::cancel_order(const model::Symbol&
     return {};
 }
 
-std::expected<model::Order, ExchangeError> HtxAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> HtxAdapter::query_order(const model::Symbol& symbol,
                                                                    std::string_view order_id) {
     if (!linear()) {
         auto segment = order_id_segment(order_id);
@@ -251,15 +251,15 @@ std::expected<model::Order, ExchangeError> HtxAdapter::query_order(const model::
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = order_data(*document);
     if (data == nullptr || data->kind() != Kind::List || data->as_list().empty())
-        return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+        return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
     return htx_futures_order_from_row(symbol, data->as_list().front());
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> HtxAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> HtxAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
-    std::expected<BufferedValue, ExchangeError> document;
+    std::expected<BufferedValue, model::ExchangeError> document;
     if (linear()) {
-        if (!symbol) return std::unexpected(ExchangeError::invalid_order("HTX futures open_orders requires a symbol"));
+        if (!symbol) return std::unexpected(model::ExchangeError::invalid_order("HTX futures open_orders requires a symbol"));
         JsonBody body;
         body.text("contract_code", htx_contract_code(*symbol));
         document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_openorders", {},
@@ -274,12 +274,12 @@ std::expected<std::vector<model::Order>, ExchangeError> HtxAdapter::open_orders(
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* rows = order_data(*document);
     if (linear()) rows = rows != nullptr ? document_member(*rows, "orders") : nullptr;
-    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing orders"));
+    if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing orders"));
 
     std::vector<model::Order> orders;
     orders.reserve(rows->as_list().size());
     for (const BufferedValue& row : rows->as_list()) {
-        auto order = [&]() -> std::expected<model::Order, ExchangeError> {
+        auto order = [&]() -> std::expected<model::Order, model::ExchangeError> {
             if (linear()) return htx_futures_order_from_row(*symbol, row);
             if (symbol) return htx_spot_order_from_row(*symbol, row);
             const BufferedValue* market = document_member(row, "symbol");

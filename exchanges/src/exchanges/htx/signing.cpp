@@ -24,20 +24,20 @@ const std::string* envelope_text(const BufferedValue* value) {
 
 }  // namespace
 
-ExchangeError htx_error_from_code(std::string_view code, std::string message) {
+model::ExchangeError htx_error_from_code(std::string_view code, std::string message) {
     message = quote_reply(message);
     const auto is = [&](std::initializer_list<std::string_view> codes) { return std::ranges::find(codes, code) != codes.end(); };
-    if (is({"rate-limit", "request-rate-limit"})) return ExchangeError::rate_limited();
-    if (is({"invalid-symbol", "base-symbol-error"})) return ExchangeError::invalid_symbol(std::move(message));
-    if (is({"order-not-found", "base-record-invalid"})) return ExchangeError::not_found(std::move(message));
+    if (is({"rate-limit", "request-rate-limit"})) return model::ExchangeError::rate_limited();
+    if (is({"invalid-symbol", "base-symbol-error"})) return model::ExchangeError::invalid_symbol(std::move(message));
+    if (is({"order-not-found", "base-record-invalid"})) return model::ExchangeError::not_found(std::move(message));
     if (is({"api-key-not-valid", "invalid-signature", "api-signature-not-valid"}))
-        return ExchangeError::authentication_failed(std::move(message));
+        return model::ExchangeError::authentication_failed(std::move(message));
     if (is({"insufficient-balance", "order-value-min-error", "account-frozen-balance-insufficient-error"}))
-        return ExchangeError::insufficient_balance();
-    return ExchangeError::exchange(quote_reply(code), std::move(message));
+        return model::ExchangeError::insufficient_balance();
+    return model::ExchangeError::exchange(quote_reply(code), std::move(message));
 }
 
-std::expected<BufferedValue, ExchangeError> htx_read_envelope(std::string_view body, const model::KeptValue* keep) {
+std::expected<BufferedValue, model::ExchangeError> htx_read_envelope(std::string_view body, const model::KeptValue* keep) {
     const EnvelopeKeep envelope(keep, {"status", "code", "message", "err-code", "err-msg"});
     auto document = read_document(body, envelope.get());
     if (!document) return document;
@@ -76,13 +76,13 @@ SecretString htx_signature(const SecretString& secret, std::string_view method, 
     return signature;
 }
 
-std::expected<BufferedValue, ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
+std::expected<BufferedValue, model::ExchangeError> htx_public_request(const HtxAdapter& adapter, std::string_view path,
                                                                std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, htx_read_envelope, keep);
 }
 
-std::expected<BufferedValue, ExchangeError> htx_signed_request(
+std::expected<BufferedValue, model::ExchangeError> htx_signed_request(
     const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
     const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
     const model::KeptValue* keep) {
@@ -142,7 +142,7 @@ std::string htx_id_text(const BufferedValue& value) {
     return {};
 }
 
-std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapter) {
+std::expected<std::string, model::ExchangeError> htx_spot_account_id(HtxAdapter& adapter) {
     if (adapter.spot_account_id_) return *adapter.spot_account_id_;
     static constexpr model::KeptMember account_members[] = {{"type"}, {"id"}};
     static constexpr model::KeptValue account{account_members};
@@ -151,7 +151,7 @@ std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapte
     auto document = htx_signed_request(adapter, net::HttpMethod::Get, "/v1/account/accounts", {}, "", &accounts);
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = document_member(*document, "data");
-    if (data == nullptr || data->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing accounts"));
+    if (data == nullptr || data->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing accounts"));
     const auto spot = std::ranges::find_if(data->as_list(), [](const BufferedValue& account) {
         const std::string* type = envelope_text(document_member(account, "type"));
         return type != nullptr && *type == "spot";
@@ -160,7 +160,7 @@ std::expected<std::string, ExchangeError> htx_spot_account_id(HtxAdapter& adapte
     // An id that is neither an unsigned integer nor a text that can stand as a path segment names
     // no account the later paths could reach; nothing is kept, so the next call asks again.
     const std::string text = id != nullptr ? htx_id_text(*id) : std::string();
-    if (!path_segment(text)) return std::unexpected(ExchangeError::not_found("no spot account"));
+    if (!path_segment(text)) return std::unexpected(model::ExchangeError::not_found("no spot account"));
     adapter.spot_account_id_ = text;
     return text;
 }

@@ -19,7 +19,7 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
 bool pushed_is_number(const BufferedValue& value) {
     return value.kind() == Kind::Unsigned || value.kind() == Kind::Negative || value.kind() == Kind::Float;
@@ -147,7 +147,7 @@ Read<std::vector<Event>> pushed_market_message(const BufferedValue& message, con
 }
 
 Read<model::Order> pushed_spot_order(const BufferedValue& data) {
-    const auto missing = [](std::string_view text) { return std::unexpected(ExchangeError::deserialization(std::string(text))); };
+    const auto missing = [](std::string_view text) { return std::unexpected(model::ExchangeError::deserialization(std::string(text))); };
     const std::string* market = optional_stream_text(data, "symbol");
     if (market == nullptr) return missing("missing order symbol");
     const std::string* type = optional_stream_text(data, "type");
@@ -180,7 +180,7 @@ Read<model::Order> pushed_spot_order(const BufferedValue& data) {
 
 Read<model::Balance> pushed_account_balance(const BufferedValue& data) {
     const std::string* currency = optional_stream_text(data, "currency");
-    if (currency == nullptr) return std::unexpected(ExchangeError::deserialization("missing balance currency"));
+    if (currency == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing balance currency"));
     const std::optional<Decimal> available = pushed_optional_decimal(find_member(data, "available"));
     const std::optional<Decimal> total = pushed_optional_decimal(find_member(data, "balance"));
     model::Balance balance{*currency, available ? *available : total.value_or(Decimal{}), Decimal{}};
@@ -322,7 +322,7 @@ std::optional<std::string> htx_pong_for_value(const BufferedValue& message) {
     return std::nullopt;
 }
 
-std::expected<BufferedValue, ExchangeError> htx_read_message(std::string_view text) {
+std::expected<BufferedValue, model::ExchangeError> htx_read_message(std::string_view text) {
     // Every member a decoder or the ping check reads at the top of a message of any stream.
     static constexpr model::KeptMember message_members[] = {
         {"ping"},   {"op"},           {"ts"},           {"action"},          {"data"},        {"ch"},          {"tick"},
@@ -337,7 +337,7 @@ std::optional<std::string> htx_pong_for(std::string_view text) {
     return message ? htx_pong_for_value(*message) : std::nullopt;
 }
 
-std::expected<std::vector<Event>, ExchangeError> htx_decode_message_value(const BufferedValue& message,
+std::expected<std::vector<Event>, model::ExchangeError> htx_decode_message_value(const BufferedValue& message,
                                                                           const SymbolMap& symbols) {
     if (message.kind() != Kind::Object) return std::vector<Event>{};
     if (const std::string* action = optional_stream_text(message, "action"); action != nullptr && *action == "push")
@@ -347,7 +347,7 @@ std::expected<std::vector<Event>, ExchangeError> htx_decode_message_value(const 
     return pushed_market_message(message, *channel, symbols);
 }
 
-std::expected<std::vector<Event>, ExchangeError> htx_decode_message(std::string_view text, const SymbolMap& symbols) {
+std::expected<std::vector<Event>, model::ExchangeError> htx_decode_message(std::string_view text, const SymbolMap& symbols) {
     auto message = htx_read_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     return htx_decode_message_value(*message, symbols);

@@ -25,7 +25,7 @@ constexpr std::string_view linear_private_subscriptions[] = {
 
 }  // namespace
 
-std::expected<void, ExchangeError> HtxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
+std::expected<void, model::ExchangeError> HtxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
     if (auto routed = route_check(); !routed) return routed;
     std::string venue_text = htx_symbol_text(market_, symbol);
     std::string topic;
@@ -37,15 +37,15 @@ std::expected<void, ExchangeError> HtxAdapter::subscribe_public(const model::Sym
     return {};
 }
 
-std::expected<void, ExchangeError> HtxAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> HtxAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade.detail");
 }
 
-std::expected<void, ExchangeError> HtxAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> HtxAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "depth.step0");
 }
 
-std::expected<void, ExchangeError> HtxAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> HtxAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, linear() ? "detail" : "ticker");
 }
 
@@ -106,9 +106,9 @@ void HtxAdapter::restart_private(std::vector<model::Event>& events) {
     if (start_private()) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> HtxAdapter::start_private() {
+std::expected<void, model::ExchangeError> HtxAdapter::start_private() {
     if (auto routed = route_check(); !routed) return routed;
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
     const bool spot = !linear();
     const std::string timestamp = htx_signature_timestamp(now_ms());
     const std::string_view key = credentials_->api_key.view();
@@ -121,7 +121,7 @@ std::expected<void, ExchangeError> HtxAdapter::start_private() {
                                                  spot ? "/ws/v2" : "/linear-swap-notification", query);
     const SecretString login = fill_secret_template(spot ? spot_login : linear_login, {key, timestamp, signature.view()});
 
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     // The subscriptions follow the login at once, without waiting for the login's reply; a

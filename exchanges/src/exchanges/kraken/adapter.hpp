@@ -45,7 +45,7 @@ using BookChecksums = std::vector<std::optional<uint32_t>>;
 
 // The readers of kraken.hpp that also give the spot book events' checksums, into `checksums`
 // (cleared first).
-std::expected<std::vector<model::Event>, ExchangeError> kraken_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> kraken_decode_message(std::string_view text,
                                                                               const SymbolMap& products,
                                                                               const DerivativesWatch& feeds,
                                                                               BookChecksums& checksums);
@@ -74,43 +74,43 @@ public:
     // Replaces the connector the stream connections are opened with.
     KrakenAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                      std::string_view interval,
                                                                      uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                       uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "kraken"; }
 
 private:
     friend struct KrakenAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> kraken_signed_request(KrakenAdapter& adapter,
                                                                                     std::string_view path,
                                                                                     const FormFields& fields,
                                                                                     const model::KeptValue* keep);
-    friend std::expected<model::BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
                                                                                             net::HttpMethod method,
                                                                                             std::string_view path,
                                                                                             const FormFields& fields,
                                                                                             const model::KeptValue* keep);
-    friend std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
                                                                                 std::string_view path,
                                                                                 std::string_view query,
                                                                                 const model::KeptValue* keep);
-    friend std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
                                                                                         std::string_view path,
                                                                                         std::string_view query,
                                                                                         const model::KeptValue* keep);
@@ -120,26 +120,26 @@ private:
     bool futures() const {
         return market_ == model::MarketKind::UsdMFutures || market_ == model::MarketKind::CoinMFutures;
     }
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
 
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // Whether a decoded spot book event goes on to the terminal, once the adapter's copy of the
     // market's book has taken it and been checked against the venue's checksum.
     bool spot_book_checks(model::Event& event, std::optional<uint32_t> checksum);
 
-    std::expected<model::Order, ExchangeError> place_spot(const OrderRequest& request);
-    std::expected<model::Order, ExchangeError> kraken_place_order(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_spot(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> kraken_place_order(const OrderRequest& request);
 
     // The account stream, step by step: its drain, its re-opening when it has ended, and the
     // opening itself. A Futures opening ends with the connection waiting for the venue's
     // challenge, which a later poll answers (answer_challenge).
     void poll_private(std::vector<model::Event>& events);
-    std::expected<void, ExchangeError> open_private(bool reopening);
-    std::expected<void, ExchangeError> open_spot_private();
-    std::expected<void, ExchangeError> open_futures_private(bool reopening);
+    std::expected<void, model::ExchangeError> open_private(bool reopening);
+    std::expected<void, model::ExchangeError> open_spot_private();
+    std::expected<void, model::ExchangeError> open_futures_private(bool reopening);
     // True while the challenge is still awaited; a failure drops the connection.
     bool answer_challenge(std::vector<model::Event>& events);
-    std::expected<bool, ExchangeError> read_challenge();
+    std::expected<bool, model::ExchangeError> read_challenge();
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string base_url_;
@@ -180,22 +180,22 @@ private:
 // Each request reads what `keep` names of the reply (as kraken_error takes it; none: all of it).
 // The spot signed POST: "nonce" and the fields as the form body, signed with API-Sign; the
 // reply's "result".
-std::expected<model::BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
                                                                          const FormFields& fields,
                                                                          const model::KeptValue* keep = nullptr);
 // The Futures signed call: the fields as post data (the query of a GET, else the body), signed
 // with Authent; the whole reply document.
-std::expected<model::BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter,
                                                                                  net::HttpMethod method,
                                                                                  std::string_view path,
                                                                                  const FormFields& fields,
                                                                                  const model::KeptValue* keep = nullptr);
 // The spot public GET of `path` with `query` (encoded; the "?" always written); the "result".
-std::expected<model::BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kraken_public_get(const KrakenAdapter& adapter,
                                                                      std::string_view path, std::string_view query,
                                                                      const model::KeptValue* keep = nullptr);
 // The Futures public GET (the "?" only before a query); the whole reply document.
-std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
                                                                              std::string_view path,
                                                                              std::string_view query,
                                                                              const model::KeptValue* keep = nullptr);
@@ -203,7 +203,7 @@ std::expected<model::BufferedValue, ExchangeError> kraken_futures_public_get(con
 // The signing key a Base64 secret decodes to (trimmed first), or none; and the signature under
 // it, which without a key is `InvalidCredentials` "api secret must be valid base64".
 std::optional<SecretString> kraken_signing_key(std::string_view secret);
-std::expected<SecretString, ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
+std::expected<SecretString, model::ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
                                                                 std::string_view message);
 
 // The form text of fields: each name, "=" and the value percent-encoded, joined by "&".

@@ -18,8 +18,8 @@ Decimal balance_or_zero(const BufferedValue& entry, std::string_view key) {
     return value ? *value : Decimal{};
 }
 
-ExchangeError balance_out_of_range(const std::string& asset) {
-    return ExchangeError::deserialization("balance of " + asset + " out of range");
+model::ExchangeError balance_out_of_range(const std::string& asset) {
+    return model::ExchangeError::deserialization("balance of " + asset + " out of range");
 }
 
 // What the balance readers read: the figures of each asset, which stands under its name.
@@ -38,7 +38,7 @@ constexpr model::KeptValue futures_accounts{futures_accounts_members};
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, ExchangeError> KrakenAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> KrakenAdapter::balances() {
     std::vector<model::Balance> balances;
     if (futures()) {
         auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Get, "/derivatives/api/v3/accounts", {},
@@ -48,7 +48,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> KrakenAdapter::balance
         const BufferedValue* flex = accounts != nullptr ? document_member(*accounts, "flex") : nullptr;
         const BufferedValue* currencies = flex != nullptr ? document_member(*flex, "currencies") : nullptr;
         if (currencies == nullptr || currencies->kind() != Kind::Object)
-            return std::unexpected(ExchangeError::deserialization("missing flex currencies"));
+            return std::unexpected(model::ExchangeError::deserialization("missing flex currencies"));
         for (const auto& [asset, entry] : currencies->as_object()) {
             const Decimal available = balance_or_zero(entry, "available");
             auto held = model::checked_sub(balance_or_zero(entry, "quantity"), available);
@@ -58,7 +58,7 @@ std::expected<std::vector<model::Balance>, ExchangeError> KrakenAdapter::balance
     } else {
         auto result = kraken_signed_request(*this, "/0/private/BalanceEx", {}, &spot_balances);
         if (!result) return std::unexpected(std::move(result.error()));
-        if (result->kind() != Kind::Object) return std::unexpected(ExchangeError::deserialization("missing balances"));
+        if (result->kind() != Kind::Object) return std::unexpected(model::ExchangeError::deserialization("missing balances"));
         for (const auto& [asset, entry] : result->as_object()) {
             const Decimal held = balance_or_zero(entry, "hold_trade");
             // Free may come out negative: the venue's figures are passed on as they are.

@@ -51,7 +51,7 @@ KrakenAdapter KrakenAdapter::with_ws_connector(std::unique_ptr<net::WsConnector>
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::route_check() const {
+std::expected<void, model::ExchangeError> KrakenAdapter::route_check() const {
     return require_market(kraken_venue().display_name, market_, kraken_venue().served);
 }
 

@@ -57,23 +57,23 @@ constexpr model::KeptMember spot_ticker_members[] = {{"a"}, {"b"}, {"c"}, {"v"}}
 constexpr model::KeptValue spot_ticker_entry{spot_ticker_members, nullptr, true, false};
 constexpr model::KeptValue spot_ticker{{}, &spot_ticker_entry, false};
 
-ExchangeError market_error(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError market_error(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 // The value of the first entry of a "result" object, or "empty result".
-std::expected<const BufferedValue*, ExchangeError> first_entry(const BufferedValue& result) {
+std::expected<const BufferedValue*, model::ExchangeError> first_entry(const BufferedValue& result) {
     if (result.kind() != Kind::Object || result.as_object().empty())
         return std::unexpected(market_error("empty result"));
     return &result.as_object().front().second;
 }
 
-std::expected<model::Candle, ExchangeError> checked_candle(const double (&v)[5], int64_t start) {
+std::expected<model::Candle, model::ExchangeError> checked_candle(const double (&v)[5], int64_t start) {
     auto candle = model::Candle::create(v[0], v[1], v[2], v[3], v[4], start);
     if (!candle) return std::unexpected(market_error(candle.error().display()));
     return *candle;
 }
 
 // Element `index` of the list under `key`, as a decimal; "missing {}[{}]" without one.
-std::expected<model::Decimal, ExchangeError> ticker_element(const BufferedValue& entry, std::string_view key, size_t index) {
+std::expected<model::Decimal, model::ExchangeError> ticker_element(const BufferedValue& entry, std::string_view key, size_t index) {
     const BufferedValue* list = document_member(entry, key);
     if (list == nullptr || list->kind() != Kind::List || list->as_list().size() <= index)
         return std::unexpected(market_error("missing " + std::string(key) + "[" + std::to_string(index) + "]"));
@@ -87,7 +87,7 @@ std::optional<model::Decimal> readable_decimal(const BufferedValue& object, std:
 
 }  // namespace
 
-std::expected<model::Candle, ExchangeError> kraken_ohlc_row(const BufferedValue& row) {
+std::expected<model::Candle, model::ExchangeError> kraken_ohlc_row(const BufferedValue& row) {
     if (row.kind() != Kind::List) return std::unexpected(market_error("kline row not an array"));
     const model::BufferedList& fields = row.as_list();
     if (fields.size() < 7) return std::unexpected(market_error("kline row too short"));
@@ -105,7 +105,7 @@ std::expected<model::Candle, ExchangeError> kraken_ohlc_row(const BufferedValue&
     return checked_candle(values, *start);
 }
 
-std::expected<model::Candle, ExchangeError> kraken_futures_candle(const BufferedValue& candle) {
+std::expected<model::Candle, model::ExchangeError> kraken_futures_candle(const BufferedValue& candle) {
     const BufferedValue* time = document_member(candle, "time");
     const std::optional<int64_t> start = time != nullptr ? json_signed_integer(*time) : std::nullopt;
     if (!start) return std::unexpected(market_error("candle time missing"));
@@ -121,7 +121,7 @@ std::expected<model::Candle, ExchangeError> kraken_futures_candle(const Buffered
     return checked_candle(values, *start);
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> KrakenAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> KrakenAdapter::candles(const model::Symbol& symbol,
                                                                                 std::string_view interval, uint32_t) {
     if (auto routed = route_check(); !routed) return std::unexpected(std::move(routed.error()));
     const auto width = std::ranges::find(candle_widths, interval, &CandleWidth::interval);
@@ -157,7 +157,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> KrakenAdapter::candles(
     return convert_rows<model::Candle>(rows->as_list(), kraken_ohlc_row);
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> KrakenAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> KrakenAdapter::order_book(const model::Symbol& symbol,
                                                                                  uint32_t depth) {
     const BufferedValue* book = nullptr;
     BufferedValue reply;
@@ -186,7 +186,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> KrakenAdapter::order_book
     return model::OrderBookSnapshot{symbol, 0, std::move(*bids), std::move(*asks), 0};
 }
 
-std::expected<model::Ticker, ExchangeError> KrakenAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> KrakenAdapter::ticker(const model::Symbol& symbol) {
     if (futures()) {
         auto document = kraken_futures_public_get(*this, "/derivatives/api/v3/tickers", "", &futures_tickers);
         if (!document) return std::unexpected(std::move(document.error()));
@@ -200,7 +200,7 @@ std::expected<model::Ticker, ExchangeError> KrakenAdapter::ticker(const model::S
             });
             if (match != tickers->as_list().end()) found = &*match;
         }
-        if (found == nullptr) return std::unexpected(ExchangeError::not_found("no ticker for " + kraken_ws_symbol(symbol)));
+        if (found == nullptr) return std::unexpected(model::ExchangeError::not_found("no ticker for " + kraken_ws_symbol(symbol)));
         std::optional<model::Decimal> last = readable_decimal(*found, "last");
         if (!last) {
             auto mark = kraken_decimal_field(*found, "markPrice");

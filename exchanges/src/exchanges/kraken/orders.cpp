@@ -27,7 +27,7 @@ std::string_view order_side_text(model::Side side) { return side == model::Side:
 bool order_stop_kind(OrderType type) { return type == OrderType::StopMarket || type == OrderType::StopLimit; }
 bool order_limit_kind(OrderType type) { return type == OrderType::Limit || type == OrderType::StopLimit; }
 
-ExchangeError order_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError order_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 std::string_view order_text_or_empty(const BufferedValue& object, std::string_view key) {
     const std::string* text = optional_stream_text(object, key);
@@ -48,7 +48,7 @@ std::optional<std::string> order_client_id(const BufferedValue& object, std::str
     return text != nullptr && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-std::expected<model::Side, ExchangeError> order_side(std::string_view text) {
+std::expected<model::Side, model::ExchangeError> order_side(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
     return std::unexpected(order_fault("unknown side " + model::quoted(text)));
@@ -66,7 +66,7 @@ OrderStatus futures_status(std::string_view text) {
 }
 
 // The Futures "orderType" of a request, or the refusal of what it cannot express.
-std::expected<std::string_view, ExchangeError> futures_order_type(const OrderRequest& request) {
+std::expected<std::string_view, model::ExchangeError> futures_order_type(const OrderRequest& request) {
     if (request.time_in_force != TimeInForce::Gtc && request.time_in_force != TimeInForce::Ioc)
         return std::unexpected(unsupported_feature(order_venue(), "a FOK time-in-force",
                                                    "Kraken Futures orderType is mkt, lmt, post or ioc"));
@@ -141,7 +141,7 @@ bool kraken_futures_is_limit(std::string_view order_type) {
            lower.find("post") != std::string::npos;
 }
 
-std::expected<model::Order, ExchangeError> kraken_read_spot_order(const model::Symbol& symbol, std::string_view id,
+std::expected<model::Order, model::ExchangeError> kraken_read_spot_order(const model::Symbol& symbol, std::string_view id,
                                                                   const BufferedValue& order) {
     static const BufferedValue no_description;
     const BufferedValue* found = document_member(order, "descr");
@@ -187,7 +187,7 @@ std::expected<model::Order, ExchangeError> kraken_read_spot_order(const model::S
     return read;
 }
 
-std::expected<model::Order, ExchangeError> kraken_read_futures_order(const model::Symbol& symbol, std::string_view id,
+std::expected<model::Order, model::ExchangeError> kraken_read_futures_order(const model::Symbol& symbol, std::string_view id,
                                                                      const BufferedValue& element) {
     const BufferedValue* nested = document_member(element, "order");
     const BufferedValue& o = nested != nullptr ? *nested : element;
@@ -217,11 +217,11 @@ std::expected<model::Order, ExchangeError> kraken_read_futures_order(const model
     return read;
 }
 
-std::expected<model::Order, ExchangeError> KrakenAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> KrakenAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !futures())
         return std::unexpected(spot_reduce_only(order_venue()));
     if (futures() && hedge_)
-        return std::unexpected(ExchangeError::exchange(
+        return std::unexpected(model::ExchangeError::exchange(
             "unsupported", "Kraken Futures is one-way only; PositionMode::Hedge cannot be                           "
                            "expressed on its orders"));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
@@ -231,7 +231,7 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::place_order(const Orde
     return futures() ? kraken_place_order(request) : place_spot(request);
 }
 
-std::expected<model::Order, ExchangeError> KrakenAdapter::place_spot(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> KrakenAdapter::place_spot(const OrderRequest& request) {
     constexpr std::string_view order_types[] = {"market", "limit", "stop-loss", "stop-loss-limit"};
     FormFields fields{{"pair", kraken_spot_pair(request.symbol)},
                       {"type", std::string(order_side_text(request.side))},
@@ -262,7 +262,7 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::place_spot(const Order
     return accepted_order(request, txid->as_list().front().as_text(), request.client_order_id);
 }
 
-std::expected<model::Order, ExchangeError> KrakenAdapter::kraken_place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> KrakenAdapter::kraken_place_order(const OrderRequest& request) {
     auto order_type = futures_order_type(request);
     if (!order_type) return std::unexpected(std::move(order_type.error()));
     FormFields fields{{"orderType", std::string(*order_type)},
@@ -287,9 +287,9 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::kraken_place_order(con
     return accepted_order(request, *id, request.client_order_id);
 }
 
-std::expected<model::Order, ExchangeError> KrakenAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> KrakenAdapter::query_order(const model::Symbol& symbol,
                                                                       std::string_view order_id) {
-    const auto missing = [&] { return ExchangeError::not_found("order " + std::string(order_id)); };
+    const auto missing = [&] { return model::ExchangeError::not_found("order " + std::string(order_id)); };
     if (futures()) {
         // A JSON list of the one id, itself a form value.
         auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/orders/status",
@@ -309,7 +309,7 @@ std::expected<model::Order, ExchangeError> KrakenAdapter::query_order(const mode
     return kraken_read_spot_order(symbol, order_id, *order);
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
+std::expected<void, model::ExchangeError> KrakenAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
     // Whatever the reply says beyond its envelope, an accepted reply is a cancellation.
     auto reply = futures() ? kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/cancelorder",
                                                            {{"order_id", std::string(order_id)}}, &nothing)
@@ -319,7 +319,7 @@ std::expected<void, ExchangeError> KrakenAdapter::cancel_order(const model::Symb
     return {};
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> KrakenAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> KrakenAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::vector<model::Order> orders;
     if (futures()) {

@@ -30,39 +30,39 @@ const std::string* envelope_text(const BufferedValue* value) {
 }
 
 // The spot error table: the first row whose text the venue's error contains.
-ExchangeError spot_error(std::string e) {
+model::ExchangeError spot_error(std::string e) {
     const auto has = [&](std::string_view part) { return e.find(part) != std::string::npos; };
-    if (has("Insufficient funds")) return ExchangeError::insufficient_balance();
+    if (has("Insufficient funds")) return model::ExchangeError::insufficient_balance();
     if (has("Invalid key") || has("Invalid signature") || has("Permission denied") || has("Invalid nonce"))
-        return ExchangeError::authentication_failed(quote_reply(e));
-    if (has("Rate limit")) return ExchangeError::rate_limited();
-    if (has("Unknown order")) return ExchangeError::not_found(quote_reply(e));
-    if (has("Unknown asset pair")) return ExchangeError::invalid_symbol(quote_reply(e));
-    return ExchangeError::exchange("kraken", quote_reply(e));
+        return model::ExchangeError::authentication_failed(quote_reply(e));
+    if (has("Rate limit")) return model::ExchangeError::rate_limited();
+    if (has("Unknown order")) return model::ExchangeError::not_found(quote_reply(e));
+    if (has("Unknown asset pair")) return model::ExchangeError::invalid_symbol(quote_reply(e));
+    return model::ExchangeError::exchange("kraken", quote_reply(e));
 }
 
 // The Futures error table, by the whole code.
-ExchangeError futures_error(std::string e) {
+model::ExchangeError futures_error(std::string e) {
     const auto is = [&](std::initializer_list<std::string_view> codes) { return std::ranges::find(codes, e) != codes.end(); };
-    if (is({"insufficientFunds", "insufficientAvailableFunds"})) return ExchangeError::insufficient_balance();
-    if (is({"orderNotFound", "notFound"})) return ExchangeError::not_found(quote_reply(e));
-    if (is({"invalidUnit", "invalidArgument", "marketSuspended"})) return ExchangeError::invalid_symbol(quote_reply(e));
-    if (is({"invalidAccount", "authenticationError"})) return ExchangeError::authentication_failed(quote_reply(e));
-    if (is({"apiLimitExceeded"})) return ExchangeError::rate_limited();
-    return ExchangeError::exchange("kraken-futures", quote_reply(e));
+    if (is({"insufficientFunds", "insufficientAvailableFunds"})) return model::ExchangeError::insufficient_balance();
+    if (is({"orderNotFound", "notFound"})) return model::ExchangeError::not_found(quote_reply(e));
+    if (is({"invalidUnit", "invalidArgument", "marketSuspended"})) return model::ExchangeError::invalid_symbol(quote_reply(e));
+    if (is({"invalidAccount", "authenticationError"})) return model::ExchangeError::authentication_failed(quote_reply(e));
+    if (is({"apiLimitExceeded"})) return model::ExchangeError::rate_limited();
+    return model::ExchangeError::exchange("kraken-futures", quote_reply(e));
 }
 
-std::expected<BufferedValue, ExchangeError> read_spot_envelope(std::string_view body, const model::KeptValue* keep) {
+std::expected<BufferedValue, model::ExchangeError> read_spot_envelope(std::string_view body, const model::KeptValue* keep) {
     return kraken_error(body, KrakenInterface::Spot, keep);
 }
 
 // A Futures reply: the transport's failure unchanged, the body judged by its envelope whatever
 // the status, and a rate limit given the reply's Retry-After.
-std::expected<BufferedValue, ExchangeError> futures_reply(net::HttpResult reply, const model::KeptValue* keep) {
+std::expected<BufferedValue, model::ExchangeError> futures_reply(net::HttpResult reply, const model::KeptValue* keep) {
     if (!reply) return std::unexpected(std::move(reply.error()));
     auto document = kraken_error(reply->body, KrakenInterface::Futures, keep);
     if (!document) {
-        if (auto* limited = document.error().get_if<ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
+        if (auto* limited = document.error().get_if<model::ExchangeError::RateLimited>(); limited != nullptr && !limited->delay)
             limited->delay = retry_after(reply->headers);
     }
     return document;
@@ -70,7 +70,7 @@ std::expected<BufferedValue, ExchangeError> futures_reply(net::HttpResult reply,
 
 }  // namespace
 
-std::expected<BufferedValue, ExchangeError> kraken_error(std::string_view body, KrakenInterface form,
+std::expected<BufferedValue, model::ExchangeError> kraken_error(std::string_view body, KrakenInterface form,
                                                          const model::KeptValue* keep) {
     // The envelope's own members are read whole beside what the caller reads.
     const model::KeptMember spot_members[] = {{"error", nullptr}, {"result", keep}};
@@ -93,10 +93,10 @@ std::expected<BufferedValue, ExchangeError> kraken_error(std::string_view body, 
         return std::unexpected(spot_error(std::move(errors->as_list().front().as_text())));
     if (BufferedValue* result = find_member(*document, "result"))
         return std::move(*result);
-    return std::unexpected(ExchangeError::deserialization("missing result"));
+    return std::unexpected(model::ExchangeError::deserialization("missing result"));
 }
 
-std::expected<model::Decimal, ExchangeError> kraken_decimal_field(const BufferedValue& value, std::string_view key) {
+std::expected<model::Decimal, model::ExchangeError> kraken_decimal_field(const BufferedValue& value, std::string_view key) {
     return json_decimal_field(value, key);
 }
 
@@ -108,16 +108,16 @@ std::optional<SecretString> kraken_signing_key(std::string_view secret) {
     return key;
 }
 
-std::expected<SecretString, ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
+std::expected<SecretString, model::ExchangeError> kraken_sign_with_key(const std::optional<SecretString>& key,
                                                                 std::string_view message) {
-    if (!key) return std::unexpected(ExchangeError::invalid_credentials(secret_not_base64));
+    if (!key) return std::unexpected(model::ExchangeError::invalid_credentials(secret_not_base64));
     Sha512Digest mac = hmac_sha512(key->view(), message);
     SecretString signature(base64_encode(digest_bytes(mac)));
     OPENSSL_cleanse(mac.data(), mac.size());
     return signature;
 }
 
-std::expected<SecretString, ExchangeError> kraken_sign(std::string_view secret, std::string_view message) {
+std::expected<SecretString, model::ExchangeError> kraken_sign(std::string_view secret, std::string_view message) {
     return kraken_sign_with_key(kraken_signing_key(secret), message);
 }
 
@@ -129,7 +129,7 @@ void append_form_fields(std::string& out, const FormFields& fields) {
     }
 }
 
-std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
+std::expected<BufferedValue, model::ExchangeError> kraken_signed_request(KrakenAdapter& adapter, std::string_view path,
                                                                   const FormFields& fields, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
@@ -161,7 +161,7 @@ std::expected<BufferedValue, ExchangeError> kraken_signed_request(KrakenAdapter&
     return envelope_reply_data(std::move(reply), read_spot_envelope, keep);
 }
 
-std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter, net::HttpMethod method,
+std::expected<BufferedValue, model::ExchangeError> kraken_futures_signed_request(KrakenAdapter& adapter, net::HttpMethod method,
                                                                           std::string_view path,
                                                                           const FormFields& fields,
                                                                           const model::KeptValue* keep) {
@@ -207,13 +207,13 @@ std::expected<BufferedValue, ExchangeError> kraken_futures_signed_request(Kraken
     return futures_reply(std::move(reply), keep);
 }
 
-std::expected<BufferedValue, ExchangeError> kraken_public_get(const KrakenAdapter& adapter, std::string_view path,
+std::expected<BufferedValue, model::ExchangeError> kraken_public_get(const KrakenAdapter& adapter, std::string_view path,
                                                               std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     return envelope_public_get(*adapter.setup_.transport, adapter.base_url_, path, query, read_spot_envelope, keep);
 }
 
-std::expected<BufferedValue, ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
+std::expected<BufferedValue, model::ExchangeError> kraken_futures_public_get(const KrakenAdapter& adapter,
                                                                       std::string_view path, std::string_view query,
                                                                       const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));

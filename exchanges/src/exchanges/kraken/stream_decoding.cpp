@@ -18,9 +18,9 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
-ExchangeError stream_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError stream_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 // A member read as a decimal when it is one; none when absent, of another kind or unreadable.
 std::optional<Decimal> stream_optional_decimal(const BufferedValue& object, std::string_view key) {
@@ -335,13 +335,13 @@ constexpr model::KeptValue message_keep{message_members};
 }  // namespace
 
 
-std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
+std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
                                                                        const DerivativesWatch& feeds) {
     BookChecksums checksums;
     return kraken_decode_message(text, products, feeds, checksums);
 }
 
-std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
+std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
                                                                        const DerivativesWatch& feeds,
                                                                        BookChecksums& checksums) {
     checksums.clear();
@@ -358,7 +358,7 @@ std::expected<std::vector<Event>, ExchangeError> kraken_decode_message(std::stri
     return std::vector<Event>{};
 }
 
-std::expected<std::vector<Event>, ExchangeError> kraken_decode_futures_private(std::string_view text) {
+std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_futures_private(std::string_view text) {
     auto message = read_document(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
     const std::string* feed = message->kind() == Kind::Object ? stream_text_member(*message, "feed") : nullptr;

@@ -30,7 +30,7 @@ constexpr std::string_view futures_private_subscription =
     R"({"event":"subscribe","feed":"{}","api_key":"{}","original_challenge":"{}","signed_challenge":"{}"})";
 constexpr std::string_view futures_private_feeds[] = {"open_orders", "balances"};
 
-void append_events(std::vector<Event>& events, std::expected<std::vector<Event>, ExchangeError>&& decoded) {
+void append_events(std::vector<Event>& events, std::expected<std::vector<Event>, model::ExchangeError>&& decoded) {
     // An undecodable message is dropped without trace.
     if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
 }
@@ -127,7 +127,7 @@ bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> check
     return snapshot;
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view channel) {
     if (auto routed = route_check(); !routed) return routed;
     if (futures()) {
@@ -142,15 +142,15 @@ std::expected<void, ExchangeError> KrakenAdapter::subscribe_public(const model::
                                     fill_stream_template(spot_subscription, {channel, kraken_ws_symbol(symbol)}));
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade");
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "book");
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "ticker");
 }
 
@@ -207,24 +207,24 @@ void KrakenAdapter::poll_private(std::vector<Event>& events) {
     events.push_back(Event{Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::open_private(bool reopening) {
+std::expected<void, model::ExchangeError> KrakenAdapter::open_private(bool reopening) {
     if (auto routed = route_check(); !routed) return routed;
     return futures() ? open_futures_private(reopening) : open_spot_private();
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::open_spot_private() {
+std::expected<void, model::ExchangeError> KrakenAdapter::open_spot_private() {
     static constexpr model::KeptMember token_members[] = {{"token"}};
     static constexpr model::KeptValue token_only{token_members};
     auto result = kraken_signed_request(*this, "/0/private/GetWebSocketsToken", {}, &token_only);
     if (!result) return std::unexpected(std::move(result.error()));
     BufferedValue* token = result->kind() == Kind::Object ? find_member(*result, "token") : nullptr;
     if (token == nullptr || token->kind() != Kind::Text)
-        return std::unexpected(ExchangeError::deserialization("missing WebSockets token"));
+        return std::unexpected(model::ExchangeError::deserialization("missing WebSockets token"));
     const SecretString messages[] = {fill_secret_template(spot_private_subscriptions[0], {token->as_text()}),
                                      fill_secret_template(spot_private_subscriptions[1], {token->as_text()})};
     // The token lives on in the two messages only.
     OPENSSL_cleanse(token->as_text().data(), token->as_text().size());
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     for (const SecretString& message : messages)
@@ -234,9 +234,9 @@ std::expected<void, ExchangeError> KrakenAdapter::open_spot_private() {
     return {};
 }
 
-std::expected<void, ExchangeError> KrakenAdapter::open_futures_private(bool reopening) {
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("user-data stream requires credentials"));
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+std::expected<void, model::ExchangeError> KrakenAdapter::open_futures_private(bool reopening) {
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("user-data stream requires credentials"));
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     const SecretString request = fill_secret_template(challenge_request, {credentials_->api_key.view()});
@@ -262,14 +262,14 @@ bool KrakenAdapter::answer_challenge(std::vector<Event>& events) {
     return false;
 }
 
-std::expected<bool, ExchangeError> KrakenAdapter::read_challenge() {
+std::expected<bool, model::ExchangeError> KrakenAdapter::read_challenge() {
     for (;;) {
         net::WsReceived item = private_connection_->recv();
         if (!item) return std::unexpected(std::move(item.error()));
         if (!item->has_value()) {
             // An ended connection brings no challenge any more; a live one has until the deadline.
             if (!private_connection_->is_open() || setup_.clock() >= challenge_->deadline_ms)
-                return std::unexpected(ExchangeError::not_connected());
+                return std::unexpected(model::ExchangeError::not_connected());
             return false;
         }
         static constexpr model::KeptMember challenge_members[] = {{"event"}, {"message"}};
@@ -279,7 +279,7 @@ std::expected<bool, ExchangeError> KrakenAdapter::read_challenge() {
         const std::string* event = optional_stream_text(*message, "event");
         if (message->kind() != Kind::Object || event == nullptr || *event != "challenge") continue;
         const std::string* challenge = optional_stream_text(*message, "message");
-        if (challenge == nullptr) return std::unexpected(ExchangeError::deserialization("missing challenge message"));
+        if (challenge == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing challenge message"));
 
         auto signature = kraken_sign_with_key(signing_key_, digest_bytes(sha256(*challenge)));
         if (!signature) return std::unexpected(std::move(signature.error()));

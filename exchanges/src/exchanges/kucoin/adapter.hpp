@@ -49,34 +49,34 @@ public:
     // Replaces the connector the stream connections are opened with.
     KucoinAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                      std::string_view interval,
                                                                      uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                       uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "kucoin"; }
 
 private:
     friend struct KucoinAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
                                                                                     std::string_view path,
                                                                                     std::string_view query,
                                                                                     bool in_poll);
-    friend std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
                                                                                     net::HttpMethod method,
                                                                                     std::string_view path,
                                                                                     std::string_view query,
@@ -87,15 +87,15 @@ private:
     bool futures() const {
         return market_ == model::MarketKind::UsdMFutures || market_ == model::MarketKind::CoinMFutures;
     }
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // Subscribes the market's stream of a spot topic ("/market/match"), or of its futures topic.
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_topic);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_topic);
     // The book snapshot of `order_book`; `in_poll`: the one short attempt a poll can wait for.
-    std::expected<model::OrderBookSnapshot, ExchangeError> book_snapshot(const model::Symbol& symbol, bool in_poll);
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> book_snapshot(const model::Symbol& symbol, bool in_poll);
     // Decodes one received text into `events`, a book delta behind the snapshot it needs.
     void take(const std::string& text, std::vector<model::Event>& events);
     // Opens the private stream: a bullet-private token over REST, its server, its two topics.
-    std::expected<void, ExchangeError> open_private();
+    std::expected<void, model::ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.
     void restart_private(std::vector<model::Event>& events);
 
@@ -123,12 +123,12 @@ private:
 // One unsigned GET of `path` ("/api/v1/market/candles") with `query` (encoded, without "?",
 // possibly empty; the "?" is written all the same); the reply's "data".
 // `in_poll`: sent from inside a poll, so once and within the short deadline a poll can wait for.
-std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
                                                                          std::string_view path, std::string_view query,
                                                                          bool in_poll = false);
 // One request signed with key version 2: the five KC-API headers, and "Content-Type" with a
 // non-empty JSON `body`; the reply's "data".
-std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
                                                                          net::HttpMethod method, std::string_view path,
                                                                          std::string_view query, std::string_view body);
 
@@ -167,8 +167,8 @@ inline constexpr std::string_view futures_settle_currency = "USDT";
 
 // Reading a reply's "data" into a record: `Deserialization` with the reader's text.
 template <class T>
-std::expected<T, ExchangeError> data_as(model::JsonResult<T>&& read) {
-    if (!read) return std::unexpected(ExchangeError::deserialization(read.error().display()));
+std::expected<T, model::ExchangeError> data_as(model::JsonResult<T>&& read) {
+    if (!read) return std::unexpected(model::ExchangeError::deserialization(read.error().display()));
     return std::move(*read);
 }
 

@@ -52,7 +52,7 @@ constexpr model::RecordSpec<RawAccountOverview> raw_account_overview{
 
 // One balance: free what is available, locked what open orders and transfers out hold. The
 // margin of open positions is neither.
-std::expected<std::vector<model::Balance>, ExchangeError> futures_balances(const KucoinAdapter& adapter) {
+std::expected<std::vector<model::Balance>, model::ExchangeError> futures_balances(const KucoinAdapter& adapter) {
     auto data = kucoin_signed_request(adapter, net::HttpMethod::Get, "/api/v1/account-overview",
                                       "currency=" + std::string(futures_settle_currency), "");
     if (!data) return std::unexpected(std::move(data.error()));
@@ -60,14 +60,14 @@ std::expected<std::vector<model::Balance>, ExchangeError> futures_balances(const
     if (!row) return std::unexpected(std::move(row.error()));
     const std::optional<model::Decimal> locked =
         model::checked_add(parse_decimal_or_null(row->orderMargin), parse_decimal_or_null(row->frozenFunds));
-    if (!locked) return std::unexpected(ExchangeError::deserialization("locked amount out of range"));
+    if (!locked) return std::unexpected(model::ExchangeError::deserialization("locked amount out of range"));
     return std::vector<model::Balance>{
         model::Balance{std::move(row->currency), parse_decimal_or_null(row->availableBalance), *locked}};
 }
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, ExchangeError> KucoinAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> KucoinAdapter::balances() {
     if (futures()) return futures_balances(*this);
     auto data = kucoin_signed_request(*this, net::HttpMethod::Get, "/api/v1/accounts", "type=trade", "");
     if (!data) return std::unexpected(std::move(data.error()));

@@ -38,7 +38,7 @@ KucoinAdapter KucoinAdapter::with_ws_connector(std::unique_ptr<net::WsConnector>
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::route_check() const {
+std::expected<void, model::ExchangeError> KucoinAdapter::route_check() const {
     return require_market(kucoin_venue().display_name, market_, kucoin_venue().served);
 }
 

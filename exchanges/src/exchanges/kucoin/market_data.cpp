@@ -105,12 +105,12 @@ constexpr std::string_view start_failure = "kline time not an integer: {}";
 // The venue's columns are start (whole seconds), open, close, high, low and volume; the shared
 // row reader takes the start in milliseconds, then open, high, low, close and volume, and reads
 // the numbers in that order, as the venue's rows are to be read.
-std::expected<model::Candle, ExchangeError> kline_candle(TextRow& row) {
-    if (row.size() < 6) return std::unexpected(ExchangeError::deserialization("kline row too short"));
+std::expected<model::Candle, model::ExchangeError> kline_candle(TextRow& row) {
+    if (row.size() < 6) return std::unexpected(model::ExchangeError::deserialization("kline row too short"));
     auto seconds = parse_i64_text(row[0]);
     if (!seconds) return parse_kline_row(row, start_failure);  // the row reader words the failure
     auto start = candle_start_from_seconds(*seconds);
-    if (!start) return std::unexpected(ExchangeError::deserialization("kline time not an integer: " + std::string(start.error())));
+    if (!start) return std::unexpected(model::ExchangeError::deserialization("kline time not an integer: " + std::string(start.error())));
     row[0] = std::to_string(*start);
     std::swap(row[2], row[3]);  // time, open, high, close, low
     std::swap(row[3], row[4]);  // time, open, high, low, close
@@ -128,7 +128,7 @@ model::JsonResult<std::vector<TextRow>> read_futures_rows(BufferedValue&& data) 
 // The futures replies time their books and tickers in nanoseconds.
 int64_t futures_time_ms(const BufferedValue& data) { return stream_time(data, "ts") / 1'000'000; }
 
-std::expected<std::vector<model::Candle>, ExchangeError> futures_candles(const KucoinAdapter& adapter,
+std::expected<std::vector<model::Candle>, model::ExchangeError> futures_candles(const KucoinAdapter& adapter,
                                                                          const model::Symbol& symbol,
                                                                          std::string_view interval, uint32_t limit,
                                                                          uint64_t now_ms) {
@@ -151,7 +151,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> futures_candles(const K
     return parse_kline_rows(*rows, start_failure);
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> futures_book(const KucoinAdapter& adapter,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> futures_book(const KucoinAdapter& adapter,
                                                                     const model::Symbol& symbol, bool in_poll) {
     auto data = kucoin_public_request(adapter, "/api/v1/level2/depth20", contract_query(symbol), in_poll);
     if (!data) return std::unexpected(std::move(data.error()));
@@ -164,7 +164,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> futures_book(const Kucoin
 }
 
 // The last trade and the best bid and ask; the reply holds no 24-hour volume, so it is zero.
-std::expected<model::Ticker, ExchangeError> futures_ticker(const KucoinAdapter& adapter, const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> futures_ticker(const KucoinAdapter& adapter, const model::Symbol& symbol) {
     auto data = kucoin_public_request(adapter, "/api/v1/ticker", contract_query(symbol));
     if (!data) return std::unexpected(std::move(data.error()));
     model::Ticker ticker{symbol, {}, {}, {}, {}, futures_time_ms(*data)};
@@ -188,7 +188,7 @@ model::JsonResult<std::string> kucoin_number_text(BufferedValue&& value) {
     }
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> KucoinAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> KucoinAdapter::candles(const model::Symbol& symbol,
                                                                                 std::string_view interval,
                                                                                 uint32_t limit) {
     if (futures()) return futures_candles(*this, symbol, interval, limit, setup_.clock());
@@ -210,12 +210,12 @@ std::expected<std::vector<model::Candle>, ExchangeError> KucoinAdapter::candles(
     return candles;
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> KucoinAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> KucoinAdapter::order_book(const model::Symbol& symbol,
                                                                                  uint32_t) {
     return book_snapshot(symbol, false);
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> KucoinAdapter::book_snapshot(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> KucoinAdapter::book_snapshot(const model::Symbol& symbol,
                                                                                     bool in_poll) {
     // Always the venue's 20-level book, whole.
     if (futures()) return futures_book(*this, symbol, in_poll);
@@ -231,7 +231,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> KucoinAdapter::book_snaps
                                     raw->time};
 }
 
-std::expected<model::Ticker, ExchangeError> KucoinAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> KucoinAdapter::ticker(const model::Symbol& symbol) {
     if (futures()) return futures_ticker(*this, symbol);
     auto data = kucoin_public_request(*this, "/api/v1/market/stats", symbol_query(symbol));
     if (!data) return std::unexpected(std::move(data.error()));

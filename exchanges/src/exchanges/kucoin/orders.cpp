@@ -106,13 +106,13 @@ constexpr model::FieldSpec<PlaceResult> place_fields[] = {
 constexpr model::RecordSpec<PlaceResult> place_result{"struct PlaceResult", "struct PlaceResult with 1 element",
                                                       place_fields};
 
-std::expected<model::Order, ExchangeError> order_from_raw(model::Symbol symbol, RawOrder& raw) {
+std::expected<model::Order, model::ExchangeError> order_from_raw(model::Symbol symbol, RawOrder& raw) {
     model::Order order;
     if (raw.side != "buy" && raw.side != "sell")
-        return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(raw.side)));
+        return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(raw.side)));
     order.side = raw.side == "buy" ? model::Side::Buy : model::Side::Sell;
     if (raw.type != "limit" && raw.type != "market")
-        return std::unexpected(ExchangeError::deserialization("unknown order type " + model::quoted(raw.type)));
+        return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted(raw.type)));
     order.order_type = raw.type == "limit" ? OrderType::Limit : OrderType::Market;
     auto quantity = parse_decimal(raw.size);
     if (!quantity) return std::unexpected(std::move(quantity.error()));
@@ -148,7 +148,7 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
     return {};
 }
 
-std::expected<std::string, ExchangeError> order_path(std::string_view order_id) {
+std::expected<std::string, model::ExchangeError> order_path(std::string_view order_id) {
     auto segment = order_id_segment(order_id);
     if (!segment) return std::unexpected(std::move(segment.error()));
     return "/api/v1/orders/" + *segment;
@@ -156,12 +156,12 @@ std::expected<std::string, ExchangeError> order_path(std::string_view order_id) 
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> KucoinAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> KucoinAdapter::place_order(const OrderRequest& request) {
     const std::string_view venue = kucoin_venue().display_name;
     if (request.reduce_only && !futures()) {
         return std::unexpected(spot_reduce_only(venue));
     }
-    if (futures() && hedge_) return std::unexpected(ExchangeError::exchange("unsupported", std::string(hedge_refusal)));
+    if (futures() && hedge_) return std::unexpected(model::ExchangeError::exchange("unsupported", std::string(hedge_refusal)));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
 
     // Only a request that passed every check takes a counter value.
@@ -207,7 +207,7 @@ std::expected<model::Order, ExchangeError> KucoinAdapter::place_order(const Orde
     return order;
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
+std::expected<void, model::ExchangeError> KucoinAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
     auto path = order_path(order_id);
     if (!path) return std::unexpected(std::move(path.error()));
     auto data = kucoin_signed_request(*this, net::HttpMethod::Delete, *path, "", "");
@@ -215,7 +215,7 @@ std::expected<void, ExchangeError> KucoinAdapter::cancel_order(const model::Symb
     return {};
 }
 
-std::expected<model::Order, ExchangeError> KucoinAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> KucoinAdapter::query_order(const model::Symbol& symbol,
                                                                       std::string_view order_id) {
     auto path = order_path(order_id);
     if (!path) return std::unexpected(std::move(path.error()));
@@ -226,7 +226,7 @@ std::expected<model::Order, ExchangeError> KucoinAdapter::query_order(const mode
     return order_from_raw(symbol, *raw);
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> KucoinAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> KucoinAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::string query = "status=active";
     if (symbol) {

@@ -12,11 +12,11 @@ namespace {
 constexpr std::string_view passphrase_required = "KuCoin requires a passphrase";
 
 // The envelope of a reply, with the rate limit's delay taken from the reply's headers.
-std::expected<model::BufferedValue, ExchangeError> reply_data(net::HttpResult reply) {
+std::expected<model::BufferedValue, model::ExchangeError> reply_data(net::HttpResult reply) {
     if (!reply) return std::unexpected(std::move(reply.error()));
     auto data = kucoin_read_envelope(reply->body);
     if (!data) {
-        if (auto* limited = data.error().get_if<ExchangeError::RateLimited>(); limited && !limited->delay)
+        if (auto* limited = data.error().get_if<model::ExchangeError::RateLimited>(); limited && !limited->delay)
             limited->delay = retry_after(reply->headers);
     }
     return data;
@@ -31,21 +31,21 @@ SecretString kucoin_signature(std::string_view secret, std::string_view text) {
     return encoded;
 }
 
-std::expected<model::BufferedValue, ExchangeError> kucoin_read_envelope(std::string_view body) {
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_read_envelope(std::string_view body) {
     auto envelope = read_code_envelope(body);
     if (!envelope) return std::unexpected(std::move(envelope.error()));
     const std::string& code = envelope->code;
     if (code == "200000") return std::move(envelope->data);
-    if (code == "429000") return std::unexpected(ExchangeError::rate_limited());
+    if (code == "429000") return std::unexpected(model::ExchangeError::rate_limited());
     if (code == "400003" || code == "400004" || code == "400005" || code == "400006" || code == "400007")
-        return std::unexpected(ExchangeError::authentication_failed(quote_reply(envelope->msg)));
-    if (code == "200004" || code == "400100") return std::unexpected(ExchangeError::insufficient_balance());
+        return std::unexpected(model::ExchangeError::authentication_failed(quote_reply(envelope->msg)));
+    if (code == "200004" || code == "400100") return std::unexpected(model::ExchangeError::insufficient_balance());
     if (code == "400600" || code == "404000")
-        return std::unexpected(ExchangeError::not_found(quote_reply(envelope->msg)));
-    return std::unexpected(ExchangeError::exchange(quote_reply(envelope->code), quote_reply(envelope->msg)));
+        return std::unexpected(model::ExchangeError::not_found(quote_reply(envelope->msg)));
+    return std::unexpected(model::ExchangeError::exchange(quote_reply(envelope->code), quote_reply(envelope->msg)));
 }
 
-std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
                                                                          std::string_view path,
                                                                          std::string_view query, bool in_poll) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
@@ -57,7 +57,7 @@ std::expected<model::BufferedValue, ExchangeError> kucoin_public_request(const K
     return reply_data(adapter.setup_.transport->execute(request));
 }
 
-std::expected<model::BufferedValue, ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
                                                                          net::HttpMethod method, std::string_view path,
                                                                          std::string_view query,
                                                                          std::string_view body) {

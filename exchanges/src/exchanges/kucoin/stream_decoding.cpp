@@ -18,9 +18,9 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
-ExchangeError stream_fault(std::string text) { return ExchangeError::deserialization(std::move(text)); }
+model::ExchangeError stream_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
 // json_required_text: "missing string field {}" names the key in quotes.
 Read<const std::string*> required_text(const BufferedValue& object, std::string_view key) {
@@ -196,7 +196,7 @@ void read_client_id(const BufferedValue& data, model::Order& order) {
 
 // The fields both order forms read alike, after the market, client id and id: side, type,
 // price.
-std::optional<ExchangeError> read_side_and_type(const BufferedValue& data, model::Order& order) {
+std::optional<model::ExchangeError> read_side_and_type(const BufferedValue& data, model::Order& order) {
     auto side = side_field(data);
     if (!side) return std::move(side.error());
     order.side = *side;
@@ -291,7 +291,7 @@ std::optional<KucoinChange> kucoin_parse_change(std::string_view change) {
     return KucoinChange{model::BookLevel{*price, *size}, side == "buy"};
 }
 
-std::expected<std::optional<model::Event>, ExchangeError> kucoin_decode_message(std::string_view text,
+std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,
                                                                                 const SymbolMap& symbols,
                                                                                 const DerivativesWatch& watch) {
     auto parsed = parse_stream_message(text);

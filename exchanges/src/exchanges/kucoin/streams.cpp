@@ -56,7 +56,7 @@ model::JsonResult<std::vector<BulletServer>> read_bullet_servers(BufferedValue&&
     return read_value_records(std::move(value), bullet_server);
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::subscribe_public(const model::Symbol& symbol,
+std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view spot_topic) {
     if (auto routed = route_check(); !routed) return routed;
     const std::string_view topic = futures() ? futures_topic(spot_topic) : spot_topic;
@@ -70,18 +70,18 @@ std::expected<void, ExchangeError> KucoinAdapter::subscribe_public(const model::
     return {};
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "/market/match");
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_order_book(const model::Symbol& symbol) {
     auto sent = subscribe_public(symbol, "/market/level2");
     // The topic sends changes only: the first of them brings a snapshot along.
     if (sent) books_.subscribed(symbol);
     return sent;
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "/market/ticker");
 }
 
@@ -124,14 +124,14 @@ void KucoinAdapter::restart_private(std::vector<model::Event>& events) {
     if (open_private()) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> KucoinAdapter::open_private() {
+std::expected<void, model::ExchangeError> KucoinAdapter::open_private() {
     if (auto routed = route_check(); !routed) return routed;
     auto data = kucoin_signed_request(*this, net::HttpMethod::Post, "/api/v1/bullet-private", "", "");
     if (!data) return std::unexpected(std::move(data.error()));
     auto bullet = data_as(read_value_record(std::move(*data), bullet_token));
     if (!bullet) return std::unexpected(std::move(bullet.error()));
     if (bullet->servers.empty())
-        return std::unexpected(ExchangeError::not_found("bullet-private returned no instance server"));
+        return std::unexpected(model::ExchangeError::not_found("bullet-private returned no instance server"));
 
     const uint64_t id = setup_.clock();
     // The token is the venue's text: one query value, whatever it holds.
@@ -142,7 +142,7 @@ std::expected<void, ExchangeError> KucoinAdapter::open_private() {
     const std::string messages[] = {fill_stream_template(private_template, {std::to_string(id), orders}),
                                     fill_stream_template(private_template, {std::to_string(id + 1), balances})};
 
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(url);
     if (!connection) return std::unexpected(std::move(connection.error()));
     for (const std::string& message : messages)

@@ -43,7 +43,7 @@ bool BookResync::may_fetch(const Market& market) const {
 }
 
 BookResync::Fit BookResync::resynchronise(Market& market, uint64_t generation,
-                                          std::expected<model::OrderBookSnapshot, ExchangeError> fetched,
+                                          std::expected<model::OrderBookSnapshot, model::ExchangeError> fetched,
                                           uint64_t builds_on, uint64_t final_id, std::vector<model::Event>& events) {
     std::optional<Fit> fit;
     if (fetched) {

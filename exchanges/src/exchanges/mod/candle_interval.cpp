@@ -4,12 +4,12 @@
 
 namespace tarvex::exchanges {
 
-ExchangeError unmatched_candle_interval(std::string_view display_name, std::string_view interval) {
+model::ExchangeError unmatched_candle_interval(std::string_view display_name, std::string_view interval) {
     std::string message(display_name);
     message.append(": no candle width matches the interval ")
         .append(interval)
         .append("; candles of another width would be taken for it");
-    return ExchangeError::exchange("unsupported", std::move(message));
+    return model::ExchangeError::exchange("unsupported", std::move(message));
 }
 
 }  // namespace tarvex::exchanges

@@ -23,7 +23,7 @@ constexpr model::RecordSpec<CodeEnvelope> envelope_record{"struct Envelope", "st
 
 }  // namespace
 
-std::expected<CodeEnvelope, ExchangeError> read_code_envelope(std::string_view body) {
+std::expected<CodeEnvelope, model::ExchangeError> read_code_envelope(std::string_view body) {
     return read_reply_record(body, envelope_record);
 }
 

@@ -46,7 +46,7 @@ bool is_null_text(std::string_view trimmed) { return trimmed.empty() || trimmed 
 
 }  // namespace
 
-std::expected<Decimal, ExchangeError> parse_decimal(std::string_view text) {
+std::expected<Decimal, model::ExchangeError> parse_decimal(std::string_view text) {
     const std::string_view trimmed = detail::trim_unicode_whitespace(text);
     if (auto plain = Decimal::parse_plain(trimmed)) return *plain;
     std::string_view reason;
@@ -58,7 +58,7 @@ std::expected<Decimal, ExchangeError> parse_decimal(std::string_view text) {
     }
     std::string message = "invalid decimal ";
     message.append(text).append(": ").append(reason);
-    return std::unexpected(ExchangeError::deserialization(std::move(message)));
+    return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
 }
 
 Decimal parse_decimal_or_null(std::string_view text) {
@@ -75,7 +75,7 @@ std::optional<Decimal> positive_decimal(std::string_view text) {
     return *value;
 }
 
-std::expected<Decimal, ExchangeError> json_decimal(const model::BufferedValue& value) {
+std::expected<Decimal, model::ExchangeError> json_decimal(const model::BufferedValue& value) {
     using Kind = model::BufferedValue::Kind;
     switch (value.kind()) {
         case Kind::Unsigned:
@@ -89,7 +89,7 @@ std::expected<Decimal, ExchangeError> json_decimal(const model::BufferedValue& v
         default: {
             std::string message = "not a number: ";
             detail::append_compact_json(message, value);
-            return std::unexpected(ExchangeError::deserialization(std::move(message)));
+            return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
         }
     }
 }

@@ -6,13 +6,13 @@ namespace tarvex::exchanges {
 
 using model::BookLevel;
 using model::BufferedValue;
-using Levels = std::expected<std::vector<BookLevel>, ExchangeError>;
+using Levels = std::expected<std::vector<BookLevel>, model::ExchangeError>;
 
 namespace {
 
-ExchangeError fault(const char* text) { return ExchangeError::deserialization(text); }
+model::ExchangeError fault(const char* text) { return model::ExchangeError::deserialization(text); }
 
-std::expected<BookLevel, ExchangeError> level(model::Decimal price, model::Decimal quantity) {
+std::expected<BookLevel, model::ExchangeError> level(model::Decimal price, model::Decimal quantity) {
     if (negative_quantity(quantity)) return std::unexpected(fault("depth quantity negative"));
     return BookLevel{price, quantity};
 }
@@ -35,7 +35,7 @@ Levels read_rows(const BufferedValue* value, ReadRow read_row) {
 }  // namespace
 
 Levels parse_depth_levels(const BufferedValue* value) {
-    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, ExchangeError> {
+    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, model::ExchangeError> {
         if (row.empty()) return std::unexpected(fault("depth price missing"));
         auto price = json_decimal(row[0]);
         if (!price) return std::unexpected(std::move(price.error()));
@@ -47,7 +47,7 @@ Levels parse_depth_levels(const BufferedValue* value) {
 }
 
 Levels parse_string_depth_levels(const BufferedValue* value) {
-    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, ExchangeError> {
+    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, model::ExchangeError> {
         if (row.empty() || row[0].kind() != BufferedValue::Kind::Text)
             return std::unexpected(fault("depth price missing"));
         auto price = parse_decimal(row[0].as_text());

@@ -52,14 +52,14 @@ void hide_secrets(std::string& body, std::initializer_list<std::string_view> sec
     }
 }
 
-ExchangeError annotate_decode_error(const net::HttpResponse& response, ExchangeError error) {
-    auto* decode = error.get_if<ExchangeError::Deserialization>();
+model::ExchangeError annotate_decode_error(const net::HttpResponse& response, model::ExchangeError error) {
+    auto* decode = error.get_if<model::ExchangeError::Deserialization>();
     if (decode == nullptr) return error;
     if (response.status < 200 || response.status > 299)
-        return ExchangeError::exchange(std::to_string(response.status), quote_reply(response.body));
+        return model::ExchangeError::exchange(std::to_string(response.status), quote_reply(response.body));
     std::string text = std::move(decode->text);
     text.append(" (body: ").append(quote_reply(response.body)).push_back(')');
-    return ExchangeError::deserialization(std::move(text));
+    return model::ExchangeError::deserialization(std::move(text));
 }
 
 }  // namespace tarvex::exchanges

@@ -36,25 +36,25 @@ model::JsonResult<std::vector<TextRow>> read_text_rows(model::BufferedValue&& va
     });
 }
 
-std::expected<model::Candle, ExchangeError> parse_kline_row(std::span<const std::string> row,
+std::expected<model::Candle, model::ExchangeError> parse_kline_row(std::span<const std::string> row,
                                                            std::string_view start_failure) {
-    if (row.size() < kline_texts) return std::unexpected(ExchangeError::deserialization("kline row too short"));
+    if (row.size() < kline_texts) return std::unexpected(model::ExchangeError::deserialization("kline row too short"));
     auto start = parse_i64_text(row[0]);
-    if (!start) return std::unexpected(ExchangeError::deserialization(fill_reason(start_failure, start.error())));
+    if (!start) return std::unexpected(model::ExchangeError::deserialization(fill_reason(start_failure, start.error())));
     double values[kline_texts - 1];
     for (size_t i = 1; i < kline_texts; ++i) {
         auto number = parse_f64_text(row[i]);
         if (!number)
             return std::unexpected(
-                ExchangeError::deserialization(fill_reason("kline field not a number: {}", number.error())));
+                model::ExchangeError::deserialization(fill_reason("kline field not a number: {}", number.error())));
         values[i - 1] = *number;
     }
     auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], *start);
-    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
     return *candle;
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows,
+std::expected<std::vector<model::Candle>, model::ExchangeError> parse_kline_rows(std::span<const TextRow> rows,
                                                                          std::string_view start_failure) {
     std::vector<model::Candle> candles;
     candles.reserve(rows.size());
@@ -66,7 +66,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::s
     return candles;
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> parse_kline_rows(std::span<const TextRow> rows) {
+std::expected<std::vector<model::Candle>, model::ExchangeError> parse_kline_rows(std::span<const TextRow> rows) {
     return parse_kline_rows(rows, "kline ts not an integer: {}");
 }
 

@@ -10,23 +10,23 @@
 namespace tarvex::exchanges {
 namespace {
 
-ExchangeError member_missing(std::string_view key) {
-    return ExchangeError::deserialization("missing field " + model::quoted(key));
+model::ExchangeError member_missing(std::string_view key) {
+    return model::ExchangeError::deserialization("missing field " + model::quoted(key));
 }
 
 }  // namespace
 
-std::expected<model::Decimal, ExchangeError> json_decimal_field(const model::BufferedValue& object, std::string_view key) {
+std::expected<model::Decimal, model::ExchangeError> json_decimal_field(const model::BufferedValue& object, std::string_view key) {
     const model::BufferedValue* value = find_member(object, key);
     if (value == nullptr) return std::unexpected(member_missing(key));
     return json_decimal(*value);
 }
 
-std::expected<double, ExchangeError> json_float_field(const model::BufferedValue& object, std::string_view key) {
+std::expected<double, model::ExchangeError> json_float_field(const model::BufferedValue& object, std::string_view key) {
     const model::BufferedValue* value = find_member(object, key);
     if (value == nullptr) return std::unexpected(member_missing(key));
     if (auto number = json_float(*value)) return *number;
-    return std::unexpected(ExchangeError::deserialization("field " + model::quoted(key) + " not a number"));
+    return std::unexpected(model::ExchangeError::deserialization("field " + model::quoted(key) + " not a number"));
 }
 
 }  // namespace tarvex::exchanges

@@ -7,18 +7,18 @@
 
 namespace tarvex::exchanges {
 
-std::expected<void, ExchangeError> check_order(const OrderRequest& request, StopOrders stops) {
+std::expected<void, model::ExchangeError> check_order(const OrderRequest& request, StopOrders stops) {
     using model::OrderType;
     const model::Decimal zero;
     const OrderType type = request.order_type;
     const bool limit_kind = type == OrderType::Limit || type == OrderType::StopLimit;
     const bool stop_kind = type == OrderType::StopMarket || type == OrderType::StopLimit;
 
-    if (!(request.quantity > zero)) return std::unexpected(ExchangeError::invalid_order("quantity must be positive"));
-    if (limit_kind && !request.price) return std::unexpected(ExchangeError::invalid_order("limit order requires a price"));
-    if (limit_kind && !(*request.price > zero)) return std::unexpected(ExchangeError::invalid_order("price must be positive"));
+    if (!(request.quantity > zero)) return std::unexpected(model::ExchangeError::invalid_order("quantity must be positive"));
+    if (limit_kind && !request.price) return std::unexpected(model::ExchangeError::invalid_order("limit order requires a price"));
+    if (limit_kind && !(*request.price > zero)) return std::unexpected(model::ExchangeError::invalid_order("price must be positive"));
     if (stops == StopOrders::Placed && stop_kind && !request.stop_price) {
-        return std::unexpected(ExchangeError::invalid_order("stop order requires a stop price"));
+        return std::unexpected(model::ExchangeError::invalid_order("stop order requires a stop price"));
     }
     return {};
 }
@@ -70,19 +70,19 @@ model::Decimal without_trailing_zeros(const model::Decimal& value) {
 
 }  // namespace
 
-std::expected<std::optional<model::Decimal>, ExchangeError> market_buy_quote_amount(const OrderRequest& request,
+std::expected<std::optional<model::Decimal>, model::ExchangeError> market_buy_quote_amount(const OrderRequest& request,
                                                                                     QuoteSizedBuys venue) {
     if (request.order_type != model::OrderType::Market || request.side != model::Side::Buy) return std::nullopt;
     const QuoteBuyRefusals& refusals = quote_buy_refusals[static_cast<size_t>(venue)];
-    if (!request.price) return std::unexpected(ExchangeError::invalid_order(refusals.missing_price));
+    if (!request.price) return std::unexpected(model::ExchangeError::invalid_order(refusals.missing_price));
     if (!(*request.price > model::Decimal{}))
-        return std::unexpected(ExchangeError::invalid_order(refusals.price_not_positive));
+        return std::unexpected(model::ExchangeError::invalid_order(refusals.price_not_positive));
     const model::Decimal quantity = without_trailing_zeros(request.quantity);
     const model::Decimal price = without_trailing_zeros(*request.price);
     // A product that had to drop digits would spend another amount than the one asked for.
     const std::optional<model::Decimal> amount = model::checked_mul(quantity, price);
     if (!amount || amount->scale() != quantity.scale() + price.scale())
-        return std::unexpected(ExchangeError::invalid_order(refusals.inexact));
+        return std::unexpected(model::ExchangeError::invalid_order(refusals.inexact));
     return *amount;
 }
 

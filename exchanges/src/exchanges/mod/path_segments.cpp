@@ -11,9 +11,9 @@ std::optional<std::string> path_segment(std::string_view text) {
     return percent_encode(text);
 }
 
-std::expected<std::string, ExchangeError> order_id_segment(std::string_view order_id) {
+std::expected<std::string, model::ExchangeError> order_id_segment(std::string_view order_id) {
     auto segment = path_segment(order_id);
-    if (!segment) return std::unexpected(ExchangeError::invalid_order(unusable_order_id));
+    if (!segment) return std::unexpected(model::ExchangeError::invalid_order(unusable_order_id));
     return std::move(*segment);
 }
 

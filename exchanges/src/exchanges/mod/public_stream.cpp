@@ -2,11 +2,11 @@
 
 namespace tarvex::exchanges {
 
-std::expected<void, ExchangeError> PublicStream::subscribe(net::WsConnector* connector, std::string message) {
+std::expected<void, model::ExchangeError> PublicStream::subscribe(net::WsConnector* connector, std::string message) {
     return subscribe(connector, SubscriptionMessage([&message] { return std::move(message); }));
 }
 
-std::expected<void, ExchangeError> PublicStream::subscribe(net::WsConnector* connector,
+std::expected<void, model::ExchangeError> PublicStream::subscribe(net::WsConnector* connector,
                                                            const SubscriptionMessage& message) {
     // A missing or ended connection is replaced; the slot then holds a new one unless that failed.
     const bool replaced = !connection_ || !connection_->is_open();
@@ -15,8 +15,8 @@ std::expected<void, ExchangeError> PublicStream::subscribe(net::WsConnector* con
     return sent;
 }
 
-std::expected<void, ExchangeError> PublicStream::send(std::string_view text) {
-    if (!connection_) return std::unexpected(ExchangeError::not_connected());
+std::expected<void, model::ExchangeError> PublicStream::send(std::string_view text) {
+    if (!connection_) return std::unexpected(model::ExchangeError::not_connected());
     return connection_->send(text);
 }
 

@@ -9,19 +9,19 @@ namespace tarvex::exchanges {
 
 using Kind = model::BufferedValue::Kind;
 
-std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text) {
+std::expected<model::BufferedValue, model::ExchangeError> read_document(std::string_view text) {
     auto value = parse_stream_message(text);
     if (value) order_document(*value);
     return value;
 }
 
-std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue& keep) {
+std::expected<model::BufferedValue, model::ExchangeError> read_document(std::string_view text, const model::KeptValue& keep) {
     auto value = parse_stream_message(text, keep);
     if (value) order_document(*value);
     return value;
 }
 
-std::expected<model::BufferedValue, ExchangeError> read_document(std::string_view text, const model::KeptValue* keep) {
+std::expected<model::BufferedValue, model::ExchangeError> read_document(std::string_view text, const model::KeptValue* keep) {
     return keep != nullptr ? read_document(text, *keep) : read_document(text);
 }
 

@@ -2,9 +2,9 @@
 
 namespace tarvex::exchanges {
 
-ExchangeError reply_decode_error(model::JsonError error) {
+model::ExchangeError reply_decode_error(model::JsonError error) {
     error.message = quote_reply(error.message);
-    return ExchangeError::deserialization(error.display());
+    return model::ExchangeError::deserialization(error.display());
 }
 
 const model::BufferedValue* find_member(const model::BufferedValue& object, std::string_view key) {

@@ -165,11 +165,11 @@ net::HttpResult RetryingTransport::send(const net::HttpRequest& first, const net
     uint32_t attempt = 0;
     for (;;) {
         if (rate_limit) {
-            if (auto held = admit(*current, spent_ns)) return std::unexpected(ExchangeError::rate_limited(*held));
+            if (auto held = admit(*current, spent_ns)) return std::unexpected(model::ExchangeError::rate_limited(*held));
         }
         if (current != &first) {
             const uint64_t left = nanos_of(max_wait) - std::min(spent_ns, nanos_of(max_wait));
-            if (left == 0) return std::unexpected(ExchangeError::timeout());
+            if (left == 0) return std::unexpected(model::ExchangeError::timeout());
             const Duration limit = std::min(resent->deadline.value_or(send_deadline), duration_of_nanos(left));
             resent->deadline = limit;
             spent_ns = saturating_add_u64(spent_ns, nanos_of(limit));
@@ -192,7 +192,7 @@ net::HttpResult RetryingTransport::send(const net::HttpRequest& first, const net
             if (!current->resend || attempt >= max_retries) return result;
             // A server asking for longer than the call may still wait gets told so at once
             // rather than the host thread frozen for the whole delay.
-            if (!leaves_time_to_send(spent_ns, delay)) return std::unexpected(ExchangeError::rate_limited(delay));
+            if (!leaves_time_to_send(spent_ns, delay)) return std::unexpected(model::ExchangeError::rate_limited(delay));
             wait = delay;
         }
         sleep(wait);

@@ -12,31 +12,31 @@ using Kind = model::BufferedValue::Kind;
 
 namespace {
 
-std::expected<model::BufferedValue, ExchangeError> finished_message(model::TextReader& in,
+std::expected<model::BufferedValue, model::ExchangeError> finished_message(model::TextReader& in,
                                                                     model::JsonResult<model::BufferedValue> value) {
     if (value) {
         if (auto end = in.finish(); !end) value = std::unexpected(std::move(end.error()));
     }
-    if (!value) return std::unexpected(ExchangeError::deserialization(value.error().display()));
+    if (!value) return std::unexpected(model::ExchangeError::deserialization(value.error().display()));
     return std::move(*value);
 }
 
 }  // namespace
 
-std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text) {
+std::expected<model::BufferedValue, model::ExchangeError> parse_stream_message(std::string_view text) {
     model::TextReader in(text);
     auto value = in.read_buffered();
     return finished_message(in, std::move(value));
 }
 
-std::expected<model::BufferedValue, ExchangeError> parse_stream_message(std::string_view text,
+std::expected<model::BufferedValue, model::ExchangeError> parse_stream_message(std::string_view text,
                                                                         const model::KeptValue& keep) {
     model::TextReader in(text);
     auto value = in.read_kept(keep);
     return finished_message(in, std::move(value));
 }
 
-std::expected<const std::string*, ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,
+std::expected<const std::string*, model::ExchangeError> stream_text(const model::BufferedValue& object, std::string_view key,
                                                              KeyForm form) {
     if (const std::string* text = optional_stream_text(object, key)) return text;
     std::string message = "missing string field ";
@@ -45,10 +45,10 @@ std::expected<const std::string*, ExchangeError> stream_text(const model::Buffer
     } else {
         message.append(key);
     }
-    return std::unexpected(ExchangeError::deserialization(std::move(message)));
+    return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
 }
 
-std::expected<model::Decimal, ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key,
+std::expected<model::Decimal, model::ExchangeError> stream_decimal(const model::BufferedValue& object, std::string_view key,
                                                             KeyForm form) {
     auto text = stream_text(object, key, form);
     if (!text) return std::unexpected(std::move(text.error()));

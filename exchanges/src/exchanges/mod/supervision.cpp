@@ -8,7 +8,7 @@ namespace {
 
 // A new connection with every remembered subscription queued on it, or the first error (the
 // half-subscribed connection is released then).
-std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> resubscribed(
+std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> resubscribed(
     net::WsConnector& connector, std::string_view url, std::span<const std::string> subscriptions) {
     auto fresh = connector.connect(url);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
@@ -39,12 +39,12 @@ void supervise_connection(net::WsConnector* connector, std::string_view url,
     if (was_live) events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<void, ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
+std::expected<void, model::ExchangeError> send_subscription(net::WsConnector* connector, std::string_view url,
                                                      std::unique_ptr<net::WsConnection>& connection,
                                                      std::vector<std::string>& subscriptions,
                                                      const SubscriptionMessage& message) {
     if (!connection || !connection->is_open()) {
-        if (connector == nullptr) return std::unexpected(ExchangeError::not_connected());
+        if (connector == nullptr) return std::unexpected(model::ExchangeError::not_connected());
         connection.reset();
         auto fresh = resubscribed(*connector, url, subscriptions);
         if (!fresh) return std::unexpected(std::move(fresh.error()));

@@ -27,10 +27,10 @@ model::Symbol create_symbol(std::string_view base, std::string_view quote) {
     return model::Symbol{upper_ascii(base), upper_ascii(quote)};
 }
 
-std::expected<model::Symbol, ExchangeError> split_symbol(std::string_view text) {
+std::expected<model::Symbol, model::ExchangeError> split_symbol(std::string_view text) {
     const size_t at = text.find_first_of("-/");
     if (at == std::string_view::npos || at == 0 || at + 1 == text.size())
-        return std::unexpected(ExchangeError::invalid_symbol(std::string(text)));
+        return std::unexpected(model::ExchangeError::invalid_symbol(std::string(text)));
     return create_symbol(text.substr(0, at), text.substr(at + 1));
 }
 

@@ -77,7 +77,7 @@ struct BookLink {
 using BookLinks = std::vector<std::optional<BookLink>>;
 
 // The readers of okx.hpp that also give the book events' links, into `links` (cleared first).
-std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativesWatch& watch,
                                                                            BookLinks& links);
@@ -96,50 +96,50 @@ public:
     // Replaces the connector the stream connections are opened with.
     OkxAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                   std::string_view interval, uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                      uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "okx"; }
 
 private:
     friend struct OkxAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> okx_public_request(const OkxAdapter& adapter,
                                                                                  std::string_view path,
                                                                                  std::string_view query);
-    friend std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> okx_signed_request(const OkxAdapter& adapter,
                                                                                  net::HttpMethod method,
                                                                                  std::string_view path,
                                                                                  std::string_view query,
                                                                                  std::string_view body);
 
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     std::string inst_id(const model::Symbol& symbol) const;
     // Subscribes the market's `channel` ("trades", "books", "tickers") on the public stream.
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // Replaces a private connection that has ended with a fresh login; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
-    std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> open_private() const;
+    std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> open_private() const;
     // Whether a decoded event goes on to the terminal: a book update whose link does not follow
     // its market's last one breaks the chain, and the market's updates are then held back until
     // the snapshot that the restarted stream brings.
     bool follows_book_chain(const model::Event& event, const std::optional<BookLink>& link);
-    std::expected<model::Order, ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
-    std::expected<model::Order, ExchangeError> place_trigger(const OrderRequest& request);
+    std::expected<model::Order, model::ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
+    std::expected<model::Order, model::ExchangeError> place_trigger(const OrderRequest& request);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -168,11 +168,11 @@ private:
 
 // One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the
 // envelope's "data".
-std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
                                                                       std::string_view query);
 // One signed request: GET with a query (empty for none) or POST with a JSON body; the
 // envelope's "data".
-std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> okx_signed_request(const OkxAdapter& adapter,
                                                                       net::HttpMethod method, std::string_view path,
                                                                       std::string_view query, std::string_view body);
 // The text the REST signature covers and carries in "OK-ACCESS-TIMESTAMP".
@@ -189,16 +189,16 @@ model::Symbol okx_resolve_inst_id(const SymbolMap& symbols, std::string_view ins
 SecretString okx_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms);
 
 // The REST row readers; `data` is taken over.
-std::expected<std::vector<RawOrder>, ExchangeError> okx_parse_orders(model::BufferedValue data);
-std::expected<std::vector<PlaceResult>, ExchangeError> okx_parse_place_results(model::BufferedValue data);
-std::expected<std::vector<RawBalance>, ExchangeError> okx_parse_balances(model::BufferedValue data);
+std::expected<std::vector<RawOrder>, model::ExchangeError> okx_parse_orders(model::BufferedValue data);
+std::expected<std::vector<PlaceResult>, model::ExchangeError> okx_parse_place_results(model::BufferedValue data);
+std::expected<std::vector<RawBalance>, model::ExchangeError> okx_parse_balances(model::BufferedValue data);
 model::JsonResult<RawOrder> okx_read_order(model::BufferedValue&& row);
 model::JsonResult<RawBalance> okx_read_balance(model::BufferedValue&& row);
 
 // Book levels of texts (price, size, then texts that are ignored), in their order.
-std::expected<std::vector<model::BookLevel>, ExchangeError> okx_parse_levels(std::span<const TextRow> levels);
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> okx_parse_levels(std::span<const TextRow> levels);
 
-std::expected<model::Order, ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw);
+std::expected<model::Order, model::ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw);
 // One balance per currency of the account, in its order; unreadable amounts are zero.
 std::vector<model::Balance> okx_account_balances(const RawBalance& account);
 

@@ -36,9 +36,9 @@ model::JsonResult<RawBalance> okx_read_balance(model::BufferedValue&& row) {
     return read_value_record(std::move(row), account_record);
 }
 
-std::expected<std::vector<RawBalance>, ExchangeError> okx_parse_balances(model::BufferedValue data) {
+std::expected<std::vector<RawBalance>, model::ExchangeError> okx_parse_balances(model::BufferedValue data) {
     auto accounts = read_value_records(std::move(data), account_record);
-    if (!accounts) return std::unexpected(ExchangeError::deserialization(accounts.error().display()));
+    if (!accounts) return std::unexpected(model::ExchangeError::deserialization(accounts.error().display()));
     return std::move(*accounts);
 }
 
@@ -50,13 +50,13 @@ std::vector<model::Balance> okx_account_balances(const RawBalance& account) {
     return balances;
 }
 
-std::expected<std::vector<model::Balance>, ExchangeError> OkxAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> OkxAdapter::balances() {
     auto data = okx_signed_request(*this, net::HttpMethod::Get, "/api/v5/account/balance", "", "");
     if (!data) return std::unexpected(std::move(data.error()));
     auto accounts = okx_parse_balances(std::move(*data));
     if (!accounts) return std::unexpected(std::move(accounts.error()));
     // Further accounts were read, so a malformed one fails the call, and are then dropped.
-    if (accounts->empty()) return std::unexpected(ExchangeError::not_found("no balance account"));
+    if (accounts->empty()) return std::unexpected(model::ExchangeError::not_found("no balance account"));
     return okx_account_balances(accounts->front());
 }
 

@@ -45,7 +45,7 @@ OkxAdapter OkxAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> conne
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> OkxAdapter::route_check() const {
+std::expected<void, model::ExchangeError> OkxAdapter::route_check() const {
     return require_market(okx_venue().display_name, market_, okx_venue().served);
 }
 

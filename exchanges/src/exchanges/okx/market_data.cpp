@@ -63,9 +63,9 @@ std::string_view bar_text(std::string_view interval) {
 }
 
 template <class R>
-std::expected<std::vector<R>, ExchangeError> market_rows(model::BufferedValue&& data, const model::RecordSpec<R>& spec) {
+std::expected<std::vector<R>, model::ExchangeError> market_rows(model::BufferedValue&& data, const model::RecordSpec<R>& spec) {
     auto rows = read_value_records(std::move(data), spec);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     return std::move(*rows);
 }
 
@@ -73,27 +73,27 @@ std::string market_text(const model::Symbol& symbol) { return symbol.base + "/" 
 
 }  // namespace
 
-std::expected<std::vector<model::BookLevel>, ExchangeError> okx_parse_levels(std::span<const TextRow> levels) {
-    using Level = std::expected<model::BookLevel, ExchangeError>;
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> okx_parse_levels(std::span<const TextRow> levels) {
+    using Level = std::expected<model::BookLevel, model::ExchangeError>;
     return convert_rows<model::BookLevel>(levels, [](const TextRow& level) -> Level {
-        if (level.empty()) return std::unexpected(ExchangeError::deserialization("level price missing"));
+        if (level.empty()) return std::unexpected(model::ExchangeError::deserialization("level price missing"));
         auto price = parse_decimal(level[0]);
         if (!price) return std::unexpected(std::move(price.error()));
-        if (level.size() < 2) return std::unexpected(ExchangeError::deserialization("level quantity missing"));
+        if (level.size() < 2) return std::unexpected(model::ExchangeError::deserialization("level quantity missing"));
         auto quantity = parse_decimal(level[1]);
         if (!quantity) return std::unexpected(std::move(quantity.error()));
         return model::BookLevel{*price, *quantity};
     });
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> OkxAdapter::order_book(const model::Symbol& symbol,
+std::expected<model::OrderBookSnapshot, model::ExchangeError> OkxAdapter::order_book(const model::Symbol& symbol,
                                                                              uint32_t depth) {
     const std::string query = "instId=" + percent_encode(inst_id(symbol)) + "&sz=" + std::to_string(depth);
     auto data = okx_public_request(*this, "/api/v5/market/books", query);
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = market_rows(std::move(*data), depth_record);
     if (!rows) return std::unexpected(std::move(rows.error()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("no book for " + market_text(symbol)));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("no book for " + market_text(symbol)));
     const RawDepth& row = rows->front();
     auto bids = okx_parse_levels(row.bids);
     if (!bids) return std::unexpected(std::move(bids.error()));
@@ -103,14 +103,14 @@ std::expected<model::OrderBookSnapshot, ExchangeError> OkxAdapter::order_book(co
                                     i64_text_or_zero(row.ts)};
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> OkxAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> OkxAdapter::candles(const model::Symbol& symbol,
                                                                           std::string_view interval, uint32_t limit) {
     const std::string query = "instId=" + percent_encode(inst_id(symbol)) + "&bar=" + percent_encode(bar_text(interval)) +
                               "&limit=" + std::to_string(limit);
     auto data = okx_public_request(*this, "/api/v5/market/candles", query);
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = read_text_rows(std::move(*data));
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     auto candles = parse_kline_rows(*rows);
     if (!candles) return std::unexpected(std::move(candles.error()));
     // The venue lists the newest candle first.
@@ -118,12 +118,12 @@ std::expected<std::vector<model::Candle>, ExchangeError> OkxAdapter::candles(con
     return candles;
 }
 
-std::expected<model::Ticker, ExchangeError> OkxAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> OkxAdapter::ticker(const model::Symbol& symbol) {
     auto data = okx_public_request(*this, "/api/v5/market/ticker", "instId=" + percent_encode(inst_id(symbol)));
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = market_rows(std::move(*data), ticker_record);
     if (!rows) return std::unexpected(std::move(rows.error()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("no ticker for " + market_text(symbol)));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("no ticker for " + market_text(symbol)));
     const RawTicker& row = rows->front();
     model::Ticker ticker{symbol, {}, {}, {}, {}, i64_text_or_zero(row.ts)};
     for (auto [text, field] : {std::pair{&row.last, &ticker.last}, std::pair{&row.bidPx, &ticker.bid},

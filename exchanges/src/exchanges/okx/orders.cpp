@@ -43,25 +43,25 @@ constexpr model::FieldSpec<PlaceResult> place_fields[] = {
 constexpr model::RecordSpec<PlaceResult> place_record{"struct PlaceResult", "struct PlaceResult with 4 elements",
                                                       place_fields};
 
-std::expected<model::Side, ExchangeError> order_side(std::string_view text) {
+std::expected<model::Side, model::ExchangeError> order_side(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
-    return std::unexpected(ExchangeError::deserialization("unknown side " + std::string(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + std::string(text)));
 }
 
-std::expected<OrderType, ExchangeError> order_type(std::string_view text) {
+std::expected<OrderType, model::ExchangeError> order_type(std::string_view text) {
     if (text == "market") return OrderType::Market;
     if (text == "limit" || text == "post_only" || text == "fok" || text == "ioc") return OrderType::Limit;
-    return std::unexpected(ExchangeError::deserialization("unknown order type " + std::string(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + std::string(text)));
 }
 
-std::expected<model::OrderStatus, ExchangeError> order_status(std::string_view text) {
+std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string_view text) {
     using model::OrderStatus;
     if (text == "live") return OrderStatus::New;
     if (text == "partially_filled") return OrderStatus::PartiallyFilled;
     if (text == "filled") return OrderStatus::Filled;
     if (text == "canceled" || text == "mmp_canceled") return OrderStatus::Canceled;
-    return std::unexpected(ExchangeError::deserialization("unknown state " + std::string(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown state " + std::string(text)));
 }
 
 std::string_view side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
@@ -83,7 +83,7 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
 }
 
 // The "ordType" of a market or limit order, or the refusal of a combination it cannot express.
-std::expected<std::string_view, ExchangeError> plain_order_type(const OrderRequest& request) {
+std::expected<std::string_view, model::ExchangeError> plain_order_type(const OrderRequest& request) {
     const std::string_view venue = okx_venue().display_name;
     if (request.order_type == OrderType::Market) {
         if (request.time_in_force == TimeInForce::Fok)
@@ -118,16 +118,16 @@ bool spot_market_order(model::MarketKind market, const OrderRequest& request) {
 
 // The venue's refusal carried by a reply row: a text "sCode" other than "0", with its "sMsg"
 // (empty unless a text). A row without a text code refuses nothing.
-std::optional<ExchangeError> row_refusal(const model::BufferedValue& row) {
+std::optional<model::ExchangeError> row_refusal(const model::BufferedValue& row) {
     const std::string* code = optional_stream_text(row, "sCode");
     if (code == nullptr || *code == "0") return std::nullopt;
     const std::string* message = optional_stream_text(row, "sMsg");
-    return ExchangeError::order_rejected(*code, message != nullptr ? *message : std::string());
+    return model::ExchangeError::order_rejected(*code, message != nullptr ? *message : std::string());
 }
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> OkxAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> OkxAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && market_ == model::MarketKind::Spot) {
         return std::unexpected(spot_reduce_only(okx_venue().display_name));
     }
@@ -139,7 +139,7 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_order(const OrderRe
     return place_plain(request, *ord_type);
 }
 
-std::expected<model::Order, ExchangeError> OkxAdapter::place_plain(const OrderRequest& request,
+std::expected<model::Order, model::ExchangeError> OkxAdapter::place_plain(const OrderRequest& request,
                                                                    std::string_view ord_type) {
     JsonBody body;
     body.text("instId", inst_id(request.symbol))
@@ -161,16 +161,16 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_plain(const OrderRe
     if (!data) return std::unexpected(std::move(data.error()));
     auto results = okx_parse_place_results(std::move(*data));
     if (!results) return std::unexpected(std::move(results.error()));
-    if (results->empty()) return std::unexpected(ExchangeError::exchange("empty", "empty order response"));
+    if (results->empty()) return std::unexpected(model::ExchangeError::exchange("empty", "empty order response"));
     PlaceResult& first = results->front();
-    if (first.sCode != "0") return std::unexpected(ExchangeError::order_rejected(std::move(first.sCode), std::move(first.sMsg)));
+    if (first.sCode != "0") return std::unexpected(model::ExchangeError::order_rejected(std::move(first.sCode), std::move(first.sMsg)));
     // The venue's reply decides the client id, not the request.
     std::optional<std::string> client_order_id;
     if (!first.clOrdId.empty()) client_order_id = std::move(first.clOrdId);
     return accepted_order(request, std::move(first.ordId), std::move(client_order_id));
 }
 
-std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> OkxAdapter::place_trigger(const OrderRequest& request) {
     JsonBody body;
     body.text("instId", inst_id(request.symbol))
         .text("tdMode", td_mode_)
@@ -189,14 +189,14 @@ std::expected<model::Order, ExchangeError> OkxAdapter::place_trigger(const Order
     auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/order-algo", "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
     if (data->kind() != model::BufferedValue::Kind::List || data->as_list().empty())
-        return std::unexpected(ExchangeError::deserialization("no algo order in the reply"));
+        return std::unexpected(model::ExchangeError::deserialization("no algo order in the reply"));
     const model::BufferedValue& first = data->as_list().front();
     if (auto refused = row_refusal(first)) return std::unexpected(std::move(*refused));
     const std::string* algo_id = optional_stream_text(first, "algoId");
     return accepted_order(request, algo_id != nullptr ? *algo_id : std::string(), request.client_order_id);
 }
 
-std::expected<void, ExchangeError> OkxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
+std::expected<void, model::ExchangeError> OkxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     JsonBody body;
     body.text("instId", inst_id(symbol)).text("ordId", order_id);
     auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/cancel-order", "", body.write());
@@ -207,18 +207,18 @@ std::expected<void, ExchangeError> OkxAdapter::cancel_order(const model::Symbol&
     return {};
 }
 
-std::expected<model::Order, ExchangeError> OkxAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> OkxAdapter::query_order(const model::Symbol& symbol,
                                                                    std::string_view order_id) {
     const std::string query = "instId=" + percent_encode(inst_id(symbol)) + "&ordId=" + percent_encode(order_id);
     auto data = okx_signed_request(*this, net::HttpMethod::Get, "/api/v5/trade/order", query, "");
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = okx_parse_orders(std::move(*data));
     if (!rows) return std::unexpected(std::move(rows.error()));
-    if (rows->empty()) return std::unexpected(ExchangeError::not_found("order " + std::string(order_id)));
+    if (rows->empty()) return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
     return okx_order_from_raw(symbol, rows->front());
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> OkxAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> OkxAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::string query = "instType=" + percent_encode(inst_type_);
     if (symbol) query.append("&instId=").append(percent_encode(inst_id(*symbol)));
@@ -235,19 +235,19 @@ model::JsonResult<RawOrder> okx_read_order(model::BufferedValue&& row) {
     return read_value_record(std::move(row), order_record);
 }
 
-std::expected<std::vector<RawOrder>, ExchangeError> okx_parse_orders(model::BufferedValue data) {
+std::expected<std::vector<RawOrder>, model::ExchangeError> okx_parse_orders(model::BufferedValue data) {
     auto rows = read_value_records(std::move(data), order_record);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     return std::move(*rows);
 }
 
-std::expected<std::vector<PlaceResult>, ExchangeError> okx_parse_place_results(model::BufferedValue data) {
+std::expected<std::vector<PlaceResult>, model::ExchangeError> okx_parse_place_results(model::BufferedValue data) {
     auto rows = read_value_records(std::move(data), place_record);
-    if (!rows) return std::unexpected(ExchangeError::deserialization(rows.error().display()));
+    if (!rows) return std::unexpected(model::ExchangeError::deserialization(rows.error().display()));
     return std::move(*rows);
 }
 
-std::expected<model::Order, ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
+std::expected<model::Order, model::ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
     model::Order order;
     order.id = raw.ordId;
     if (!raw.clOrdId.empty()) order.client_order_id = raw.clOrdId;

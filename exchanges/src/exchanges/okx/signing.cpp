@@ -12,19 +12,19 @@ namespace tarvex::exchanges::okx {
 namespace {
 
 // The error of a code other than "0".
-ExchangeError envelope_error(std::string code, std::string msg) {
+model::ExchangeError envelope_error(std::string code, std::string msg) {
     msg = quote_reply(msg);
     const auto is = [&](std::initializer_list<std::string_view> codes) {
         for (std::string_view c : codes)
             if (code == c) return true;
         return false;
     };
-    if (is({"50011", "50061"})) return ExchangeError::rate_limited();
-    if (is({"50102", "50103", "50104", "50113"})) return ExchangeError::authentication_failed(std::move(msg));
-    if (is({"51008", "51127", "51131"})) return ExchangeError::insufficient_balance();
-    if (is({"51000", "51001"})) return ExchangeError::invalid_symbol(std::move(msg));
-    if (code == "51603") return ExchangeError::not_found(std::move(msg));
-    return ExchangeError::exchange(quote_reply(code), std::move(msg));
+    if (is({"50011", "50061"})) return model::ExchangeError::rate_limited();
+    if (is({"50102", "50103", "50104", "50113"})) return model::ExchangeError::authentication_failed(std::move(msg));
+    if (is({"51008", "51127", "51131"})) return model::ExchangeError::insufficient_balance();
+    if (is({"51000", "51001"})) return model::ExchangeError::invalid_symbol(std::move(msg));
+    if (code == "51603") return model::ExchangeError::not_found(std::move(msg));
+    return model::ExchangeError::exchange(quote_reply(code), std::move(msg));
 }
 
 constexpr std::string_view login_template =
@@ -32,7 +32,7 @@ constexpr std::string_view login_template =
 
 }  // namespace
 
-std::expected<model::BufferedValue, ExchangeError> okx_read_envelope(std::string_view body) {
+std::expected<model::BufferedValue, model::ExchangeError> okx_read_envelope(std::string_view body) {
     auto envelope = read_code_envelope(body);
     if (!envelope) return std::unexpected(std::move(envelope.error()));
     if (envelope->code != "0") return std::unexpected(envelope_error(std::move(envelope->code), std::move(envelope->msg)));
@@ -43,13 +43,13 @@ std::string okx_signing_timestamp(uint64_t clock_ms, int64_t offset_ms) {
     return utc_timestamp_text(static_cast<int64_t>(clock_ms) + offset_ms);
 }
 
-std::expected<model::BufferedValue, ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
+std::expected<model::BufferedValue, model::ExchangeError> okx_public_request(const OkxAdapter& adapter, std::string_view path,
                                                                       std::string_view query) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     return envelope_public_get(*adapter.setup_.transport, adapter.rest_base_, path, query, okx_read_envelope);
 }
 
-std::expected<model::BufferedValue, ExchangeError> okx_signed_request(const OkxAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> okx_signed_request(const OkxAdapter& adapter,
                                                                       net::HttpMethod method, std::string_view path,
                                                                       std::string_view query, std::string_view body) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));

@@ -14,14 +14,14 @@ using model::Event;
 using Kind = model::BufferedValue::Kind;
 
 template <class T>
-using Read = std::expected<T, ExchangeError>;
+using Read = std::expected<T, model::ExchangeError>;
 
 Read<model::Side> side_of(const BufferedValue& row) {
     auto text = stream_text(row, "side");
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "buy") return model::Side::Buy;
     if (**text == "sell") return model::Side::Sell;
-    return std::unexpected(ExchangeError::deserialization("unknown side " + **text));
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + **text));
 }
 
 Read<model::Symbol> row_market(const BufferedValue& row, const SymbolMap& symbols) {
@@ -86,7 +86,7 @@ Read<Event> funding_row(const BufferedValue& row, const SymbolMap& symbols) {
 
 Read<Event> order_row(BufferedValue&& row) {
     auto raw = okx_read_order(std::move(row));
-    if (!raw) return std::unexpected(ExchangeError::deserialization(raw.error().display()));
+    if (!raw) return std::unexpected(model::ExchangeError::deserialization(raw.error().display()));
     auto order = okx_order_from_raw(okx_symbol_from_inst_id(raw->instId), *raw);
     if (!order) return std::unexpected(std::move(order.error()));
     return Event{std::move(*order)};
@@ -94,7 +94,7 @@ Read<Event> order_row(BufferedValue&& row) {
 
 Read<Event> account_row(BufferedValue&& row) {
     auto account = okx_read_balance(std::move(row));
-    if (!account) return std::unexpected(ExchangeError::deserialization(account.error().display()));
+    if (!account) return std::unexpected(model::ExchangeError::deserialization(account.error().display()));
     return Event{okx_account_balances(*account)};
 }
 
@@ -122,14 +122,14 @@ void liquidation_rows(const model::BufferedList& rows, const SymbolMap& symbols,
 
 }  // namespace
 
-std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativesWatch& watch) {
     BookLinks links;
     return okx_decode_message(text, symbols, watch, links);
 }
 
-std::expected<std::vector<model::Event>, ExchangeError> okx_decode_message(std::string_view text,
+std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativesWatch& watch,
                                                                            BookLinks& links) {

@@ -15,7 +15,7 @@ constexpr std::string_view private_subscription =
 
 }  // namespace
 
-std::expected<void, ExchangeError> OkxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view channel) {
+std::expected<void, model::ExchangeError> OkxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view channel) {
     if (auto routed = route_check(); !routed) return routed;
     std::string id = inst_id(symbol);
     auto sent = public_stream_.subscribe(setup_.connector.get(), fill_stream_template(public_subscription, {channel, id}));
@@ -23,15 +23,15 @@ std::expected<void, ExchangeError> OkxAdapter::subscribe_public(const model::Sym
     return sent;
 }
 
-std::expected<void, ExchangeError> OkxAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> OkxAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trades");
 }
 
-std::expected<void, ExchangeError> OkxAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> OkxAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "books");
 }
 
-std::expected<void, ExchangeError> OkxAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> OkxAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "tickers");
 }
 
@@ -99,14 +99,14 @@ void OkxAdapter::reopen_private(std::vector<model::Event>& events) {
     events.push_back(model::Event{model::Event::Reconnected{}});
 }
 
-std::expected<std::unique_ptr<net::WsConnection>, ExchangeError> OkxAdapter::open_private() const {
+std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> OkxAdapter::open_private() const {
     if (auto routed = route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    if (!credentials_) return std::unexpected(ExchangeError::invalid_credentials("signed WebSocket requires credentials"));
+    if (!credentials_) return std::unexpected(model::ExchangeError::invalid_credentials("signed WebSocket requires credentials"));
     auto passphrase = require_passphrase(*credentials_, passphrase_required);
     if (!passphrase) return std::unexpected(std::move(passphrase.error()));
     const SecretString login = okx_login_message(*credentials_, **passphrase, setup_.clock());
     const std::string subscription = fill_stream_template(private_subscription, {inst_type_});
-    if (!setup_.connector) return std::unexpected(ExchangeError::not_connected());
+    if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
     // The subscription follows the login at once, without waiting for the login's reply.

@@ -44,43 +44,43 @@ public:
     // Replaces the connector the stream connection is opened with.
     UpbitAdapter with_ws_connector(std::unique_ptr<net::WsConnector> connector) &&;
 
-    std::expected<model::Ticker, ExchangeError> ticker(const model::Symbol& symbol) override;
-    std::expected<std::vector<model::Candle>, ExchangeError> candles(const model::Symbol& symbol,
+    std::expected<model::Ticker, model::ExchangeError> ticker(const model::Symbol& symbol) override;
+    std::expected<std::vector<model::Candle>, model::ExchangeError> candles(const model::Symbol& symbol,
                                                                   std::string_view interval, uint32_t limit) override;
-    std::expected<model::OrderBookSnapshot, ExchangeError> order_book(const model::Symbol& symbol,
+    std::expected<model::OrderBookSnapshot, model::ExchangeError> order_book(const model::Symbol& symbol,
                                                                      uint32_t depth) override;
-    std::expected<void, ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
-    std::expected<void, ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
+    std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
-    std::expected<model::Order, ExchangeError> place_order(const OrderRequest& request) override;
-    std::expected<void, ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
-    std::expected<model::Order, ExchangeError> query_order(const model::Symbol& symbol,
+    std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
+    std::expected<void, model::ExchangeError> cancel_order(const model::Symbol& symbol, std::string_view order_id) override;
+    std::expected<model::Order, model::ExchangeError> query_order(const model::Symbol& symbol,
                                                            std::string_view order_id) override;
-    std::expected<std::vector<model::Order>, ExchangeError> open_orders(
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_orders(
         const std::optional<model::Symbol>& symbol) override;
-    std::expected<std::vector<model::Balance>, ExchangeError> balances() override;
+    std::expected<std::vector<model::Balance>, model::ExchangeError> balances() override;
 
     std::string_view name() const override { return "upbit"; }
 
 private:
     friend struct UpbitAdapterAccess;
-    friend std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
                                                                                    std::string_view path,
                                                                                    std::string_view query,
                                                                                    const model::KeptValue* keep);
-    friend std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter,
+    friend std::expected<model::BufferedValue, model::ExchangeError> upbit_signed_request(UpbitAdapter& adapter,
                                                                                    net::HttpMethod method,
                                                                                    std::string_view path,
                                                                                    const QueryParams& params,
                                                                                    const model::KeptValue* keep);
 
-    std::expected<void, ExchangeError> route_check() const;
+    std::expected<void, model::ExchangeError> route_check() const;
     // The next nonce number: the clock, read as 0 while it is negative as a signed number, or one
     // past the last nonce when that is larger.
     uint64_t take_nonce();
-    std::expected<void, ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view type);
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view type);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string base_url_;
@@ -91,12 +91,12 @@ private:
 };
 
 // One unsigned GET of `path`, "?" and `query`, read by upbit_error (holding what `keep` names).
-std::expected<model::BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
+std::expected<model::BufferedValue, model::ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
                                                                         std::string_view path, std::string_view query,
                                                                         const model::KeptValue* keep = nullptr);
 // One signed request: the query text of `params` in the URL of a GET or a DELETE, as the form
 // body of a POST, its hash in the token either way; read by upbit_error, as above.
-std::expected<model::BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
+std::expected<model::BufferedValue, model::ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
                                                                         std::string_view path,
                                                                         const QueryParams& params,
                                                                         const model::KeptValue* keep = nullptr);

@@ -24,7 +24,7 @@ UpbitAdapter UpbitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> c
     return std::move(*this);
 }
 
-std::expected<void, ExchangeError> UpbitAdapter::route_check() const {
+std::expected<void, model::ExchangeError> UpbitAdapter::route_check() const {
     return require_market(upbit_venue().display_name, market_, upbit_venue().served);
 }
 

@@ -65,12 +65,12 @@ std::optional<std::string_view> upbit_candle_path(std::string_view interval) {
     return std::nullopt;
 }
 
-std::expected<model::Candle, ExchangeError> upbit_candle_row(const BufferedValue& row) {
+std::expected<model::Candle, model::ExchangeError> upbit_candle_row(const BufferedValue& row) {
     const bool object = row.kind() == Kind::Object && !row.as_object().empty();
     // The candle's start is its UTC date and time; "timestamp" is the time of its last trade.
     const std::string* start_text = object ? optional_stream_text(row, "candle_date_time_utc") : nullptr;
     const std::optional<int64_t> start = start_text != nullptr ? market_utc_start(*start_text) : std::nullopt;
-    if (!start) return std::unexpected(ExchangeError::deserialization("candle timestamp missing"));
+    if (!start) return std::unexpected(model::ExchangeError::deserialization("candle timestamp missing"));
     double values[5];
     constexpr std::string_view keys[] = {"opening_price", "high_price", "low_price", "trade_price",
                                          "candle_acc_trade_volume"};
@@ -80,25 +80,25 @@ std::expected<model::Candle, ExchangeError> upbit_candle_row(const BufferedValue
         values[i] = *number;
     }
     auto candle = model::Candle::create(values[0], values[1], values[2], values[3], values[4], *start);
-    if (!candle) return std::unexpected(ExchangeError::deserialization(candle.error().display()));
+    if (!candle) return std::unexpected(model::ExchangeError::deserialization(candle.error().display()));
     return *candle;
 }
 
-std::expected<model::Ticker, ExchangeError> UpbitAdapter::ticker(const model::Symbol& symbol) {
+std::expected<model::Ticker, model::ExchangeError> UpbitAdapter::ticker(const model::Symbol& symbol) {
     static constexpr model::KeptMember ticker_members[] = {{"trade_price"}, {"acc_trade_volume_24h"}, {"trade_timestamp"}};
     static constexpr model::KeptValue ticker_keep{ticker_members};
     auto reply =
         upbit_public_request(*this, "/v1/ticker", encoded_query({{"markets", upbit_market_code(symbol)}}), &ticker_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* first = market_first_element(*reply);
-    if (first == nullptr) return std::unexpected(ExchangeError::not_found("no ticker for " + market_display(symbol)));
+    if (first == nullptr) return std::unexpected(model::ExchangeError::not_found("no ticker for " + market_display(symbol)));
     auto price = upbit_decimal_field(*first, "trade_price");
     if (!price) return std::unexpected(std::move(price.error()));
     const model::Decimal volume = upbit_decimal_field(*first, "acc_trade_volume_24h").value_or(model::Decimal{});
     return model::Ticker{symbol, *price, *price, *price, volume, stream_time(*first, "trade_timestamp")};
 }
 
-std::expected<model::OrderBookSnapshot, ExchangeError> UpbitAdapter::order_book(const model::Symbol& symbol, uint32_t) {
+std::expected<model::OrderBookSnapshot, model::ExchangeError> UpbitAdapter::order_book(const model::Symbol& symbol, uint32_t) {
     // The venue sends the units it has; the depth is neither sent nor applied.
     static constexpr model::KeptMember unit_members[] = {{"bid_price"}, {"bid_size"}, {"ask_price"}, {"ask_size"}};
     static constexpr model::KeptValue unit{unit_members};
@@ -108,10 +108,10 @@ std::expected<model::OrderBookSnapshot, ExchangeError> UpbitAdapter::order_book(
         upbit_public_request(*this, "/v1/orderbook", encoded_query({{"markets", upbit_market_code(symbol)}}), &book_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* first = market_first_element(*reply);
-    if (first == nullptr) return std::unexpected(ExchangeError::not_found("no book for " + market_display(symbol)));
+    if (first == nullptr) return std::unexpected(model::ExchangeError::not_found("no book for " + market_display(symbol)));
     const BufferedValue* units = find_member(*first, "orderbook_units");
     if (units == nullptr || units->kind() != Kind::List)
-        return std::unexpected(ExchangeError::deserialization("missing orderbook_units"));
+        return std::unexpected(model::ExchangeError::deserialization("missing orderbook_units"));
     model::OrderBookSnapshot book{symbol, 0, {}, {}, stream_time(*first, "timestamp")};
     book.bids.reserve(units->as_list().size());
     book.asks.reserve(units->as_list().size());
@@ -129,7 +129,7 @@ std::expected<model::OrderBookSnapshot, ExchangeError> UpbitAdapter::order_book(
     return book;
 }
 
-std::expected<std::vector<model::Candle>, ExchangeError> UpbitAdapter::candles(const model::Symbol& symbol,
+std::expected<std::vector<model::Candle>, model::ExchangeError> UpbitAdapter::candles(const model::Symbol& symbol,
                                                                             std::string_view interval, uint32_t limit) {
     // Refused before anything is sent, the market check included.
     const std::optional<std::string_view> path = upbit_candle_path(interval);
@@ -141,7 +141,7 @@ std::expected<std::vector<model::Candle>, ExchangeError> UpbitAdapter::candles(c
     auto reply = upbit_public_request(*this, *path,
                                       encoded_query({{"market", upbit_market_code(symbol)}, {"count", count}}), &row_keep);
     if (!reply) return std::unexpected(std::move(reply.error()));
-    if (reply->kind() != Kind::List) return std::unexpected(ExchangeError::deserialization("missing candles"));
+    if (reply->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing candles"));
     auto candles = convert_rows<model::Candle>(reply->as_list(), upbit_candle_row);
     if (!candles) return candles;
     // The venue lists the newest row first.

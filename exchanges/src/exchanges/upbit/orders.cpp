@@ -32,7 +32,7 @@ model::Decimal order_decimal_or_zero(const BufferedValue& value, std::string_vie
 }
 
 // The venue's time-in-force parameter, none for GTC, or the refusal of FOK on a market order.
-std::expected<std::optional<std::string_view>, ExchangeError> order_time_in_force(const OrderRequest& request) {
+std::expected<std::optional<std::string_view>, model::ExchangeError> order_time_in_force(const OrderRequest& request) {
     const bool limit = request.order_type == OrderType::Limit;
     switch (request.time_in_force) {
         case TimeInForce::Gtc: return std::nullopt;
@@ -45,10 +45,10 @@ std::expected<std::optional<std::string_view>, ExchangeError> order_time_in_forc
 }
 
 // The checks in their order; nothing is signed or sent before all of them pass.
-std::expected<std::optional<std::string_view>, ExchangeError> order_checks(const OrderRequest& request) {
+std::expected<std::optional<std::string_view>, model::ExchangeError> order_checks(const OrderRequest& request) {
     const std::string_view venue = upbit_venue().display_name;
     if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)
-        return std::unexpected(ExchangeError::exchange("unsupported", std::string(venue).append(stop_refusal)));
+        return std::unexpected(model::ExchangeError::exchange("unsupported", std::string(venue).append(stop_refusal)));
     if (auto checked = check_order(request, StopOrders::NotPlaced); !checked) return std::unexpected(checked.error());
     if (request.post_only)
         return std::unexpected(unsupported_feature(venue, "post_only", "Upbit's order API carries no post-only flag"));
@@ -63,17 +63,17 @@ std::expected<std::optional<std::string_view>, ExchangeError> order_checks(const
 
 }  // namespace
 
-std::expected<model::Order, ExchangeError> upbit_parse_order(const BufferedValue& value, model::Symbol symbol) {
+std::expected<model::Order, model::ExchangeError> upbit_parse_order(const BufferedValue& value, model::Symbol symbol) {
     const std::string_view side = order_text(value, "side", "");
     model::Order order;
     if (side == "bid") order.side = model::Side::Buy;
     else if (side == "ask") order.side = model::Side::Sell;
-    else return std::unexpected(ExchangeError::deserialization("unknown side " + model::quoted(side)));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(side)));
     const std::string_view state = order_text(value, "state", "wait");
     if (state == "wait" || state == "watch") order.status = model::OrderStatus::New;
     else if (state == "done") order.status = model::OrderStatus::Filled;
     else if (state == "cancel") order.status = model::OrderStatus::Canceled;
-    else return std::unexpected(ExchangeError::deserialization("unknown state " + model::quoted(state)));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown state " + model::quoted(state)));
     const std::string_view type = order_text(value, "ord_type", "limit");
     order.order_type = type == "market" || type == "price" ? OrderType::Market : OrderType::Limit;
     order.id = std::string(order_text(value, "uuid", ""));
@@ -86,13 +86,13 @@ std::expected<model::Order, ExchangeError> upbit_parse_order(const BufferedValue
     return order;
 }
 
-std::expected<model::Order, ExchangeError> upbit_open_order_row(const BufferedValue& value,
+std::expected<model::Order, model::ExchangeError> upbit_open_order_row(const BufferedValue& value,
                                                                 const std::optional<model::Symbol>& symbol) {
     if (symbol) return upbit_parse_order(value, *symbol);
     return upbit_parse_order(value, upbit_market_symbol(order_text(value, "market", "")));
 }
 
-std::expected<model::Order, ExchangeError> UpbitAdapter::place_order(const OrderRequest& request) {
+std::expected<model::Order, model::ExchangeError> UpbitAdapter::place_order(const OrderRequest& request) {
     auto time_in_force = order_checks(request);
     if (!time_in_force) return std::unexpected(std::move(time_in_force.error()));
     auto spend = market_buy_quote_amount(request, QuoteSizedBuys::Upbit);
@@ -116,28 +116,28 @@ std::expected<model::Order, ExchangeError> UpbitAdapter::place_order(const Order
     return upbit_parse_order(*reply, request.symbol);
 }
 
-std::expected<void, ExchangeError> UpbitAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
+std::expected<void, model::ExchangeError> UpbitAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
     // Any reply of status 2xx is success, whatever it holds.
     auto reply = upbit_signed_request(*this, net::HttpMethod::Delete, "/v1/order", {{"uuid", order_id}});
     if (!reply) return std::unexpected(std::move(reply.error()));
     return {};
 }
 
-std::expected<model::Order, ExchangeError> UpbitAdapter::query_order(const model::Symbol& symbol,
+std::expected<model::Order, model::ExchangeError> UpbitAdapter::query_order(const model::Symbol& symbol,
                                                                      std::string_view order_id) {
     auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/order", {{"uuid", order_id}});
     if (!reply) return std::unexpected(std::move(reply.error()));
     return upbit_parse_order(*reply, symbol);
 }
 
-std::expected<std::vector<model::Order>, ExchangeError> UpbitAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> UpbitAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     const std::string market = symbol ? upbit_market_code(*symbol) : std::string();
     QueryParams params{{"state", "wait"}};
     if (symbol) params.emplace_back("market", market);
     auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/orders", params);
     if (!reply) return std::unexpected(std::move(reply.error()));
-    if (reply->kind() != BufferedValue::Kind::List) return std::unexpected(ExchangeError::deserialization("missing orders"));
+    if (reply->kind() != BufferedValue::Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing orders"));
     return convert_rows<model::Order>(reply->as_list(),
                                       [&](const BufferedValue& row) { return upbit_open_order_row(row, symbol); });
 }

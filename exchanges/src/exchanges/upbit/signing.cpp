@@ -34,20 +34,20 @@ std::string signing_error_text(const BufferedValue& document, std::string_view k
 }
 
 // The rules in their order; every test is a case-sensitive substring test.
-ExchangeError signing_mapped_error(const net::HttpResponse& reply, const std::string& name, std::string message) {
+model::ExchangeError signing_mapped_error(const net::HttpResponse& reply, const std::string& name, std::string message) {
     const auto has = [](std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; };
-    if (has(name, "insufficient_funds") || has(message, orderable)) return ExchangeError::insufficient_balance();
+    if (has(name, "insufficient_funds") || has(message, orderable)) return model::ExchangeError::insufficient_balance();
     if (reply.status == 401 || has(name, "invalid_access_key") || has(name, "jwt"))
-        return ExchangeError::authentication_failed(quote_reply(message));
-    if (reply.status == 429 || has(name, "too_many")) return ExchangeError::rate_limited(retry_after(reply.headers));
-    if (has(name, "order_not_found")) return ExchangeError::not_found(quote_reply(message));
-    if (has(name, "market")) return ExchangeError::invalid_symbol(quote_reply(message));
-    return ExchangeError::exchange(name.empty() ? std::to_string(reply.status) : quote_reply(name), quote_reply(message));
+        return model::ExchangeError::authentication_failed(quote_reply(message));
+    if (reply.status == 429 || has(name, "too_many")) return model::ExchangeError::rate_limited(retry_after(reply.headers));
+    if (has(name, "order_not_found")) return model::ExchangeError::not_found(quote_reply(message));
+    if (has(name, "market")) return model::ExchangeError::invalid_symbol(quote_reply(message));
+    return model::ExchangeError::exchange(name.empty() ? std::to_string(reply.status) : quote_reply(name), quote_reply(message));
 }
 
 }  // namespace
 
-std::expected<BufferedValue, ExchangeError> upbit_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
+std::expected<BufferedValue, model::ExchangeError> upbit_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
     if (reply.status >= 200 && reply.status <= 299) return read_document(reply.body, keep);
     // A body that is no JSON counts as null: only the status rules can hold then.
     static constexpr model::KeptMember error_members[] = {{"error"}};
@@ -59,11 +59,11 @@ std::expected<BufferedValue, ExchangeError> upbit_error(const net::HttpResponse&
         signing_mapped_error(reply, signing_error_text(body, "name"), signing_error_text(body, "message")));
 }
 
-std::expected<model::Decimal, ExchangeError> upbit_decimal_field(const BufferedValue& value, std::string_view key) {
+std::expected<model::Decimal, model::ExchangeError> upbit_decimal_field(const BufferedValue& value, std::string_view key) {
     return json_decimal_field(value, key);
 }
 
-std::expected<double, ExchangeError> upbit_float_field(const BufferedValue& value, std::string_view key) {
+std::expected<double, model::ExchangeError> upbit_float_field(const BufferedValue& value, std::string_view key) {
     return json_float_field(value, key);
 }
 
@@ -98,7 +98,7 @@ uint64_t UpbitAdapter::take_nonce() {
     return last_nonce_.take(static_cast<int64_t>(now) < 0 ? 0 : now);
 }
 
-std::expected<BufferedValue, ExchangeError> upbit_public_request(const UpbitAdapter& adapter, std::string_view path,
+std::expected<BufferedValue, model::ExchangeError> upbit_public_request(const UpbitAdapter& adapter, std::string_view path,
                                                                  std::string_view query, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     std::string url;
@@ -109,7 +109,7 @@ std::expected<BufferedValue, ExchangeError> upbit_public_request(const UpbitAdap
     return upbit_error(*reply, keep);
 }
 
-std::expected<BufferedValue, ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
+std::expected<BufferedValue, model::ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
                                                                  std::string_view path, const QueryParams& params,
                                                                  const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));

@@ -74,7 +74,7 @@ std::optional<Event> upbit_decode_message(std::string_view text) {
     return std::nullopt;
 }
 
-std::expected<void, ExchangeError> UpbitAdapter::subscribe_public(const model::Symbol& symbol, std::string_view type) {
+std::expected<void, model::ExchangeError> UpbitAdapter::subscribe_public(const model::Symbol& symbol, std::string_view type) {
     if (auto routed = route_check(); !routed) return routed;
     const std::string code = upbit_market_code(symbol);
     // The ticket is the clock when the text is written, once the connection is there.
@@ -85,15 +85,15 @@ std::expected<void, ExchangeError> UpbitAdapter::subscribe_public(const model::S
     }));
 }
 
-std::expected<void, ExchangeError> UpbitAdapter::subscribe_trades(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> UpbitAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade");
 }
 
-std::expected<void, ExchangeError> UpbitAdapter::subscribe_order_book(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> UpbitAdapter::subscribe_order_book(const model::Symbol& symbol) {
     return subscribe_public(symbol, "orderbook");
 }
 
-std::expected<void, ExchangeError> UpbitAdapter::subscribe_ticker(const model::Symbol& symbol) {
+std::expected<void, model::ExchangeError> UpbitAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "ticker");
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/window_extremes.hpp"
@@ -34,7 +34,7 @@ struct AroonReading {
 };
 
 // One candle: (up, down) once n + 1 candles are held.
-inline std::optional<AroonReading> aroon_update(AroonState& s, const Candle& c) {
+inline std::optional<AroonReading> aroon_update(AroonState& s, const model::Candle& c) {
     s.window.push_evicting({c.high, c.low});
     if (!s.window.full()) return std::nullopt;
     // The scan that takes a high not below the highest so far (and a low not above the lowest)

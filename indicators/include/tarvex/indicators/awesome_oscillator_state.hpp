@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/median_price.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
@@ -33,7 +33,7 @@ struct AwesomeOscillatorState {
 
 // One candle: both means are stepped; fast - slow once both have values. A median that is not
 // finite changes nothing.
-inline std::optional<double> awesome_update(AwesomeOscillatorState& s, const Candle& candle) {
+inline std::optional<double> awesome_update(AwesomeOscillatorState& s, const model::Candle& candle) {
     const double median = median_price(candle);
     const auto fast = sma_update(s.fast, median);
     const auto slow = sma_update(s.slow, median);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "tarvex/indicators/arithmetic.hpp"
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_input.hpp"
 
 namespace tarvex::indicators {
@@ -33,7 +33,7 @@ struct CandleAnatomy {
     double lower_shadow = 0.0;  // body bottom - low
 
     CandleAnatomy() = default;
-    explicit CandleAnatomy(const Candle& c) : open(c.open), high(c.high), low(c.low), close(c.close) {
+    explicit CandleAnatomy(const model::Candle& c) : open(c.open), high(c.high), low(c.low), close(c.close) {
         body = close - open;
         body_size = std::fabs(close - open);
         range = high - low;

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/ring.hpp"
 
@@ -48,10 +48,10 @@ public:
     static constexpr bool is_value_area_share(double share) { return share > 0.0 && share <= 1.0; }
 
     // Drops the oldest candle when `period` are held, then appends c.
-    void push(const Candle& c) { window_.push_evicting(c); }
+    void push(const model::Candle& c) { window_.push_evicting(c); }
     // The window step of the profile kinds: pushes c, then the window's range once it holds
     // `period` candles.
-    std::optional<ProfileRange> step(const Candle& c) {
+    std::optional<ProfileRange> step(const model::Candle& c) {
         push(c);
         if (!full()) return std::nullopt;
         return range();
@@ -82,7 +82,7 @@ private:
     // trunc((x - lo) / width) clamped to 0 .. B - 1; NaN reads 0.
     size_t bin_of(double x, const ProfileRange& range) const;
 
-    Ring<Candle> window_;
+    Ring<model::Candle> window_;
     std::vector<double> bins_;
 };
 
@@ -103,7 +103,7 @@ public:
                                                                  IndicatorError share_refusal);
 
     // The window step, then the range and the value area; none while the window fills.
-    std::optional<Reading> step(const Candle& c);
+    std::optional<Reading> step(const model::Candle& c);
 
     uint64_t period() const { return period_; }
 

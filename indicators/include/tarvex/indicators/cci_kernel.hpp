@@ -7,7 +7,7 @@
 #include <expected>
 #include <optional>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/money_flow.hpp"
 #include "tarvex/indicators/window_sum.hpp"
@@ -37,7 +37,7 @@ inline double mean_deviation(const Ring<double>& window, double mean) {
 }
 
 // One candle: the index once n candles are in, finite or not; 0 when the deviation is 0.
-inline std::optional<double> cci_update(CciState& s, const Candle& c) {
+inline std::optional<double> cci_update(CciState& s, const model::Candle& c) {
     const double tp = typical_price(c);
     s.typical.push(tp);
     if (!s.typical.full()) return std::nullopt;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tarvex/indicators/atr_core.hpp"
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 
 namespace tarvex::indicators {
@@ -27,7 +27,7 @@ struct DirectionalTerms {
 
 // +DM is the up move when it beats the down move and is positive, -DM the down move likewise;
 // equal moves give 0 to both, and a comparison with NaN counts as false.
-inline DirectionalTerms directional_terms(const Candle& previous, const Candle& c) {
+inline DirectionalTerms directional_terms(const model::Candle& previous, const model::Candle& c) {
     const double up = c.high - previous.high;
     const double down = previous.low - c.low;
     return {(up > down && up > 0.0) ? up : 0.0, (down > up && down > 0.0) ? down : 0.0,
@@ -37,9 +37,9 @@ inline DirectionalTerms directional_terms(const Candle& previous, const Candle& 
 // The previous candle of a directional kind: the first candle only becomes it; every later
 // candle gives its terms and then takes its place.
 struct PreviousCandle {
-    std::optional<Candle> candle;
+    std::optional<model::Candle> candle;
 
-    std::optional<DirectionalTerms> advance(const Candle& c) {
+    std::optional<DirectionalTerms> advance(const model::Candle& c) {
         const auto previous = std::exchange(candle, c);
         if (!previous) return std::nullopt;
         return directional_terms(*previous, c);
@@ -91,7 +91,7 @@ struct SmoothedDirectional {
     // One candle: the smoothed values once the first n terms have been summed, finite or not.
     // `pick` maps the candle's DirectionalTerms to the K terms, in the order of the values.
     template <class Pick>
-    const std::array<double, K>* step(const Candle& c, Pick pick) {
+    const std::array<double, K>* step(const model::Candle& c, Pick pick) {
         const auto terms = previous.advance(c);
         if (!terms || !sums.step(pick(*terms))) return nullptr;
         return &sums.values;
@@ -138,6 +138,6 @@ struct AdxReading {
 };
 
 // One candle: +DI, -DI and ADX from the (2n)-th candle on, finite or not.
-std::optional<AdxReading> adx_update(AdxState& s, const Candle& c);
+std::optional<AdxReading> adx_update(AdxState& s, const model::Candle& c);
 
 }  // namespace tarvex::indicators

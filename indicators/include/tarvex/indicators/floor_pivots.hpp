@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <optional>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/finite_levels.hpp"
 #include "tarvex/indicators/indicator_input.hpp"
 
 namespace tarvex::indicators {
 
 // ((L + H) + C) / 3, summed in that order.
-inline double typical_pivot(const Candle& c) { return ((c.low + c.high) + c.close) / 3; }
+inline double typical_pivot(const model::Candle& c) { return ((c.low + c.high) + c.close) / 3; }
 
 // The levels of the input's candle, shown when all are finite; an input without a candle shows
 // none and answers nothing.

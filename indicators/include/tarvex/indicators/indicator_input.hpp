@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/model/side.hpp"
 
 namespace tarvex::indicators {
@@ -115,7 +115,7 @@ private:
 };
 
 struct IndicatorInput {
-    std::optional<Candle> candle;  // a candle that has just been completed
+    std::optional<model::Candle> candle;  // a candle that has just been completed
     std::optional<DerivativesTick> derivatives;
     std::optional<BookDepth> book;
     std::optional<CrossSection> cross_section;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 
 namespace tarvex::indicators {
 
@@ -16,7 +16,7 @@ struct OpeningExtremes {
     bool complete = false;
 
     // Widens the levels with c until n candles have been counted.
-    void update(const Candle& c) {
+    void update(const model::Candle& c) {
         if (complete) return;
         if (c.high > high) high = c.high;
         if (c.low < low) low = c.low;

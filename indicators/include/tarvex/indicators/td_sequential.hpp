@@ -10,7 +10,7 @@
 #include <limits>
 #include <utility>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/ring.hpp"
 #include "tarvex/indicators/td_setup.hpp"
@@ -22,7 +22,7 @@ enum class TdDirection : uint8_t { None, Buy, Sell };
 enum class CountdownRule : uint8_t { Sequential, Combo };
 
 struct TdSequentialState {
-    Ring<Candle> history;  // room for span + 1 candles
+    Ring<model::Candle> history;  // room for span + 1 candles
     uint64_t setup_lag = 0;
     uint64_t setup_length = 0;
     uint64_t countdown_lag = 0;
@@ -41,7 +41,7 @@ struct TdSequentialState {
                                                                    uint64_t countdown_lag, uint64_t countdown_length);
 
     // Folds one candle; false (nothing counted) while fewer than `span` candles came before it.
-    bool advance(const Candle& candle, CountdownRule rule);
+    bool advance(const model::Candle& candle, CountdownRule rule);
 
     // The countdown as the kinds answer it: + for buy, - for sell, 0 before any setup completed.
     double signed_countdown() const;
@@ -51,11 +51,11 @@ struct TdSequentialState {
 
 private:
     // The candle k candles before the current one, while the history holds exactly `span`.
-    const Candle& back(uint64_t k) const { return history[span - k]; }
-    void setup_step(const Candle& candle);
+    const model::Candle& back(uint64_t k) const { return history[span - k]; }
+    void setup_step(const model::Candle& candle);
     void turn(TdDirection to);
-    void sequential_countdown(const Candle& candle);
-    void combo_countdown(const Candle& candle);
+    void sequential_countdown(const model::Candle& candle);
+    void combo_countdown(const model::Candle& candle);
 };
 
 // A countdown kind built around a fresh state, its member `state`: TdCountdown, TdSequential

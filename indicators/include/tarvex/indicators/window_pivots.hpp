@@ -4,7 +4,7 @@
 // comparison makes it fail.
 #include <cstddef>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/ring.hpp"
 
 namespace tarvex::indicators {
@@ -14,8 +14,8 @@ struct WindowPivot {
     bool low = false;
 };
 
-inline WindowPivot window_pivot(const Ring<Candle>& window, size_t at) {
-    const Candle& c = window[at];
+inline WindowPivot window_pivot(const Ring<model::Candle>& window, size_t at) {
+    const model::Candle& c = window[at];
     WindowPivot pivot{true, true};
     for (size_t i = 0; i < window.size() && (pivot.high || pivot.low); ++i) {
         if (i == at) continue;

@@ -5,7 +5,7 @@
 #include <expected>
 #include <utility>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_error.hpp"
 #include "tarvex/indicators/ring.hpp"
 
@@ -21,11 +21,11 @@ std::expected<Ring<T>, IndicatorError> make_window(uint64_t n, uint64_t extra = 
 
 // The last n whole candles.
 struct CandleWindow {
-    Ring<Candle> candles;
+    Ring<model::Candle> candles;
     uint64_t n = 0;
 
     static std::expected<CandleWindow, IndicatorError> create(uint64_t n) {
-        auto ring = make_window<Candle>(n);
+        auto ring = make_window<model::Candle>(n);
         if (!ring) return std::unexpected(ring.error());
         return CandleWindow{std::move(*ring), n};
     }

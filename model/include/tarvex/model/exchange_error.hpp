@@ -135,7 +135,3 @@ struct ExchangeError {
 
 }  // namespace tarvex::model
 
-// Exchange connectivity has always named it here; the name stays valid for every caller.
-namespace tarvex::exchanges {
-using model::ExchangeError;
-}  // namespace tarvex::exchanges

@@ -35,7 +35,7 @@ using HttpClientHandle = std::shared_ptr<HttpClient>;
 
 // Fails with `ExchangeError::Network` for an invalid user agent, an unusable proxy URL or a
 // client that cannot start.
-std::expected<HttpClientHandle, exchanges::ExchangeError> build_http_client(const HttpClientSettings& settings);
+std::expected<HttpClientHandle, model::ExchangeError> build_http_client(const HttpClientSettings& settings);
 
 // Every reply with a status is a success; the only errors are `Timeout` (no reply head in time)
 // and `Network` (an unusable request, a failed exchange, or a body that failed or stalled).

@@ -72,14 +72,14 @@ struct HttpResponse {
     uint16_t status = 0;
 };
 
-using HttpResult = std::expected<HttpResponse, exchanges::ExchangeError>;
+using HttpResult = std::expected<HttpResponse, model::ExchangeError>;
 
 // A borrowed callable that builds one attempt of a request: a signed request is built (and its
 // nonce, timestamp and signature made) anew each time it is called. It refers to the callable it
 // was made from, which must outlive it; passing a lambda straight to `execute_fresh` does.
 class RequestBuild {
 public:
-    using Result = std::expected<HttpRequest, exchanges::ExchangeError>;
+    using Result = std::expected<HttpRequest, model::ExchangeError>;
 
     template <class F>
         requires(!std::is_same_v<std::remove_cvref_t<F>, RequestBuild> && std::is_invocable_r_v<Result, F&>)

@@ -15,7 +15,7 @@ namespace tarvex::net {
 
 // One result of `WsConnection::recv`: a received message as text, no text (nothing waiting,
 // or the connection has ended), or the failure that ended the connection.
-using WsReceived = std::expected<std::optional<std::string>, exchanges::ExchangeError>;
+using WsReceived = std::expected<std::optional<std::string>, model::ExchangeError>;
 
 // One open WebSocket connection. No operation waits for the network.
 class WsConnection {
@@ -24,14 +24,14 @@ public:
 
     // Queues a copy of `text` to be sent as one text message. Success means queued, not sent;
     // `NotConnected` once the connection's worker has ended.
-    virtual std::expected<void, exchanges::ExchangeError> send(std::string_view text) = 0;
+    virtual std::expected<void, model::ExchangeError> send(std::string_view text) = 0;
     // The next received item, without waiting. Every text received before the end comes out
     // before the end is reported; after the end, every call returns no text.
     virtual WsReceived recv() = 0;
     // False once `close` was called or `recv` has reported the end.
     virtual bool is_open() const = 0;
     // Asks the connection to end; takes effect when its worker next wakes. Always succeeds.
-    virtual std::expected<void, exchanges::ExchangeError> close() = 0;
+    virtual std::expected<void, model::ExchangeError> close() = 0;
     // True once `recv` has returned at least one message text from this connection. A
     // connection that ends without ever delivering was an attempt that never got through (the
     // venue is unreachable, refused the handshake, or closed at once), which supervision must
@@ -45,7 +45,7 @@ class WsConnector {
 public:
     virtual ~WsConnector() = default;
 
-    virtual std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> connect(std::string_view url) = 0;
+    virtual std::expected<std::unique_ptr<WsConnection>, model::ExchangeError> connect(std::string_view url) = 0;
 };
 
 }  // namespace tarvex::net

@@ -52,7 +52,7 @@ public:
     // handshake and a step past its deadline all arrive later as an error from the handle's
     // `recv`. A thread that cannot start is not an exchange failure: it raises
     // `model::InvariantViolation` ("failed to spawn thread: ...").
-    std::expected<std::unique_ptr<WsConnection>, exchanges::ExchangeError> connect(std::string_view url) override;
+    std::expected<std::unique_ptr<WsConnection>, model::ExchangeError> connect(std::string_view url) override;
 
 private:
     // Each worker gets a copy, so that nothing but its queues and flag is shared with it.

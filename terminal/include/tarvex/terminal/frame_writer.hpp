@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/order_book.hpp"
 #include "tarvex/model/number_text.hpp"
@@ -68,7 +68,7 @@ void write_kind_params_list_field(JsonSink& object, std::string_view key, std::s
 
 // A candle object {"open","high","low","close","volume","timestamp"} at the current place (after
 // a key or a list separator).
-void write_candle(std::string& out, const indicators::Candle& candle);
+void write_candle(std::string& out, const model::Candle& candle);
 
 // {"panels":[...]}: the panel objects in layout order; {"panels":[]} for an empty list.
 std::string write_frame_text(std::span<const PanelFrame> frames);

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/model/panel_spec.hpp"
 #include "tarvex/model/symbol.hpp"
 #include "tarvex/indicators/bar_builder.hpp"
@@ -77,8 +77,8 @@ struct ChartFrame {
     std::string symbol;
     double last = 0.0;
     std::vector<double> series;
-    std::vector<indicators::Candle> bars;
-    std::optional<indicators::Candle> forming;
+    std::vector<model::Candle> bars;
+    std::optional<model::Candle> forming;
     std::vector<IndicatorRow> indicators;
 };
 

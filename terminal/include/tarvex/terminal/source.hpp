@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/model/event.hpp"
 #include "tarvex/model/replay_dataset.hpp"
 #include "tarvex/model/source_spec.hpp"
@@ -64,7 +64,7 @@ public:
     virtual uint64_t cursor() const { return 0; }
     virtual uint64_t length() const { return 0; }
     // Past candles of the market, oldest first; empty when the source has none or fails.
-    virtual std::vector<indicators::Candle> backfill(const model::Symbol& /*symbol*/, std::string_view /*interval*/,
+    virtual std::vector<model::Candle> backfill(const model::Symbol& /*symbol*/, std::string_view /*interval*/,
                                                      uint64_t /*count*/) {
         return {};
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tarvex/indicators/bar_builder.hpp"
-#include "tarvex/indicators/candle.hpp"
+#include "tarvex/model/candle.hpp"
 #include "tarvex/indicators/indicator_input.hpp"
 #include "tarvex/indicators/profile.hpp"
 #include "tarvex/indicators/sma_kernel.hpp"
@@ -33,7 +33,6 @@ inline constexpr size_t RECENT_PRICES_CAPACITY = 512;
 inline constexpr size_t FOOTPRINT_LEVEL_LIMIT = 1024;
 inline constexpr uint64_t BREADTH_MEAN_WINDOW = 50;
 
-using indicators::Candle;
 using model::Decimal;
 
 // Orders prices by value (1.5 and 1.50 are one level). Prices of one market nearly always share
@@ -111,14 +110,14 @@ struct BreadthState {
     bool has_data = false;  // a completed candle with a finite close has arrived
 
     static BreadthState create();
-    void update(const Candle& candle);
+    void update(const model::Candle& candle);
     indicators::CrossSectionRow row() const;
 };
 
 // The candle step of a trade: folds (price, quantity, time) into the forming candle of a
 // timeframe of `timeframe_ms` (> 0) and returns the candle it completed, if any. Buckets start at
 // floor(time / timeframe) * timeframe; a late trade joins the forming candle.
-std::optional<Candle> fold_trade_into_candle(std::optional<Candle>& forming, int64_t timeframe_ms, double price,
+std::optional<model::Candle> fold_trade_into_candle(std::optional<model::Candle>& forming, int64_t timeframe_ms, double price,
                                              double quantity, int64_t time);
 
 struct SymbolState {
@@ -130,8 +129,8 @@ struct SymbolState {
     Decimal reference_price;  // the first non-zero price the market showed
 
     int64_t timeframe_ms = 60000;
-    std::optional<Candle> forming;  // timestamp: the bucket start
-    BoundedQueue<Candle> candles{CANDLE_HISTORY_CAPACITY};
+    std::optional<model::Candle> forming;  // timestamp: the bucket start
+    BoundedQueue<model::Candle> candles{CANDLE_HISTORY_CAPACITY};
 
     BookSide bids;
     BookSide asks;
@@ -170,7 +169,7 @@ struct SymbolState {
     // Backfilled candles, oldest first, taken as completed candles: the reference price from the
     // first open when none is set, then per candle the history, the price, breadth and one input
     // with the candle and its close alone.
-    void backfill(std::span<const Candle> candles);
+    void backfill(std::span<const model::Candle> candles);
 
     // The tracked indicators, then the profiles, then the bar streams, in list order.
     void feed(const indicators::IndicatorInput& input);

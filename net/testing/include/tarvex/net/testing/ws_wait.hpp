@@ -29,7 +29,7 @@ bool eventually(Done done, std::chrono::milliseconds timeout = 5s) {
 // What a connection handed out while it was drained.
 struct Drained {
     std::vector<std::string> texts;
-    std::optional<exchanges::ExchangeError> error;
+    std::optional<model::ExchangeError> error;
     bool ended = false;  // `recv` reported the end (no text with the connection closed) or an error
 };
 

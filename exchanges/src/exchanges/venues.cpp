@@ -6,7 +6,7 @@
 #include "exchanges/bitget/adapter.hpp"
 #include "exchanges/bybit/adapter.hpp"
 #include "exchanges/coinbase/adapter.hpp"
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "exchanges/htx/adapter.hpp"
 #include "exchanges/kraken/adapter.hpp"
 #include "exchanges/kucoin/adapter.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/market_checks.hpp"

@@ -1,6 +1,6 @@
 // Balances: the spot accounts in reply order, or the one USDT-settled futures account with what
 // its total holds beyond the available part as locked.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/decimal_arith.hpp"

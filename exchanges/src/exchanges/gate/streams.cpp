@@ -1,7 +1,7 @@
 // The public stream's subscriptions and polling, with the book resynchronisation of its delta
 // channels, and the user-data stream: its opening with the futures user id and the signed
 // "auth" of each subscription, and its restart.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"

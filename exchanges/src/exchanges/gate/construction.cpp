@@ -1,6 +1,6 @@
 // Construction: the REST host, the stream chosen by market, the settings kept, and the texts
 // every path names a market with.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 
 namespace tarvex::exchanges::gate {

@@ -1,6 +1,6 @@
 // The spot and futures order rows: their records, and their conversion into orders of the market
 // the caller asked about (the rows name none the conversion trusts).
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"

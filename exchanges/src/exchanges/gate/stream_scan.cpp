@@ -4,7 +4,7 @@
 // "channel" before "result", flat results whose read members each appear once, and book levels
 // of a price text and an integer size. Anything else, and every field that would fail, goes to
 // the general reader, which gives the same events and the exact failure texts.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 #include "tarvex/exchanges/number_texts.hpp"

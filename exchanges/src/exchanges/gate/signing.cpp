@@ -2,7 +2,7 @@
 // and the reading of a reply with the venue's label table.
 #include <algorithm>
 
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/book_resync.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"

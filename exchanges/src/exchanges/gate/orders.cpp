@@ -1,7 +1,7 @@
 // Orders: placing on the four routes (spot and futures orders, and their price orders) with the
 // refusals of what a route cannot carry, cancelling and querying by id as one path segment, and
 // the open orders of one market.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/json_body.hpp"

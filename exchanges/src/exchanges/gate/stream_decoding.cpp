@@ -1,7 +1,7 @@
 // The stream message decoder: the market channels of spot and futures, the order and balance
 // channels of the user-data stream, and the readers of their rows. Trade and level rows that do
 // not read are passed over; an order or balance row that does not read loses its whole message.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/number_texts.hpp"

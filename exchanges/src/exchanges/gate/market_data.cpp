@@ -1,6 +1,6 @@
 // REST market data: the ticker (on futures with its depth-1 book), the candles with their starts
 // scaled from seconds to milliseconds, and the book snapshot, with the records of their replies.
-#include "exchanges/gateio/adapter.hpp"
+#include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/candle_time.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"

@@ -20,32 +20,13 @@ JsonResult<void> TextReader::read_kept_into(BufferedValue& out, size_t level, co
         out.value.emplace<6>();
         return pass_value();
     }
+    if (*c == '[')
+        return read_list_into(out, level, [this, keep](BufferedValue& item, size_t inner) {
+            return read_kept_into(item, inner, keep);
+        });
     if (auto e = enter(); !e) return e;
     eat();
     while (scratch_.size() <= level) scratch_.emplace_back();  // a deque: grows without moving
-    if (*c == '[') {
-        auto body = [&]() -> JsonResult<void> {
-            auto& items = scratch_[level].values;
-            const size_t base = items.size();
-            BufferedList* list = nullptr;  // once it is known to be long, read straight into it
-            bool first = true;
-            for (;;) {
-                auto more = next_element(first);
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                if (list != nullptr) {
-                    if (auto item = read_kept_into(list->emplace_back(), level + 1, keep); !item) return item;
-                    continue;
-                }
-                if (auto item = read_kept_into(items.emplace_back(), level + 1, keep); !item) return item;
-                if (items.size() - base == long_container) list = settle_long(out.value.emplace<6>(), items, base, false);
-            }
-            if (list == nullptr) settle(out.value.emplace<6>(), items, base);
-            return {};
-        }();
-        if (!body) scratch_[level].values.clear();
-        return close_list(std::move(body));
-    }
     auto body = [&]() -> JsonResult<void> {
         auto& members = scratch_[level].members;
         const size_t base = members.size();

@@ -235,32 +235,9 @@ JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level
         case '"':
             eat();
             return parse_string_body(out.value.emplace<5>());
-        case '[': {
-            if (auto e = enter(); !e) return e;
-            eat();
-            while (scratch_.size() <= level) scratch_.emplace_back();  // a deque: grows without moving
-            auto body = [&]() -> JsonResult<void> {
-                auto& items = scratch_[level].values;
-                const size_t base = items.size();
-                BufferedList* list = nullptr;  // once it is known to be long, read straight into it
-                bool first = true;
-                for (;;) {
-                    auto more = next_element(first);
-                    if (!more) return std::unexpected(std::move(more.error()));
-                    if (!*more) break;
-                    if (list != nullptr) {
-                        if (auto item = read_buffered_into(list->emplace_back(), level + 1); !item) return item;
-                        continue;
-                    }
-                    if (auto item = read_buffered_into(items.emplace_back(), level + 1); !item) return item;
-                    if (items.size() - base == long_container) list = settle_long(out.value.emplace<6>(), items, base, false);
-                }
-                if (list == nullptr) settle(out.value.emplace<6>(), items, base);
-                return {};
-            }();
-            if (!body) scratch_[level].values.clear();
-            return close_list(std::move(body));
-        }
+        case '[':
+            return read_list_into(out, level,
+                                  [this](BufferedValue& item, size_t inner) { return read_buffered_into(item, inner); });
         case '{': {
             if (auto e = enter(); !e) return e;
             eat();

@@ -137,6 +137,10 @@ private:
     JsonResult<void> read_kept_into(BufferedValue& out, size_t level, const KeptValue* keep);
     // Reads one value as read_buffered_into would, holding nothing.
     JsonResult<void> pass_value();
+    // A list whose opening bracket is next, each element read by `read_item(element, level + 1)`:
+    // the whole and the filtered readings gather and settle lists the same way.
+    template <class ReadItem>
+    JsonResult<void> read_list_into(BufferedValue& out, size_t level, ReadItem read_item);
     std::string passed_text_;  // the texts passed over, one at a time
     static constexpr size_t long_container = 256;
     template <class Container>
@@ -152,5 +156,33 @@ private:
     };
     std::deque<LevelScratch> scratch_;  // one per nesting level reached so far
 };
+
+template <class ReadItem>
+JsonResult<void> TextReader::read_list_into(BufferedValue& out, size_t level, ReadItem read_item) {
+    if (auto e = enter(); !e) return e;
+    eat();
+    while (scratch_.size() <= level) scratch_.emplace_back();  // a deque: grows without moving
+    auto body = [&]() -> JsonResult<void> {
+        auto& items = scratch_[level].values;
+        const size_t base = items.size();
+        BufferedList* list = nullptr;  // once it is known to be long, read straight into it
+        bool first = true;
+        for (;;) {
+            auto more = next_element(first);
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            if (list != nullptr) {
+                if (auto item = read_item(list->emplace_back(), level + 1); !item) return item;
+                continue;
+            }
+            if (auto item = read_item(items.emplace_back(), level + 1); !item) return item;
+            if (items.size() - base == long_container) list = settle_long(out.value.emplace<6>(), items, base, false);
+        }
+        if (list == nullptr) settle(out.value.emplace<6>(), items, base);
+        return {};
+    }();
+    if (!body) scratch_[level].values.clear();
+    return close_list(std::move(body));
+}
 
 }  // namespace tarvex::model

@@ -25,7 +25,7 @@ model::ExchangeError balance_out_of_range(const std::string& asset) {
 // What the balance readers read: the figures of each asset, which stands under its name.
 constexpr model::KeptMember spot_balance_members[] = {{"hold_trade"}, {"balance"}};
 constexpr model::KeptValue spot_balance{spot_balance_members, nullptr, true, false};
-constexpr model::KeptValue spot_balances{{}, &spot_balance, false};
+constexpr model::KeptValue spot_balances_keep{{}, &spot_balance, false};
 constexpr model::KeptMember futures_balance_members[] = {{"available"}, {"quantity"}};
 constexpr model::KeptValue futures_balance{futures_balance_members, nullptr, true, false};
 constexpr model::KeptValue futures_currencies{{}, &futures_balance, false};
@@ -56,7 +56,7 @@ std::expected<std::vector<model::Balance>, model::ExchangeError> KrakenAdapter::
             balances.push_back({asset, available, held->is_negative() ? Decimal{} : *held});
         }
     } else {
-        auto result = kraken_signed_request(*this, "/0/private/BalanceEx", {}, &spot_balances);
+        auto result = kraken_signed_request(*this, "/0/private/BalanceEx", {}, &spot_balances_keep);
         if (!result) return std::unexpected(std::move(result.error()));
         if (result->kind() != Kind::Object) return std::unexpected(model::ExchangeError::deserialization("missing balances"));
         for (const auto& [asset, entry] : result->as_object()) {

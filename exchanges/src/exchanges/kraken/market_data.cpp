@@ -47,7 +47,7 @@ constexpr model::KeptValue futures_book{futures_book_members};
 // The spot result holds its one entry under the pair's key, whatever the venue names it: every
 // member is kept, and only the kind of one that is no object is read.
 constexpr model::KeptValue spot_book_entry{book_sides_members, nullptr, true, false};
-constexpr model::KeptValue spot_book{{}, &spot_book_entry, false};
+constexpr model::KeptValue spot_book_keep{{}, &spot_book_entry, false};
 
 constexpr model::KeptMember futures_ticker_members[] = {{"symbol"}, {"last"}, {"markPrice"}, {"bid"}, {"ask"}, {"vol24h"}};
 constexpr model::KeptValue futures_ticker{futures_ticker_members};
@@ -55,7 +55,7 @@ constexpr model::KeptMember futures_tickers_members[] = {{"tickers", &futures_ti
 constexpr model::KeptValue futures_tickers{futures_tickers_members};
 constexpr model::KeptMember spot_ticker_members[] = {{"a"}, {"b"}, {"c"}, {"v"}};
 constexpr model::KeptValue spot_ticker_entry{spot_ticker_members, nullptr, true, false};
-constexpr model::KeptValue spot_ticker{{}, &spot_ticker_entry, false};
+constexpr model::KeptValue spot_ticker_keep{{}, &spot_ticker_entry, false};
 
 model::ExchangeError market_error(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
 
@@ -172,7 +172,7 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> KrakenAdapter::ord
     } else {
         auto result = kraken_public_get(
             *this, "/0/public/Depth", "pair=" + percent_encode(kraken_spot_pair(symbol)) + "&count=" + std::to_string(depth),
-            &spot_book);
+            &spot_book_keep);
         if (!result) return std::unexpected(std::move(result.error()));
         reply = std::move(*result);
         auto entry = first_entry(reply);
@@ -215,7 +215,7 @@ std::expected<model::Ticker, model::ExchangeError> KrakenAdapter::ticker(const m
                              0};
     }
     auto result =
-        kraken_public_get(*this, "/0/public/Ticker", "pair=" + percent_encode(kraken_spot_pair(symbol)), &spot_ticker);
+        kraken_public_get(*this, "/0/public/Ticker", "pair=" + percent_encode(kraken_spot_pair(symbol)), &spot_ticker_keep);
     if (!result) return std::unexpected(std::move(result.error()));
     auto entry = first_entry(*result);
     if (!entry) return std::unexpected(std::move(entry.error()));

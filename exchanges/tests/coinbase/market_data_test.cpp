@@ -153,25 +153,20 @@ TEST(CoinbaseMarketData, AProductIdIsEncodedWhereItStandsInAPathOrQuery) {
 // one still refuses the reply as the whole reading does.
 TEST(CoinbaseMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
     const std::string reply = std::string(ticker_reply);
-    ScriptedCoinbase plain;
-    plain.reply(reply);
-    const auto expected = plain.adapter->ticker(btc_usd);
+    const auto read = [](std::string_view text) {
+        ScriptedCoinbase venue;
+        venue.reply(std::string(text));
+        return venue.adapter->ticker(btc_usd);
+    };
+    using Read = decltype(read(reply));
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        const net::HttpResponse response{{}, std::string(text), 200};
+        return Read(std::unexpected(failure_of(coinbase_error(response))));
+    };
+    const auto expected = read(reply);
     ASSERT_TRUE(expected) << expected.error().to_string();
-    for (const std::string& pad : exchanges::testing::readable_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedCoinbase venue;
-            venue.reply(text);
-            EXPECT_EQ(venue.adapter->ticker(btc_usd), expected) << text;
-        }
-    }
-    for (const std::string& pad : exchanges::testing::faulty_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedCoinbase venue;
-            venue.reply(text);
-            const net::HttpResponse response{{}, text, 200};
-            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), failure_of(coinbase_error(response))) << text;
-        }
-    }
+    exchanges::testing::expect_unread_members_ignored(reply, read, whole);
 }
 
 }  // namespace coinbase_market_data_test

@@ -82,13 +82,7 @@ TEST(CoinbaseStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFa
     // What the whole reading gives a text with a fault.
     const auto whole = [](std::string_view) { return std::expected<std::vector<Event>, model::ExchangeError>(); };
     for (std::string_view message : {trades_message, l2_update_message, l2_snapshot_message, ticker_message}) {
-        const auto expected = decode(message);
-        for (const std::string& pad : exchanges::testing::readable_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), expected) << text;
-        for (const std::string& pad : exchanges::testing::faulty_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), whole(text)) << text;
+        exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }
 }
 

@@ -207,25 +207,20 @@ TEST(GateMarketData, UnroutedMarketsSendNothing) {
 // one still refuses the reply as the whole reading does.
 TEST(GateMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
     const std::string reply = R"([{"currency_pair":"BTC_USDT","last":"1.5","highest_bid":"1.4","lowest_ask":"1.6","base_volume":"10"},{"last":"9","highest_bid":"9","lowest_ask":"9","base_volume":"9"}])";
-    ScriptedGate plain;
-    plain.reply(reply);
-    const auto expected = plain.adapter->ticker(btc_usdt);
+    const auto read = [](std::string_view text) {
+        ScriptedGate venue;
+        venue.reply(std::string(text));
+        return venue.adapter->ticker(btc_usdt);
+    };
+    using Read = decltype(read(reply));
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        const net::HttpResponse response{{}, std::string(text), 200};
+        return Read(std::unexpected(failure_of(gate_error(response))));
+    };
+    const auto expected = read(reply);
     ASSERT_TRUE(expected) << expected.error().to_string();
-    for (const std::string& pad : exchanges::testing::readable_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedGate venue;
-            venue.reply(text);
-            EXPECT_EQ(venue.adapter->ticker(btc_usdt), expected) << text;
-        }
-    }
-    for (const std::string& pad : exchanges::testing::faulty_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedGate venue;
-            venue.reply(text);
-            const net::HttpResponse response{{}, text, 200};
-            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), failure_of(gate_error(response))) << text;
-        }
-    }
+    exchanges::testing::expect_unread_members_ignored(reply, read, whole);
 }
 
 }  // namespace gate_market_data_test

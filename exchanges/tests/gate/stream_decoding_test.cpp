@@ -237,13 +237,7 @@ TEST_F(GateDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStil
         return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
     };
     for (std::string_view message : {spot_trade_message, spot_ticker_message, spot_book_message, futures_trades_message, futures_ticker_message, futures_book_message}) {
-        const auto expected = decode(message);
-        for (const std::string& pad : exchanges::testing::readable_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), expected) << text;
-        for (const std::string& pad : exchanges::testing::faulty_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), whole(text)) << text;
+        exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }
 }
 

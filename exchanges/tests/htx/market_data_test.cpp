@@ -164,25 +164,20 @@ TEST(HtxMarketData, UnroutedMarketsSendNothing) {
 // one still refuses the reply as the whole reading does.
 TEST(HtxMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
     const std::string reply = std::string(merged_reply);
-    ScriptedHtx plain;
-    plain.reply(reply);
-    const auto expected = plain.adapter->ticker(btc_usdt);
+    const auto read = [](std::string_view text) {
+        ScriptedHtx venue;
+        venue.reply(std::string(text));
+        return venue.adapter->ticker(btc_usdt);
+    };
+    using Read = decltype(read(reply));
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        const net::HttpResponse response{{}, std::string(text), 200};
+        return Read(std::unexpected(annotate_decode_error(response, failure_of(htx_read_envelope(text)))));
+    };
+    const auto expected = read(reply);
     ASSERT_TRUE(expected) << expected.error().to_string();
-    for (const std::string& pad : exchanges::testing::readable_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedHtx venue;
-            venue.reply(text);
-            EXPECT_EQ(venue.adapter->ticker(btc_usdt), expected) << text;
-        }
-    }
-    for (const std::string& pad : exchanges::testing::faulty_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedHtx venue;
-            venue.reply(text);
-            const net::HttpResponse response{{}, text, 200};
-            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usdt)), annotate_decode_error(response, failure_of(htx_read_envelope(text)))) << text;
-        }
-    }
+    exchanges::testing::expect_unread_members_ignored(reply, read, whole);
 }
 
 }  // namespace htx_market_data_test

@@ -206,13 +206,7 @@ TEST(HtxStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsS
         return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
     };
     for (std::string_view message : {trade_message, depth_message, ticker_message, detail_message}) {
-        const auto expected = decode(message);
-        for (const std::string& pad : exchanges::testing::readable_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), expected) << text;
-        for (const std::string& pad : exchanges::testing::faulty_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), whole(text)) << text;
+        exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }
 }
 

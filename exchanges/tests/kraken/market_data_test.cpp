@@ -171,25 +171,20 @@ TEST(KrakenTicker, FuturesFindsItsProductIgnoringCaseAndFallsBackToTheMarkPrice)
 // one still refuses the reply as the whole reading does.
 TEST(KrakenTicker, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
     const std::string reply = spot_result(R"({"XXBTZUSD":{"a":["42000.1","1","1.0"],"b":["41999.9","2","2.0"],"c":["42000.0","0.5"],"v":["100","1234.5"]}})");
-    ScriptedKraken plain;
-    plain.reply(reply);
-    const auto expected = plain.adapter->ticker(btc_usd);
+    const auto read = [](std::string_view text) {
+        ScriptedKraken venue;
+        venue.reply(std::string(text));
+        return venue.adapter->ticker(btc_usd);
+    };
+    using Read = decltype(read(reply));
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        const net::HttpResponse response{{}, std::string(text), 200};
+        return Read(std::unexpected(annotate_decode_error(response, failure_of(kraken_error(text, KrakenInterface::Spot)))));
+    };
+    const auto expected = read(reply);
     ASSERT_TRUE(expected) << expected.error().to_string();
-    for (const std::string& pad : exchanges::testing::readable_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedKraken venue;
-            venue.reply(text);
-            EXPECT_EQ(venue.adapter->ticker(btc_usd), expected) << text;
-        }
-    }
-    for (const std::string& pad : exchanges::testing::faulty_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedKraken venue;
-            venue.reply(text);
-            const net::HttpResponse response{{}, text, 200};
-            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), annotate_decode_error(response, failure_of(kraken_error(text, KrakenInterface::Spot)))) << text;
-        }
-    }
+    exchanges::testing::expect_unread_members_ignored(reply, read, whole);
 }
 
 }  // namespace kraken_market_data_test

@@ -191,13 +191,7 @@ TEST(KrakenDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStil
         return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(read_document(text))));
     };
     for (std::string_view message : {spot_trade_message, spot_book_snapshot, spot_book_update, spot_ticker_message, spot_execution_message, spot_balances_message, futures_book_snapshot, futures_book_update, futures_trade_message, futures_ticker_message}) {
-        const auto expected = decode(message);
-        for (const std::string& pad : exchanges::testing::readable_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), expected) << text;
-        for (const std::string& pad : exchanges::testing::faulty_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), whole(text)) << text;
+        exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace tarvex::exchanges::testing {
 
 // `"pad":...` members that read.
@@ -30,6 +32,18 @@ inline std::vector<std::string> with_member_in_each_object(std::string_view text
         out.push_back(std::move(padded));
     }
     return out;
+}
+
+// `read` of `text` with each readable pad in each object gives what it gives `text`; with each
+// faulty pad it gives `whole` of that padded text, what the whole reading makes of it.
+template <class Read, class Whole>
+void expect_unread_members_ignored(std::string_view text, const Read& read, const Whole& whole) {
+    const auto expected = read(text);
+    for (const std::string& pad : readable_pads())
+        for (const std::string& padded : with_member_in_each_object(text, pad)) EXPECT_EQ(read(padded), expected) << padded;
+    for (const std::string& pad : faulty_pads())
+        for (const std::string& padded : with_member_in_each_object(text, pad))
+            EXPECT_EQ(read(padded), whole(padded)) << padded;
 }
 
 }  // namespace tarvex::exchanges::testing

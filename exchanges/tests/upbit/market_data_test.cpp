@@ -193,25 +193,20 @@ TEST(UpbitMarketData, ABookReplyWithoutItsUnitsFails) {
 // one still refuses the reply as the whole reading does.
 TEST(UpbitMarketData, MembersTheTickerDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {
     const std::string reply = R"([{"market":"KRW-ETH","trade_price":32287000,"acc_trade_volume_24h":"7158.8028356","trade_timestamp":1676965262139}])";
-    ScriptedUpbit plain;
-    plain.reply(reply);
-    const auto expected = plain.adapter->ticker(btc_krw);
+    const auto read = [](std::string_view text) {
+        ScriptedUpbit venue;
+        venue.reply(std::string(text));
+        return venue.adapter->ticker(btc_krw);
+    };
+    using Read = decltype(read(reply));
+    // What the whole reading gives a text with a fault.
+    const auto whole = [](std::string_view text) {
+        const net::HttpResponse response{{}, std::string(text), 200};
+        return Read(std::unexpected(failure_of(upbit_error(response))));
+    };
+    const auto expected = read(reply);
     ASSERT_TRUE(expected) << expected.error().to_string();
-    for (const std::string& pad : exchanges::testing::readable_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedUpbit venue;
-            venue.reply(text);
-            EXPECT_EQ(venue.adapter->ticker(btc_krw), expected) << text;
-        }
-    }
-    for (const std::string& pad : exchanges::testing::faulty_pads()) {
-        for (const std::string& text : exchanges::testing::with_member_in_each_object(reply, pad)) {
-            ScriptedUpbit venue;
-            venue.reply(text);
-            const net::HttpResponse response{{}, text, 200};
-            EXPECT_EQ(failure_of(venue.adapter->ticker(btc_krw)), failure_of(upbit_error(response))) << text;
-        }
-    }
+    exchanges::testing::expect_unread_members_ignored(reply, read, whole);
 }
 
 }  // namespace upbit_market_data_test

@@ -166,13 +166,7 @@ TEST(UpbitStreams, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillD
     // What the whole reading gives a text with a fault.
     const auto whole = [](std::string_view) { return std::optional<Event>(); };
     for (std::string_view message : {trade_message, orderbook_message, ticker_message}) {
-        const auto expected = decode(message);
-        for (const std::string& pad : exchanges::testing::readable_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), expected) << text;
-        for (const std::string& pad : exchanges::testing::faulty_pads())
-            for (const std::string& text : exchanges::testing::with_member_in_each_object(message, pad))
-                EXPECT_EQ(decode(text), whole(text)) << text;
+        exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }
 }
 

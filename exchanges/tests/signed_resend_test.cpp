@@ -268,7 +268,7 @@ TEST(SignedResend, AnErrorPageEchoingTheRequestShowsNoSecret) {
                 EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
             }
             // Where the page is quoted at all, its secrets stand there hidden.
-            if (text.find("<html>") != std::string::npos) EXPECT_NE(text.find("***"), std::string::npos) << text;
+            if (text.find("<html>") != std::string::npos) { EXPECT_NE(text.find("***"), std::string::npos) << text; }
         }
     }
 }

@@ -100,7 +100,7 @@ TEST(BomarDeviations, MergedAndSortedBuildTheSameVector) {
         ASSERT_EQ(sorted.size(), values.size());
         for (size_t i = 0; i < merged.size(); ++i) {
             EXPECT_TRUE(same_value(merged[i], sorted[i])) << "window of " << values.size() << ", position " << i;
-            if (i > 0) EXPECT_LE(total_order_key(merged[i - 1]), total_order_key(merged[i]));
+            if (i > 0) { EXPECT_LE(total_order_key(merged[i - 1]), total_order_key(merged[i])); }
         }
     }
 }

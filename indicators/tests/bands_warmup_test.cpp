@@ -71,7 +71,7 @@ TEST(BandsStopsWarmup, NamedOutputsOnlyWithAValue) {
             }
             ++valued;
             // The first named output is the value itself.
-            if (!fields.empty()) EXPECT_TRUE(same_value(fields.front().value, *value));
+            if (!fields.empty()) { EXPECT_TRUE(same_value(fields.front().value, *value)); }
         }
         EXPECT_GT(valued, 0u);
         EXPECT_FALSE(indicator.update(nothing.record()).has_value());

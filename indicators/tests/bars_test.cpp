@@ -210,11 +210,12 @@ public:
     explicit StepwiseRange(double range) : range_(range) {}
     std::deque<Bar> push(double c) {
         std::deque<Bar> out;
-        if (!anchor_) {
+        if (!anchored_) {
+            anchored_ = true;
             anchor_ = c;
             return out;
         }
-        double a = *anchor_;
+        double a = anchor_;
         bool stalled = false;
         while (!stalled && c >= a + range_) {
             stalled = !(a + range_ > a);
@@ -229,7 +230,9 @@ public:
     }
 
 private:
-    std::optional<double> anchor_;
+    // No optional here: g++ 12 takes its value as maybe uninitialised once inlined.
+    bool anchored_ = false;
+    double anchor_ = 0;
     double range_;
 };
 
@@ -238,11 +241,12 @@ public:
     explicit StepwiseRenko(double box) : b_(box) {}
     std::deque<Bar> push(double c) {
         std::deque<Bar> out;
-        if (!anchor_) {
+        if (!anchored_) {
+            anchored_ = true;
             anchor_ = c;
             return out;
         }
-        double a = *anchor_;
+        double a = anchor_;
         for (;;) {
             double from = 0, to = 0;
             int8_t dir = 0;
@@ -266,7 +270,9 @@ public:
     }
 
 private:
-    std::optional<double> anchor_;
+    // No optional here: g++ 12 takes its value as maybe uninitialised once inlined.
+    bool anchored_ = false;
+    double anchor_ = 0;
     double b_;
     int8_t direction_ = 0;
 };

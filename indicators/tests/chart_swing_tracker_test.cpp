@@ -126,7 +126,7 @@ TEST(SwingTracker, InvariantsHoldOverARandomWalk) {
             ASSERT_EQ(p[i].direction, -p[i - 1].direction);
             ASSERT_LT(p[i - 1].bar, p[i].bar);
         }
-        if (!p.empty()) ASSERT_LT(p.back().bar, tracker.now());
+        if (!p.empty()) { ASSERT_LT(p.back().bar, tracker.now()); }
     }
     EXPECT_GT(confirmed, 100u);
     // The list's room was reserved when the tracker was made: no update moved it.
@@ -146,7 +146,7 @@ struct Embedding {
 Embedding pattern(const char* kind, size_t n) {
     return {kind, n, n, [](const SwingTracker&, bool confirmed, std::optional<double> value) {
                 ASSERT_TRUE(value.has_value());
-                if (!confirmed) EXPECT_EQ(*value, 0.0);
+                if (!confirmed) { EXPECT_EQ(*value, 0.0); }
                 EXPECT_TRUE(*value == 0.0 || *value == 1.0 || *value == -1.0);
             }};
 }

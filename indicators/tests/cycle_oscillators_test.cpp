@@ -79,7 +79,7 @@ TEST(EhlersCycleOscillators, ConstantPriceReadsNoCycleAtAnyLevel) {
             ASSERT_TRUE(built.has_value());
             const bool smoother = std::string_view(kind) == "SuperSmoother";
             for (const auto& v : run_inputs(**built, constant(level, 40)))
-                if (v) ASSERT_EQ(*v, smoother ? level : 0.0) << kind << " at " << level;
+                if (v) { ASSERT_EQ(*v, smoother ? level : 0.0) << kind << " at " << level; }
         }
         ++levels;
     }

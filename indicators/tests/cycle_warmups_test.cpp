@@ -48,7 +48,7 @@ TEST(CycleWarmups, FirstValueComesAtTheDeclaredWarmup) {
         const Results got = run_inputs(**built, series);
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].has_value(), i + 1 >= warmup) << "input " << i + 1;
-            if (got[i]) EXPECT_TRUE(std::isfinite(*got[i])) << "input " << i + 1;
+            if (got[i]) { EXPECT_TRUE(std::isfinite(*got[i])) << "input " << i + 1; }
         }
     });
 }

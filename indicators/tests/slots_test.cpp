@@ -65,7 +65,7 @@ TEST(SlotRules, EveryBuiltKindFollowsItsRules) {
                 const double close = 100.0 + 7.0 * std::sin(i * 0.7);
                 const auto value = (*built)->update(
                     testing::candle(close - 1, close + 2, close - 3, close, 10.0 + i, 60'000 * i).record());
-                if (value) EXPECT_TRUE(std::isfinite(*value));
+                if (value) { EXPECT_TRUE(std::isfinite(*value)); }
             }
             EXPECT_EQ(indicator.warmup(), warmup);
             if (!slot_rules::has_named_outputs(row.kind)) {

@@ -1,6 +1,8 @@
 // Reading a value while building only the members a filter names. Every token goes through the
 // same steps as read_buffered_into, so the failures and their points are the same as there.
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "tarvex/model/text_reader.hpp"
 
@@ -42,7 +44,8 @@ JsonResult<void> TextReader::read_kept_into(BufferedValue& out, size_t level, co
                 continue;
             }
             const KeptValue* inner = rule != keep->members.end() ? rule->value : keep->others;
-            auto& member = members.emplace_back(std::move(**key), BufferedValue{});
+            auto& member =
+                members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(**key)), std::tuple<>());
             if (auto value = read_kept_into(member.second, level + 1, inner); !value) return value;
         }
         settle(out.value.emplace<7>(), members, base);

@@ -2,6 +2,8 @@
 // of lists and objects.
 #include <iterator>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tarvex/model/text_reader.hpp"
@@ -252,7 +254,10 @@ JsonResult<void> TextReader::read_buffered_into(BufferedValue& out, size_t level
                     if (!key) return std::unexpected(std::move(key.error()));
                     if (!*key) break;
                     if (auto colon = object_colon(); !colon) return colon;
-                    auto& member = (object != nullptr ? *object : members).emplace_back(std::move(**key), BufferedValue{});
+                    // Built in place: a moved-in empty value reads to g++ as maybe uninitialised.
+                    auto& member = (object != nullptr ? *object : members)
+                                       .emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(**key)),
+                                                     std::tuple<>());
                     if (auto value = read_buffered_into(member.second, level + 1); !value) return value;
                     if (object == nullptr && members.size() - base == long_container)
                         object = settle_long(out.value.emplace<7>(), members, base, true);

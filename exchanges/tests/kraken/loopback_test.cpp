@@ -134,8 +134,9 @@ TEST_F(KrakenLoopback, FuturesTradingSendsExactPostDataAndHeaders) {
         EXPECT_EQ(headers[0], (std::pair<std::string, std::string>{"apikey", std::string(api_key)}));
         EXPECT_EQ(headers[1].first, "nonce");
         EXPECT_EQ(headers[2].first, "authent");
-        if (headers.size() == 4)
+        if (headers.size() == 4) {
             EXPECT_EQ(headers[3], (std::pair<std::string, std::string>{"content-type", "application/x-www-form-urlencoded"}));
+        }
     }
     // Each resend of the cancellation is signed with a nonce of its own; the venue refuses one it
     // has seen.

@@ -59,8 +59,8 @@ protected:
         EXPECT_EQ(r.values_of("KC-API-TIMESTAMP"), std::vector<std::string>{"1700000000000"});
         EXPECT_EQ(r.values_of("KC-API-PASSPHRASE"), std::vector<std::string>{std::string(signed_passphrase)});
         EXPECT_EQ(r.values_of("KC-API-KEY-VERSION"), std::vector<std::string>{"2"});
-        if (!signature.empty()) EXPECT_EQ(r.values_of("KC-API-SIGN"), std::vector<std::string>{std::string(signature)});
-        if (!r.body.empty()) EXPECT_EQ(r.values_of("Content-Type"), std::vector<std::string>{"application/json"});
+        if (!signature.empty()) { EXPECT_EQ(r.values_of("KC-API-SIGN"), std::vector<std::string>{std::string(signature)}); }
+        if (!r.body.empty()) { EXPECT_EQ(r.values_of("Content-Type"), std::vector<std::string>{"application/json"}); }
         return r;
     }
 

@@ -175,7 +175,7 @@ TEST_P(KindExample, MatchesItsWorkedExample) {
     }
     IndicatorBox indicator = build_example(row);
     ASSERT_NE(indicator, nullptr);
-    if (row.warmup) EXPECT_EQ(indicator->warmup(), *row.warmup);
+    if (row.warmup) { EXPECT_EQ(indicator->warmup(), *row.warmup); }
     ASSERT_EQ(row.values.size(), row.inputs.size()) << "a row needs one expected value per input";
 
     Results got;

@@ -17,6 +17,16 @@ JsonResult<BufferedValue> TextReader::read_kept(const KeptValue& keep) {
 JsonResult<void> TextReader::read_kept_into(BufferedValue& out, size_t level, const KeptValue* keep) {
     if (keep == nullptr) return read_buffered_into(out, level);
     auto c = peek_token();
+    if (c && keep->number_texts && (*c == '-' || (*c >= '0' && *c <= '9'))) {
+        // Read as every number is, so its failures are the same; only its text is held.
+        const size_t start = pos_;
+        const bool positive = *c != '-';
+        if (!positive) eat();
+        auto n = parse_number(positive);
+        if (!n) return std::unexpected(std::move(n.error()));
+        out.value.emplace<5>(text_.substr(start, pos_ - start));
+        return {};
+    }
     if (!c || (*c != '[' && *c != '{')) return read_buffered_into(out, level);
     if (*c == '[' && !keep->elements) {
         out.value.emplace<6>();

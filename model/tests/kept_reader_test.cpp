@@ -32,6 +32,9 @@ constexpr KeptMember nested_rules[] = {{"a", &price}, {"b"}};
 constexpr KeptValue nested{nested_rules};
 constexpr KeptValue no_elements{price_only, nullptr, true, false};
 constexpr KeptValue others_priced{{}, &price, false};
+constexpr KeptValue digits{{}, nullptr, true, true, true};
+constexpr KeptMember digit_members[] = {{"price", &digits}, {"levels", &digits}};
+constexpr KeptValue priced_digits{digit_members, nullptr, false};
 
 // Each fault stands where a filter passes over it, where it keeps it, and deeper inside both.
 const std::vector<std::string> faults = {
@@ -42,7 +45,7 @@ const std::vector<std::string> faults = {
 };
 
 TEST(KeptReader, FaultsAreTheWholeReadingsFaults) {
-    const KeptValue* filters[] = {&skip_all, &price, &nested, &no_elements, &others_priced};
+    const KeptValue* filters[] = {&skip_all, &price, &nested, &no_elements, &others_priced, &priced_digits};
     for (const std::string& fault : faults) {
         for (const std::string& text : {"{\"x\":" + fault + "}", "{\"price\":" + fault + "}", "{\"a\":{\"q\":" + fault + "},\"b\":1}",
                                         "[{\"a\":1},{\"price\":[" + fault + "]}]", "{\"x\":1} " + fault}) {
@@ -75,6 +78,11 @@ TEST(KeptReader, BuildsOnlyTheNamedMembers) {
          R"({"XBT":{"price":1},"last":5,"pad":[1,{"price":2}]})"},
         {&skip_all, R"({"a":1,"b":[1,2]})", R"({})"},
         {&skip_all, R"("text")", R"("text")"},
+        // Numbers under a digits rule keep their texts; every other value is read as it is.
+        {&priced_digits, R"({"price":1.50,"levels":[-0,2E+3,"4.0",7],"q":1.50})",
+         R"({"price":"1.50","levels":["-0","2E+3","4.0","7"],"q":1.5})"},
+        {&priced_digits, R"({"price":12345678901234567890.12345678901234567890})",
+         R"({"price":"12345678901234567890.12345678901234567890"})"},
     };
     for (const Case& c : cases) {
         auto value = read_with(c.text, c.keep);

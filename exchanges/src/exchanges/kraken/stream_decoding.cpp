@@ -324,12 +324,31 @@ Read<std::vector<Event>> futures_private_message(const BufferedValue& message, s
 }
 
 // The members the decoders read at the top of a message, of either interface; the rest of a
-// message is checked and let go.
+// message is checked and let go. The venue writes its figures as JSON numbers with every digit
+// they have (a book checksum is made of them, trailing zeros included), so the members read as
+// decimals keep the texts of their numbers rather than going through a float.
+constexpr model::KeptValue stream_digits{{}, nullptr, true, true, true};
+constexpr model::KeptMember stream_level_members[] = {{"price", &stream_digits}, {"qty", &stream_digits}};
+constexpr model::KeptValue stream_level_keep{stream_level_members};
+constexpr model::KeptMember stream_element_members[] = {
+    {"price", &stream_digits},       {"qty", &stream_digits},         {"last", &stream_digits},      {"bid", &stream_digits},
+    {"ask", &stream_digits},         {"volume", &stream_digits},      {"balance", &stream_digits},   {"order_qty", &stream_digits},
+    {"cum_qty", &stream_digits},     {"limit_price", &stream_digits}, {"avg_price", &stream_digits}, {"bids", &stream_level_keep},
+    {"asks", &stream_level_keep}};
+constexpr model::KeptValue stream_element_keep{stream_element_members, nullptr, false};
+constexpr model::KeptMember stream_order_members[] = {{"qty", &stream_digits}, {"filled", &stream_digits}, {"limit_price", &stream_digits}};
+constexpr model::KeptValue stream_order_keep{stream_order_members, nullptr, false};
+constexpr model::KeptValue stream_holding_keep{{}, &stream_digits, false};
 constexpr model::KeptMember message_members[] = {
-    {"feed"},      {"channel"}, {"data"},    {"type"},     {"product_id"}, {"seq"},       {"bids"},
-    {"asks"},      {"timestamp"}, {"price"}, {"qty"},      {"side"},       {"trades"},    {"time"},
-    {"markPrice"}, {"last"},    {"bid"},     {"ask"},      {"volume"},     {"relative_funding_rate"},
-    {"index"},     {"order"},   {"is_cancel"}, {"orders"}, {"holding"}};
+    {"feed"},      {"channel"},          {"data", &stream_element_keep},
+    {"type"},      {"product_id"},       {"seq"},
+    {"bids", &stream_level_keep}, {"asks", &stream_level_keep}, {"timestamp"},
+    {"price", &stream_digits},    {"qty", &stream_digits},      {"side"},
+    {"trades", &stream_element_keep},           {"time"},
+    {"markPrice", &stream_digits}, {"last", &stream_digits},    {"bid", &stream_digits},
+    {"ask", &stream_digits},      {"volume", &stream_digits},   {"relative_funding_rate", &stream_digits},
+    {"index", &stream_digits},    {"order", &stream_order_keep}, {"is_cancel"},
+    {"orders", &stream_order_keep},     {"holding", &stream_holding_keep}};
 constexpr model::KeptValue message_keep{message_members};
 
 }  // namespace

@@ -2,9 +2,9 @@
 // public traffic, and building a whole key-ordered document for each costs more than the rest
 // of the terminal's work on it. The scan takes the venue's usual form only: an object of
 // "channel", then "type" and "data", each once; trade elements and book elements of scalars
-// besides their level lists, levels of {"price","qty"} numbers or texts. Anything else, and
-// every field that would fail, goes to the general reader, which gives the same events and the
-// exact failure texts.
+// besides their level lists, levels of {"price","qty"} numbers or texts, every figure read from
+// its digits. Anything else, and every field that would fail, goes to the general reader, which
+// gives the same events and the exact failure texts.
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 
@@ -70,8 +70,8 @@ private:
         const bool read = in_.members([&](std::string_view key) {
             if (key == "symbol") return symbol_seen.first() && symbol(print.symbol);
             if (key == "side") return side_seen.first() && in_.text(side);
-            if (key == "price") return price.first() && in_.decimal(print.price);
-            if (key == "qty") return qty.first() && in_.decimal(print.quantity);
+            if (key == "price") return price.first() && received_decimal(print.price);
+            if (key == "qty") return qty.first() && received_decimal(print.quantity);
             return in_.skip_any_scalar();
         });
         if (!read || !symbol_seen.seen || !price.seen || !qty.seen) return false;
@@ -118,37 +118,17 @@ private:
         });
     }
 
-    // A level's number with the digits it was written with, trailing zeros included: the venue's
-    // checksum is made of them. A plain number of at most 15 significant digits has the same
-    // value either way; any other goes the general reader's way through a float.
+    // A figure with the digits it was written with, trailing zeros included, as the general
+    // reader keeps them: the venue's checksum is made of them.
     bool received_decimal(Decimal& out) {
         if (in_.at('"')) return in_.decimal(out);  // a text keeps its digits already
         std::string_view token;
         bool fraction = false;
         if (!in_.number(token, fraction)) return false;
-        std::optional<Decimal> value;
-        if (plain_and_short(token)) {
-            auto parsed = parse_decimal(token);
-            if (parsed) value = *parsed;
-        }
-        if (!value) value = scan_json_decimal(token, fraction);
-        if (!value) return false;
-        out = *value;
+        auto parsed = parse_decimal(token);
+        if (!parsed) return false;
+        out = *parsed;
         return true;
-    }
-
-    static bool plain_and_short(std::string_view token) {
-        if (token.find_first_of("eE") != std::string_view::npos || token.find('.') == std::string_view::npos)
-            return false;
-        size_t significant = 0;
-        bool leading = true;
-        for (const char c : token) {
-            if (c < '0' || c > '9') continue;
-            leading = leading && c == '0';
-            if (!leading) ++significant;
-        }
-        const size_t fraction_digits = token.size() - token.find('.') - 1;
-        return significant <= 15 && fraction_digits <= 18;
     }
 
     HotCursor in_;

@@ -20,12 +20,15 @@ struct KeptMember {
 // How a value is read. An object builds the members listed (the first rule of a key applies),
 // and every other member with `others`, or none of them when `skip_others`; a list reads each
 // element the same way, or, with `elements` false, is held as an empty list (for a reader that
-// only asks whether a value is a list); any other value is built as it is.
+// only asks whether a value is a list); any other value is built as it is, except that with
+// `number_texts` a number is held as the text it was written with (a venue whose digits carry
+// meaning, trailing zeros included, loses them in a float).
 struct KeptValue {
     std::span<const KeptMember> members;
     const KeptValue* others = nullptr;  // none: the whole value of every other member
     bool skip_others = true;
     bool elements = true;
+    bool number_texts = false;
 };
 
 }  // namespace tarvex::model

@@ -177,7 +177,8 @@ TEST(GateMarketData, BookFailures) {
         {MarketKind::Spot, R"({"bids":[["x","2"]],"asks":[]})", "invalid decimal x: invalid character"},
         {MarketKind::Spot, "[1]", "invalid length 1, expected struct RawDepth with 3 elements"},
         {MarketKind::Spot, "true", "invalid type: boolean `true`, expected struct RawDepth"},
-        {MarketKind::UsdMFutures, R"({"bids":[{"p":"1","s":"5"}],"asks":[]})", "invalid type: string \"5\", expected i64"},
+        {MarketKind::UsdMFutures, R"({"bids":[{"p":"1","s":5.5}],"asks":[]})",
+         "invalid type: floating point `5.5`, expected an integer or a decimal text"},
         {MarketKind::UsdMFutures, R"({"bids":[["1"]],"asks":[]})", "invalid length 1, expected struct RawFuturesLevel with 2 elements"},
         {MarketKind::UsdMFutures, "[]", "invalid length 1, expected struct RawFuturesDepth with 3 elements"},
     };

@@ -50,5 +50,44 @@ TEST(GateStreamScan, EverythingElseGoesToTheGeneralReader) {
     }
 }
 
+// A futures level's size reads one way in the REST book, the general reader and the scan: a
+// text or an integer, -0 among them, as its absolute value; any other form is no size.
+TEST(GateStreamScan, EveryReaderTakesAFuturesSizeByOneRule) {
+    struct Case {
+        std::string_view size;
+        std::optional<std::string_view> quantity;  // none: no size
+    };
+    const Case cases[] = {{"95", "95"},     {"-5", "5"},         {"-0", "0"},   {"0", "0"},
+                          {"\"-5\"", "5"}, {"\"-5.5\"", "5.5"}, {"\"-0\"", "0"}, {"\"7\"", "7"},
+                          {"1.5", {}},      {"true", {}},        {"\"x\"", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string level = R"({"p":"54672.1","s":)" + std::string(c.size) + "}";
+        const std::string message =
+            R"({"event":"update","channel":"futures.order_book_update","result":{"s":"BTC_USDT","U":1,"u":2,"t":3,"b":[)" +
+            level + R"(],"a":[]}})";
+        auto general = gate_decode_message(message, symbols(), {});
+        ASSERT_TRUE(general);
+        ASSERT_EQ(general->size(), 1u);
+        const auto& bids = std::get<model::BookDelta>(general->front().value).bids;
+        ScriptedGate venue(model::MarketKind::UsdMFutures);
+        venue.reply(R"({"id":1,"bids":[)" + level + R"(],"asks":[]})");
+        auto book = venue.adapter->order_book(btc_usdt, 1);
+        if (!c.quantity) {
+            EXPECT_TRUE(bids.empty());
+            EXPECT_FALSE(book);
+            EXPECT_FALSE(gate_scan_hot_message(message, symbols()));
+            continue;
+        }
+        const model::BookLevel expected{dec("54672.1"), dec(*c.quantity)};
+        EXPECT_EQ(bids, std::vector<model::BookLevel>{expected});
+        ASSERT_TRUE(book) << book.error().to_string();
+        EXPECT_EQ(book->bids, std::vector<model::BookLevel>{expected});
+        if (auto scanned = gate_scan_hot_message(message, symbols())) {
+            EXPECT_EQ(written({*scanned}), written(*general));
+        }
+    }
+}
+
 }  // namespace gate_stream_scan_test
 }  // namespace tarvex::exchanges::gate

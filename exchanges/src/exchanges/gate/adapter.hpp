@@ -66,7 +66,7 @@ struct RawDepth {
 };
 struct RawFuturesLevel {
     std::string p;
-    int64_t s = 0;
+    model::Decimal s;  // in contracts, as gate_level_size reads it
 };
 struct RawFuturesDepth {
     uint64_t id = 0;
@@ -193,6 +193,10 @@ std::expected<model::Side, model::ExchangeError> parse_side_lowercase(std::strin
 model::Decimal contracts(int64_t size);
 // A decimal without its sign.
 model::Decimal magnitude(const model::Decimal& value);
+// A futures book level's size, the same in the REST book and in the stream: a text holding a
+// decimal or a JSON integer of the signed 64-bit range, -0 among them; the quantity is its
+// absolute value. None for any other value.
+std::optional<model::Decimal> gate_level_size(const model::BufferedValue* value);
 
 // The order rows and their conversions.
 std::expected<RawOrder, model::ExchangeError> gate_parse_spot_order(model::BufferedValue&& value);

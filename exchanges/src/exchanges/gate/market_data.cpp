@@ -75,9 +75,16 @@ constexpr model::FieldSpec<RawDepth> depth_fields[] = {
 };
 constexpr model::RecordSpec<RawDepth> raw_depth{"struct RawDepth", "struct RawDepth with 3 elements", depth_fields};
 
+model::JsonResult<void> level_size(BufferedValue&& value, RawFuturesLevel& level) {
+    const std::optional<model::Decimal> size = gate_level_size(&value);
+    if (!size) return std::unexpected(model::buffered::invalid_type(value, "an integer or a decimal text"));
+    level.s = *size;
+    return {};
+}
+
 constexpr model::FieldSpec<RawFuturesLevel> level_fields[] = {
     market_text<RawFuturesLevel, &RawFuturesLevel::p>("p"),
-    {"s", Presence::Required, fields::text_i64<&RawFuturesLevel::s>, fields::i64<&RawFuturesLevel::s>},
+    {"s", Presence::Required, buffered_path_only<RawFuturesLevel>, level_size},
 };
 constexpr model::RecordSpec<RawFuturesLevel> raw_futures_level{
     "struct RawFuturesLevel", "struct RawFuturesLevel with 2 elements", level_fields};
@@ -176,7 +183,7 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
             for (const RawFuturesLevel& row : *rows) {
                 auto price = parse_decimal(row.p);
                 if (!price) return std::unexpected(std::move(price.error()));
-                levels->push_back(model::BookLevel{*price, contracts(row.s)});
+                levels->push_back(model::BookLevel{*price, row.s});
             }
         }
         return snapshot;

@@ -303,23 +303,32 @@ Decimal json_field_decimal_or_zero(const BufferedValue& object, std::string_view
     return decimal.value_or(Decimal{});
 }
 
+std::optional<Decimal> gate_level_size(const BufferedValue* value) {
+    // The reader holds the integer -0 as a float zero: a zero size, which removes the level.
+    if (value != nullptr && value->kind() == Kind::Float && value->as_float() == 0) return Decimal{};
+    const std::optional<std::string> text = pushed_size_text(value);
+    if (!text) return std::nullopt;
+    auto size = parse_decimal(*text);
+    if (!size) return std::nullopt;
+    // The size of a book level is a depth, whatever sign the venue writes it with; the
+    // terminal sets every quantity but zero into its book, so a negative one would stand
+    // there as a level of negative depth. Zero still removes the level.
+    return magnitude(*size);
+}
+
 std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
     std::vector<model::BookLevel> out;
     if (levels == nullptr || levels->kind() != Kind::List) return out;
     out.reserve(levels->as_list().size());
     for (const BufferedValue& row : levels->as_list()) {
         if (row.kind() != Kind::Object) continue;
-        const std::optional<std::string> size_text = pushed_size_text(find_member(row, "s"));
-        if (!size_text) continue;
+        const std::optional<Decimal> size = gate_level_size(find_member(row, "s"));
+        if (!size) continue;
         const std::string* price_text = optional_stream_text(row, "p");
         if (price_text == nullptr) continue;
         auto price = parse_decimal(*price_text);
-        auto size = parse_decimal(*size_text);
-        if (!price || !size) continue;
-        // The size of a book level is a depth, whatever sign the venue writes it with; the
-        // terminal sets every quantity but zero into its book, so a negative one would stand
-        // there as a level of negative depth. Zero still removes the level.
-        out.push_back(model::BookLevel{*price, magnitude(*size)});
+        if (!price) continue;
+        out.push_back(model::BookLevel{*price, *size});
     }
     return out;
 }

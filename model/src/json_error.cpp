@@ -71,13 +71,15 @@ std::string name_list(std::span<const std::string_view> names) {
     return out;
 }
 
+// The name and the key come from the text read, so they are quoted within the bound of every
+// value an error quotes.
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> variants) {
-    return two_part("unknown variant `", name, "`, expected ", name_list(variants));
+    return two_part("unknown variant `", short_text(name), "`, expected ", name_list(variants));
 }
 
 std::string unknown_field(std::string_view key, std::span<const std::string_view> fields) {
-    if (fields.empty()) return two_part("unknown field `", key, "`, there are no fields", "");
-    return two_part("unknown field `", key, "`, expected ", name_list(fields));
+    if (fields.empty()) return two_part("unknown field `", short_text(key), "`, there are no fields", "");
+    return two_part("unknown field `", short_text(key), "`, expected ", name_list(fields));
 }
 
 std::string elements_in_sequence(uint64_t count) {
@@ -121,7 +123,7 @@ std::string floating(double value) {
 
 std::string text(std::string_view value) {
     std::string out = "string ";
-    append_quoted(out, value);
+    append_quoted_short(out, value);
     return out;
 }
 

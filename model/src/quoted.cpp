@@ -42,6 +42,17 @@ Decoded decode(std::string_view s, size_t i) {
     return {cp, n, true};
 }
 
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // U+2026
+
+// The first bytes of `text` that an error quotes: at most `quote_limit_bytes`, ending before a
+// byte that continues a character, so no character is split.
+std::string_view quoted_part(std::string_view text) {
+    if (text.size() <= quote_limit_bytes) return text;
+    size_t cut = quote_limit_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 void append_unicode_escape(std::string& out, uint32_t cp) {
     static constexpr char hex[] = "0123456789abcdef";
     out += "\\u{";
@@ -84,6 +95,30 @@ void append_quoted(std::string& out, std::string_view text) {
 std::string quoted(std::string_view text) {
     std::string out;
     append_quoted(out, text);
+    return out;
+}
+
+void append_short_text(std::string& out, std::string_view text) {
+    const std::string_view part = quoted_part(text);
+    out.append(part);
+    if (part.size() < text.size()) out.append(ellipsis);
+}
+
+std::string short_text(std::string_view text) {
+    std::string out;
+    append_short_text(out, text);
+    return out;
+}
+
+void append_quoted_short(std::string& out, std::string_view text) {
+    const std::string_view part = quoted_part(text);
+    append_quoted(out, part);
+    if (part.size() < text.size()) out.append(ellipsis);
+}
+
+std::string quoted_short(std::string_view text) {
+    std::string out;
+    append_quoted_short(out, text);
     return out;
 }
 

@@ -54,6 +54,24 @@ TEST(Quoted, EscapesInvisibleAndCombiningCharacters) {
     }
 }
 
+// Before: a text of a megabyte read where a number was expected gave an error of a megabyte.
+TEST(Quoted, TextsFromOutsideAreQuotedWithinTheBound) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string fits(512, 'x');
+    const std::string huge(1 << 20, 'X');
+    // A two-byte character across the limit is left out whole.
+    const std::string straddling = std::string(511, 'a') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(short_text(fits), fits);
+    EXPECT_EQ(short_text(huge), std::string(512, 'X') + ellipsis);
+    EXPECT_EQ(short_text(straddling), std::string(511, 'a') + ellipsis);
+    EXPECT_EQ(quoted_short(fits), model::quoted(fits));
+    EXPECT_EQ(quoted_short(huge), "\"" + std::string(512, 'X') + "\"" + ellipsis);
+    EXPECT_EQ(describe::text(huge), "string \"" + std::string(512, 'X') + "\"" + ellipsis);
+    const std::array<std::string_view, 2> two{"Buy", "Sell"};
+    EXPECT_EQ(msg::unknown_variant(huge, two), "unknown variant `" + std::string(512, 'X') + ellipsis + "`, expected `Buy` or `Sell`");
+    EXPECT_EQ(msg::unknown_field(huge, two).size(), std::string("unknown field ``, expected `Buy` or `Sell`").size() + 512 + 3);
+}
+
 TEST(TerminalErrorText, DisplayAndDebugForms) {
     EXPECT_EQ(TerminalError::unknown_source(7).display(), "unknown source id: 7");
     EXPECT_EQ(TerminalError::config("x").display(), "invalid config: x");

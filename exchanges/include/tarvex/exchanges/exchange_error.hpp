@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tarvex/model/exchange_error.hpp"
+#include "tarvex/model/quoted.hpp"
 
 namespace tarvex::net {
 struct HttpResponse;
@@ -16,7 +17,7 @@ struct HttpResponse;
 namespace tarvex::exchanges {
 
 // The most bytes of a reply text an error quotes.
-inline constexpr size_t reply_quote_bytes = 512;
+inline constexpr size_t reply_quote_bytes = model::quote_limit_bytes;
 
 // A reply text (a body, or a text read from one) as an error quotes it: whole when it holds at
 // most `reply_quote_bytes` bytes, otherwise as many of its first bytes as fit without cutting a

@@ -38,7 +38,7 @@ constexpr model::RecordSpec<RawAsset> asset_record{"struct RawAsset", "struct Ra
 model::ExchangeError unknown(std::string_view what, std::string_view text) {
     std::string message(what);
     message.push_back(' ');
-    model::append_quoted(message, text);
+    model::append_quoted_short(message, text);
     return model::ExchangeError::deserialization(std::move(message));
 }
 

@@ -141,7 +141,7 @@ std::expected<model::OrderStatus, model::ExchangeError> coinbase_order_status(st
         {"EXPIRED", OrderStatus::Expired}};
     for (const auto& [text, mapped] : statuses)
         if (status == text) return mapped;
-    return std::unexpected(model::ExchangeError::deserialization("unknown status " + model::quoted(status)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown status " + model::quoted_short(status)));
 }
 
 std::expected<model::Order, model::ExchangeError> coinbase_parse_order(model::Symbol symbol, const BufferedValue& order) {
@@ -171,7 +171,7 @@ std::expected<model::Order, model::ExchangeError> coinbase_parse_order(model::Sy
 
     if (**side == "BUY") out.side = model::Side::Buy;
     else if (**side == "SELL") out.side = model::Side::Sell;
-    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(**side)));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(**side)));
     auto mapped = coinbase_order_status(**status);
     if (!mapped) return std::unexpected(std::move(mapped.error()));
     out.status = *mapped;

@@ -25,7 +25,7 @@ std::expected<model::Side, model::ExchangeError> decoding_side(const BufferedVal
     if (!side) return std::unexpected(std::move(side.error()));
     if (**side == "BUY") return model::Side::Buy;
     if (**side == "SELL") return model::Side::Sell;
-    return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(**side)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(**side)));
 }
 
 std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& entry, Events& events) {

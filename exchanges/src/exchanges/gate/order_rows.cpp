@@ -54,7 +54,7 @@ constexpr model::RecordSpec<RawFuturesOrder> raw_futures_order{
     "struct RawFuturesOrder", "struct RawFuturesOrder with 8 elements", futures_fields};
 
 model::ExchangeError row_unknown(std::string_view what, std::string_view text) {
-    return model::ExchangeError::deserialization(std::string(what) + " " + model::quoted(text));
+    return model::ExchangeError::deserialization(std::string(what) + " " + model::quoted_short(text));
 }
 
 template <class T>

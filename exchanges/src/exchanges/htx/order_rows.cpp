@@ -59,13 +59,13 @@ std::expected<model::Side, model::ExchangeError> htx_side_from_type(std::string_
     const std::string_view side = text.substr(0, text.find('-'));
     if (side == "buy") return model::Side::Buy;
     if (side == "sell") return model::Side::Sell;
-    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted_short(text)));
 }
 
 std::expected<model::OrderType, model::ExchangeError> htx_order_type_from_text(std::string_view text) {
     if (text.find("market") != std::string_view::npos) return model::OrderType::Market;
     if (text.find("limit") != std::string_view::npos) return model::OrderType::Limit;
-    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted_short(text)));
 }
 
 std::expected<OrderStatus, model::ExchangeError> htx_spot_order_status(std::string_view text) {
@@ -73,7 +73,7 @@ std::expected<OrderStatus, model::ExchangeError> htx_spot_order_status(std::stri
     if (text == "partial-filled") return OrderStatus::PartiallyFilled;
     if (text == "filled") return OrderStatus::Filled;
     if (text == "canceled" || text == "cancelling" || text == "partial-canceled") return OrderStatus::Canceled;
-    return std::unexpected(model::ExchangeError::deserialization("unknown state " + model::quoted(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown state " + model::quoted_short(text)));
 }
 
 model::Symbol htx_split_spot_symbol(std::string_view text) {

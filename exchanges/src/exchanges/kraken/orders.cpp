@@ -51,7 +51,7 @@ std::optional<std::string> order_client_id(const BufferedValue& object, std::str
 std::expected<model::Side, model::ExchangeError> order_side(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
-    return std::unexpected(order_fault("unknown side " + model::quoted(text)));
+    return std::unexpected(order_fault("unknown side " + model::quoted_short(text)));
 }
 
 // The Futures status words, tried in order: the first part the lower-cased text holds decides.
@@ -162,14 +162,14 @@ std::expected<model::Order, model::ExchangeError> kraken_read_spot_order(const m
     if (!side) return std::unexpected(std::move(side.error()));
     const std::string_view type_text = order_text_or_empty(descr, "ordertype");
     auto order_type = spot_order_type(type_text);
-    if (!order_type) return std::unexpected(order_fault("unknown order type " + model::quoted(type_text)));
+    if (!order_type) return std::unexpected(order_fault("unknown order type " + model::quoted_short(type_text)));
     const std::string_view status_text = order_text_or_empty(order, "status");
     OrderStatus status;
     if (status_text == "pending" || status_text == "open") status = OrderStatus::New;
     else if (status_text == "closed") status = OrderStatus::Filled;
     else if (status_text == "canceled") status = OrderStatus::Canceled;
     else if (status_text == "expired") status = OrderStatus::Expired;
-    else return std::unexpected(order_fault("unknown status " + model::quoted(status_text)));
+    else return std::unexpected(order_fault("unknown status " + model::quoted_short(status_text)));
     auto quantity = kraken_decimal_field(order, "vol");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
 

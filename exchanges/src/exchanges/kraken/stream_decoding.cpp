@@ -49,7 +49,7 @@ Read<model::Symbol> spot_symbol(const BufferedValue& element) {
     const std::string* text = stream_text_member(element, "symbol");
     if (text == nullptr) return std::unexpected(stream_fault("missing ws symbol"));
     auto symbol = split_symbol(*text);
-    if (!symbol) return std::unexpected(stream_fault("bad ws symbol " + model::quoted(*text)));
+    if (!symbol) return std::unexpected(stream_fault("bad ws symbol " + model::quoted_short(*text)));
     return std::move(*symbol);
 }
 
@@ -91,7 +91,7 @@ Read<Event> spot_trade(const BufferedValue& element) {
     const std::optional<model::Side> side = stream_side(element);
     if (!side) {
         const std::string* text = stream_text_member(element, "side");
-        return std::unexpected(stream_fault("unknown side " + model::quoted(text != nullptr ? *text : std::string())));
+        return std::unexpected(stream_fault("unknown side " + model::quoted_short(text != nullptr ? *text : std::string())));
     }
     return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, 0}};
 }
@@ -121,9 +121,9 @@ Read<std::optional<Event>> spot_execution(const BufferedValue& element) {
     auto symbol = spot_symbol(element);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const std::optional<model::Side> side = stream_side(element);
-    if (!side) return std::unexpected(stream_fault("unknown side " + model::quoted(*side_text)));
+    if (!side) return std::unexpected(stream_fault("unknown side " + model::quoted_short(*side_text)));
     if (*type_text != "limit" && *type_text != "market")
-        return std::unexpected(stream_fault("unknown order type " + model::quoted(*type_text)));
+        return std::unexpected(stream_fault("unknown order type " + model::quoted_short(*type_text)));
 
     model::Order order;
     order.id = *id;

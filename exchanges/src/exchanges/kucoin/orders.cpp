@@ -109,10 +109,10 @@ constexpr model::RecordSpec<PlaceResult> place_result{"struct PlaceResult", "str
 std::expected<model::Order, model::ExchangeError> order_from_raw(model::Symbol symbol, RawOrder& raw) {
     model::Order order;
     if (raw.side != "buy" && raw.side != "sell")
-        return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(raw.side)));
+        return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(raw.side)));
     order.side = raw.side == "buy" ? model::Side::Buy : model::Side::Sell;
     if (raw.type != "limit" && raw.type != "market")
-        return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted(raw.type)));
+        return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted_short(raw.type)));
     order.order_type = raw.type == "limit" ? OrderType::Limit : OrderType::Market;
     auto quantity = parse_decimal(raw.size);
     if (!quantity) return std::unexpected(std::move(quantity.error()));

@@ -3,6 +3,7 @@
 #include "json_compact.hpp"
 #include "tarvex/model/json_writer.hpp"
 #include "tarvex/model/number_text.hpp"
+#include "tarvex/model/quoted.hpp"
 #include "unicode_trim.hpp"
 
 namespace tarvex::exchanges {
@@ -57,7 +58,8 @@ std::expected<Decimal, model::ExchangeError> parse_decimal(std::string_view text
         reason = plain_failure(trimmed);
     }
     std::string message = "invalid decimal ";
-    message.append(text).append(": ").append(reason);
+    model::append_short_text(message, text);
+    message.append(": ").append(reason);
     return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
 }
 
@@ -87,9 +89,9 @@ std::expected<Decimal, model::ExchangeError> json_decimal(const model::BufferedV
         }
         case Kind::Text: return parse_decimal(value.as_text());
         default: {
-            std::string message = "not a number: ";
-            detail::append_compact_json(message, value);
-            return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
+            std::string written;
+            detail::append_compact_json(written, value);
+            return std::unexpected(model::ExchangeError::deserialization("not a number: " + model::short_text(written)));
         }
     }
 }

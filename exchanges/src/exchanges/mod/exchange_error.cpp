@@ -4,30 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "tarvex/model/quoted.hpp"
 #include "tarvex/net/http.hpp"
 
 namespace tarvex::exchanges {
 
 namespace {
 
-constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // U+2026
 constexpr std::string_view hidden = "***";
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::string quote_reply(std::string_view text) {
-    if (text.size() <= reply_quote_bytes) return std::string(text);
-    // The byte after the cut must start a character; otherwise the cut falls back to the start
-    // of the character it would split.
-    size_t cut = reply_quote_bytes;
-    while (cut > 0 && is_continuation(text[cut])) --cut;
-    std::string quoted;
-    quoted.reserve(cut + ellipsis.size());
-    quoted.append(text.substr(0, cut)).append(ellipsis);
-    return quoted;
-}
+std::string quote_reply(std::string_view text) { return model::short_text(text); }
 
 void hide_secrets(std::string& body, std::initializer_list<std::string_view> secrets) {
     std::vector<std::string_view> ordered;

@@ -11,7 +11,7 @@ namespace tarvex::exchanges {
 namespace {
 
 model::ExchangeError member_missing(std::string_view key) {
-    return model::ExchangeError::deserialization("missing field " + model::quoted(key));
+    return model::ExchangeError::deserialization("missing field " + model::quoted_short(key));
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ std::expected<double, model::ExchangeError> json_float_field(const model::Buffer
     const model::BufferedValue* value = find_member(object, key);
     if (value == nullptr) return std::unexpected(member_missing(key));
     if (auto number = json_float(*value)) return *number;
-    return std::unexpected(model::ExchangeError::deserialization("field " + model::quoted(key) + " not a number"));
+    return std::unexpected(model::ExchangeError::deserialization("field " + model::quoted_short(key) + " not a number"));
 }
 
 }  // namespace tarvex::exchanges

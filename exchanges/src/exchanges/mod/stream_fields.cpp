@@ -41,7 +41,7 @@ std::expected<const std::string*, model::ExchangeError> stream_text(const model:
     if (const std::string* text = optional_stream_text(object, key)) return text;
     std::string message = "missing string field ";
     if (form == KeyForm::Quoted) {
-        model::append_quoted(message, key);
+        model::append_quoted_short(message, key);
     } else {
         message.append(key);
     }

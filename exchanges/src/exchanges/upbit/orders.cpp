@@ -68,12 +68,12 @@ std::expected<model::Order, model::ExchangeError> upbit_parse_order(const Buffer
     model::Order order;
     if (side == "bid") order.side = model::Side::Buy;
     else if (side == "ask") order.side = model::Side::Sell;
-    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted(side)));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(side)));
     const std::string_view state = order_text(value, "state", "wait");
     if (state == "wait" || state == "watch") order.status = model::OrderStatus::New;
     else if (state == "done") order.status = model::OrderStatus::Filled;
     else if (state == "cancel") order.status = model::OrderStatus::Canceled;
-    else return std::unexpected(model::ExchangeError::deserialization("unknown state " + model::quoted(state)));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown state " + model::quoted_short(state)));
     const std::string_view type = order_text(value, "ord_type", "limit");
     order.order_type = type == "market" || type == "price" ? OrderType::Market : OrderType::Limit;
     order.id = std::string(order_text(value, "uuid", ""));

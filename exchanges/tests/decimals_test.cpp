@@ -109,9 +109,9 @@ TEST(DepthLevels, ABookOfOneUpdateIdTakesItAsTimeWhereItFits) {
 }
 
 TEST(DepthLevels, ReadRowsInOrderOrTheFirstFault) {
-    auto levels = depth((R"([["1","2"],[3,4.5],["0","0","extra"]])"));
+    auto levels = depth((R"([["1","2"],[3,4.5],["0.5","0","extra"]])"));
     ASSERT_TRUE(levels.has_value()) << levels.error().to_string();
-    const std::vector<BookLevel> expected = {{dec("1"), dec("2")}, {dec("3"), dec("4.5")}, {dec("0"), dec("0")}};
+    const std::vector<BookLevel> expected = {{dec("1"), dec("2")}, {dec("3"), dec("4.5")}, {dec("0.5"), dec("0")}};
     EXPECT_EQ(*levels, expected);
     EXPECT_TRUE(depth(("[]"))->empty());
 
@@ -168,6 +168,31 @@ TEST(DepthLevels, ANegativeQuantityIsRefusedByEveryReader) {
     // Zero, written with a sign or not, removes a level and stays readable.
     EXPECT_EQ(*string_depth(R"([["1","-0"],["2","0.0"]])"),
               (std::vector<BookLevel>{{dec("1"), dec("-0")}, {dec("2"), dec("0.0")}}));
+}
+
+// Before: a level at price -99 or 0 was kept, and so was a snapshot level of quantity -0.
+TEST(DepthLevels, APriceNotAboveZeroIsRefusedByEveryReaderAndASnapshotKeepsNoEmptyLevel) {
+    const model::ExchangeError refused = model::ExchangeError::deserialization("depth price not positive");
+    for (std::string_view text : {R"([["1","2"],["-99","1"]])", R"([["0","1"]])", R"([["-0","1"]])", R"([["0.000","0"]])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(depth(text).error(), refused);
+        EXPECT_EQ(string_depth(text).error(), refused);
+        std::vector<BookLevel> scanned;
+        HotCursor in(text);
+        EXPECT_FALSE(in.text_levels(scanned, true));
+    }
+    EXPECT_EQ(depth("[[-1,2]]").error(), refused);
+    EXPECT_EQ(parse_level_pairs({{"0", "2"}}).error(), refused);
+
+    model::OrderBookSnapshot book{{"BTC", "USDT"}, 1, {{dec("2"), dec("0")}, {dec("1"), dec("1")}}, {{dec("3"), dec("-0")}}, 0};
+    drop_empty_levels(book);
+    EXPECT_EQ(book.bids, (std::vector<BookLevel>{{dec("1"), dec("1")}}));
+    EXPECT_TRUE(book.asks.empty());
+    EXPECT_EQ(single_update_book_event({"BTC", "USDT"}, 5, true, {{dec("2"), dec("0")}}, {}),
+              (model::Event{model::OrderBookSnapshot{{"BTC", "USDT"}, 5, {}, {}, 5}}));
+    EXPECT_EQ(trade_fault(dec("1"), dec("1")), nullptr);
+    EXPECT_STREQ(trade_fault(dec("-1"), dec("1")), "trade price not positive");
+    EXPECT_STREQ(trade_fault(dec("1"), dec("-0")), "trade quantity not positive");
 }
 
 }  // namespace decimals_test

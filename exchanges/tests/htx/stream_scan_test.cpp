@@ -32,8 +32,9 @@ TEST(HtxStreamScan, TakesTheUsualFormsAndGivesTheGeneralReadersEvents) {
     for (std::string_view number : {"52690.69", "0.10", "5", "5.0", "-0.5", "0.0001", "0.00001", "0.000001", "1e-7",
                                     "1.5E3", "123456789012345678", "0.1234567890123456789", "9007199254740993.5",
                                     "1e16", "99999999999999999", "\"0.10\"", "-7"})
-        // The same number as price and as quantity, where a quantity may take it: never below zero.
-        texts.push_back(depth_with("[" + std::string(number) + "," +
+        // The same number as price and as quantity, where they may take it: a price above zero, a
+        // quantity never below it.
+        texts.push_back(depth_with("[" + std::string(number.starts_with('-') ? number.substr(1) : number) + "," +
                                    std::string(number.starts_with('-') ? number.substr(1) : number) + ",3]"));
     for (const std::string& text : texts) {
         const auto scanned = htx_scan_hot_message(text, symbols());

@@ -1,8 +1,9 @@
 #pragma once
 // Reading order-book levels from venue replies. Levels keep the order of the input: nothing is
-// sorted, merged or dropped, not even zero quantities. The first fault ends the reading; a
-// negative quantity is one ("depth quantity negative"): no book holds less than nothing, and a
-// level that did would cross the book.
+// sorted, merged or dropped, not even zero quantities. The first fault ends the reading; a level
+// no book can hold is one: a price not above zero ("depth price not positive") or a quantity
+// below zero ("depth quantity negative"). A zero quantity (-0 too) is read: in a delta it
+// removes the level; in a snapshot it is no level, and `drop_empty_levels` takes it out.
 #include <expected>
 #include <string>
 #include <utility>
@@ -18,6 +19,30 @@ namespace tarvex::exchanges {
 // Whether a level's quantity is below zero (-0 is not).
 inline bool negative_quantity(const model::Decimal& quantity) { return quantity.is_negative() && !quantity.is_zero(); }
 
+// Why no book can hold a level of this price and quantity, or none when one can.
+inline const char* level_fault(const model::Decimal& price, const model::Decimal& quantity) {
+    if (price.is_zero() || price.is_negative()) return "depth price not positive";
+    if (negative_quantity(quantity)) return "depth quantity negative";
+    return nullptr;
+}
+inline bool impossible_level(const model::Decimal& price, const model::Decimal& quantity) {
+    return level_fault(price, quantity) != nullptr;
+}
+
+// Why no trade of this price and quantity can have happened (either is not above zero), or none.
+inline const char* trade_fault(const model::Decimal& price, const model::Decimal& quantity) {
+    if (price.is_zero() || price.is_negative()) return "trade price not positive";
+    if (quantity.is_zero() || quantity.is_negative()) return "trade quantity not positive";
+    return nullptr;
+}
+inline bool impossible_trade(const model::Decimal& price, const model::Decimal& quantity) {
+    return trade_fault(price, quantity) != nullptr;
+}
+
+// Takes the levels of zero quantity out of a snapshot's side: in a whole book they are no level.
+void drop_empty_levels(std::vector<model::BookLevel>& levels);
+void drop_empty_levels(model::OrderBookSnapshot& snapshot);
+
 // Rows of [price, quantity] whose entries are JSON numbers or strings; entries after the second
 // are ignored. `value` is null when the reply has no such member.
 std::expected<std::vector<model::BookLevel>, model::ExchangeError> parse_depth_levels(const model::BufferedValue* value);
@@ -31,8 +56,8 @@ std::expected<std::vector<model::BookLevel>, model::ExchangeError> parse_level_p
     const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // The event of a book message that carries one update id (OKX's and Bitget's "ts"): a
-// "book_snapshot" or a "book_delta" from that id to itself, the id also its time where it fits a
-// signed time (an id of 2^63 or more has the time 0).
+// "book_snapshot" (without its empty levels) or a "book_delta" from that id to itself, the id
+// also its time where it fits a signed time (an id of 2^63 or more has the time 0).
 model::Event single_update_book_event(model::Symbol symbol, uint64_t update_id, bool snapshot,
                                       std::vector<model::BookLevel> bids, std::vector<model::BookLevel> asks);
 

@@ -179,8 +179,8 @@ public:
         }
     }
 
-    // [["price","quantity"], ...], each level exactly two texts that read as decimals, the quantity
-    // not negative; with `further_texts`, a level may hold more texts after those two, which are
+    // [["price","quantity"], ...], each level exactly two texts that read as decimals and make a
+    // level a book can hold; with `further_texts`, a level may hold more texts after those two, which are
     // passed over.
     bool text_levels(std::vector<model::BookLevel>& out, bool further_texts = false) {
         if (!take('[')) return false;
@@ -193,8 +193,8 @@ public:
             if (!take(']')) return false;
             auto p = parse_decimal(price);
             auto q = parse_decimal(quantity);
-            // A negative quantity goes to the general reader, which refuses it with its text.
-            if (!p || !q || negative_quantity(*q)) return false;
+            // A level no book can hold goes to the general reader, which refuses it with its text.
+            if (!p || !q || impossible_level(*p, *q)) return false;
             out.push_back(model::BookLevel{*p, *q});
             if (take(',')) continue;
             return take(']');

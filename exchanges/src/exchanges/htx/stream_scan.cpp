@@ -103,8 +103,8 @@ private:
         return in_.elements([&] {
             model::BookLevel& level = out.emplace_back();
             if (!in_.take('[') || !decimal(level.price) || !in_.take(',') || !decimal(level.quantity)) return false;
-            // The general reader refuses a negative quantity, with its text.
-            if (negative_quantity(level.quantity)) return false;
+            // The general reader refuses a level no book can hold, with its text.
+            if (impossible_level(level.price, level.quantity)) return false;
             while (in_.take(','))
                 if (!skip()) return false;
             return in_.take(']');

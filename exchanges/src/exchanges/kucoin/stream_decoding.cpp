@@ -76,7 +76,7 @@ Read<model::Side> side_field(const BufferedValue& data) {
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "buy") return model::Side::Buy;
     if (**text == "sell") return model::Side::Sell;
-    return std::unexpected(stream_fault("unknown side " + model::quoted(**text)));
+    return std::unexpected(stream_fault("unknown side " + model::quoted_short(**text)));
 }
 
 Read<model::OrderType> order_type_field(const BufferedValue& data) {
@@ -84,7 +84,7 @@ Read<model::OrderType> order_type_field(const BufferedValue& data) {
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "limit") return model::OrderType::Limit;
     if (**text == "market") return model::OrderType::Market;
-    return std::unexpected(stream_fault("unknown order type " + model::quoted(**text)));
+    return std::unexpected(stream_fault("unknown order type " + model::quoted_short(**text)));
 }
 
 Read<Event> spot_trade(const BufferedValue& data, model::Symbol symbol) {
@@ -287,7 +287,7 @@ std::optional<KucoinChange> kucoin_parse_change(std::string_view change) {
     if (side != "buy" && side != "sell") return std::nullopt;
     auto price = parse_decimal(parts[0]);
     auto size = parse_decimal(parts[2]);
-    if (!price || !size || negative_quantity(*size)) return std::nullopt;
+    if (!price || !size || impossible_level(*price, *size)) return std::nullopt;
     return KucoinChange{model::BookLevel{*price, *size}, side == "buy"};
 }
 

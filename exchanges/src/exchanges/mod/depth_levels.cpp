@@ -13,7 +13,7 @@ namespace {
 model::ExchangeError fault(const char* text) { return model::ExchangeError::deserialization(text); }
 
 std::expected<BookLevel, model::ExchangeError> level(model::Decimal price, model::Decimal quantity) {
-    if (negative_quantity(quantity)) return std::unexpected(fault("depth quantity negative"));
+    if (const char* why = level_fault(price, quantity)) return std::unexpected(fault(why));
     return BookLevel{price, quantity};
 }
 
@@ -75,11 +75,23 @@ Levels parse_level_pairs(const std::vector<std::pair<std::string, std::string>>&
     return levels;
 }
 
+void drop_empty_levels(std::vector<BookLevel>& levels) {
+    std::erase_if(levels, [](const BookLevel& level) { return level.quantity.is_zero(); });
+}
+
+void drop_empty_levels(model::OrderBookSnapshot& snapshot) {
+    drop_empty_levels(snapshot.bids);
+    drop_empty_levels(snapshot.asks);
+}
+
 model::Event single_update_book_event(model::Symbol symbol, uint64_t update_id, bool snapshot,
                                       std::vector<BookLevel> bids, std::vector<BookLevel> asks) {
     const int64_t timestamp = update_id <= uint64_t{INT64_MAX} ? static_cast<int64_t>(update_id) : 0;
-    if (snapshot)
-        return model::Event{model::OrderBookSnapshot{std::move(symbol), update_id, std::move(bids), std::move(asks), timestamp}};
+    if (snapshot) {
+        model::OrderBookSnapshot book{std::move(symbol), update_id, std::move(bids), std::move(asks), timestamp};
+        drop_empty_levels(book);
+        return model::Event{std::move(book)};
+    }
     return model::Event{
         model::BookDelta{std::move(symbol), update_id, update_id, std::move(bids), std::move(asks), timestamp}};
 }

@@ -2,6 +2,9 @@
 // stream connection and after each break in the deltas' ids; what a failed snapshot leaves.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "support/events_book.hpp"
 #include "support/printers.hpp"
 #include "tarvex/exchanges/book_resync.hpp"
 
@@ -31,17 +34,21 @@ protected:
     // One poll at `now` delivering `deltas` of connection `generation`.
     void poll(std::vector<BookDelta> deltas, uint64_t generation = 1, uint64_t now = 1'000,
               std::optional<uint64_t> previous = std::nullopt) {
-        resync_.begin_poll(now);
+        now_ = now;
+        resync_.begin_poll();
         for (BookDelta& d : deltas) {
             resync_.deliver(std::move(d), previous, generation, [&](const Symbol& s) {
                 fetched_.push_back(s);
+                now_ += fetch_ms_;
                 return reply_;
             }, events_);
         }
     }
     std::vector<Event> take() { return std::exchange(events_, {}); }
 
-    BookResync resync_;
+    uint64_t now_ = 1'000;
+    uint64_t fetch_ms_ = 0;  // how long each fetch holds the poll
+    BookResync resync_{[this] { return now_; }};
     std::expected<OrderBookSnapshot, model::ExchangeError> reply_ = snapshot(btc, 10);
     std::vector<Symbol> fetched_;
     std::vector<Event> events_;
@@ -110,7 +117,8 @@ TEST_F(BookResyncTest, ABreakInTheIdsFetchesAFreshSnapshotAsAfterAReconnection) 
     for (const Case& c : {Case{"first id follows the previous final id", std::nullopt, 16},
                           Case{"previous final id named", 13, 15}}) {
         SCOPED_TRACE(c.name);
-        BookResync resync;
+        uint64_t now = 1'000;
+        BookResync resync([&] { return now; });
         std::vector<Event> events;
         size_t fetches = 0;
         std::expected<OrderBookSnapshot, model::ExchangeError> reply = snapshot(btc, 10);
@@ -118,11 +126,12 @@ TEST_F(BookResyncTest, ABreakInTheIdsFetchesAFreshSnapshotAsAfterAReconnection) 
             resync.deliver(std::move(d), previous, 1, [&](const Symbol&) { return ++fetches, reply; }, events);
         };
         resync.subscribed(btc);
-        resync.begin_poll(1'000);
+        resync.begin_poll();
         deliver(delta(btc, 9, 12), c.previous ? std::optional<uint64_t>(8) : std::nullopt);  // straddles id 10
         deliver(delta(btc, 13, 14), c.previous ? std::optional<uint64_t>(12) : std::nullopt);
         reply = snapshot(btc, 16);
-        resync.begin_poll(1'001);
+        now = 1'001;
+        resync.begin_poll();
         deliver(delta(btc, c.first_after_break, 17), c.previous);  // the delta after 14 is lost
         deliver(delta(btc, 18, 19), c.previous ? std::optional<uint64_t>(17) : std::nullopt);
         EXPECT_EQ(fetches, 2u);
@@ -153,11 +162,11 @@ TEST_F(BookResyncTest, ASnapshotWithoutComparableIdsKeepsTheFirstDeltaAndChecksT
     // without any id.
     for (auto [cover, last] : {std::pair{SnapshotCover::None, uint64_t{1'700'000'000'000}},
                                std::pair{SnapshotCover::UpdateIds, uint64_t{0}}}) {
-        BookResync resync(cover);
+        BookResync resync([] { return uint64_t{1'000}; }, cover);
         std::vector<Event> events;
         size_t fetches = 0;
         resync.subscribed(btc);
-        resync.begin_poll(1'000);
+        resync.begin_poll();
         for (BookDelta d : {delta(btc, 5, 8), delta(btc, 9, 12), delta(btc, 20, 21)}) {
             resync.deliver(std::move(d), std::nullopt, 1, [&](const Symbol&) { return ++fetches, snapshot(btc, last); },
                            events);
@@ -166,6 +175,111 @@ TEST_F(BookResyncTest, ASnapshotWithoutComparableIdsKeepsTheFirstDeltaAndChecksT
         EXPECT_EQ(events, (std::vector<Event>{Event{snapshot(btc, last)}, Event{delta(btc, 5, 8)},
                                               Event{delta(btc, 9, 12)}}));
     }
+}
+
+// Before: the back-off ran from the start of an attempt, so after attempts that each waited out
+// their 3 s deadline the next came at once, and a venue that never answered held the host for
+// 18 of 20 s. Now it runs from the end, at least three times as long as the attempt held.
+TEST_F(BookResyncTest, AnAttemptThatHoldsThePollIsFollowedByThreeTimesItsLengthWithoutAttempts) {
+    resync_.subscribed(btc);
+    reply_ = std::unexpected(model::ExchangeError::timeout());
+    fetch_ms_ = 3'000;
+    size_t polls = 0;
+    uint64_t id = 0;
+    for (uint64_t now = 1'000; now < 21'000; now = now_ + 50, ++id) {  // 20 Hz for 20 s, deltas flowing
+        poll({delta(btc, id, id)}, 1, now);
+        ++polls;
+    }
+    EXPECT_EQ(fetched_.size(), 2u);  // at 0 s and 12 s, each holding its poll 3 s
+    EXPECT_GE(polls, 250u);
+    EXPECT_TRUE(take().empty());
+
+    // The doubling steps take over once they are the longer wait; a success ends the back-off.
+    fetch_ms_ = 0;
+    reply_ = snapshot(btc, 100);
+    poll({delta(btc, 101, 101)}, 1, now_ + 9'000);
+    EXPECT_EQ(fetched_.size(), 3u);
+    EXPECT_EQ(take(), (std::vector<Event>{Event{snapshot(btc, 100)}, Event{delta(btc, 101, 101)}}));
+}
+
+// A venue whose deltas change the book at every depth while its snapshot holds only the top 20
+// levels of a side (KuCoin's level2 stream and 20-level book). Before: after removals inside the
+// top 20 the held book lacked the levels the venue shows next, with no gap to tell.
+TEST(BookResyncDepth, ABookFromALimitedSnapshotKeepsToItsRangeAndIsFetchedAgainWhenThin) {
+    using testing::EventsBook;
+    const auto dec = [](int v) { return Decimal::from_u64(static_cast<uint64_t>(v)); };
+    // The venue's book: bids 100 down to 61, asks 101 up to 140, each of quantity 1.
+    std::map<Decimal, Decimal, std::greater<>> venue_bids;
+    std::map<Decimal, Decimal> venue_asks;
+    for (int i = 0; i < 40; ++i) {
+        venue_bids[dec(100 - i)] = dec(1);
+        venue_asks[dec(101 + i)] = dec(1);
+    }
+    uint64_t venue_id = 10;
+    const auto top = [&](const auto& side) {
+        std::vector<BookLevel> levels;
+        for (const auto& [price, quantity] : side) {
+            if (levels.size() == 20) break;
+            levels.push_back({price, quantity});
+        }
+        return levels;
+    };
+    uint64_t now = 1'000;
+    BookResync resync([&] { return now; }, SnapshotCover::UpdateIds, 20);
+    size_t fetches = 0;
+    const auto fetch = [&](const Symbol&) -> std::expected<OrderBookSnapshot, model::ExchangeError> {
+        ++fetches;
+        return OrderBookSnapshot{btc, venue_id, top(venue_bids), top(venue_asks), 0};
+    };
+    EventsBook held;
+    // One venue change as a delta of its own id, through a poll.
+    const auto change = [&](std::vector<BookLevel> bids, std::vector<BookLevel> asks) {
+        for (const BookLevel& l : bids) l.quantity.is_zero() ? (void)venue_bids.erase(l.price) : (void)(venue_bids[l.price] = l.quantity);
+        for (const BookLevel& l : asks) l.quantity.is_zero() ? (void)venue_asks.erase(l.price) : (void)(venue_asks[l.price] = l.quantity);
+        ++venue_id;
+        now += 50;
+        resync.begin_poll();
+        std::vector<Event> events;
+        resync.deliver(BookDelta{btc, venue_id, venue_id, std::move(bids), std::move(asks), 0}, std::nullopt, 1, fetch, events);
+        held.apply(events);
+    };
+    // The held book is the venue's over the range it holds: from its best level to its worst.
+    const auto expect_held_as_the_venue_holds = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_FALSE(held.bids.empty());
+        ASSERT_FALSE(held.asks.empty());
+        std::map<Decimal, Decimal, std::greater<>> bids;
+        for (const auto& [price, quantity] : venue_bids)
+            if (price >= held.bids.rbegin()->first) bids[price] = quantity;
+        std::map<Decimal, Decimal> asks;
+        for (const auto& [price, quantity] : venue_asks)
+            if (price <= held.asks.rbegin()->first) asks[price] = quantity;
+        EXPECT_EQ(held.bids, bids);
+        EXPECT_EQ(held.asks, asks);
+    };
+    resync.subscribed(btc);
+    change({{dec(100), dec(2)}}, {});  // the first delta brings the snapshot along
+    EXPECT_EQ(fetches, 1u);
+    EXPECT_EQ(held.bids.size(), 20u);
+    expect_held_as_the_venue_holds("after the snapshot");
+
+    // Changes beyond the 20th level are not shown; changes within it are.
+    change({{dec(75), dec(5)}, {dec(70), dec(0)}}, {{dec(130), dec(3)}});
+    change({{dec(90), dec(4)}}, {{dec(110), dec(0)}});
+    expect_held_as_the_venue_holds("after changes at every depth");
+    EXPECT_EQ(held.bids.count(dec(75)), 0u);
+
+    // Removals inside the range thin the bids out; at fewer than a book shows, a fresh snapshot.
+    for (int price = 99; price >= 91; --price) change({{dec(price), dec(0)}}, {});
+    EXPECT_EQ(fetches, 1u);
+    EXPECT_EQ(held.bids.size(), 11u);
+    expect_held_as_the_venue_holds("once the bids are thin");
+    change({{dec(100), dec(3)}}, {});
+    EXPECT_EQ(fetches, 2u);
+    EXPECT_EQ(held.bids.size(), 20u);
+    EXPECT_EQ(held.snapshots, 2u);
+    expect_held_as_the_venue_holds("after the fresh snapshot");
+    EXPECT_EQ(held.bids.rbegin()->first, dec(72));  // the venue's 20th bid now, past the changed 75
 }
 
 TEST(PollSnapshotRequest, IsSentOnceWithinTheShortDeadline) {

@@ -74,14 +74,14 @@ struct Market {
 const Market spot{MarketKind::Spot, "BTC-USDT", "/market/match", "/market/level2", "/market/ticker",
                   "/api/v1/market/candles", "/api/v1/market/candles?symbol=BTC-USDT&type=1min",
                   R"([["1699999920","101","102","103","100","7"],["1699999860","100","101","102","99","5"]])",
-                  "/api/v1/market/orderbook/level2_20", "/api/v1/market/orderbook/level2_20?symbol=BTC-USDT",
+                  "/api/v1/market/orderbook/level2_100", "/api/v1/market/orderbook/level2_100?symbol=BTC-USDT",
                   R"({"sequence":"100","bids":[["100","1"],["99","2"]],"asks":[["101","1"]]})",
                   R"({"sequence":"200","bids":[["98","5"]],"asks":[["102","1"]]})"};
 const Market futures{MarketKind::UsdMFutures, "XBTUSDTM", "/contractMarket/execution", "/contractMarket/level2",
                      "/contractMarket/ticker", "/api/v1/kline/query",
                      "/api/v1/kline/query?symbol=XBTUSDTM&granularity=1&from=1699999880000&to=1700000000000",
                      R"([[1699999860000,100,102,99,101,5],[1699999920000,101,103,100,102,7]])",
-                     "/api/v1/level2/depth20", "/api/v1/level2/depth20?symbol=XBTUSDTM",
+                     "/api/v1/level2/depth100", "/api/v1/level2/depth100?symbol=XBTUSDTM",
                      R"({"symbol":"XBTUSDTM","sequence":100,"bids":[[100,1],[99,2]],"asks":[[101,1]],"ts":1700000000000000000})",
                      R"({"symbol":"XBTUSDTM","sequence":200,"bids":[[98,5]],"asks":[[102,1]],"ts":1700000006000000000})"};
 

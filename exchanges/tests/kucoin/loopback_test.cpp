@@ -168,7 +168,7 @@ TEST_F(KucoinLoopback, MarketDataOverTheWire) {
 
 TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
     auto spot = adapter(MarketKind::Spot);
-    venue_.route("GET", "/api/v1/market/orderbook/level2_20",
+    venue_.route("GET", "/api/v1/market/orderbook/level2_100",
                  ok(R"({"sequence":"100","bids":[["100","1"]],"asks":[["101","1"]]})"));
     ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
     ASSERT_TRUE(spot->subscribe_order_book(btc_usdt));
@@ -187,8 +187,8 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
     EXPECT_EQ(events[1].kind(), model::EventKind::BookSnapshot);
     EXPECT_EQ(events[2].kind(), model::EventKind::BookDelta);
 
-    venue_.clear_route("GET", "/api/v1/market/orderbook/level2_20");
-    venue_.route("GET", "/api/v1/market/orderbook/level2_20", ok(R"({"sequence":"200","bids":[["99","5"]],"asks":[]})"));
+    venue_.clear_route("GET", "/api/v1/market/orderbook/level2_100");
+    venue_.route("GET", "/api/v1/market/orderbook/level2_100", ok(R"({"sequence":"200","bids":[["99","5"]],"asks":[]})"));
     venue_.ws.drop_connection();
     events = exchanges::testing::poll_until(*spot, 2);
     EXPECT_EQ(events, (std::vector<Event>{disconnected, reconnected}));
@@ -242,7 +242,7 @@ TEST_F(KucoinLoopback, TheBookStaysTheVenuesThroughAFailedSnapshotAndALostChange
     auto now = std::make_shared<uint64_t>(1'700'000'000'000);
     auto spot = std::make_unique<KucoinAdapter>(venue_.setup(loopback_endpoints(venue_), [now] { return *now; }),
                                                 config_for(MarketKind::Spot), test_credentials());
-    constexpr std::string_view path = "/api/v1/market/orderbook/level2_20";
+    constexpr std::string_view path = "/api/v1/market/orderbook/level2_100";
     venue_.route("GET", std::string(path),
                  net::testing::ScriptedReply{}.with_status(500, "Internal Server Error").with_body("oops"));
     venue_.route("GET", std::string(path), ok(R"({"sequence":"101","bids":[["10","5"],["9","2"]],"asks":[["11","1"]]})"));

@@ -151,7 +151,7 @@ TEST_F(KucoinStreams, TheFirstLevel2ChangeBringsTheBookAndCoveredChangesAreDropp
     push(spot_level2);
     auto events = adapter().poll_events();
     ASSERT_EQ(venue_.rest->sent.size(), 1u);
-    EXPECT_EQ(venue_.rest->sent[0].url, "https://spot.rest.test/api/v1/market/orderbook/level2_20?symbol=BTC-USDT");
+    EXPECT_EQ(venue_.rest->sent[0].url, "https://spot.rest.test/api/v1/market/orderbook/level2_100?symbol=BTC-USDT");
     const OrderBookSnapshot snapshot{btc_usdt, 14103845, {BookLevel{dec("18890"), dec("1")}}, {}, 5};
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], Event{snapshot});
@@ -197,7 +197,7 @@ TEST_F(KucoinFuturesStreams, FuturesChangesAreCoveredByTheirSequence) {
     push(futures_level2);  // sequence 18: covered
     push(R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","data":{"sequence":19,"change":"5001,sell,0","timestamp":2}})");
     auto events = adapter().poll_events();
-    EXPECT_EQ(venue_.rest->sent.at(0).url, "https://futures.rest.test/api/v1/level2/depth20?symbol=XBTUSDTM");
+    EXPECT_EQ(venue_.rest->sent.at(0).url, "https://futures.rest.test/api/v1/level2/depth100?symbol=XBTUSDTM");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind(), model::EventKind::BookSnapshot);
     EXPECT_EQ(events[1], (Event{BookDelta{btc_usdt, 19, 19, {}, {BookLevel{dec("5001"), dec("0")}}, 2}}));

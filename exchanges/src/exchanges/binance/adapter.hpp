@@ -26,6 +26,9 @@
 
 namespace tarvex::exchanges::binance {
 
+// The snapshot that restores a market's book: the deepest the venue serves.
+inline constexpr uint32_t book_resync_depth = 1000;
+
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& binance_venue();
 

@@ -36,7 +36,8 @@ BinanceAdapter::BinanceAdapter(AdapterSetup<Endpoints> setup, const AdapterConfi
       position_mode_(config.position_mode),
       recv_window_ms_(config.receive_window_ms),
       credentials_(std::move(credentials)),
-      public_stream_(stream_base_) {}
+      public_stream_(stream_base_),
+      books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth) {}
 
 BinanceAdapter BinanceAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -11,9 +11,6 @@ namespace {
 
 constexpr std::string_view subscribe_template = "{\"method\":\"SUBSCRIBE\",\"params\":[\"{}\"],\"id\":{}}";
 
-// The snapshot that restores a market's book: the deepest the venue serves.
-constexpr uint32_t resync_depth = 1000;
-
 }  // namespace
 
 std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
@@ -63,7 +60,7 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
     if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
         books_.deliver(
             std::move(*delta), previous, public_stream_.generation(),
-            [this](const model::Symbol& market) { return depth_snapshot(market, resync_depth, true); }, events);
+            [this](const model::Symbol& market) { return depth_snapshot(market, book_resync_depth, true); }, events);
     } else {
         events.push_back(std::move(*event));
     }
@@ -71,7 +68,7 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
 
 std::vector<model::Event> BinanceAdapter::poll_events() {
     std::vector<model::Event> events;
-    books_.begin_poll(setup_.clock());
+    books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take_public(text, events); });
     while (user_conn_) {
         net::WsReceived item = user_conn_->recv();

@@ -27,6 +27,12 @@
 
 namespace tarvex::exchanges::gate {
 
+// The books the resynchronisation fetches: the futures stream keeps the venue's top 20 levels;
+// the spot stream changes the whole book, whose snapshot is the deepest the venue gives.
+inline constexpr uint32_t book_resync_depth(model::MarketKind market) {
+    return market == model::MarketKind::UsdMFutures || market == model::MarketKind::CoinMFutures ? 20 : 100;
+}
+
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& gate_venue();
 

@@ -31,7 +31,8 @@ GateAdapter::GateAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& con
       public_stream_(stream_url(setup_.endpoints, config.market)),
       // The spot book's "update" is a time, not an update id of the spot deltas, so its snapshot
       // cannot tell which deltas it holds; the futures book's "id" counts like the deltas' "u".
-      books_(futures_market(config.market) ? SnapshotCover::UpdateIds : SnapshotCover::None) {}
+      books_(setup_.clock, futures_market(config.market) ? SnapshotCover::UpdateIds : SnapshotCover::None,
+             book_resync_depth(config.market)) {}
 
 GateAdapter GateAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

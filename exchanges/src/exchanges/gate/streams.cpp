@@ -25,11 +25,6 @@ constexpr std::string_view futures_orders_subscription =
 constexpr std::string_view futures_balances_subscription =
     R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}"],"auth":{"method":"api_key","KEY":"{}","SIGN":"{}"}})";
 
-// The books the resynchronisation fetches: the futures stream keeps the venue's top 20 levels;
-// the spot stream changes the whole book, whose snapshot is the deepest the venue gives.
-constexpr uint32_t futures_resync_depth = 20;
-constexpr uint32_t spot_resync_depth = 100;
-
 std::string stream_channel(std::string_view spot_channel, bool futures) {
     if (!futures) return std::string(spot_channel);
     return "futures." + std::string(spot_channel.substr(spot_channel.find('.') + 1));
@@ -83,7 +78,7 @@ void GateAdapter::take(std::string_view text, std::vector<model::Event>& events)
             books_.deliver(
                 std::move(*delta), std::nullopt, public_stream_.generation(),
                 [this](const model::Symbol& market) {
-                    return gate_order_book(*this, market, futures() ? futures_resync_depth : spot_resync_depth, true);
+                    return gate_order_book(*this, market, book_resync_depth(market_), true);
                 },
                 events);
         } else {
@@ -94,7 +89,7 @@ void GateAdapter::take(std::string_view text, std::vector<model::Event>& events)
 
 std::vector<model::Event> GateAdapter::poll_events() {
     std::vector<model::Event> events;
-    books_.begin_poll(setup_.clock());
+    books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take(text, events); });
     while (private_connection_) {
         net::WsReceived item = private_connection_->recv();

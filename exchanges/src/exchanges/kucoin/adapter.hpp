@@ -29,6 +29,9 @@
 
 namespace tarvex::exchanges::kucoin {
 
+// The levels a side of the snapshot that restores a streamed book holds.
+inline constexpr uint32_t book_resync_depth = 100;
+
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& kucoin_venue();
 

@@ -153,7 +153,8 @@ std::expected<std::vector<model::Candle>, model::ExchangeError> futures_candles(
 
 std::expected<model::OrderBookSnapshot, model::ExchangeError> futures_book(const KucoinAdapter& adapter,
                                                                     const model::Symbol& symbol, bool in_poll) {
-    auto data = kucoin_public_request(adapter, "/api/v1/level2/depth20", contract_query(symbol), in_poll);
+    const std::string_view path = in_poll ? "/api/v1/level2/depth100" : "/api/v1/level2/depth20";
+    auto data = kucoin_public_request(adapter, path, contract_query(symbol), in_poll);
     if (!data) return std::unexpected(std::move(data.error()));
     auto bids = parse_depth_levels(find_member(*data, "bids"));
     if (!bids) return std::unexpected(std::move(bids.error()));
@@ -217,9 +218,11 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> KucoinAdapter::ord
 
 std::expected<model::OrderBookSnapshot, model::ExchangeError> KucoinAdapter::book_snapshot(const model::Symbol& symbol,
                                                                                     bool in_poll) {
-    // Always the venue's 20-level book, whole.
+    // The venue's 20-level book, whole; the one that restores a streamed book is its deepest
+    // without a key, which lasts longest before removals thin it out.
     if (futures()) return futures_book(*this, symbol, in_poll);
-    auto data = kucoin_public_request(*this, "/api/v1/market/orderbook/level2_20", symbol_query(symbol), in_poll);
+    const std::string_view path = in_poll ? "/api/v1/market/orderbook/level2_100" : "/api/v1/market/orderbook/level2_20";
+    auto data = kucoin_public_request(*this, path, symbol_query(symbol), in_poll);
     if (!data) return std::unexpected(std::move(data.error()));
     auto raw = data_as(read_value_record(std::move(*data), raw_depth));
     if (!raw) return std::unexpected(std::move(raw.error()));

@@ -104,7 +104,7 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
 
 std::vector<model::Event> KucoinAdapter::poll_events() {
     std::vector<model::Event> events;
-    books_.begin_poll(setup_.clock());
+    books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take(text, events); });
     while (private_ws_) {
         net::WsReceived item = private_ws_->recv();

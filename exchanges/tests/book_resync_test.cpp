@@ -141,6 +141,17 @@ TEST_F(BookResyncTest, ABreakInTheIdsFetchesAFreshSnapshotAsAfterAReconnection) 
     }
 }
 
+// Before: the same update sent twice read as a break in the ids, and a fresh snapshot followed.
+TEST_F(BookResyncTest, TheSameUpdateAgainIsDroppedWithoutAFetch) {
+    resync_.subscribed(btc);
+    poll({delta(btc, 11, 12), delta(btc, 11, 12), delta(btc, 13, 14), delta(btc, 13, 14), delta(btc, 15, 15)});
+    EXPECT_EQ(fetched_.size(), 1u);
+    EXPECT_EQ(take(), (std::vector<Event>{Event{snapshot(btc, 10)}, Event{delta(btc, 11, 12)}, Event{delta(btc, 13, 14)},
+                                          Event{delta(btc, 15, 15)}}));
+    poll({delta(btc, 15, 15), delta(btc, 12, 14)}, 1, 1'300);  // a single-id repeat; then an older one: a gap
+    EXPECT_EQ(fetched_.size(), 2u);
+}
+
 TEST_F(BookResyncTest, ASnapshotOlderThanTheDeltaInHandIsNotUsed) {
     resync_.subscribed(btc);
     poll({delta(btc, 15, 16)});  // builds on 14: the snapshot at 10 misses 11 to 14

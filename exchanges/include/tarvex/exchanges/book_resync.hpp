@@ -91,8 +91,8 @@ public:
     // snapshot with comparable ids must straddle the snapshot's id. `fetch` (the market -> an
     // expected snapshot) is called at most once, and not at all when this poll has fetched
     // already or the market's back-off runs. A delta whose final update id the market's snapshot
-    // covers is dropped (with SnapshotCover::UpdateIds), as is every delta of a market that is
-    // not synchronised, and the levels beyond the range of a depth-limited snapshot are taken
+    // covers is dropped (with SnapshotCover::UpdateIds), as is a delta that repeats the one
+    // before it and every delta of a market that is not synchronised, and the levels beyond the range of a depth-limited snapshot are taken
     // out of the rest; markets never subscribed pass unchanged.
     template <class Fetch>
     void deliver(model::BookDelta&& delta, std::optional<uint64_t> previous, uint64_t generation, Fetch&& fetch,

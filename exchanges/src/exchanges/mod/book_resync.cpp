@@ -29,7 +29,11 @@ BookResync::Market* BookResync::find(const model::Symbol& symbol) {
 }
 
 BookResync::Fit BookResync::fits(const Market& market, uint64_t builds_on, uint64_t final_id) const {
-    if (market.last_final) return builds_on == *market.last_final ? Fit::Next : Fit::Gap;
+    if (market.last_final) {
+        // The same update again (a venue may resend one) is held already: no gap, nothing to apply.
+        if (final_id == *market.last_final && builds_on < final_id) return Fit::Covered;
+        return builds_on == *market.last_final ? Fit::Next : Fit::Gap;
+    }
     // A snapshot without an update id (0) says nothing of which deltas it holds.
     if (cover_ == SnapshotCover::None || market.covered == 0) return Fit::Next;
     if (final_id <= market.covered) return Fit::Covered;

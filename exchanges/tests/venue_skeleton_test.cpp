@@ -91,13 +91,14 @@ protected:
         venue_ = std::make_unique<SkeletonVenue>(std::move(setup));
     }
 
-    // Polls until at least `count` events came or two seconds passed.
+    // Polls until at least `count` events came, or for as long as the other waits of the tests
+    // allow: a loaded machine running the sanitizers may take seconds over a handshake.
     std::vector<Event> poll_for(size_t count) {
         std::vector<Event> events;
         net::testing::eventually([&] {
             for (Event& e : venue_->poll_events()) events.push_back(std::move(e));
             return events.size() >= count;
-        }, 2s);
+        });
         return events;
     }
 

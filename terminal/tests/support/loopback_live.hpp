@@ -73,14 +73,14 @@ protected:
     // The terminal and its adapter go before the venue they talk to.
     void TearDown() override { terminal.reset(); }
 
-    // Ticks until `done` holds (or two seconds have passed).
+    // Ticks until `done` holds, or for as long as the other waits of the tests allow: a loaded
+    // machine running the sanitizers may take seconds over a handshake.
     template <class Done>
     bool tick_until(Done done) {
-        using namespace std::chrono_literals;
         return net::testing::eventually([&] {
             ok(R"({"type":"Tick"})");
             return done();
-        }, 2s);
+        });
     }
 
     std::vector<std::string> tape_prices(const model::Symbol& market) const {

@@ -26,7 +26,7 @@ TEST(BinanceMarketData, TheOrderBookAsksForTheDepthAndReadsTheLevelsInOrder) {
     ASSERT_TRUE(with_time);
     EXPECT_EQ(futures.rest->sent.at(0).url, "https://futures.rest.test/fapi/v1/depth?symbol=BTCUSDT&limit=7");
     EXPECT_EQ(with_time->timestamp, 1700);
-    EXPECT_EQ(with_time->bids, (std::vector<BookLevel>{{dec("1"), dec("0")}}));  // a zero level stays
+    EXPECT_TRUE(with_time->bids.empty());  // a level of zero quantity is no level of a whole book
 }
 
 struct ReplyCase {
@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{R"({"lastUpdateId":1,"bids":[["1","2","3"]],"asks":[]})", "trailing characters at line 1 column 36"},
         ReplyCase{R"({"lastUpdateId":1,"bids":[[1,"2"]],"asks":[]})", "invalid type: integer `1`, expected a string at line 1 column 28"},
         ReplyCase{R"({"lastUpdateId":1,"bids":[["abc","2"]],"asks":[]})", "invalid decimal abc: invalid character"},
+        ReplyCase{R"({"lastUpdateId":1,"bids":[["0","2"]],"asks":[]})", "depth price not positive"},
+        ReplyCase{R"({"lastUpdateId":1,"bids":[],"asks":[["1","-2"]]})", "depth quantity negative"},
         ReplyCase{R"({"bids":[],"asks":[]})", "missing field `lastUpdateId` at line 1 column 21"},
         ReplyCase{R"({"lastUpdateId":1,"asks":[]})", "missing field `bids` at line 1 column 28"},
         ReplyCase{R"({"lastUpdateId":-1,"bids":[],"asks":[]})", "invalid value: integer `-1`, expected u64 at line 1 column 18"},
@@ -56,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{R"([1,[]])", "invalid length 2, expected struct RawDepth with 4 elements at line 1 column 6"},
         ReplyCase{R"("depth")", "invalid type: string \"depth\", expected struct RawDepth at line 1 column 7"},
         ReplyCase{R"({"lastUpdateId":1,"bids":[],"asks":[]} x)", "trailing characters at line 1 column 40"}));
+
+// In a whole book a level of zero quantity is no level: the snapshot keeps none, whichever way
+// the venue writes the zero.
+TEST(BinanceMarketData, TheOrderBookKeepsNoLevelOfZeroQuantity) {
+    ScriptedBinance venue;
+    venue.rest->reply(200, R"({"lastUpdateId":9,"bids":[["5","0"],["4","1"],["3","-0"]],"asks":[["6","0.000"],["7","2"]]})");
+    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5),
+              (model::OrderBookSnapshot{btc_usdt, 9, {BookLevel{dec("4"), dec("1")}}, {BookLevel{dec("7"), dec("2")}}, 0}));
+}
 
 TEST(BinanceMarketData, TheArrayFormOfADepthReplyReadsToo) {
     ScriptedBinance venue;

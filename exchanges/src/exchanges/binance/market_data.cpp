@@ -168,7 +168,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> BinanceAdapter::de
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_level_pairs(raw->asks);
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, raw->lastUpdateId, std::move(*bids), std::move(*asks), raw->T};
+    model::OrderBookSnapshot book{symbol, raw->lastUpdateId, std::move(*bids), std::move(*asks), raw->T};
+    // In a whole book a level of zero quantity is no level.
+    drop_empty_levels(book);
+    return book;
 }
 
 std::expected<std::vector<model::Candle>, model::ExchangeError> BinanceAdapter::candles(const model::Symbol& symbol,

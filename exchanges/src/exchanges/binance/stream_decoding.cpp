@@ -52,6 +52,7 @@ Read<Event> trade_event(const BufferedValue& e, const SymbolMap& symbols) {
     if (!price) return std::unexpected(std::move(price.error()));
     auto quantity = stream_decimal(e, "q");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    if (const char* fault = trade_fault(*price, *quantity)) return std::unexpected(stream_fault(fault));
     return Event{model::TradePrint{std::move(*symbol), *price, *quantity, aggressor, stream_time(e, "T")}};
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "exchanges/binance/adapter.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 
 namespace tarvex::exchanges::binance {
@@ -108,7 +109,8 @@ std::optional<model::Event> binance_scan_hot_message(std::string_view text, cons
         if (!price.is_text || !quantity.is_text) return std::nullopt;
         auto p = parse_decimal(price.text);
         auto q = parse_decimal(quantity.text);
-        if (!p || !q) return std::nullopt;
+        // A trade that cannot have happened is the general reader's to refuse.
+        if (!p || !q || impossible_trade(*p, *q)) return std::nullopt;
         // The buyer was the maker: the seller took liquidity.
         const model::Side aggressor = scan.field('m').is_true ? model::Side::Sell : model::Side::Buy;
         return model::Event{

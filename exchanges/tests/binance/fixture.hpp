@@ -144,6 +144,11 @@ inline constexpr std::string_view spot_order_reply =
     R"({"symbol":"BTCUSDT","orderId":28,"orderListId":-1,"clientOrderId":"6gCrw2kRUAF9CvJDGP16IP","transactTime":1507725176595,"price":"0.00000000","origQty":"2.00000000","executedQty":"2.00000000","cummulativeQuoteQty":"100.50000000","status":"FILLED","timeInForce":"GTC","type":"MARKET","side":"SELL"})";
 inline constexpr std::string_view futures_order_reply =
     R"({"avgPrice":"101.5","clientOrderId":"testOrder","cumQuote":"0","executedQty":"1","orderId":22542179,"origQty":"10","price":"100","reduceOnly":false,"side":"BUY","positionSide":"SHORT","status":"PARTIALLY_FILLED","symbol":"BTCUSDT","timeInForce":"GTC","type":"LIMIT","updateTime":1566818724722})";
+// The cancelled order, as a cancel's reply holds it; the futures one is of a type no placement here makes.
+inline constexpr std::string_view spot_cancel_reply =
+    R"({"symbol":"BTCUSDT","origClientOrderId":"myOrder1","orderId":28,"orderListId":-1,"clientOrderId":"cancelMyOrder1","transactTime":1684804350068,"price":"2.00000000","origQty":"1.00000000","executedQty":"0.00000000","cummulativeQuoteQty":"0.00000000","status":"CANCELED","timeInForce":"GTC","type":"LIMIT","side":"BUY","selfTradePreventionMode":"NONE"})";
+inline constexpr std::string_view futures_cancel_reply =
+    R"({"clientOrderId":"myOrder1","cumQty":"0","cumQuote":"0","executedQty":"0","orderId":22542179,"origQty":"11","origType":"TRAILING_STOP_MARKET","price":"0","reduceOnly":false,"side":"BUY","positionSide":"SHORT","status":"CANCELED","stopPrice":"9300","closePosition":false,"symbol":"BTCUSDT","timeInForce":"GTC","type":"TRAILING_STOP_MARKET","activatePrice":"9020","priceRate":"0.3","updateTime":1571110484038,"workingType":"CONTRACT_PRICE","priceProtect":false,"priceMatch":"NONE","selfTradePreventionMode":"NONE","goodTillDate":0})";
 inline constexpr std::string_view account_reply =
     R"({"makerCommission":15,"canTrade":true,"balances":[{"asset":"BTC","free":"4.89208129","locked":"0.00000000"},{"asset":"LTC","free":"0","locked":"0"}],"permissions":["SPOT"]})";
 inline constexpr std::string_view futures_balance_reply =

@@ -57,7 +57,7 @@ constexpr std::string_view place_signature = "3c5cd080ec757604088890515aecab997c
 TEST_F(BinanceLoopback, SpotTradingReachesTheVenueWithExactTargetsAndOneHeader) {
     auto spot = adapter(MarketKind::Spot);
     venue_.route("POST", "/api/v3/order", std::string(spot_order_reply));
-    venue_.route("DELETE", "/api/v3/order", "{}");
+    venue_.route("DELETE", "/api/v3/order", std::string(spot_cancel_reply));
     venue_.route("GET", "/api/v3/order", std::string(spot_order_reply));
     venue_.route("GET", "/api/v3/openOrders", "[" + std::string(spot_order_reply) + "]");
     venue_.route("GET", "/api/v3/account", std::string(account_reply));
@@ -88,7 +88,7 @@ TEST_F(BinanceLoopback, SpotTradingReachesTheVenueWithExactTargetsAndOneHeader) 
 TEST_F(BinanceLoopback, FuturesTradingReachesTheFuturesPaths) {
     auto futures = adapter(MarketKind::UsdMFutures);
     venue_.route("POST", "/fapi/v1/order", std::string(futures_order_reply));
-    venue_.route("DELETE", "/fapi/v1/order", "");
+    venue_.route("DELETE", "/fapi/v1/order", std::string(futures_cancel_reply));
     venue_.route("GET", "/fapi/v1/order", std::string(futures_order_reply));
     venue_.route("GET", "/fapi/v1/openOrders", "[]");
     venue_.route("GET", "/fapi/v2/balance", std::string(futures_balance_reply));

@@ -195,9 +195,11 @@ TEST(BinanceOrders, TheFiltersRefuseInTheirOrderWithTheValuesAsHeld) {
     EXPECT_TRUE(other_market.adapter->place_order(request(OrderType::Market, "1")));
 }
 
-TEST(BinanceOrders, CancelSucceedsOnAny2xxAndQueryReadsTheOrder) {
+TEST(BinanceOrders, CancelSucceedsOnTheCancelledOrderAndQueryReadsTheOrder) {
     ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
-    venue.rest->reply(204, "not an order at all").reply(200, std::string(futures_order_reply)).reply(400, R"({"code":-2011,"msg":"Unknown order sent."})");
+    venue.rest->reply(200, std::string(futures_cancel_reply))
+        .reply(200, std::string(futures_order_reply))
+        .reply(400, R"({"code":-2011,"msg":"Unknown order sent."})");
     EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "22542179"));
     auto queried = venue.adapter->query_order(btc_usdt, "22542179");
     EXPECT_EQ(queried, (Order{"22542179", "testOrder", btc_usdt, Side::Buy, OrderType::Limit, OrderStatus::PartiallyFilled,
@@ -209,6 +211,50 @@ TEST(BinanceOrders, CancelSucceedsOnAny2xxAndQueryReadsTheOrder) {
     EXPECT_TRUE(venue.rest->sent[0].url.starts_with("https://futures.rest.test/fapi/v1/order?symbol=BTCUSDT&orderId=22542179&recvWindow="));
     EXPECT_EQ(venue.rest->sent[1].method, net::HttpMethod::Get);
     EXPECT_TRUE(venue.rest->sent[2].url.starts_with("https://futures.rest.test/fapi/v1/order?symbol=BTCUSDT&orderId=x%20y&recvWindow="));
+}
+
+// A cancel, a placement and a query succeed only on the order object that confirms them; any
+// other 2xx reply fails, quoting the reply short.
+TEST(BinanceOrders, A2xxReplyThatIsNoOrderObjectConfirmsNothing) {
+    const std::string long_page = "<html>" + std::string(100'000, 'x') + "</html>";
+    struct Case {
+        uint16_t status;
+        std::string body;
+        std::string error;  // the reader's text; the reply follows it
+    };
+    const Case cases[] = {
+        {200, "<html><body>Service Unavailable</body></html>", "expected value at line 1 column 1"},
+        {200, "{}", "missing field `orderId` at line 1 column 2"},
+        {200, "null", "invalid type: null, expected struct RawOrder at line 1 column 4"},
+        {204, "", "EOF while parsing a value at line 1 column 0"},
+        {200, R"({"orderId":5})", "missing field `side` at line 1 column 13"},
+        {200, long_page, "expected value at line 1 column 1"},
+    };
+    using Operation = std::function<model::ExchangeError(BinanceAdapter&)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"cancel", [](BinanceAdapter& a) { return failure_of(a.cancel_order(btc_usdt, "28")); }},
+        {"place", [](BinanceAdapter& a) { return failure_of(a.place_order(request(OrderType::Market, "1"))); }},
+        {"query", [](BinanceAdapter& a) { return failure_of(a.query_order(btc_usdt, "28")); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        for (const Case& c : cases) {
+            ScriptedBinance venue;
+            venue.rest->reply(c.status, c.body);
+            const model::ExchangeError error = operation(*venue.adapter);
+            EXPECT_EQ(error, model::ExchangeError::deserialization(c.error + " (body: " + quote_reply(c.body) + ")"))
+                << name << " " << c.body.substr(0, 40);
+            EXPECT_LE(error.to_string().size(), 1024u) << name;
+        }
+    }
+}
+
+TEST(BinanceOrders, ACancelIsConfirmedByTheCancelledOrderWhateverItsType) {
+    for (auto [market, reply] :
+         {std::pair{MarketKind::Spot, spot_cancel_reply}, std::pair{MarketKind::UsdMFutures, futures_cancel_reply}}) {
+        ScriptedBinance venue(config_for(market));
+        venue.rest->reply(200, std::string(reply));
+        EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "28")) << reply;
+    }
 }
 
 TEST(BinanceOrders, OpenOrdersTakeTheMarketGivenOrSplitTheirOwn) {

@@ -114,6 +114,23 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
     return {};
 }
 
+// The failure to read the reply of an order operation, followed by the reply, quoted short: the
+// venue has answered with something other than its order object, and the caller sees what.
+model::ExchangeError with_reply(model::ExchangeError error, std::string_view body) {
+    auto* decode = error.get_if<model::ExchangeError::Deserialization>();
+    if (decode == nullptr) return error;
+    std::string text = std::move(decode->text);
+    text.append(" (body: ").append(quote_reply(body)).push_back(')');
+    return model::ExchangeError::deserialization(std::move(text));
+}
+
+// The order a reply of placing or querying describes.
+std::expected<model::Order, model::ExchangeError> order_reply(const model::Symbol& symbol, std::string_view body) {
+    auto order = binance_order_from_body(symbol, body);
+    if (!order) return std::unexpected(with_reply(std::move(order.error()), body));
+    return order;
+}
+
 }  // namespace
 
 std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(const OrderRequest& request) {
@@ -165,7 +182,7 @@ std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(co
     auto body = binance_signed_request(*this, net::HttpMethod::Post, futures() ? "/fapi/v1/order" : "/api/v3/order",
                                        query.text());
     if (!body) return std::unexpected(std::move(body.error()));
-    return binance_order_from_body(request.symbol, *body);
+    return order_reply(request.symbol, *body);
 }
 
 std::expected<void, model::ExchangeError> BinanceAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
@@ -174,7 +191,12 @@ std::expected<void, model::ExchangeError> BinanceAdapter::cancel_order(const mod
     auto body = binance_signed_request(*this, net::HttpMethod::Delete, futures() ? "/fapi/v1/order" : "/api/v3/order",
                                        query.text());
     if (!body) return std::unexpected(std::move(body.error()));
-    return {};  // any 2xx reply is success, whatever its body says
+    // The venue confirms a cancel with the cancelled order's object; a 2xx reply without one (an
+    // error page a proxy sent, an empty object) confirms nothing. Only its fields are read: the
+    // order may be of a type this adapter does not place.
+    auto cancelled = read_reply_record(*body, raw_order);
+    if (!cancelled) return std::unexpected(with_reply(std::move(cancelled.error()), *body));
+    return {};
 }
 
 std::expected<model::Order, model::ExchangeError> BinanceAdapter::query_order(const model::Symbol& symbol,
@@ -184,7 +206,7 @@ std::expected<model::Order, model::ExchangeError> BinanceAdapter::query_order(co
     auto body = binance_signed_request(*this, net::HttpMethod::Get, futures() ? "/fapi/v1/order" : "/api/v3/order",
                                        query.text());
     if (!body) return std::unexpected(std::move(body.error()));
-    return binance_order_from_body(symbol, *body);
+    return order_reply(symbol, *body);
 }
 
 std::expected<std::vector<model::Order>, model::ExchangeError> BinanceAdapter::open_orders(

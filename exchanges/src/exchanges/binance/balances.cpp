@@ -83,7 +83,7 @@ std::expected<std::vector<model::Balance>, model::ExchangeError> futures_balance
         // The locked part is what the balance holds beyond the available amount; it may be negative.
         const auto locked = model::checked_sub(*total, *available);
         if (!locked) {
-            return std::unexpected(model::ExchangeError::deserialization("locked balance of " + row.asset +
+            return std::unexpected(model::ExchangeError::deserialization("locked balance of " + quote_reply(row.asset) +
                                                                   " out of the decimal range"));
         }
         balances.push_back(model::Balance{std::move(row.asset), *available, *locked});

@@ -257,7 +257,7 @@ std::expected<model::Order, model::ExchangeError> binance_order_from_raw(model::
     if (!raw.clientOrderId.empty()) order.client_order_id = raw.clientOrderId;
     if (raw.side == "BUY") order.side = model::Side::Buy;
     else if (raw.side == "SELL") order.side = model::Side::Sell;
-    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + raw.side));
+    else return std::unexpected(model::ExchangeError::deserialization("unknown side " + quote_reply(raw.side)));
     auto type = parse_binance_order_type(raw.type);
     if (!type) return std::unexpected(std::move(type.error()));
     auto status = parse_binance_order_status(raw.status);

@@ -38,7 +38,7 @@ Read<model::Side> side_field(const BufferedValue& object) {
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "BUY") return model::Side::Buy;
     if (**text == "SELL") return model::Side::Sell;
-    return std::unexpected(stream_fault("unknown side " + **text));
+    return std::unexpected(stream_fault("unknown side " + quote_reply(**text)));
 }
 
 Read<Event> trade_event(const BufferedValue& e, const SymbolMap& symbols) {

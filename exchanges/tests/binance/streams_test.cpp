@@ -234,6 +234,94 @@ TEST_F(BinanceStreams, AGapInTheUpdateIdsBringsAFreshSnapshot) {
     }
 }
 
+// A venue may send the same update twice; it is held already, so it is no break in the ids and
+// costs no snapshot.
+TEST_F(BinanceStreams, AnUpdateSentTwiceIsDroppedWithoutAFreshSnapshot) {
+    struct Case {
+        const char* name;
+        MarketKind market;
+        std::string update, next;
+    };
+    const Case cases[] = {
+        {"spot", MarketKind::Spot, R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":157,"u":160,"b":[["1","2"]],"a":[]})",
+         R"({"e":"depthUpdate","E":2,"s":"BTCUSDT","U":161,"u":163,"b":[],"a":[["3","4"]]})"},
+        {"futures", MarketKind::UsdMFutures,
+         R"({"e":"depthUpdate","E":1,"T":1,"s":"BTCUSDT","U":150,"u":160,"pu":149,"b":[["1","2"]],"a":[]})",
+         R"({"e":"depthUpdate","E":2,"T":2,"s":"BTCUSDT","U":161,"u":163,"pu":160,"b":[],"a":[["3","4"]]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBinance venue(config_for(c.market));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        auto& incoming = venue.streams->connections.back()->incoming;
+        venue.rest->reply(200, R"({"lastUpdateId":158,"bids":[],"asks":[]})");
+        incoming.push_back(c.update);
+        const auto first = venue.adapter->poll_events();
+        ASSERT_EQ(first.size(), 2u);
+        ASSERT_EQ(first[1].kind(), model::EventKind::BookDelta);
+
+        incoming.push_back(c.update);  // in a poll of its own
+        EXPECT_TRUE(venue.adapter->poll_events().empty());
+        incoming.push_back(c.update);  // and right before the next one
+        incoming.push_back(c.next);
+        const auto later = venue.adapter->poll_events();
+        ASSERT_EQ(later.size(), 1u);
+        const auto* delta = std::get_if<BookDelta>(&later[0].value);
+        ASSERT_NE(delta, nullptr);
+        EXPECT_EQ(delta->final_update_id, 163u);
+        EXPECT_EQ(venue.rest->sent.size(), 1u);  // no snapshot beyond the first
+    }
+}
+
+// A depth request that holds the poll for its whole deadline on the adapter's clock, then times
+// out: a venue whose snapshot never answers.
+class SilentDepthTransport final : public net::HttpTransport {
+public:
+    SilentDepthTransport(std::shared_ptr<uint64_t> now, std::shared_ptr<std::vector<std::string>> asked)
+        : now_(std::move(now)), asked_(std::move(asked)) {}
+
+    net::HttpResult execute(const net::HttpRequest& request) const override {
+        asked_->push_back(request.url);
+        *now_ += 3'000;
+        return std::unexpected(model::ExchangeError::timeout());
+    }
+
+private:
+    std::shared_ptr<uint64_t> now_;
+    std::shared_ptr<std::vector<std::string>> asked_;
+};
+
+// While deltas flow and the snapshot never answers, the host polling at 20 Hz keeps most of its
+// polls: each failed attempt holds one poll for its deadline, and the next waits from its end.
+TEST(BinanceSilentSnapshot, TheHostKeepsPollingWhileTheSnapshotNeverAnswers) {
+    auto now = std::make_shared<uint64_t>(1'700'000'000'000);
+    auto asked = std::make_shared<std::vector<std::string>>();
+    auto streams = std::make_shared<ConnectorScript>();
+    AdapterSetup<BinanceEndpoints> setup;
+    setup.transport = std::make_unique<SilentDepthTransport>(now, asked);
+    setup.connector = std::make_unique<ScriptedConnector>(streams);
+    setup.clock = [now] { return *now; };
+    setup.endpoints = test_endpoints();
+    BinanceAdapter adapter(std::move(setup), config_for(MarketKind::Spot), test_credentials());
+    ASSERT_TRUE(adapter.subscribe_order_book(btc_usdt));
+    auto& incoming = streams->connections.back()->incoming;
+
+    const uint64_t end = *now + 20'000;
+    size_t polls = 0;
+    for (uint64_t id = 1; *now < end; ++id) {
+        incoming.push_back(R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":)" + std::to_string(id) + R"(,"u":)" +
+                           std::to_string(id) + R"(,"b":[["1","2"]],"a":[]})");
+        EXPECT_TRUE(adapter.poll_events().empty());  // no book to change until a snapshot comes
+        ++polls;
+        *now += 50;
+    }
+    EXPECT_GE(polls, 250u);
+    EXPECT_GE(asked->size(), 2u);  // asked again after the back-off
+    EXPECT_LE(asked->size(), 3u);
+    for (const std::string& url : *asked)
+        EXPECT_EQ(url, "https://spot.rest.test/api/v3/depth?symbol=BTCUSDT&limit=1000");
+}
+
 TEST_F(BinanceStreams, AnUpdateWithANegativeQuantityIsDropped) {
     subscribe_all(btc_usdt);
     venue_.rest->reply(200, R"({"lastUpdateId":156,"bids":[],"asks":[]})");

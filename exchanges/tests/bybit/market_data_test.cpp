@@ -122,6 +122,8 @@ TEST(BybitMarketData, OrderBookPassesTheDepthThroughAndKeepsTheVenueOrder) {
         {R"({"u":1,"b":[["1"]],"a":[]})", "invalid length 1, expected an array of length 2"},
         {R"({"u":1,"b":[["1","2","3"]],"a":[]})", "invalid length 3, expected fewer elements in array"},
         {R"({"u":1,"b":[["1",2]],"a":[]})", "invalid type: integer `2`, expected a string"},
+        {R"({"u":1,"b":[["0","2"]],"a":[]})", "depth price not positive"},
+        {R"({"u":1,"b":[],"a":[["1","-2"]]})", "depth quantity negative"},
         {R"({"u":1,"b":[["x","2"]],"a":[]})", "invalid decimal x: invalid character"},
     };
     for (const Case& c : cases) {
@@ -135,6 +137,14 @@ TEST(BybitMarketData, OrderBookPassesTheDepthThroughAndKeepsTheVenueOrder) {
         }
         EXPECT_EQ(failure_of(read), model::ExchangeError::deserialization(std::string(*c.text))) << c.result;
     }
+}
+
+// In a whole book a level of zero quantity is no level: the snapshot keeps none.
+TEST(BybitMarketData, OrderBookKeepsNoLevelOfZeroSize) {
+    ScriptedBybit venue;
+    venue.ok(R"({"s":"BTCUSDT","a":[["16638.64","0"],["16639.00","0.5"]],"b":[["16638.27","-0"],["16638.10","1.2"],["16638.00","0.000"]],"ts":5,"u":6})");
+    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 50),
+              (model::OrderBookSnapshot{btc_usdt, 6, {{dec("16638.10"), dec("1.2")}}, {{dec("16639.00"), dec("0.5")}}, 5}));
 }
 
 }  // namespace bybit_market_data_test

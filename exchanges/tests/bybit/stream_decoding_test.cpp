@@ -94,6 +94,22 @@ TEST(BybitStreamDecoding, OneBadElementLosesTheWholeMessage) {
         {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"B","p":1}]})", "missing string field p"},
         {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"B","p":"x","v":"1"}]})",
          "invalid decimal x: invalid character"},
+        // No trade at a price or of a size not above zero, and no level a book cannot hold: in
+        // a snapshot as in a delta.
+        {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"BTCUSDT","p":"1","v":"1","S":"Buy"},{"s":"BTCUSDT","p":"0","v":"1","S":"Buy"}]})",
+         "trade price not positive"},
+        {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"BTCUSDT","p":"-2","v":"1","S":"Sell"}]})", "trade price not positive"},
+        {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"BTCUSDT","p":"1","v":"0.000","S":"Buy"}]})",
+         "trade quantity not positive"},
+        {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"BTCUSDT","p":"1","v":"-0","S":"Buy"}]})", "trade quantity not positive"},
+        {R"({"topic":"publicTrade.BTCUSDT","data":[{"s":"BTCUSDT","p":"1","v":"-1","S":"Buy"}]})", "trade quantity not positive"},
+        {R"({"topic":"orderbook.50.BTCUSDT","data":{"s":"BTCUSDT","u":5,"b":[["0","1"]],"a":[]}})", "depth price not positive"},
+        {R"({"topic":"orderbook.50.BTCUSDT","type":"snapshot","data":{"s":"BTCUSDT","u":5,"b":[],"a":[["-1","1"]]}})",
+         "depth price not positive"},
+        {R"({"topic":"orderbook.50.BTCUSDT","data":{"s":"BTCUSDT","u":5,"b":[["1","2"],["2","-0.1"]],"a":[]}})",
+         "depth quantity negative"},
+        {R"({"topic":"orderbook.50.BTCUSDT","type":"snapshot","data":{"s":"BTCUSDT","u":5,"b":[["2","-3"]],"a":[]}})",
+         "depth quantity negative"},
         {R"({"topic":"tickers.BTCUSDT","data":{"symbol":"BTCUSDT","bid1Price":"1"}})", "missing string field lastPrice"},
         {R"({"topic":"tickers.BTCUSDT","data":[]})", "missing string field symbol"},
         {R"({"topic":"orderbook.50.BTCUSDT","data":{"s":"BTCUSDT","a":[]}})", "missing depth levels"},
@@ -111,6 +127,31 @@ TEST(BybitStreamDecoding, OneBadElementLosesTheWholeMessage) {
         ASSERT_FALSE(events) << c.text;
         EXPECT_EQ(events.error(), model::ExchangeError::deserialization(std::string(c.error))) << c.text;
         EXPECT_FALSE(bybit_scan_hot_message(c.text, symbols())) << c.text;
+    }
+}
+
+// In a whole book a level of zero quantity is no level: a snapshot keeps none, also the book the
+// venue sends after a restart, through either reader; in a delta a zero size, -0 included, removes
+// the level.
+TEST(BybitStreamDecoding, ASnapshotKeepsNoLevelOfZeroSize) {
+    struct Case {
+        std::string_view text;
+        Event event;
+    };
+    const model::BookLevel kept{dec("16493.50"), dec("0.006")};
+    const Case cases[] = {
+        {R"({"topic":"orderbook.50.BTCUSDT","type":"snapshot","ts":7,"data":{"s":"BTCUSDT","b":[["16493.50","0.006"],["16493.00","0"]],"a":[["16611.00","-0"]],"u":9}})",
+         Event{model::OrderBookSnapshot{btc_usdt, 9, {kept}, {}, 7}}},
+        {R"({"topic":"orderbook.50.BTCUSDT","type":"delta","ts":7,"data":{"s":"BTCUSDT","b":[["16493.00","0.000"],["16493.50","0.006"]],"a":[],"u":1}})",
+         Event{model::OrderBookSnapshot{btc_usdt, 1, {kept}, {}, 7}}},
+        {R"({"topic":"orderbook.50.BTCUSDT","type":"delta","ts":7,"data":{"s":"BTCUSDT","b":[["16493.00","-0"]],"a":[],"u":9}})",
+         Event{model::BookDelta{btc_usdt, 9, 9, {{dec("16493.00"), dec("0")}}, {}, 7}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decoded(c.text), std::vector<Event>{c.event}) << c.text;
+        auto scanned = bybit_scan_hot_message(c.text, symbols());
+        ASSERT_TRUE(scanned) << c.text;
+        EXPECT_EQ(*scanned, std::vector<Event>{c.event}) << c.text;
     }
 }
 

@@ -126,7 +126,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> bybit_book_from_re
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_level_pairs(raw->a);
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, raw->u, std::move(*bids), std::move(*asks), raw->ts};
+    model::OrderBookSnapshot book{symbol, raw->u, std::move(*bids), std::move(*asks), raw->ts};
+    // In a whole book a level of zero quantity is no level.
+    drop_empty_levels(book);
+    return book;
 }
 
 std::expected<model::Ticker, model::ExchangeError> BybitAdapter::ticker(const model::Symbol& symbol) {

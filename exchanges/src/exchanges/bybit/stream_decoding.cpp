@@ -44,6 +44,7 @@ Read<Event> trade_event(const BufferedValue& e, const SymbolMap& symbols) {
     if (!price) return std::unexpected(std::move(price.error()));
     auto quantity = stream_decimal(e, "v");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    if (const char* fault = trade_fault(*price, *quantity)) return std::unexpected(decode_fault(fault));
     auto side = side_member(e);
     if (!side) return std::unexpected(std::move(side.error()));
     return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, stream_time(e, "T")}};
@@ -77,8 +78,11 @@ Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, 
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(data, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    if (book_snapshot(data, message) || id == bybit_restarted_book)
-        return Event{model::OrderBookSnapshot{std::move(*symbol), id, std::move(*bids), std::move(*asks), timestamp}};
+    if (book_snapshot(data, message) || id == bybit_restarted_book) {
+        model::OrderBookSnapshot book{std::move(*symbol), id, std::move(*bids), std::move(*asks), timestamp};
+        drop_empty_levels(book);  // a whole book holds no level of zero quantity
+        return Event{std::move(book)};
+    }
     return Event{model::BookDelta{std::move(*symbol), id, id, std::move(*bids), std::move(*asks), timestamp}};
 }
 

@@ -4,6 +4,7 @@
 // with its two level lists. Anything else, and every field that would fail, goes to the general
 // reader, which gives the same events and the exact failure texts.
 #include "exchanges/bybit/adapter.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 
 namespace tarvex::exchanges::bybit {
@@ -82,7 +83,8 @@ private:
         if (!read || !s.seen || !p.seen || !v.seen || !side.seen) return false;
         auto price = parse_decimal(p.value);
         auto quantity = parse_decimal(v.value);
-        if (!price || !quantity) return false;
+        // A trade that cannot have happened is the general reader's to refuse.
+        if (!price || !quantity || impossible_trade(*price, *quantity)) return false;
         model::Side aggressor;
         if (side.value == "Buy") {
             aggressor = model::Side::Buy;
@@ -119,8 +121,9 @@ private:
         model::Symbol symbol = resolve_symbol(symbols_, book_symbol_.value);
         const auto id = static_cast<uint64_t>(update_id_.value);
         if (type == "snapshot" || id == bybit_restarted_book) {
-            events.push_back(model::Event{
-                model::OrderBookSnapshot{std::move(symbol), id, std::move(bids_), std::move(asks_), ts_.value}});
+            model::OrderBookSnapshot book{std::move(symbol), id, std::move(bids_), std::move(asks_), ts_.value};
+            drop_empty_levels(book);  // as the general reader does
+            events.push_back(model::Event{std::move(book)});
         } else {
             events.push_back(
                 model::Event{model::BookDelta{std::move(symbol), id, id, std::move(bids_), std::move(asks_), ts_.value}});

@@ -208,6 +208,42 @@ TEST(BybitOrders, ThePlacedOrderComesFromTheRequestAndTheReply) {
     EXPECT_EQ(failure_of(venue.adapter->place_order(request)), model::ExchangeError::insufficient_balance());
 }
 
+// A cancel succeeds only on the venue's confirmation, the order's ids in a success envelope, as a
+// placement does. A 2xx body that is no envelope fails quoting the body short; a result without
+// the ids fails with the reader's text.
+TEST(BybitOrders, ACancelIsConfirmedByTheOrdersIdsOnly) {
+    for (std::string_view result : {R"({"orderId":"c6f055d9-7f21-4079-913d-e6523a9cfffa","orderLinkId":"linear-004"})",
+                                    R"({"orderId":"1"})"}) {
+        ScriptedBybit venue;
+        venue.ok(result);
+        EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "1")) << result;
+    }
+    const std::string page = "<html><body>" + std::string(100'000, 'x') + "</body></html>";
+    struct Case {
+        std::string body;
+        model::ExchangeError error;
+    };
+    const auto with_body = [](std::string text, std::string_view body) {
+        return model::ExchangeError::deserialization(text + " (body: " + quote_reply(body) + ")");
+    };
+    const Case cases[] = {
+        {page, with_body("expected value at line 1 column 1", page)},
+        {"{}", with_body("missing field `retCode` at line 1 column 2", "{}")},
+        {"null", with_body("invalid type: null, expected struct Envelope at line 1 column 4", "null")},
+        {envelope("{}"), model::ExchangeError::deserialization("missing field `orderId`")},
+        {envelope("null"), model::ExchangeError::deserialization("invalid type: null, expected struct CreateResult")},
+        {R"({"retCode":0,"retMsg":"OK"})", model::ExchangeError::deserialization("invalid type: null, expected struct CreateResult")},
+        {envelope(R"({"orderId":5})"), model::ExchangeError::deserialization("invalid type: integer `5`, expected a string")},
+    };
+    for (const Case& c : cases) {
+        ScriptedBybit venue;
+        venue.rest->reply(200, c.body);
+        const model::ExchangeError error = failure_of(venue.adapter->cancel_order(btc_usdt, "1"));
+        EXPECT_EQ(error, c.error) << c.body.substr(0, 40);
+        EXPECT_LE(error.to_string().size(), 1024u);
+    }
+}
+
 TEST(BybitOrders, CancelQueryAndOpenOrdersSendTheirExactRequests) {
     ScriptedBybit venue(config_for(MarketKind::UsdMFutures));
     venue.ok(R"({"orderId":"x"})");

@@ -178,6 +178,10 @@ std::expected<void, model::ExchangeError> BybitAdapter::cancel_order(const model
     body.text("category", category_).text("orderId", order_id).text("symbol", symbol.base + symbol.quote);
     auto result = bybit_signed_request(*this, net::HttpMethod::Post, "/v5/order/cancel", "", body.write());
     if (!result) return std::unexpected(std::move(result.error()));
+    // The venue confirms a cancel with the order's ids, as it confirms a placement; a success
+    // envelope without them confirms nothing.
+    auto cancelled = read_value_reply(std::move(*result), create_result);
+    if (!cancelled) return std::unexpected(std::move(cancelled.error()));
     return {};
 }
 

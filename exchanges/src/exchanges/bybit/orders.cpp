@@ -62,7 +62,7 @@ std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string
     if (text == "Filled") return OrderStatus::Filled;
     if (text == "Cancelled" || text == "Deactivated" || text == "PartiallyFilledCanceled") return OrderStatus::Canceled;
     if (text == "Rejected") return OrderStatus::Rejected;
-    return std::unexpected(row_fault("unknown status " + std::string(text)));
+    return std::unexpected(row_fault("unknown status " + quote_reply(text)));
 }
 
 std::string_view time_in_force_text(const OrderRequest& request) {
@@ -102,14 +102,14 @@ std::expected<model::Order, model::ExchangeError> bybit_order_from_raw(model::Sy
     } else if (raw.side == "Sell") {
         order.side = model::Side::Sell;
     } else {
-        return std::unexpected(row_fault("unknown side " + raw.side));
+        return std::unexpected(row_fault("unknown side " + quote_reply(raw.side)));
     }
     if (raw.orderType == "Market") {
         order.order_type = model::OrderType::Market;
     } else if (raw.orderType == "Limit") {
         order.order_type = model::OrderType::Limit;
     } else {
-        return std::unexpected(row_fault("unknown order type " + raw.orderType));
+        return std::unexpected(row_fault("unknown order type " + quote_reply(raw.orderType)));
     }
     auto status = order_status(raw.orderStatus);
     if (!status) return std::unexpected(std::move(status.error()));

@@ -28,7 +28,7 @@ Read<model::Side> side_member(const BufferedValue& object) {
     auto text = stream_text(object, "S");
     if (!text) return std::unexpected(std::move(text.error()));
     if (auto side = side_text(**text)) return *side;
-    return std::unexpected(decode_fault("unknown side " + **text));
+    return std::unexpected(decode_fault("unknown side " + quote_reply(**text)));
 }
 
 Read<model::Symbol> market_member(const BufferedValue& object, std::string_view key, const SymbolMap& symbols) {

@@ -58,8 +58,8 @@ TEST(BybitBalances, AnEmptyAmountToWithdrawFallsBackOnTheWalletBalanceLessTheLoc
     };
     const Case cases[] = {
         {std::string(unified_row), {"BTC", dec("0.08"), dec("0.02")}},
-        // Never below zero.
-        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"1","locked":"3"})", {"A", dec("0"), dec("3")}},
+        // Never below zero; the locked part is then the whole wallet.
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"1","locked":"3"})", {"A", dec("0"), dec("1")}},
         {R"({"coin":"A","walletBalance":"2.5","locked":"0.5"})", {"A", dec("2"), dec("0.5")}},
         {R"({"coin":"A","availableToWithdraw":"","walletBalance":"2.5"})", {"A", dec("2.5"), dec("0")}},
         {R"({"coin":"A","availableToWithdraw":"","walletBalance":"","locked":"1"})", {"A", dec("0"), dec("1")}},
@@ -78,6 +78,50 @@ TEST(BybitBalances, AnEmptyAmountToWithdrawFallsBackOnTheWalletBalanceLessTheLoc
     null_wallet.ok(R"({"list":[{"coin":[{"coin":"A","walletBalance":null}]}]})");
     EXPECT_EQ(failure_of(null_wallet.adapter->balances()),
               model::ExchangeError::deserialization("invalid type: null, expected a string"));
+}
+
+// A unified account's coin holds margin for its orders and positions that is not free: the free
+// amount is the wallet balance less the locked amount, the initial margins and a bonus, never
+// below zero, and the locked amount the rest of the wallet, computed in decimals.
+TEST(BybitBalances, AUnifiedCoinsMarginIsNotFree) {
+    // A reply as the venue sends it.
+    constexpr std::string_view unified_usdt =
+        R"({"availableToBorrow":"","bonus":"0","accruedInterest":"0","availableToWithdraw":"","totalOrderIM":"0",)"
+        R"("equity":"3317.75263321","totalPositionMM":"2.25366234","usdValue":"3317.33640958","unrealisedPnl":"-4.50635288",)"
+        R"("collateralSwitch":true,"spotHedgingQty":"0","borrowAmount":"0.000000000000000000","totalPositionIM":"50.61831144",)"
+        R"("walletBalance":"3322.25896609","cumRealisedPnl":"-677.74103391","locked":"42","marginCollateral":true,"coin":"USDT"})";
+    struct Case {
+        std::string row;
+        model::Balance balance;
+    };
+    const Case cases[] = {
+        {std::string(unified_usdt), {"USDT", dec("3229.64065465"), dec("92.61831144")}},
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"10","locked":"1","totalOrderIM":"2","totalPositionIM":"3","bonus":"0.5"})",
+         {"A", dec("3.5"), dec("6.5")}},
+        // Never below zero: the whole wallet is then locked.
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"10","locked":"1","totalOrderIM":"6","totalPositionIM":"4"})",
+         {"A", dec("0"), dec("10")}},
+        // Margins that are no amount read as zero, as the other amounts do.
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"10","locked":"1","totalOrderIM":"","totalPositionIM":null,"bonus":7})",
+         {"A", dec("9"), dec("1")}},
+        // Where the amount to withdraw is a number text, it is the free amount and the margins are not read.
+        {R"({"coin":"A","availableToWithdraw":"8","walletBalance":"10","locked":"2","totalOrderIM":"3","totalPositionIM":"4"})",
+         {"A", dec("8"), dec("2")}},
+        // Margins beyond the decimal range leave nothing free.
+        {R"({"coin":"A","availableToWithdraw":"","walletBalance":"10","totalOrderIM":"79228162514264337593543950335","totalPositionIM":"79228162514264337593543950335"})",
+         {"A", dec("0"), dec("10")}},
+    };
+    for (const Case& c : cases) {
+        ScriptedBybit venue;
+        venue.ok(R"({"list":[{"coin":[)" + c.row + "]}]}");
+        auto balances = venue.adapter->balances();
+        ASSERT_TRUE(balances) << c.row << ": " << balances.error().to_string();
+        EXPECT_EQ(*balances, std::vector<model::Balance>{c.balance}) << c.row;
+        // The private stream's wallet rows read the same.
+        auto streamed = bybit_decode_message(R"({"topic":"wallet","data":[{"coin":[)" + c.row + "]}]}", symbol_map({}));
+        ASSERT_TRUE(streamed) << c.row;
+        EXPECT_EQ(*streamed, std::vector<model::Event>{model::Event{std::vector<model::Balance>{c.balance}}}) << c.row;
+    }
 }
 
 TEST(BybitBalances, RefuseAResultThatDoesNotReadAnywhere) {

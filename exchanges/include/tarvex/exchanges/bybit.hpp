@@ -81,6 +81,11 @@ struct CoinBalance {
     std::string availableToWithdraw;
     std::string locked;
     std::string walletBalance;
+    // The initial margin the coin's orders and positions hold, and its bonus, which cannot be
+    // withdrawn either (object rows only).
+    std::string totalOrderIM;
+    std::string totalPositionIM;
+    std::string bonus;
 };
 
 model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& value);
@@ -89,7 +94,8 @@ std::expected<model::Order, model::ExchangeError> bybit_order_from_raw(model::Sy
 model::JsonResult<std::vector<CoinBalance>> read_wallet_account(model::BufferedValue&& value);
 // One balance per coin row, in order; unreadable amounts read as zero. A coin whose
 // "availableToWithdraw" is the empty text (unified accounts send it so) has as free what its
-// wallet balance holds beyond the locked amount, never below zero.
+// wallet balance holds beyond the locked amount, the initial margin of its orders and positions
+// and its bonus, never below zero; its locked amount is the rest of the wallet.
 std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coins);
 
 // The readers of the REST operations' "result" values.

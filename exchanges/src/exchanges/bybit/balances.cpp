@@ -23,89 +23,56 @@ constexpr FieldSpec<CoinBalance> coin_fields[] = {
 };
 constexpr RecordSpec<CoinBalance> coin_balance{"struct CoinBalance", "struct CoinBalance with 3 elements", coin_fields};
 
-// A coin row's object form, with the members a unified account's row needs besides: there
-// "availableToWithdraw" is the empty text, and the amounts follow from the wallet balance, the
-// locked amount and the initial margin the coin's orders and positions hold (and a bonus, which
-// cannot be withdrawn).
-struct UnifiedCoin {
-    CoinBalance row;
-    std::string totalOrderIM;
-    std::string totalPositionIM;
-    std::string bonus;
-};
-
-template <auto M>
-model::JsonResult<void> unified_row_text(BufferedValue&& value, UnifiedCoin& coin) {
-    return fields::text<M>(std::move(value), coin.row);
-}
-
 // A margin is read as leniently as the amounts: a member that is no text reads as zero.
 template <auto M>
-model::JsonResult<void> unified_margin(BufferedValue&& value, UnifiedCoin& coin) {
+model::JsonResult<void> margin_text(BufferedValue&& value, CoinBalance& coin) {
     if (value.kind() == BufferedValue::Kind::Text) coin.*M = std::move(value.as_text());
     return {};
 }
 
-constexpr FieldSpec<UnifiedCoin> coin_object_fields[] = {
-    {"coin", Presence::Required, buffered_path_only<UnifiedCoin>, unified_row_text<&CoinBalance::coin>},
-    {"availableToWithdraw", Presence::Defaulted, buffered_path_only<UnifiedCoin>,
-     unified_row_text<&CoinBalance::availableToWithdraw>},
-    {"locked", Presence::Defaulted, buffered_path_only<UnifiedCoin>, unified_row_text<&CoinBalance::locked>},
-    {"walletBalance", Presence::Defaulted, buffered_path_only<UnifiedCoin>,
-     unified_row_text<&CoinBalance::walletBalance>},
-    {"totalOrderIM", Presence::Defaulted, buffered_path_only<UnifiedCoin>, unified_margin<&UnifiedCoin::totalOrderIM>},
-    {"totalPositionIM", Presence::Defaulted, buffered_path_only<UnifiedCoin>,
-     unified_margin<&UnifiedCoin::totalPositionIM>},
-    {"bonus", Presence::Defaulted, buffered_path_only<UnifiedCoin>, unified_margin<&UnifiedCoin::bonus>},
+// The object form also names the wallet balance and what of it a unified account holds for its
+// orders and positions: the amounts of a row whose "availableToWithdraw" is empty follow from them.
+constexpr FieldSpec<CoinBalance> coin_object_fields[] = {
+    coin_fields[0],
+    coin_fields[1],
+    coin_fields[2],
+    {"walletBalance", Presence::Defaulted, buffered_path_only<CoinBalance>, fields::text<&CoinBalance::walletBalance>},
+    {"totalOrderIM", Presence::Defaulted, buffered_path_only<CoinBalance>, margin_text<&CoinBalance::totalOrderIM>},
+    {"totalPositionIM", Presence::Defaulted, buffered_path_only<CoinBalance>, margin_text<&CoinBalance::totalPositionIM>},
+    {"bonus", Presence::Defaulted, buffered_path_only<CoinBalance>, margin_text<&CoinBalance::bonus>},
 };
-constexpr RecordSpec<UnifiedCoin> coin_balance_object{"struct CoinBalance", "struct CoinBalance with 3 elements",
+constexpr RecordSpec<CoinBalance> coin_balance_object{"struct CoinBalance", "struct CoinBalance with 3 elements",
                                                       coin_object_fields};
 
-struct SplitAmounts {
-    model::Decimal free;
-    model::Decimal locked;
-};
-
-// The amounts of a coin whose "availableToWithdraw" is empty: free is what the wallet holds
-// beyond the locked amount and `margin`, never below zero, and locked the rest of the wallet.
-// Figures beyond the decimal range leave nothing free (`margin` is none when its sum was). A row
-// without a wallet balance says nothing of the wallet: its locked amount stays the venue's.
-SplitAmounts unified_amounts(std::string_view wallet_text, const model::Decimal& locked,
-                             const std::optional<model::Decimal>& margin) {
-    const model::Decimal zero;
-    const model::Decimal wallet = parse_decimal_or_null(wallet_text);
-    std::optional<model::Decimal> free;
-    if (margin) {
-        if (const auto held = model::checked_add(locked, *margin)) free = model::checked_sub(wallet, *held);
-    }
-    if (!free || *free < zero) free = zero;
-    if (wallet_text.empty()) return {*free, locked};
-    // The free part lies between zero and the wallet, so the rest is in range.
-    return {*free, model::checked_sub(wallet, *free).value_or(wallet)};
+model::JsonResult<CoinBalance> read_coin_balance(BufferedValue&& value) {
+    const bool object = value.kind() == BufferedValue::Kind::Object;
+    return read_value_record(std::move(value), object ? coin_balance_object : coin_balance);
 }
 
-// The initial margin of the coin's orders and positions, with its bonus.
-std::optional<model::Decimal> held_margin(const UnifiedCoin& coin) {
+// What the coin's orders, positions and bonus hold of its wallet; none beyond the decimal range.
+std::optional<model::Decimal> held_margin(const CoinBalance& coin) {
     const auto orders_and_positions = model::checked_add(parse_decimal_or_null(coin.totalOrderIM),
                                                          parse_decimal_or_null(coin.totalPositionIM));
     if (!orders_and_positions) return std::nullopt;
     return model::checked_add(*orders_and_positions, parse_decimal_or_null(coin.bonus));
 }
 
-// An object row is read as the amounts it stands for: a unified account's row has its amounts
-// split here, where its margins are known.
-model::JsonResult<CoinBalance> read_coin_balance(BufferedValue&& value) {
-    if (value.kind() != BufferedValue::Kind::Object) return read_value_record(std::move(value), coin_balance);
-    auto coin = read_value_record(std::move(value), coin_balance_object);
-    if (!coin) return std::unexpected(std::move(coin.error()));
-    CoinBalance& row = coin->row;
-    if (row.availableToWithdraw.empty()) {
-        const SplitAmounts amounts =
-            unified_amounts(row.walletBalance, parse_decimal_or_null(row.locked), held_margin(*coin));
-        row.availableToWithdraw = amounts.free.to_string();
-        row.locked = amounts.locked.to_string();
+// The balance of a coin whose "availableToWithdraw" is empty: free is what the wallet holds
+// beyond the locked amount and the held margin, never below zero, and locked the rest of the
+// wallet. Figures beyond the decimal range leave nothing free. A row without a wallet balance
+// says nothing of the wallet: its locked amount stays the venue's.
+model::Balance unified_balance(const CoinBalance& coin) {
+    const model::Decimal zero;
+    const model::Decimal wallet = parse_decimal_or_null(coin.walletBalance);
+    const model::Decimal locked = parse_decimal_or_null(coin.locked);
+    std::optional<model::Decimal> free;
+    if (const auto margin = held_margin(coin)) {
+        if (const auto held = model::checked_add(locked, *margin)) free = model::checked_sub(wallet, *held);
     }
-    return std::move(coin->row);
+    if (!free || *free < zero) free = zero;
+    if (coin.walletBalance.empty()) return {coin.coin, *free, locked};
+    // The free part lies between zero and the wallet, so the rest is in range.
+    return {coin.coin, *free, model::checked_sub(wallet, *free).value_or(wallet)};
 }
 
 struct WalletAccount {
@@ -144,15 +111,9 @@ std::vector<model::Balance> account_to_balances(std::span<const CoinBalance> coi
     std::vector<model::Balance> balances;
     balances.reserve(coins.size());
     for (const CoinBalance& row : coins) {
-        const model::Decimal locked = parse_decimal_or_null(row.locked);
-        if (!row.availableToWithdraw.empty()) {
-            balances.push_back({row.coin, parse_decimal_or_null(row.availableToWithdraw), locked});
-            continue;
-        }
-        // An empty "availableToWithdraw" says nothing about the amount, so it is not read as
-        // zero. The object rows of a reply come here with their amounts already split.
-        const SplitAmounts amounts = unified_amounts(row.walletBalance, locked, model::Decimal{});
-        balances.push_back({row.coin, amounts.free, amounts.locked});
+        // An empty "availableToWithdraw" says nothing about the amount, so it is not read as zero.
+        if (row.availableToWithdraw.empty()) balances.push_back(unified_balance(row));
+        else balances.push_back({row.coin, parse_decimal_or_null(row.availableToWithdraw), parse_decimal_or_null(row.locked)});
     }
     return balances;
 }

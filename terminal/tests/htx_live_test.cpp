@@ -32,7 +32,7 @@ std::string depth(MarketKind market, int version, std::string_view bids, std::st
 
 std::string ticker(MarketKind market) {
     if (market == MarketKind::Spot)
-        return R"({"ch":"market.btcusdt.ticker","ts":1700000004000,"tick":{"close":101.6,"lastPrice":101.6,"bid":100,"ask":101.7,"vol":1234}})";
+        return R"({"ch":"market.btcusdt.ticker","ts":1700000004000,"tick":{"close":101.6,"lastPrice":101.6,"bid":100,"ask":101.7,"amount":1234,"vol":125370.4}})";
     return R"({"ch":"market.BTC-USDT.detail","ts":1700000004000,"tick":{"close":"101.6","bid":[100,3],"ask":[101.7,2],"amount":"1234"}})";
 }
 
@@ -94,6 +94,8 @@ TEST_P(HtxLive, StreamsBackfillsAnswersPingsAndSurvivesADrop) {
     const SymbolState& before = *state(source_, BTC);
     EXPECT_EQ(before.last.to_string(), "101.6");
     EXPECT_EQ(before.ask.to_string(), "101.7");
+    // The ticker's volume is the base traded, not the quote turnover.
+    EXPECT_EQ(before.volume.to_string(), "1234");
     EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
     EXPECT_EQ(side(before.asks), (std::vector<std::pair<std::string, std::string>>{{"101.7", "2"}}));
     ASSERT_TRUE(venue_.ws.wait_for_frames(4));

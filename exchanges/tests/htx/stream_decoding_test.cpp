@@ -49,10 +49,11 @@ TEST(HtxStreamDecoding, TradesCarryEachRowsOwnTime) {
 }
 
 TEST(HtxStreamDecoding, TickersTakeLastPriceElseClose) {
+    // The volume is the base, "amount"; "vol" is the quote turnover.
     EXPECT_EQ(decoded(ticker_message),
               (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("52735.63"), dec("52732.88"), dec("52732.89"),
-                                                     dec("687640987.4125315"), 1630982370526}}}));
-    EXPECT_EQ(decoded(R"({"ch":"market.btcusdt.ticker","ts":5,"tick":{"close":"7","ask":"8","vol":"x"}})"),
+                                                     dec("13259.24137056181"), 1630982370526}}}));
+    EXPECT_EQ(decoded(R"({"ch":"market.btcusdt.ticker","ts":5,"tick":{"close":"7","ask":"8","amount":"x","vol":"9"}})"),
               (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("7"), dec("0"), dec("8"), dec("0"), 5}}}));
     EXPECT_EQ(refused(R"({"ch":"market.btcusdt.ticker","tick":{"lastPrice":null}})"),
               model::ExchangeError::deserialization(R"(missing field "close")"));

@@ -61,6 +61,16 @@ TEST(HtxStreams, ALinearMarketUsesTheLinearStreamAndTheDetailTopicAndIsRepairedT
     EXPECT_EQ(venue.streams->connections.at(1)->sent, texts);
 }
 
+TEST(HtxStreams, TheTickerVolumeIsTheBaseAmount) {
+    // As the venue writes it: "amount" is the base traded, "vol" the quote turnover.
+    ScriptedHtx venue;
+    ASSERT_TRUE(venue.adapter->subscribe_ticker(btc_usdt));
+    venue.streams->connections.at(0)->incoming.emplace_back(std::optional<std::string>(ticker_message));
+    EXPECT_EQ(venue.adapter->poll_events(),
+              (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("52735.63"), dec("52732.88"), dec("52732.89"),
+                                                      dec("13259.24137056181"), 1630982370526}}}));
+}
+
 TEST(HtxStreams, SubscribingWithoutAConnectorOrOnAnUnroutedMarketRemembersNothing) {
     ScriptedHtx unconnected(MarketKind::Spot, test_credentials(), false);
     EXPECT_EQ(unconnected.adapter->subscribe_trades(btc_usdt), std::unexpected(model::ExchangeError::not_connected()));

@@ -135,8 +135,9 @@ Read<std::vector<Event>> pushed_market_message(const BufferedValue& message, con
             if (!close) return std::unexpected(std::move(close.error()));
             last = *close;
         }
+        // "vol" is the quote turnover; the volume is the base, "amount", as the REST ticker reads it.
         events.push_back(Event{model::Ticker{symbol, *last, pushed_field_or_zero(t, "bid"), pushed_field_or_zero(t, "ask"),
-                                             pushed_field_or_zero(t, "vol"), time}});
+                                             pushed_field_or_zero(t, "amount"), time}});
     } else if (kind == "detail") {
         auto last = json_decimal_field(t, "close");
         if (!last) return std::unexpected(std::move(last.error()));

@@ -1,7 +1,7 @@
 // A terminal with a live source over the HTX adapter at the loopback venue, through the real
 // transports, spot and linear swaps: subscription, backfill in milliseconds oldest first, pings
-// answered with their value, gzip-framed trades, depth and tickers on Tick, and a dropped stream
-// whose next depth push replaces the book.
+// answered with their value, gzip-framed trades, depth and tickers on Tick, a dropped stream
+// whose next depth push replaces the book, and books and trades that cannot exist kept out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +114,23 @@ TEST_P(HtxLive, StreamsBackfillsAnswersPingsAndSurvivesADrop) {
     EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "5"}}));
     EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
     EXPECT_EQ(venue_.requests().size(), 1u);  // the backfill alone: the book comes over the stream
+}
+
+TEST_P(HtxLive, ABookOrTradeNoMarketCanHoldNeverReachesTheState) {
+    const MarketKind market = GetParam();
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USDT"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    venue_.ws.push_gzip(depth(market, 10, "[[100,1],[99,0]]", "[[101,1],[102,0]]"));
+    venue_.ws.push_gzip(trade(market, "0", 1700000001000));
+    // A book with a level of price zero is refused whole: the book before it stays.
+    venue_.ws.push_gzip(depth(market, 11, "[[100,3],[0,2]]", "[[101,2]]"));
+    venue_.ws.push_gzip(trade(market, "-101.5", 1700000001500));
+    venue_.ws.push_gzip(trade(market, "101.5", 1700000002000));
+    ASSERT_TRUE(tick_until([&] { return !tape_prices().empty(); }));
+    EXPECT_EQ(tape_prices(), std::vector<std::string>{"101.5"});
+    const SymbolState& now = *state(source_, BTC);
+    EXPECT_EQ(side(now.bids), (std::vector<std::pair<std::string, std::string>>{{"100", "1"}}));
+    EXPECT_EQ(side(now.asks), (std::vector<std::pair<std::string, std::string>>{{"101", "1"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SpotAndLinear, HtxLive, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),

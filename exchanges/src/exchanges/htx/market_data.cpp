@@ -142,7 +142,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> HtxAdapter::order_
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_depth_levels(document_member(*tick, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, version, std::move(*bids), std::move(*asks), stream_time(*tick, "ts")};
+    model::OrderBookSnapshot book{symbol, version, std::move(*bids), std::move(*asks), stream_time(*tick, "ts")};
+    // A level of zero quantity in a whole book is no level.
+    drop_empty_levels(book);
+    return book;
 }
 
 }  // namespace tarvex::exchanges::htx

@@ -97,6 +97,8 @@ Read<Event> pushed_trade_row(const BufferedValue& row, const model::Symbol& symb
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     auto side = htx_side_from_type(direction != nullptr ? std::string_view(*direction) : "");
     if (!side) return std::unexpected(std::move(side.error()));
+    // A row that cannot be a trade loses the message, as a row that does not read does.
+    if (const char* fault = trade_fault(*price, *quantity)) return std::unexpected(model::ExchangeError::deserialization(fault));
     return Event{model::TradePrint{symbol, *price, *quantity, *side, stream_time(row, "ts")}};
 }
 
@@ -117,8 +119,9 @@ Read<std::vector<Event>> pushed_market_message(const BufferedValue& message, con
         if (!bids) return std::unexpected(std::move(bids.error()));
         auto asks = parse_depth_levels(find_member(t, "asks"));
         if (!asks) return std::unexpected(std::move(asks.error()));
-        events.push_back(Event{model::OrderBookSnapshot{symbol, stream_update_id(t, "version"), std::move(*bids),
-                                                        std::move(*asks), time}});
+        model::OrderBookSnapshot book{symbol, stream_update_id(t, "version"), std::move(*bids), std::move(*asks), time};
+        drop_empty_levels(book);
+        events.push_back(Event{std::move(book)});
     } else if (kind == "trade") {
         const BufferedValue* rows = find_member(t, "data");
         if (rows == nullptr || rows->kind() != Kind::List) return events;

@@ -44,7 +44,9 @@ public:
             events.reserve(trades_.size());
             for (Trade& t : trades_) events.push_back(model::Event{model::TradePrint{symbol, t.price, t.quantity, t.side, t.time}});
         } else if (kind == "depth" && bids_seen_ && asks_seen_) {
-            events.push_back(model::Event{model::OrderBookSnapshot{symbol, version_, std::move(bids_), std::move(asks_), time_}});
+            model::OrderBookSnapshot book{symbol, version_, std::move(bids_), std::move(asks_), time_};
+            drop_empty_levels(book);
+            events.push_back(model::Event{std::move(book)});
         } else {
             return std::nullopt;
         }
@@ -94,7 +96,8 @@ private:
             if (side == "buy") t.side = model::Side::Buy;
             else if (side == "sell") t.side = model::Side::Sell;
             else return false;
-            return true;
+            // The general reader refuses a trade that cannot have happened, with its text.
+            return !impossible_trade(t.price, t.quantity);
         });
     }
 

@@ -32,11 +32,12 @@ struct Venue {
         (void)adapter->subscribe_trades(btc);
     }
 
-    // Every reader over the text, and the routes the shared drive leaves out: the trigger orders
-    // and the linear open orders, which need a market.
+    // Every reader over the text, and the routes the shared drive leaves out: the trigger orders,
+    // the linear open orders, which need a market, and the cancel confirmation of a 2xx reply.
     void read(std::string_view text) {
         read_through(*adapter, *replies, *stream, btc, text);
         read_trigger_routes(*adapter, *replies, btc);
+        (void)adapter->cancel_order(btc, "1");
     }
 
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();

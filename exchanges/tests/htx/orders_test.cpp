@@ -237,7 +237,7 @@ TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
     ScriptedHtx linear(MarketKind::UsdMFutures);
     const std::pair<std::string_view, std::string_view> ids[] = {
         {R"({"order_id":12,"order_id_str":"12s"})", "12s"}, {R"({"order_id":12})", "12"}, {R"({"clientOrderId":{"b":1,"a":2}})", R"({"a":2,"b":1})"},
-        {R"("abc")", "abc"}, {"7", ""}};
+        {R"("abc")", "abc"}};
     OrderRequest futures_stop = request(OrderType::StopMarket, "2.5");
     futures_stop.price = dec("260");
     futures_stop.client_order_id = "77";
@@ -253,6 +253,12 @@ TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
               R"({"contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"open","order_price":"260","order_price_type":"limit","trigger_price":"250","trigger_type":"ge","volume":2})");
     linear.reply(R"({"status":"ok"})");
     EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(model::ExchangeError::deserialization("missing order data")));
+    // A reply that names no order confirms no placement.
+    for (std::string_view data : {"7", R"("")", "{}", R"({"order_id_str":""})", "null"}) {
+        linear.reply(code_data(data));
+        EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(model::ExchangeError::deserialization("missing order id")))
+            << data;
+    }
 }
 
 TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
@@ -283,7 +289,9 @@ TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
     EXPECT_EQ(spot.rest->sent.size(), 3u);
 
     ScriptedHtx linear(MarketKind::UsdMFutures);
-    linear.reply(code_data("{}")).reply(code_data("[" + std::string(futures_order_row) + "]")).reply(code_data("[]"));
+    linear.reply(code_data(R"({"errors":[],"successes":"987"})"))
+        .reply(code_data("[" + std::string(futures_order_row) + "]"))
+        .reply(code_data("[]"));
     ASSERT_TRUE(linear.adapter->cancel_order(btc_usdt, "987"));
     auto futures = linear.adapter->query_order(btc_usdt, "987");
     ASSERT_TRUE(futures) << futures.error().to_string();

@@ -1,7 +1,8 @@
 // Orders: placing on the four routes (spot and futures, plain and trigger) with the local checks
-// and the venue's bodies, cancelling, querying and the open orders.
+// and the venue's bodies, cancelling as far as the venue confirms it, querying and the open orders.
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
@@ -106,10 +107,63 @@ std::string order_trigger_id(const BufferedValue& data) {
 std::expected<std::string, model::ExchangeError> order_trigger_reply_id(const BufferedValue& document) {
     const BufferedValue* data = document_member(document, "data");
     if (data == nullptr) return std::unexpected(missing_order_data_error());
-    return order_trigger_id(*data);
+    // A reply naming no order confirms no placement.
+    std::string id = order_trigger_id(*data);
+    if (id.empty()) return std::unexpected(missing_order_id_error());
+    return id;
 }
 
 const BufferedValue* order_data(const BufferedValue& document) { return document_member(document, "data"); }
+
+model::ExchangeError order_cancel_unconfirmed(const BufferedValue& document) {
+    return model::ExchangeError::deserialization("cancel not confirmed (body: " + quote_reply(compact_json(document)) + ")");
+}
+
+// The spot cancel answers with the id of the order it cancels.
+std::expected<void, model::ExchangeError> order_spot_cancelled(const BufferedValue& document, std::string_view order_id) {
+    const BufferedValue* data = order_data(document);
+    if (data == nullptr || htx_id_text(*data) != order_id) return std::unexpected(order_cancel_unconfirmed(document));
+    return {};
+}
+
+// Whether `id` is one of the ids of a text of ids joined by ",".
+bool order_listed(std::string_view ids, std::string_view id) {
+    for (size_t start = 0;;) {
+        const size_t comma = ids.find(',', start);
+        if (ids.substr(start, comma - start) == id) return true;
+        if (comma == std::string_view::npos) return false;
+        start = comma + 1;
+    }
+}
+
+// The linear-swap cancel answers "ok" even for the orders it could not cancel: those stand under
+// "errors" with the venue's code and message, the cancelled ones in "successes", ids joined by
+// ",". The order id asked may itself name several orders that way; each must be among the
+// cancelled ones.
+std::expected<void, model::ExchangeError> order_linear_cancelled(const BufferedValue& document, std::string_view order_id) {
+    const BufferedValue* data = order_data(document);
+    if (data == nullptr || data->kind() != Kind::Object) return std::unexpected(order_cancel_unconfirmed(document));
+    if (const BufferedValue* errors = document_member(*data, "errors");
+        errors != nullptr && errors->kind() == Kind::List && !errors->as_list().empty()) {
+        const BufferedValue& refused = errors->as_list().front();
+        const BufferedValue* code = document_member(refused, "err_code");
+        const BufferedValue* message = document_member(refused, "err_msg");
+        std::string code_text = code != nullptr ? htx_id_text(*code) : std::string();
+        std::string message_text = message != nullptr && message->kind() == Kind::Text ? message->as_text() : std::string();
+        if (!code_text.empty() || !message_text.empty())
+            return std::unexpected(htx_error_from_code(code_text, std::move(message_text)));
+        return std::unexpected(order_cancel_unconfirmed(document));
+    }
+    const BufferedValue* successes = document_member(*data, "successes");
+    if (successes == nullptr || successes->kind() != Kind::Text) return std::unexpected(order_cancel_unconfirmed(document));
+    for (size_t start = 0;;) {
+        const size_t comma = order_id.find(',', start);
+        if (!order_listed(successes->as_text(), order_id.substr(start, comma - start)))
+            return std::unexpected(order_cancel_unconfirmed(document));
+        if (comma == std::string_view::npos) return {};
+        start = comma + 1;
+    }
+}
 
 }  // namespace
 
@@ -143,7 +197,8 @@ std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot(const O
     auto document = htx_signed_request(*this, net::HttpMethod::Post, "/v1/order/orders/place", {}, body.write());
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = order_data(*document);
-    if (data == nullptr || data->kind() != Kind::Text) return std::unexpected(missing_order_id_error());
+    if (data == nullptr || data->kind() != Kind::Text || data->as_text().empty())
+        return std::unexpected(missing_order_id_error());
     return accepted_order(request, data->as_text(), request.client_order_id);
 }
 
@@ -169,7 +224,8 @@ std::expected<model::Order, model::ExchangeError> HtxAdapter::place_futures(cons
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = order_data(*document);
     if (data == nullptr) return std::unexpected(missing_order_data_error());
-    if (const BufferedValue* id = document_member(*data, "order_id_str"); id != nullptr && id->kind() == Kind::Text)
+    if (const BufferedValue* id = document_member(*data, "order_id_str");
+        id != nullptr && id->kind() == Kind::Text && !id->as_text().empty())
         return accepted_order(request, id->as_text(), request.client_order_id);
     if (const BufferedValue* id = document_member(*data, "order_id"); id != nullptr && id->kind() == Kind::Unsigned)
         return accepted_order(request, std::to_string(id->as_unsigned()), request.client_order_id);
@@ -217,20 +273,20 @@ std::expected<model::Order, model::ExchangeError> HtxAdapter::place_futures_trig
 }
 
 std::expected<void, model::ExchangeError> HtxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
-    std::expected<BufferedValue, model::ExchangeError> document;
     if (linear()) {
         JsonBody body;
         body.text("contract_code", htx_contract_code(symbol)).text("order_id", order_id);
-        document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_cancel", {}, body.write());
-    } else {
-        auto segment = order_id_segment(order_id);
-        if (!segment) return std::unexpected(std::move(segment.error()));
-        document = htx_signed_request(*this, net::HttpMethod::Post, "/v1/order/orders/" + *segment + "/submitcancel", {},
-                                      "{}");
+        auto document =
+            htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_cancel", {}, body.write());
+        if (!document) return std::unexpected(std::move(document.error()));
+        return order_linear_cancelled(*document, order_id);
     }
-    // The envelope's success is the whole answer; the document is not read further.
+    auto segment = order_id_segment(order_id);
+    if (!segment) return std::unexpected(std::move(segment.error()));
+    auto document =
+        htx_signed_request(*this, net::HttpMethod::Post, "/v1/order/orders/" + *segment + "/submitcancel", {}, "{}");
     if (!document) return std::unexpected(std::move(document.error()));
-    return {};
+    return order_spot_cancelled(*document, order_id);
 }
 
 std::expected<model::Order, model::ExchangeError> HtxAdapter::query_order(const model::Symbol& symbol,

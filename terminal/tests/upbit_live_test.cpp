@@ -1,7 +1,8 @@
 // A terminal with a live source over the Upbit adapter at the loopback venue, through the real
 // transports: three subscriptions with the one market code, the backfill oldest first with its
 // milliseconds unchanged, trades, whole-book orderbook messages and tickers in binary and gzip
-// frames on Tick, and a dropped stream whose next orderbook message replaces the book.
+// frames on Tick, a dropped stream whose next orderbook message replaces the book, and books and
+// trades that cannot exist kept out.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -96,6 +97,22 @@ TEST_F(UpbitLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "5"}}));
     EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"103", "1"}}));
     EXPECT_EQ(venue_.requests().size(), 1u);  // the backfill alone: the book comes over the stream
+}
+
+TEST_F(UpbitLive, ABookOrTradeNoMarketCanHoldNeverReachesTheState) {
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-KRW"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    venue_.ws.push_binary(orderbook({{"100", "1", "101", "0"}, {"99", "0", "102", "4"}}));
+    venue_.ws.push_binary(trade("0", "BID", 1700000001000));
+    // A book with a level of price zero is skipped whole: the book before it stays.
+    venue_.ws.push_binary(orderbook({{"100", "3", "101", "2"}, {"0", "2", "102", "4"}}));
+    venue_.ws.push_gzip(trade("-101.5", "ASK", 1700000001500));
+    venue_.ws.push_binary(trade("101.5", "BID", 1700000002000));
+    ASSERT_TRUE(tick_until([&] { return !tape_prices().empty(); }));
+    EXPECT_EQ(tape_prices(), std::vector<std::string>{"101.5"});
+    const SymbolState& now = *state(source_, BTC);
+    EXPECT_EQ(side(now.bids), (std::vector<std::pair<std::string, std::string>>{{"100", "1"}}));
+    EXPECT_EQ(side(now.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "4"}}));
 }
 
 }  // namespace upbit_live_test

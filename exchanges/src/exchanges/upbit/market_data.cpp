@@ -4,6 +4,7 @@
 
 #include "exchanges/upbit/adapter.hpp"
 #include "tarvex/exchanges/candle_interval.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -123,9 +124,16 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> UpbitAdapter::orde
             if (!value) return std::unexpected(std::move(value.error()));
             values[i] = *value;
         }
+        // A level no book can hold ends the reading as a field that does not read does.
+        for (size_t i = 0; i < 4; i += 2) {
+            if (const char* fault = level_fault(values[i], values[i + 1]))
+                return std::unexpected(model::ExchangeError::deserialization(fault));
+        }
         book.bids.push_back(model::BookLevel{values[0], values[1]});
         book.asks.push_back(model::BookLevel{values[2], values[3]});
     }
+    // A unit's side of zero size is no level of the book.
+    drop_empty_levels(book);
     return book;
 }
 

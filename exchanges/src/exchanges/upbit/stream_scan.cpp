@@ -36,14 +36,18 @@ public:
         });
         if (!read || !in_.finished() || !type.seen || !code.seen) return std::nullopt;
         model::Symbol symbol = upbit_market_symbol(code_);
-        if (type_ == "trade" && price.seen && volume.seen) {
+        // A trade that cannot have happened goes to the general reader, which skips it.
+        if (type_ == "trade" && price.seen && volume.seen && !impossible_trade(price_, volume_)) {
             const model::Side side = ask_bid_ == "ASK" ? model::Side::Sell : model::Side::Buy;
             return model::Event{model::TradePrint{std::move(symbol), price_, volume_, side, trade_time_}};
         }
         if (type_ == "ticker" && price.seen)
             return model::Event{model::Ticker{std::move(symbol), price_, price_, price_, volume_24h_, trade_time_}};
-        if (type_ == "orderbook" && units.seen)
-            return model::Event{model::OrderBookSnapshot{std::move(symbol), 0, std::move(bids_), std::move(asks_), time_}};
+        if (type_ == "orderbook" && units.seen) {
+            model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids_), std::move(asks_), time_};
+            drop_empty_levels(book);
+            return model::Event{std::move(book)};
+        }
         return std::nullopt;
     }
 
@@ -62,7 +66,9 @@ private:
                 if (key == "ask_size") return ask_size.first() && in_.decimal(ask.quantity);
                 return in_.skip_any_scalar();
             });
-            return read && bid_price.seen && bid_size.seen && ask_price.seen && ask_size.seen;
+            // A level no book can hold goes to the general reader, which skips the message.
+            return read && bid_price.seen && bid_size.seen && ask_price.seen && ask_size.seen &&
+                   !impossible_level(bid.price, bid.quantity) && !impossible_level(ask.price, ask.quantity);
         });
     }
 

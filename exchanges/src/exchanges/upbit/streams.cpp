@@ -1,9 +1,11 @@
 // The stream: the three subscriptions, each its own message with its own ticket on the one
 // connection, the poll with its supervision, and the decoding of the venue's trade, orderbook
-// and ticker messages, one event a message at most.
+// and ticker messages, one event a message at most; a book level or a trade that cannot exist
+// skips its message.
 #include <charconv>
 
 #include "exchanges/upbit/adapter.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
@@ -30,10 +32,14 @@ std::optional<Event> stream_orderbook(const BufferedValue& message, model::Symbo
             auto ask_price = upbit_decimal_field(unit, "ask_price");
             auto ask_size = upbit_decimal_field(unit, "ask_size");
             if (!bid_price || !bid_size || !ask_price || !ask_size) return std::nullopt;
+            // A level no book can hold makes the message skipped, as a field that does not read does.
+            if (impossible_level(*bid_price, *bid_size) || impossible_level(*ask_price, *ask_size)) return std::nullopt;
             book.bids.push_back(model::BookLevel{*bid_price, *bid_size});
             book.asks.push_back(model::BookLevel{*ask_price, *ask_size});
         }
     }
+    // The message holds the whole book: a side of zero size is no level.
+    drop_empty_levels(book);
     return Event{std::move(book)};
 }
 
@@ -47,7 +53,7 @@ std::optional<Event> stream_ticker(const BufferedValue& message, model::Symbol s
 std::optional<Event> stream_trade(const BufferedValue& message, model::Symbol symbol) {
     auto price = upbit_decimal_field(message, "trade_price");
     auto volume = upbit_decimal_field(message, "trade_volume");
-    if (!price || !volume) return std::nullopt;
+    if (!price || !volume || impossible_trade(*price, *volume)) return std::nullopt;
     // Only the exact "ASK" marks a trade the seller started.
     const std::string* ask_bid = optional_stream_text(message, "ask_bid");
     const model::Side side = ask_bid != nullptr && *ask_bid == "ASK" ? model::Side::Sell : model::Side::Buy;

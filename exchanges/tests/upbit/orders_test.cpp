@@ -187,9 +187,9 @@ TEST(UpbitOrders, OpenOrdersWithoutAMarketReadEachOrdersOwn) {
               std::unexpected(model::ExchangeError::deserialization("unknown side \"sell\"")));
 }
 
-TEST(UpbitOrders, ACancelSucceedsOnAnySuccessfulReplyAndPassesTheVenuesError) {
+TEST(UpbitOrders, ACancelSucceedsOnTheOrderItCancelsAndPassesTheVenuesError) {
     ScriptedUpbit venue;
-    venue.reply("[1,2]");
+    venue.reply(R"({"uuid":"U","side":"bid","ord_type":"limit","state":"wait","market":"KRW-BTC"})");
     EXPECT_TRUE(venue.adapter->cancel_order(btc_krw, "U"));
     EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=U");
     EXPECT_FALSE(venue.last_sent().body);

@@ -49,7 +49,7 @@ TEST(UpbitSigning, APostSendsItsFormBodyAndHashesTheSameText) {
 
 TEST(UpbitSigning, ADeleteAndAGetOfOneParameterHashTheSameQuery) {
     ScriptedUpbit cancel;
-    cancel.reply("{}");
+    cancel.reply(order_reply);
     ASSERT_TRUE(cancel.adapter->cancel_order(btc_krw, order_uuid));
     // The cancel carries its query in the URL, as a GET does, not as a form body.
     EXPECT_EQ(cancel.last_sent().method, HttpMethod::Delete);
@@ -68,7 +68,7 @@ TEST(UpbitSigning, ADeleteAndAGetOfOneParameterHashTheSameQuery) {
 
 TEST(UpbitSigning, CallerTextsArePercentEncodedInTheQueryTheHashCovers) {
     ScriptedUpbit venue;
-    venue.reply("{}");
+    venue.reply(R"({"uuid":"x&market=KRW-ETH d/é","side":"bid","state":"cancel"})");
     ASSERT_TRUE(venue.adapter->cancel_order(btc_krw, "x&market=KRW-ETH d/é"));
     EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=x%26market%3DKRW-ETH%20d%2F%C3%A9");
 }

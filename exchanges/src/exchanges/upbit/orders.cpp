@@ -1,10 +1,13 @@
 // Orders: placing with the venue's refusals and the form parameters in the venue's order,
-// cancelling and querying by uuid, the open orders, and the reading of the venue's order rows.
+// cancelling and querying by uuid, each taken only on the venue's order object, the open orders,
+// and the reading of the venue's order rows.
 #include "exchanges/upbit/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/quoted.hpp"
@@ -61,6 +64,18 @@ std::expected<std::optional<std::string_view>, model::ExchangeError> order_check
     return order_time_in_force(request);
 }
 
+// The text of a reply as an error quotes it.
+std::string order_reply_quote(const BufferedValue& reply) { return " (body: " + quote_reply(compact_json(reply)) + ")"; }
+
+// A placement or a query is answered with the order object, which names its order by "uuid"; a
+// reply naming no order confirms none.
+std::expected<void, model::ExchangeError> order_names_an_order(const BufferedValue& reply) {
+    const std::string* uuid = optional_stream_text(reply, "uuid");
+    if (uuid == nullptr || uuid->empty())
+        return std::unexpected(model::ExchangeError::deserialization("missing order uuid" + order_reply_quote(reply)));
+    return {};
+}
+
 }  // namespace
 
 std::expected<model::Order, model::ExchangeError> upbit_parse_order(const BufferedValue& value, model::Symbol symbol) {
@@ -113,13 +128,17 @@ std::expected<model::Order, model::ExchangeError> UpbitAdapter::place_order(cons
     if (request.client_order_id) params.emplace_back("identifier", *request.client_order_id);
     auto reply = upbit_signed_request(*this, net::HttpMethod::Post, "/v1/orders", params);
     if (!reply) return std::unexpected(std::move(reply.error()));
+    if (auto named = order_names_an_order(*reply); !named) return std::unexpected(std::move(named.error()));
     return upbit_parse_order(*reply, request.symbol);
 }
 
 std::expected<void, model::ExchangeError> UpbitAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
-    // Any reply of status 2xx is success, whatever it holds.
     auto reply = upbit_signed_request(*this, net::HttpMethod::Delete, "/v1/order", {{"uuid", order_id}});
     if (!reply) return std::unexpected(std::move(reply.error()));
+    // The venue answers a cancel with the order it cancels; nothing else confirms it.
+    const std::string* uuid = optional_stream_text(*reply, "uuid");
+    if (uuid == nullptr || *uuid != order_id)
+        return std::unexpected(model::ExchangeError::deserialization("cancel not confirmed" + order_reply_quote(*reply)));
     return {};
 }
 
@@ -127,6 +146,7 @@ std::expected<model::Order, model::ExchangeError> UpbitAdapter::query_order(cons
                                                                      std::string_view order_id) {
     auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/order", {{"uuid", order_id}});
     if (!reply) return std::unexpected(std::move(reply.error()));
+    if (auto named = order_names_an_order(*reply); !named) return std::unexpected(std::move(named.error()));
     return upbit_parse_order(*reply, symbol);
 }
 

@@ -41,7 +41,7 @@ struct Market {
     std::string trade(std::string_view price, int64_t time_ms) const {
         if (kind == MarketKind::Spot)
             return message(trade_topic, R"({"price":")" + std::string(price) + R"(","size":"1.5","side":"buy","time":")" +
-                                            std::to_string(time_ms) + "\"}");
+                                            std::to_string(time_ms) + "000000\"}");
         return message(trade_topic, R"({"price":")" + std::string(price) + R"(","size":2,"side":"buy","ts":)" +
                                         std::to_string(time_ms) + "000000}");
     }
@@ -126,6 +126,10 @@ protected:
         EXPECT_EQ(tape_prices(BTC), (std::vector<std::string>{"101.5", "101.6"}));
         const SymbolState& before = *state(source_, BTC);
         EXPECT_EQ(before.last.to_string(), "101.6");
+        // The trades fold into the candle of their minute.
+        ASSERT_TRUE(before.forming);
+        EXPECT_EQ(before.forming->timestamp, 1699999980000);
+        EXPECT_EQ(before.forming->close, 101.6);
         EXPECT_EQ(before.ask.to_string(), "101.7");
         // The snapshot, then the changes it did not cover.
         EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));

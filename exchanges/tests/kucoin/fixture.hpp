@@ -110,7 +110,7 @@ inline std::string ok(std::string_view data) { return R"({"code":"200000","data"
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 
 inline constexpr std::string_view spot_match =
-    R"({"type":"message","topic":"/market/match:BTC-USDT","subject":"trade.l3match","data":{"sequence":"1545896669145","type":"match","symbol":"BTC-USDT","side":"buy","price":"0.08200000000000000000","size":"0.01022222000000000000","tradeId":"5c24c5da03aa673885cd67aa","takerOrderId":"5c24c5d903aa6772d55b371e","makerOrderId":"5c2187d003aa677bd09d5c93","time":"1545913818099"}})";
+    R"({"type":"message","topic":"/market/match:BTC-USDT","subject":"trade.l3match","data":{"sequence":"1545896669145","type":"match","symbol":"BTC-USDT","side":"buy","price":"0.08200000000000000000","size":"0.01022222000000000000","tradeId":"5c24c5da03aa673885cd67aa","takerOrderId":"5c24c5d903aa6772d55b371e","makerOrderId":"5c2187d003aa677bd09d5c93","time":"1545913818099033203"}})";
 inline constexpr std::string_view futures_execution =
     R"({"type":"message","topic":"/contractMarket/execution:XBTUSDTM","subject":"match","sn":1697,"data":{"symbol":"XBTUSDTM","sequence":1697,"side":"sell","size":2,"price":"23456.5","takerOrderId":"a1","makerOrderId":"b2","tradeId":"c3","ts":1731898619520123456}})";
 inline constexpr std::string_view spot_ticker =

@@ -42,7 +42,7 @@ TEST(KucoinDecoding, EveryTopicRowGivesItsRecord) {
     const std::pair<std::string_view, Event> cases[] = {
         {spot_match, Event{model::TradePrint{mapped_btc, dec("0.082"), dec("0.01022222"), Side::Buy, 1545913818099}}},
         {futures_execution, Event{model::TradePrint{mapped_btc, dec("23456.5"), dec("2"), Side::Sell, 1731898619520}}},
-        {spot_ticker, Event{model::Ticker{mapped_btc, dec("0.08"), dec("0.049"), dec("0.08"), dec("0.011"), 1704873323416}}},
+        {spot_ticker, Event{model::Ticker{mapped_btc, dec("0.08"), dec("0.049"), dec("0.08"), dec("0"), 1704873323416}}},
         {futures_ticker, Event{model::Ticker{mapped_btc, dec("3600.0"), dec("3200.0"), dec("3600.0"), dec("0"), 1553846081210}}},
         {spot_level2, Event{BookDelta{mapped_btc, 14103844, 14103847, {BookLevel{dec("18891.9"), dec("0.15688")}},
                                       {BookLevel{dec("18906"), dec("0.00331")}, BookLevel{dec("18907.3"), dec("0.58751503")}},
@@ -97,10 +97,10 @@ TEST(KucoinDecoding, TheEdgeCasesOfTheTopicRows) {
     EXPECT_EQ(**futures, (Event{BookDelta{mapped_btc, 7, 7, {BookLevel{dec("100.5"), dec("0")}}, {}, 0}}));
     auto extra_parts = decode(message("/contractMarket/level2:XBTUSDTM", R"({"sequence":1,"change":"1,sell,2,3"})"));
     EXPECT_EQ(std::get<BookDelta>((*extra_parts)->value).asks, (std::vector<BookLevel>{{dec("1"), dec("2")}}));
-    // A spot match's time text keeps its digits; a futures execution's nanoseconds become
-    // milliseconds.
+    // A spot match's time text and a futures execution's "ts" count nanoseconds: they become
+    // milliseconds, truncated.
     auto nanos = decode(message("/market/match:BTC-USDT", R"({"price":"1","size":"1","side":"sell","time":"1545913818099033203"})"));
-    EXPECT_EQ(std::get<model::TradePrint>((*nanos)->value).timestamp, 1545913818099033203);
+    EXPECT_EQ(std::get<model::TradePrint>((*nanos)->value).timestamp, 1545913818099);
     auto no_time = decode(message("/market/match:BTC-USDT", R"({"price":"1","size":"1","side":"sell","time":1})"));
     EXPECT_EQ(std::get<model::TradePrint>((*no_time)->value).timestamp, 0);
     auto text_size = decode(message("/contractMarket/execution:XBTUSDTM", R"({"price":"1","size":"3","side":"buy","ts":-1999999})"));

@@ -146,6 +146,10 @@ uint64_t kucoin_clock();
 std::string kucoin_spot_market(const model::Symbol& symbol);
 std::string kucoin_futures_market(const model::Symbol& symbol);
 
+// A time the venue counts in nanoseconds (a match's "time" text, the futures "ts") in
+// milliseconds, truncated toward zero.
+inline int64_t kucoin_nanos_to_ms(int64_t nanos) { return nanos / 1'000'000; }
+
 // The market of a venue text in a stream message: the subscribed market, else the text split at
 // its first "-" or "/", else the whole text as base with an empty quote.
 model::Symbol kucoin_resolve_symbol(const SymbolMap& symbols, std::string_view venue_text);

@@ -126,7 +126,7 @@ model::JsonResult<std::vector<TextRow>> read_futures_rows(BufferedValue&& data) 
 }
 
 // The futures replies time their books and tickers in nanoseconds.
-int64_t futures_time_ms(const BufferedValue& data) { return stream_time(data, "ts") / 1'000'000; }
+int64_t futures_time_ms(const BufferedValue& data) { return kucoin_nanos_to_ms(stream_time(data, "ts")); }
 
 std::expected<std::vector<model::Candle>, model::ExchangeError> futures_candles(const KucoinAdapter& adapter,
                                                                          const model::Symbol& symbol,

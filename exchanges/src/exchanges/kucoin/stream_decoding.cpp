@@ -68,9 +68,6 @@ uint64_t sequence_field(const BufferedValue& data, std::string_view key) {
     return number != 0 ? number : stream_update_id_text(data, key);
 }
 
-// Nanoseconds to milliseconds, truncated toward zero.
-int64_t nanos_to_millis(int64_t nanos) { return nanos / 1'000'000; }
-
 Read<model::Side> side_field(const BufferedValue& data) {
     auto text = required_text(data, "side");
     if (!text) return std::unexpected(std::move(text.error()));
@@ -94,8 +91,9 @@ Read<Event> spot_trade(const BufferedValue& data, model::Symbol symbol) {
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     auto side = side_field(data);
     if (!side) return std::unexpected(std::move(side.error()));
-    return Event{
-        model::TradePrint{std::move(symbol), *price, *quantity, *side, stream_time_text(data, "time")}};
+    // The match's time is a text of nanoseconds, as the futures execution's "ts" is a number of them.
+    return Event{model::TradePrint{std::move(symbol), *price, *quantity, *side,
+                                   kucoin_nanos_to_ms(stream_time_text(data, "time"))}};
 }
 
 Read<Event> futures_trade(const BufferedValue& data, model::Symbol symbol) {
@@ -105,15 +103,15 @@ Read<Event> futures_trade(const BufferedValue& data, model::Symbol symbol) {
     auto side = side_field(data);
     if (!side) return std::unexpected(std::move(side.error()));
     return Event{
-        model::TradePrint{std::move(symbol), *price, quantity, *side, nanos_to_millis(stream_time(data, "ts"))}};
+        model::TradePrint{std::move(symbol), *price, quantity, *side, kucoin_nanos_to_ms(stream_time(data, "ts"))}};
 }
 
 Read<Event> spot_ticker(const BufferedValue& data, model::Symbol symbol) {
     auto last = strict_decimal(data, "price");
     if (!last) return std::unexpected(std::move(last.error()));
+    // Its "size" is the last trade's, not a volume, and it carries none: zero, as on futures.
     return Event{model::Ticker{std::move(symbol), *last, stream_decimal_or_zero(data, "bestBid"),
-                               stream_decimal_or_zero(data, "bestAsk"), stream_decimal_or_zero(data, "size"),
-                               stream_time(data, "time")}};
+                               stream_decimal_or_zero(data, "bestAsk"), Decimal{}, stream_time(data, "time")}};
 }
 
 Read<Event> futures_ticker(const BufferedValue& data, model::Symbol symbol) {
@@ -121,7 +119,7 @@ Read<Event> futures_ticker(const BufferedValue& data, model::Symbol symbol) {
     if (!last) return std::unexpected(std::move(last.error()));
     return Event{model::Ticker{std::move(symbol), *last, stream_decimal_or_zero(data, "bestBidPrice"),
                                stream_decimal_or_zero(data, "bestAskPrice"), Decimal{},
-                               nanos_to_millis(stream_time(data, "ts"))}};
+                               kucoin_nanos_to_ms(stream_time(data, "ts"))}};
 }
 
 Read<Event> spot_book_delta(const BufferedValue& data, model::Symbol symbol) {

@@ -62,10 +62,10 @@ bool scan_match(HotCursor& in, MatchData& d) {
         if (key == "size") return d.size_seen.first() && in.text(d.size);
         if (key == "side") return d.side_seen.first() && in.text(d.side);
         if (key == "time") {
-            // A time text is read as an integer; any other value is 0.
+            // A time text is read as an integer of nanoseconds; any other value is 0.
             Scalar time;
             if (!d.time_seen.first() || !scalar(in, time)) return false;
-            if (time.text) d.time = i64_text_or_zero(*time.text);
+            if (time.text) d.time = kucoin_nanos_to_ms(i64_text_or_zero(*time.text));
             return true;
         }
         return in.skip_scalar();

@@ -103,9 +103,12 @@ TEST(KucoinDecoding, TheEdgeCasesOfTheTopicRows) {
     EXPECT_EQ(std::get<model::TradePrint>((*nanos)->value).timestamp, 1545913818099);
     auto no_time = decode(message("/market/match:BTC-USDT", R"({"price":"1","size":"1","side":"sell","time":1})"));
     EXPECT_EQ(std::get<model::TradePrint>((*no_time)->value).timestamp, 0);
+    auto before_epoch = decode(message("/contractMarket/execution:XBTUSDTM", R"({"price":"1","size":3,"side":"buy","ts":-1999999})"));
+    EXPECT_EQ(std::get<model::TradePrint>((*before_epoch)->value).quantity, dec("3"));
+    EXPECT_EQ(std::get<model::TradePrint>((*before_epoch)->value).timestamp, -1);
+    // A text "size" reads as no contracts, and a trade of none cannot have happened.
     auto text_size = decode(message("/contractMarket/execution:XBTUSDTM", R"({"price":"1","size":"3","side":"buy","ts":-1999999})"));
-    EXPECT_EQ(std::get<model::TradePrint>((*text_size)->value).quantity, dec("0"));
-    EXPECT_EQ(std::get<model::TradePrint>((*text_size)->value).timestamp, -1);
+    EXPECT_EQ(text_size, std::unexpected(model::ExchangeError::deserialization("trade quantity not positive")));
     // A ticker without a best bid has a zero bid.
     auto no_bid = decode(message("/market/ticker:BTC-USDT", R"({"price":"5","bestBid":7})"));
     EXPECT_EQ(std::get<model::Ticker>((*no_bid)->value).bid, dec("0"));

@@ -160,8 +160,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> futures_book(const
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_depth_levels(find_member(*data, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, stream_update_id(*data, "sequence"), std::move(*bids), std::move(*asks),
-                                    futures_time_ms(*data)};
+    model::OrderBookSnapshot snapshot{symbol, stream_update_id(*data, "sequence"), std::move(*bids), std::move(*asks),
+                                      futures_time_ms(*data)};
+    drop_empty_levels(snapshot);
+    return snapshot;
 }
 
 // The last trade and the best bid and ask; the reply holds no 24-hour volume, so it is zero.
@@ -230,8 +232,11 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> KucoinAdapter::boo
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_level_pairs(raw->asks);
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, u64_text_or_zero(raw->sequence), std::move(*bids), std::move(*asks),
-                                    raw->time};
+    model::OrderBookSnapshot snapshot{symbol, u64_text_or_zero(raw->sequence), std::move(*bids), std::move(*asks),
+                                      raw->time};
+    // A level of no quantity is no level of a whole book.
+    drop_empty_levels(snapshot);
+    return snapshot;
 }
 
 std::expected<model::Ticker, model::ExchangeError> KucoinAdapter::ticker(const model::Symbol& symbol) {

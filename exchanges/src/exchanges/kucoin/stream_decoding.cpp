@@ -89,6 +89,7 @@ Read<Event> spot_trade(const BufferedValue& data, model::Symbol symbol) {
     if (!price) return std::unexpected(std::move(price.error()));
     auto quantity = strict_decimal(data, "size");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    if (const char* why = trade_fault(*price, *quantity)) return std::unexpected(stream_fault(why));
     auto side = side_field(data);
     if (!side) return std::unexpected(std::move(side.error()));
     // The match's time is a text of nanoseconds, as the futures execution's "ts" is a number of them.
@@ -100,6 +101,7 @@ Read<Event> futures_trade(const BufferedValue& data, model::Symbol symbol) {
     auto price = strict_decimal(data, "price");
     if (!price) return std::unexpected(std::move(price.error()));
     const Decimal quantity = Decimal::from_i64(integer_field(data, "size"));
+    if (const char* why = trade_fault(*price, quantity)) return std::unexpected(stream_fault(why));
     auto side = side_field(data);
     if (!side) return std::unexpected(std::move(side.error()));
     return Event{

@@ -6,6 +6,7 @@
 // gives the same events and the exact failure texts.
 #include "exchanges/kucoin/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 
@@ -141,7 +142,8 @@ std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const
             return std::nullopt;
         auto price = parse_decimal(match.price);
         auto size = parse_decimal(match.size);
-        if (!price || !size) return std::nullopt;
+        // A trade that cannot have happened goes to the general reader, which refuses it.
+        if (!price || !size || impossible_trade(*price, *size)) return std::nullopt;
         const model::Side side = match.side == "buy" ? model::Side::Buy : model::Side::Sell;
         return model::Event{
             model::TradePrint{kucoin_resolve_symbol(symbols, venue_text), *price, *size, side, match.time}};

@@ -160,7 +160,10 @@ TEST(KucoinPlaceOrder, RefusalsComeInOrderAndSendNothing) {
 
 TEST(KucoinPlaceOrder, TheReplysDataIsReadAsThePlacement) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {ok("{}"), ""},
+        // Data without an order id confirms no placement.
+        {ok("{}"), std::nullopt},
+        {ok(R"({"orderId":""})"), std::nullopt},
+        {ok("null"), std::nullopt},
         {ok(R"(["id-1"])"), "id-1"},
         {ok(R"({"orderId":null})"), std::nullopt},
         {ok(R"({"orderId":"a","orderId":"b"})"), std::nullopt},
@@ -189,7 +192,7 @@ TEST(KucoinPlaceOrder, TheReplysDataIsReadAsThePlacement) {
 // ids that cannot be one are refused before anything is sent.
 TEST(KucoinOrderPaths, CancelAndQueryEncodeTheIdAndRefuseDotAndEmptyIds) {
     ScriptedKucoin venue;
-    venue.rest->reply(200, ok(R"({"cancelledOrderIds":["5f3a"]})")).reply(200, order_reply).reply(200, ok("null"));
+    venue.rest->reply(200, ok(R"({"cancelledOrderIds":["5f3a"]})")).reply(200, order_reply).reply(200, ok(R"({"cancelledOrderIds":["%2e%2e"]})"));
     ASSERT_TRUE(venue.adapter->cancel_order({"ANY", "THING"}, "5f3a"));
     ASSERT_TRUE(venue.adapter->query_order(btc_usdt, "5c35c027#x"));
     ASSERT_TRUE(venue.adapter->cancel_order(btc_usdt, "%2e%2e"));
@@ -205,6 +208,45 @@ TEST(KucoinOrderPaths, CancelAndQueryEncodeTheIdAndRefuseDotAndEmptyIds) {
         EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, id)), refusal);
     }
     EXPECT_EQ(venue.rest->sent.size(), 3u);
+}
+
+// Before: a cancel succeeded on any successful envelope, its data null or {}, and a placement
+// on data without an order id. Now each succeeds only on the venue's confirmation: the order's
+// id for a placement, the cancelled ids for a cancel, the order row for a query; anything else
+// fails quoting the reply, short.
+TEST(KucoinConfirmations, OnlyTheVenuesConfirmationIsASuccess) {
+    const std::string page = "<html><body>" + std::string(4000, 'x') + "</body></html>";
+    const std::vector<std::string> bodies = {page, "{}", "null", ok("null"), ok("{}"), ok("[]"), ok(R"({"orderId":""})"),
+                                             ok(R"({"cancelledOrderIds":[]})"), ok(R"({"cancelledOrderIds":"5f3a"})")};
+    for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        for (const std::string& body : bodies) {
+            SCOPED_TRACE(body.substr(0, 40));
+            ScriptedKucoin venue(market);
+            venue.rest->reply(200, body).reply(200, body).reply(200, body);
+            const model::ExchangeError errors[] = {
+                failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))),
+                failure_of(venue.adapter->cancel_order(btc_usdt, "5f3a")),
+                failure_of(venue.adapter->query_order(btc_usdt, "5f3a"))};
+            for (const model::ExchangeError& error : errors) {
+                EXPECT_TRUE(error.is<model::ExchangeError::Deserialization>()) << error.to_string();
+                EXPECT_LE(error.to_string().size(), 1024u);
+            }
+        }
+        ScriptedKucoin venue(market);
+        venue.rest->reply(200, ok("{}")).reply(200, ok(R"({"cancelledOrderIds":[]})"));
+        EXPECT_EQ(failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Buy, "1"))),
+                  model::ExchangeError::deserialization("placement reply without an order id: {}"));
+        EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, "5f3a")),
+                  model::ExchangeError::deserialization("cancel reply without cancelled order ids: {\"cancelledOrderIds\":[]}"));
+        // A long reply is quoted short.
+        ScriptedKucoin long_reply(market);
+        long_reply.rest->reply(200, ok(R"({"note":")" + std::string(1 << 20, 'x') + R"("})"));
+        EXPECT_LE(failure_of(long_reply.adapter->cancel_order(btc_usdt, "5f3a")).to_string().size(), 1024u);
+        // The venue's own confirmation is one.
+        ScriptedKucoin confirmed(market);
+        confirmed.rest->reply(200, ok(R"({"cancelledOrderIds":["5f3a"]})"));
+        EXPECT_TRUE(confirmed.adapter->cancel_order(btc_usdt, "5f3a"));
+    }
 }
 
 TEST(KucoinQueryOrder, ARowBecomesTheOrderOfTheCallersMarket) {

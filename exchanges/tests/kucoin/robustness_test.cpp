@@ -62,7 +62,7 @@ std::vector<Reader> readers() {
         {"futures ticker", futures, futures_ticker_reply, [](KucoinAdapter& a) { return failure(a.ticker(btc_usdt)); }},
         {"futures overview", futures, futures_overview_reply, [](KucoinAdapter& a) { return failure(a.balances()); }},
         {"place", futures, place_reply, [](KucoinAdapter& a) { return failure(a.place_order(market_order())); }},
-        {"cancel", spot, ok("{}"), [](KucoinAdapter& a) { return failure(a.cancel_order(btc_usdt, "1")); }},
+        {"cancel", spot, ok(R"({"cancelledOrderIds":["1"]})"), [](KucoinAdapter& a) { return failure(a.cancel_order(btc_usdt, "1")); }},
         {"order", spot, order_reply, [](KucoinAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }},
         {"open_orders", spot, open_orders_reply, [](KucoinAdapter& a) { return failure(a.open_orders(std::nullopt)); }},
         {"accounts", spot, accounts_reply, [](KucoinAdapter& a) { return failure(a.balances()); }},

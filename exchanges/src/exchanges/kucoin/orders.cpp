@@ -6,6 +6,7 @@
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/path_segments.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
@@ -148,6 +149,17 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
     return {};
 }
 
+// A reply that does not confirm what was asked, its data quoted.
+model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
+    return model::ExchangeError::deserialization(std::string(what) + ": " + quote_reply(compact_json(data)));
+}
+
+// The venue confirms a cancel with the ids it cancelled; any other data cancelled nothing.
+bool confirms_cancel(const model::BufferedValue& data) {
+    const model::BufferedValue* ids = find_member(data, "cancelledOrderIds");
+    return ids != nullptr && ids->kind() == model::BufferedValue::Kind::List && !ids->as_list().empty();
+}
+
 std::expected<std::string, model::ExchangeError> order_path(std::string_view order_id) {
     auto segment = order_id_segment(order_id);
     if (!segment) return std::unexpected(std::move(segment.error()));
@@ -192,8 +204,10 @@ std::expected<model::Order, model::ExchangeError> KucoinAdapter::place_order(con
     const std::string_view path = stop && !futures() ? "/api/v1/stop-order" : "/api/v1/orders";
     auto data = kucoin_signed_request(*this, net::HttpMethod::Post, path, "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    auto placed = data_as(read_value_record(std::move(*data), place_result));
+    auto placed = data_as(read_value_record(model::BufferedValue(*data), place_result));
     if (!placed) return std::unexpected(std::move(placed.error()));
+    // The venue confirms a placement with the order's id; without one nothing says it was placed.
+    if (placed->orderId.empty()) return std::unexpected(unconfirmed("placement reply without an order id", *data));
 
     model::Order order;
     order.id = std::move(placed->orderId);
@@ -212,6 +226,7 @@ std::expected<void, model::ExchangeError> KucoinAdapter::cancel_order(const mode
     if (!path) return std::unexpected(std::move(path.error()));
     auto data = kucoin_signed_request(*this, net::HttpMethod::Delete, *path, "", "");
     if (!data) return std::unexpected(std::move(data.error()));
+    if (!confirms_cancel(*data)) return std::unexpected(unconfirmed("cancel reply without cancelled order ids", *data));
     return {};
 }
 

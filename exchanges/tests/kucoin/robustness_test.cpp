@@ -2,6 +2,7 @@
 // nesting give the readers' failures in bounded time: never an event or a record, never a
 // crash, and never a credential, signature or token in an error text.
 #include "kucoin/fixture.hpp"
+#include "support/long_values.hpp"
 
 namespace tarvex::exchanges::kucoin {
 namespace kucoin_robustness_test {
@@ -126,6 +127,47 @@ TEST(KucoinRobustness, DataOfTheWrongKindFailsAsUnreadable) {
                 EXPECT_TRUE(decoded.error().is<model::ExchangeError::Deserialization>()) << text;
             }
         }
+    }
+}
+
+// Before: a value of a reply or message went into an error whole, so a megabyte of it made an
+// error of a megabyte. Every value of every reply and message, a megabyte long, gives an error
+// (where it gives one) within the bound.
+TEST(KucoinRobustness, EveryErrorQuotesTheVenuesValuesShort) {
+    using exchanges::testing::expect_short_errors;
+    std::vector<Reader> all = readers();
+    // The venue's error replies, and rows whose names the readers do not know.
+    all.push_back({"error", MarketKind::Spot, R"({"code":"400100X","msg":"Balance insufficient!"})",
+                   [](KucoinAdapter& a) { return failure(a.balances()); }});
+    all.push_back({"auth error", MarketKind::Spot, R"({"code":"400003","msg":"KC-API-KEY not exists"})",
+                   [](KucoinAdapter& a) { return failure(a.balances()); }});
+    all.push_back({"missing", MarketKind::Spot, R"({"code":"404000","msg":"Url Not Found"})",
+                   [](KucoinAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    all.push_back({"row", MarketKind::Spot, ok(R"({"id":"1","side":"BUY","type":"limit","size":"1"})"),
+                   [](KucoinAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    all.push_back({"row type", MarketKind::Spot, ok(R"({"id":"1","side":"buy","type":"stop","size":"x"})"),
+                   [](KucoinAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    all.push_back({"row size", MarketKind::Spot, ok(R"({"id":"1","side":"buy","type":"limit","size":"x"})"),
+                   [](KucoinAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    for (const Reader& reader : all) {
+        SCOPED_TRACE(reader.name);
+        expect_short_errors(reader.body, [&](const std::string& body) {
+            ScriptedKucoin venue(reader.market);
+            venue.rest->reply(200, body);
+            const auto error = reader.call(*venue.adapter);
+            return error ? error->to_string() : std::string();
+        });
+    }
+    const SymbolMap symbols = symbol_map({{"BTC-USDT", btc_usdt}, {"XBTUSDTM", btc_usdt}});
+    std::vector<std::string> texts(stream_texts.begin(), stream_texts.end());
+    texts.push_back(R"({"type":"message","topic":"/market/match:BTC-USDT","data":{"price":"1","size":"1","side":"BUY"}})");
+    texts.push_back(R"({"type":"message","topic":"/spotMarket/tradeOrders","data":{"symbol":"A-B","orderId":"1","side":"buy","orderType":"stop","size":"1"}})");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        expect_short_errors(text, [&](const std::string& message) {
+            auto decoded = kucoin_decode_message(message, symbols, watch_all);
+            return decoded ? std::string() : decoded.error().to_string();
+        });
     }
 }
 

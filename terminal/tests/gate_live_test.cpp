@@ -34,7 +34,7 @@ struct Market {
     std::string trade(std::string_view price, int64_t time_ms) const {
         if (spot())
             return update("trades", R"({"id":1,"create_time_ms":")" + std::to_string(time_ms) +
-                                        R"(","side":"buy","currency_pair":"BTC_USDT","amount":"1.5","price":")" +
+                                        R"(.2642","side":"buy","currency_pair":"BTC_USDT","amount":"1.5","price":")" +
                                         std::string(price) + "\"}");
         return update("trades", R"([{"size":2,"id":1,"create_time_ms":)" + std::to_string(time_ms) + R"(,"price":")" +
                                     std::string(price) + R"(","contract":"BTC_USDT"}])");
@@ -133,6 +133,10 @@ TEST_P(GateLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(tape_prices(BTC), (std::vector<std::string>{"101.5", "101.6"}));
     const SymbolState& before = *state(source_, BTC);
     EXPECT_EQ(before.last.to_string(), "101.6");
+    // The trades fold into the candle of their minute.
+    ASSERT_TRUE(before.forming);
+    EXPECT_EQ(before.forming->timestamp, 1699999980000);
+    EXPECT_EQ(before.forming->close, 101.6);
     // The snapshot, then the changes it did not cover; a futures size is a depth, sign or not.
     EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
     EXPECT_TRUE(before.asks.empty());

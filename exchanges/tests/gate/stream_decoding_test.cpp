@@ -37,13 +37,15 @@ protected:
 BookLevel level(std::string_view price, std::string_view quantity) { return {dec(price), dec(quantity)}; }
 
 TEST_F(GateDecoding, SpotMarketChannels) {
-    EXPECT_EQ(decode(spot_trade_message),
-              (std::vector<Event>{Event{model::TradePrint{configured, dec("0.4705"), dec("16.47"), Side::Sell, 0}}}));
+    // "create_time_ms" "1606292218213.4578": the milliseconds without their fraction.
+    EXPECT_EQ(decode(spot_trade_message), (std::vector<Event>{Event{model::TradePrint{
+                                              configured, dec("0.4705"), dec("16.47"), Side::Sell, 1'606'292'218'213}}}));
     EXPECT_EQ(decode(spot_trade_ms_message), (std::vector<Event>{Event{model::TradePrint{
                                                  configured, dec("37000.5"), dec("0.001"), Side::Buy, 1'606'292'218'213}}}));
+    // A ticker is timed by its envelope's "time_ms".
     EXPECT_EQ(decode(spot_ticker_message),
               (std::vector<Event>{Event{model::Ticker{configured, dec("19106.55"), dec("19106.55"), dec("19108.71"),
-                                                     dec("47236.4246"), 0}}}));
+                                                     dec("47236.4246"), 1'669'107'766'406}}}));
     // From "U" to "u": the next update starts where this one ends.
     EXPECT_EQ(decode(spot_book_message),
               (std::vector<Event>{Event{model::BookDelta{configured, 48776301, 48776306,
@@ -225,6 +227,39 @@ TEST_F(GateDecoding, OrderAndBalanceRowsThatDoNotReadLoseTheirMessage) {
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(failure(text), "deserialization error: " + std::string(expected)) << text;
+    }
+}
+
+// Before: a spot trade's "create_time_ms" text with a fraction, as the venue writes it, read as
+// 0, and a spot ticker had no time. Now a trade takes the integer part and a ticker the
+// envelope's "time_ms", else its "time" in seconds; the one-pass scan reads trades alike.
+TEST_F(GateDecoding, SpotTradesAndTickersCarryTheVenuesTimes) {
+    const std::pair<std::string_view, int64_t> trade_times[] = {
+        {R"("1619093543708.2642")", 1'619'093'543'708}, {R"("1619093543708")", 1'619'093'543'708},
+        {R"("+17.9")", 17}, {R"("-5.5")", -5}, {R"("17.")", 0}, {R"(".5")", 0}, {R"("1.2.3")", 0}, {R"("1.5e3")", 0},
+        {R"("9223372036854775808.1")", 0}, {"1619093543708", 1'619'093'543'708}, {"1.5", 0}};
+    for (const auto& [time, expected] : trade_times) {
+        const std::string text = update("spot.trades", R"({"currency_pair":"BTC_USDT","price":"1","amount":"2","side":"buy","create_time_ms":)" +
+                                                           std::string(time) + "}");
+        const auto events = decode(text);
+        ASSERT_EQ(events.size(), 1u) << time;
+        EXPECT_EQ(std::get<model::TradePrint>(events[0].value).timestamp, expected) << time;
+        if (auto scanned = gate_scan_hot_message(text, symbols_)) {
+            EXPECT_EQ(*scanned, events[0]) << time;
+        }
+    }
+    const std::pair<std::string_view, int64_t> ticker_times[] = {
+        {R"("time":1669107766,"time_ms":1669107766406,)", 1'669'107'766'406},
+        {R"("time":1669107766,)", 1'669'107'766'000},
+        {R"("time":1669107766,"time_ms":"1669107766406",)", 1'669'107'766'000},
+        {R"("time":9223372036854776,)", 0},
+        {R"("time":"1669107766",)", 0},
+        {"", 0}};
+    for (const auto& [envelope, expected] : ticker_times) {
+        const auto events = decode(R"({)" + std::string(envelope) +
+                                   R"("channel":"spot.tickers","event":"update","result":{"currency_pair":"BTC_USDT","last":"1"}})");
+        ASSERT_EQ(events.size(), 1u) << envelope;
+        EXPECT_EQ(std::get<model::Ticker>(events[0].value).timestamp, expected) << envelope;
     }
 }
 

@@ -203,6 +203,10 @@ model::Decimal magnitude(const model::Decimal& value);
 // decimal or a JSON integer of the signed 64-bit range, -0 among them; the quantity is its
 // absolute value. None for any other value.
 std::optional<model::Decimal> gate_level_size(const model::BufferedValue* value);
+// A time in milliseconds sent as a text: an optional sign and digits, with or without a
+// fraction (the spot trades' "1619093543708.2642"), whose integer part it is; 0 for any other
+// text and for one that does not fit.
+int64_t gate_time_text_ms(std::string_view text);
 
 // The order rows and their conversions.
 std::expected<RawOrder, model::ExchangeError> gate_parse_spot_order(model::BufferedValue&& value);

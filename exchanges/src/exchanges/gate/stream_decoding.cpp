@@ -66,11 +66,23 @@ uint64_t pushed_u64(const BufferedValue& object, std::string_view key) {
     return stream_update_id(object, key);
 }
 
-// gate_create_time: a signed 64-bit integer, or a text of digits after an optional sign.
+// gate_create_time: a signed 64-bit integer, or a text of milliseconds (with their fraction, as
+// the spot trades write them).
 int64_t pushed_create_time(const BufferedValue& object) {
     const BufferedValue* value = find_member(object, "create_time_ms");
-    if (value != nullptr && value->kind() == Kind::Text) return i64_text_or_zero(value->as_text());
+    if (value != nullptr && value->kind() == Kind::Text) return gate_time_text_ms(value->as_text());
     return stream_time(object, "create_time_ms");
+}
+
+// The time of a message whose result carries none: the envelope's "time_ms", else its "time" in
+// whole seconds; 0 when neither is an integer, or the seconds do not fit as milliseconds.
+int64_t pushed_envelope_time(const BufferedValue& message) {
+    if (const BufferedValue* ms = find_member(message, "time_ms"))
+        if (const std::optional<int64_t> value = json_signed_integer(*ms)) return *value;
+    const BufferedValue* seconds = find_member(message, "time");
+    const std::optional<int64_t> value = seconds != nullptr ? json_signed_integer(*seconds) : std::nullopt;
+    if (!value || *value > INT64_MAX / 1000 || *value < INT64_MIN / 1000) return 0;
+    return *value * 1000;
 }
 
 Read<std::vector<Event>> pushed_spot_trade(const BufferedValue& trade, const SymbolMap& symbols) {
@@ -90,7 +102,7 @@ Read<std::vector<Event>> pushed_spot_trade(const BufferedValue& trade, const Sym
     return events;
 }
 
-Read<std::vector<Event>> pushed_spot_ticker(const BufferedValue& ticker, const SymbolMap& symbols) {
+Read<std::vector<Event>> pushed_spot_ticker(const BufferedValue& ticker, const SymbolMap& symbols, int64_t time) {
     auto pair = pushed_required_text(ticker, "currency_pair");
     if (!pair) return std::unexpected(std::move(pair.error()));
     auto last = stream_decimal(ticker, "last", KeyForm::Quoted);
@@ -99,7 +111,7 @@ Read<std::vector<Event>> pushed_spot_ticker(const BufferedValue& ticker, const S
     events.push_back(Event{model::Ticker{resolve_symbol(symbols, **pair), *last,
                                          stream_decimal_or_zero(ticker, "highest_bid"),
                                          stream_decimal_or_zero(ticker, "lowest_ask"),
-                                         stream_decimal_or_zero(ticker, "base_volume"), 0}});
+                                         stream_decimal_or_zero(ticker, "base_volume"), time}});
     return events;
 }
 
@@ -263,14 +275,14 @@ Read<std::vector<Event>> pushed_balances(const BufferedValue* rows, std::string_
     return events;
 }
 
-Read<std::vector<Event>> pushed_result(std::string_view channel, BufferedValue* result, const SymbolMap& symbols,
-                                       const DerivativesWatch& watch) {
+Read<std::vector<Event>> pushed_result(std::string_view channel, const BufferedValue& message, BufferedValue* result,
+                                       const SymbolMap& symbols, const DerivativesWatch& watch) {
     static const BufferedValue null_result;
     const BufferedValue& value = result != nullptr ? *result : null_result;
     const bool list = value.kind() == Kind::List;
     if (channel == "spot.trades") return pushed_spot_trade(value, symbols);
     if (channel == "futures.trades") return list ? pushed_futures_trades(value, symbols) : std::vector<Event>{};
-    if (channel == "spot.tickers") return pushed_spot_ticker(value, symbols);
+    if (channel == "spot.tickers") return pushed_spot_ticker(value, symbols, pushed_envelope_time(message));
     if (channel == "futures.tickers") return list ? pushed_futures_tickers(value, symbols, watch) : std::vector<Event>{};
     if (channel == "spot.order_book_update") return pushed_spot_book(value, symbols);
     if (channel == "futures.order_book_update") return pushed_futures_book(value, symbols);
@@ -301,6 +313,16 @@ Decimal json_field_decimal_or_zero(const BufferedValue& object, std::string_view
         default: break;
     }
     return decimal.value_or(Decimal{});
+}
+
+int64_t gate_time_text_ms(std::string_view text) {
+    const size_t point = text.find('.');
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = text.substr(point + 1);
+        if (fraction.empty() || fraction.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+        text = text.substr(0, point);
+    }
+    return i64_text_or_zero(text);
 }
 
 std::optional<Decimal> gate_level_size(const BufferedValue* value) {
@@ -336,14 +358,14 @@ std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
 std::expected<std::vector<Event>, model::ExchangeError> gate_decode_message(std::string_view text, const SymbolMap& symbols,
                                                                      const DerivativesWatch& watch) {
     // Only these members of a message are read; the rest is checked and let go.
-    static constexpr model::KeptMember message_members[] = {{"event"}, {"channel"}, {"result"}};
+    static constexpr model::KeptMember message_members[] = {{"event"}, {"channel"}, {"result"}, {"time"}, {"time_ms"}};
     static constexpr model::KeptValue message_keep{message_members};
     auto message = parse_stream_message(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
     const std::string* event = optional_stream_text(*message, "event");
     const std::string* channel = optional_stream_text(*message, "channel");
     if (event == nullptr || *event != "update" || channel == nullptr) return std::vector<Event>{};
-    return pushed_result(*channel, find_member(*message, "result"), symbols, watch);
+    return pushed_result(*channel, *message, find_member(*message, "result"), symbols, watch);
 }
 
 }  // namespace tarvex::exchanges::gate

@@ -31,11 +31,12 @@ bool scan_trade(HotCursor& in, ScanTrade& t) {
         if (key == "side") return t.side_seen.first() && in.text(t.side);
         if (key == "create_time_ms") {
             if (!t.time_seen.first()) return false;
-            // A text of digits or an integer; the general reader takes every other form.
+            // A text of milliseconds, a fraction after them or not, or an integer; the general
+            // reader takes every other form.
             if (in.at('"')) {
                 std::string_view text;
                 if (!in.text(text)) return false;
-                t.time = i64_text_or_zero(text);
+                t.time = gate_time_text_ms(text);
                 return true;
             }
             return in.integer(t.time);

@@ -56,8 +56,8 @@ struct Market {
             return update("tickers", R"({"currency_pair":"BTC_USDT","last":"101.6","lowest_ask":"101.7","highest_bid":"100","base_volume":"1234"})");
         return update("tickers", R"([{"contract":"BTC_USDT","last":"101.6","volume_24h_base":"1234","t":1700000004}])");
     }
-    // The REST book: spot keeps its time in "update", futures its update id in "id" and its sizes
-    // as whole numbers.
+    // The REST book, asked with its update id: spot keeps its time in "update" beside it,
+    // futures its sizes as whole numbers.
     std::string snapshot(uint64_t id, const std::vector<std::pair<std::string, std::string>>& bids,
                          const std::vector<std::pair<std::string, std::string>>& asks) const {
         const auto levels = [&](const std::vector<std::pair<std::string, std::string>>& side) {
@@ -68,8 +68,8 @@ struct Market {
             }
             return out + "]";
         };
-        return std::string(spot() ? R"({"update":)" : R"({"id":)") + std::to_string(id) + R"(,"bids":)" + levels(bids) +
-               R"(,"asks":)" + levels(asks) + "}";
+        return R"({"id":)" + std::to_string(id) + (spot() ? R"(,"current":1700000000100,"update":1700000000000)" : "") +
+               R"(,"bids":)" + levels(bids) + R"(,"asks":)" + levels(asks) + "}";
     }
     std::string candles() const {
         if (spot())
@@ -120,9 +120,8 @@ TEST_P(GateLive, StreamsBackfillsAndSurvivesADrop) {
                         R"(","event":"subscribe","result":{"status":"success"}})");
     venue_.ws.push_text(m.trade("101.5", 1700000001000));
     venue_.ws.push_text(m.trade("101.6", 1700000002000));
-    // Futures: the change up to the snapshot's id 100 is already in it and dropped; spot changes
-    // carry no id the snapshot's time can be held against, so all of them are applied.
-    if (!m.spot()) venue_.ws.push_text(m.book(99, 100, "98,7", "105,1"));
+    // The change up to the snapshot's id 100 is already in it and dropped.
+    venue_.ws.push_text(m.book(99, 100, "98,7", "105,1"));
     venue_.ws.push_text(m.book(101, 102, m.spot() ? "100,3" : "100,-3", "101,0"));
     venue_.ws.push_text(m.ticker());
     // Both trades in, and the book's change after its snapshot: the ask at 101 has left it.
@@ -142,7 +141,8 @@ TEST_P(GateLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_TRUE(before.asks.empty());
     ASSERT_EQ(venue_.requests_to(book_path()).size(), 1u);
     EXPECT_EQ(venue_.requests_to(book_path()).at(0).target,
-              book_path() + "?" + (m.spot() ? "currency_pair=BTC_USDT&limit=100" : "contract=BTC_USDT&limit=20"));
+              book_path() + "?" + (m.spot() ? "currency_pair=BTC_USDT&limit=100" : "contract=BTC_USDT&limit=20") +
+                  "&with_id=true");
 
     // The venue drops the stream; during the gap its book lost the levels at 100 and 99.
     venue_.clear_route("GET", book_path());
@@ -151,7 +151,7 @@ TEST_P(GateLive, StreamsBackfillsAndSurvivesADrop) {
     expect_repaired(texts, std::string(m.stream_path));
     if (HasFatalFailure()) return;
 
-    if (!m.spot()) venue_.ws.push_text(m.book(150, 200, "96,9", "103,1"));  // covered by the new snapshot
+    venue_.ws.push_text(m.book(150, 200, "96,9", "103,1"));  // covered by the new snapshot
     venue_.ws.push_text(m.book(201, 201, "97,1", "104,0"));
     venue_.ws.push_text(m.trade("101.4", 1700000005000));
     ASSERT_TRUE(tick_until([&] { return tape_prices(BTC).size() == 3; }));

@@ -186,6 +186,9 @@ TEST_F(GateLoopback, TheFuturesStreamAndTheUserDataStream) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 2517661105, {}, {}, 0}}));
     EXPECT_EQ(std::get<model::BookDelta>(events[1].value).bids.at(1).quantity, dec("3"));
+    // Asked with its id, which the deltas' ids are held against.
+    EXPECT_EQ(venue_.requests_to("/api/v4/futures/usdt/order_book").at(0).target,
+              "/api/v4/futures/usdt/order_book?contract=BTC_USDT&limit=20&with_id=true");
 
     ASSERT_TRUE(GateAdapterAccess::open_private(*futures));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));

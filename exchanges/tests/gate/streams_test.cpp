@@ -161,8 +161,9 @@ TEST(GateBooks, FuturesDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {
     EXPECT_EQ(events, (std::vector<Event>{
                           Event{model::OrderBookSnapshot{btc_usdt, 2517661105, {{dec("54600"), dec("7")}}, {}, 0}},
                           Event{model::BookDelta{btc_usdt, 2517661106, 2517661110, {level}, {}, 5}}}));
+    // Before: the book was asked without its id, so the deltas it held were applied again.
     EXPECT_EQ(futures.rest->sent.at(0).url,
-              "https://api.gate.test/api/v4/futures/usdt/order_book?contract=BTC_USDT&limit=20");
+              "https://api.gate.test/api/v4/futures/usdt/order_book?contract=BTC_USDT&limit=20&with_id=true");
 
     // After a reconnection the next delta brings a fresh snapshot along.
     futures.streams->connections[0]->end();
@@ -174,17 +175,39 @@ TEST(GateBooks, FuturesDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {
                                   Event{model::BookDelta{btc_usdt, 2517661201, 2517661202, {level}, {}, 5}}}));
 }
 
-TEST(GateBooks, SpotDeltasAreAllKeptSinceTheSnapshotCarriesATime) {
+// Before: the spot book was asked without its id, its "update" being a time, so every delta
+// was applied onto it, those it already held too. Asked with it, it holds the deltas up to its
+// id, as the futures book does; a reply without one still keeps every delta.
+TEST(GateBooks, SpotDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {
     ScriptedGate spot;
     ASSERT_TRUE(spot.adapter->subscribe_order_book(btc_usdt));
-    spot.reply(R"({"update":1606294781000,"bids":[["19000","1"]],"asks":[]})");
-    spot.streams->connections.at(0)->incoming.push_back(std::string(spot_book_message));
+    spot.reply(R"({"id":48776303,"current":1606294781236,"update":1606294781000,"bids":[["19000","1"]],"asks":[]})");
+    const auto delta = [](uint64_t first, uint64_t last) {
+        return R"({"time":1606294781,"time_ms":1606294781236,"channel":"spot.order_book_update","event":"update","result":{"t":1606294781123,"e":"depthUpdate","E":1606294781,"s":"BTC_USDT","U":)" +
+               std::to_string(first) + R"(,"u":)" + std::to_string(last) + R"(,"b":[["19137.74","0.0001"]],"a":[]}})";
+    };
+    auto& incoming = spot.streams->connections.at(0)->incoming;
+    incoming.push_back(delta(48776301, 48776303));  // up to the snapshot's id: held already
+    incoming.push_back(std::string(spot_book_message));  // 48776301 to 48776306: straddles it
+    incoming.push_back(delta(48776307, 48776308));
     const auto events = spot.adapter->poll_events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 1606294781000, {{dec("19000"), dec("1")}}, {},
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 48776303, {{dec("19000"), dec("1")}}, {},
                                                          1606294781000}}));
     EXPECT_EQ(std::get<model::BookDelta>(events[1].value).final_update_id, 48776306u);
-    EXPECT_EQ(spot.rest->sent.at(0).url, "https://api.gate.test/api/v4/spot/order_book?currency_pair=BTC_USDT&limit=100");
+    EXPECT_EQ(std::get<model::BookDelta>(events[2].value).final_update_id, 48776308u);
+    EXPECT_EQ(spot.rest->sent.at(0).url,
+              "https://api.gate.test/api/v4/spot/order_book?currency_pair=BTC_USDT&limit=100&with_id=true");
+
+    // A reply without an id tells nothing of the deltas it holds: the one in hand is kept.
+    ScriptedGate bare;
+    ASSERT_TRUE(bare.adapter->subscribe_order_book(btc_usdt));
+    bare.reply(R"({"update":1606294781000,"bids":[["19000","1"]],"asks":[]})");
+    bare.streams->connections.at(0)->incoming.push_back(delta(48776301, 48776303));
+    const auto kept = bare.adapter->poll_events();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::get<model::OrderBookSnapshot>(kept[0].value).last_update_id, 0u);
+    EXPECT_EQ(std::get<model::BookDelta>(kept[1].value).final_update_id, 48776303u);
 }
 
 // The snapshot a poll fetches goes once within the short deadline a poll can wait for; the

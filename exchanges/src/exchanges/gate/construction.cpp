@@ -29,10 +29,9 @@ GateAdapter::GateAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& con
       hedge_(config.position_mode == PositionMode::Hedge),
       credentials_(std::move(credentials)),
       public_stream_(stream_url(setup_.endpoints, config.market)),
-      // The spot book's "update" is a time, not an update id of the spot deltas, so its snapshot
-      // cannot tell which deltas it holds; the futures book's "id" counts like the deltas' "u".
-      books_(setup_.clock, futures_market(config.market) ? SnapshotCover::UpdateIds : SnapshotCover::None,
-             book_resync_depth(config.market)) {}
+      // Both books, asked with their "id", count it as the deltas' "U" and "u" count: a delta up
+      // to it is held already.
+      books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth(config.market)) {}
 
 GateAdapter GateAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -8,6 +8,7 @@
 #include "tarvex/exchanges/kline_rows.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
 
@@ -106,7 +107,7 @@ constexpr model::KeptMember futures_ticker_members[] = {{"last"}, {"volume_24h_b
 constexpr model::KeptValue futures_ticker_keep{futures_ticker_members};
 constexpr model::KeptMember futures_candle_members[] = {{"t"}, {"o"}, {"h"}, {"l"}, {"c"}, {"v"}};
 constexpr model::KeptValue futures_candle_keep{futures_candle_members};
-constexpr model::KeptMember depth_members[] = {{"update"}, {"bids"}, {"asks"}};
+constexpr model::KeptMember depth_members[] = {{"id"}, {"update"}, {"bids"}, {"asks"}};
 constexpr model::KeptValue depth_keep{depth_members};
 constexpr model::KeptMember futures_depth_members[] = {{"id"}, {"bids"}, {"asks"}};
 constexpr model::KeptValue futures_depth_keep{futures_depth_members};
@@ -170,7 +171,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
                                                                        const model::Symbol& symbol, uint32_t depth,
                                                                        bool in_poll) {
     const bool futures = adapter.futures();
-    const std::string query = market_query(futures ? "contract" : "currency_pair", symbol) + "&limit=" + std::to_string(depth);
+    std::string query = market_query(futures ? "contract" : "currency_pair", symbol) + "&limit=" + std::to_string(depth);
+    // The book that restores a streamed one is asked with its update id, which counts as the
+    // deltas' "U" and "u" do, so that the deltas it already holds are told apart.
+    if (in_poll) query.append("&with_id=true");
     const std::string_view path = futures ? "/api/v4/futures/usdt/order_book" : "/api/v4/spot/order_book";
     auto reply = gate_public_request(adapter, path, query, futures ? &futures_depth_keep : &depth_keep, in_poll);
     if (!reply) return std::unexpected(std::move(reply.error()));
@@ -188,6 +192,9 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
         }
         return snapshot;
     }
+    // The spot book's "update" is a time; its update id comes only when asked for (0 when the
+    // reply has none, which tells nothing of the deltas it holds).
+    const uint64_t update_id = stream_update_id(*reply, "id");
     auto raw = market_read(read_value_record(std::move(*reply), raw_depth));
     if (!raw) return std::unexpected(std::move(raw.error()));
     auto bids = parse_level_pairs(raw->bids);
@@ -195,7 +202,7 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
     auto asks = parse_level_pairs(raw->asks);
     if (!asks) return std::unexpected(std::move(asks.error()));
     const int64_t time = raw->update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(raw->update) : 0;
-    return model::OrderBookSnapshot{symbol, raw->update, std::move(*bids), std::move(*asks), time};
+    return model::OrderBookSnapshot{symbol, in_poll ? update_id : raw->update, std::move(*bids), std::move(*asks), time};
 }
 
 std::expected<model::OrderBookSnapshot, model::ExchangeError> GateAdapter::order_book(const model::Symbol& symbol,

@@ -39,7 +39,7 @@ struct Market {
         return update("trades", R"([{"size":2,"id":1,"create_time_ms":)" + std::to_string(time_ms) + R"(,"price":")" +
                                     std::string(price) + R"(","contract":"BTC_USDT"}])");
     }
-    // One change on each side; futures sizes come with the venue's signs.
+    // One change on each side.
     std::string book(uint64_t first, uint64_t last, std::string_view bid, std::string_view ask) const {
         const auto level = [&](std::string_view price_size) {
             const size_t comma = price_size.find(',');
@@ -122,7 +122,7 @@ TEST_P(GateLive, StreamsBackfillsAndSurvivesADrop) {
     venue_.ws.push_text(m.trade("101.6", 1700000002000));
     // The change up to the snapshot's id 100 is already in it and dropped.
     venue_.ws.push_text(m.book(99, 100, "98,7", "105,1"));
-    venue_.ws.push_text(m.book(101, 102, m.spot() ? "100,3" : "100,-3", "101,0"));
+    venue_.ws.push_text(m.book(101, 102, "100,3", "101,0"));
     venue_.ws.push_text(m.ticker());
     // Both trades in, and the book's change after its snapshot: the ask at 101 has left it.
     ASSERT_TRUE(tick_until([&] {
@@ -136,7 +136,7 @@ TEST_P(GateLive, StreamsBackfillsAndSurvivesADrop) {
     ASSERT_TRUE(before.forming);
     EXPECT_EQ(before.forming->timestamp, 1699999980000);
     EXPECT_EQ(before.forming->close, 101.6);
-    // The snapshot, then the changes it did not cover; a futures size is a depth, sign or not.
+    // The snapshot, then the changes it did not cover.
     EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
     EXPECT_TRUE(before.asks.empty());
     ASSERT_EQ(venue_.requests_to(book_path()).size(), 1u);

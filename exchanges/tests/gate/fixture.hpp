@@ -125,7 +125,7 @@ inline constexpr std::string_view futures_trades_message =
 inline constexpr std::string_view futures_ticker_message =
     R"({"time":1541659086,"time_ms":1541659086123,"channel":"futures.tickers","event":"update","result":[{"contract":"BTC_USDT","last":"118.4","change_percentage":"0.77","funding_rate":"-0.000114","mark_price":"118.35","index_price":"118.36","total_size":"73648","volume_24h":"745487577","volume_24h_base":"2500","t":1541659086}]})";
 inline constexpr std::string_view futures_book_message =
-    R"({"time":1615366381,"time_ms":1615366381123,"channel":"futures.order_book_update","event":"update","result":{"t":1615366381417,"s":"BTC_USDT","U":2517661101,"u":2517661113,"b":[{"p":"54672.1","s":95},{"p":"54664.5","s":-3}],"a":[{"p":"54743.6","s":"-95"},{"p":"54742","s":0}]}})";
+    R"({"time":1615366381,"time_ms":1615366381123,"channel":"futures.order_book_update","event":"update","result":{"t":1615366381417,"s":"BTC_USDT","U":2517661101,"u":2517661113,"b":[{"p":"54672.1","s":0},{"p":"54664.5","s":58794}],"a":[{"p":"54743.6","s":0},{"p":"54742","s":95}]}})";
 inline constexpr std::string_view spot_order_row =
     R"({"id":"12332324","text":"t-123456","create_time":"1605175244","update_time":"1605175244","currency_pair":"BTC_USDT","status":"open","type":"limit","account":"spot","side":"buy","amount":"1","price":"10001","time_in_force":"gtc","left":"0.3","filled_total":"0","fee":"0","fee_currency":"BTC","avg_deal_price":"0"})";
 inline constexpr std::string_view futures_order_row =

@@ -102,7 +102,7 @@ TEST_F(GateLoopback, SpotTradingReachesTheVenueWithExactTargetsHeadersAndBodies)
 
 TEST_F(GateLoopback, FuturesMarketDataTradingAndARateLimitWithItsDelay) {
     venue_.route("GET", "/api/v4/futures/usdt/tickers", R"([{"contract":"BTC_USDT","last":"100.5","volume_24h_base":"42"}])");
-    venue_.route("GET", "/api/v4/futures/usdt/order_book", R"({"id":5,"bids":[{"p":"100.4","s":3}],"asks":[{"p":"100.6","s":-2}]})");
+    venue_.route("GET", "/api/v4/futures/usdt/order_book", R"({"id":5,"bids":[{"p":"100.4","s":3}],"asks":[{"p":"100.6","s":2}]})");
     venue_.route("GET", "/api/v4/futures/usdt/candlesticks", R"([{"t":1700000000,"o":"1","h":"2","l":"1","c":"2","v":3}])");
     venue_.route("POST", "/api/v4/futures/usdt/orders", std::string(futures_order_row));
     venue_.route("DELETE", "/api/v4/futures/usdt/orders/15675394",
@@ -185,7 +185,7 @@ TEST_F(GateLoopback, TheFuturesStreamAndTheUserDataStream) {
     auto events = exchanges::testing::poll_until(*futures, 2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], (Event{model::OrderBookSnapshot{btc_usdt, 2517661105, {}, {}, 0}}));
-    EXPECT_EQ(std::get<model::BookDelta>(events[1].value).bids.at(1).quantity, dec("3"));
+    EXPECT_EQ(std::get<model::BookDelta>(events[1].value).bids.at(1).quantity, dec("58794"));
     // Asked with its id, which the deltas' ids are held against.
     EXPECT_EQ(venue_.requests_to("/api/v4/futures/usdt/order_book").at(0).target,
               "/api/v4/futures/usdt/order_book?contract=BTC_USDT&limit=20&with_id=true");

@@ -45,7 +45,7 @@ TEST(GateMarketData, SpotTickerFailures) {
 TEST(GateMarketData, TheFuturesTickerTakesBidAndAskFromTheDepthOneBook) {
     ScriptedGate venue(MarketKind::UsdMFutures);
     venue.reply(R"([{"contract":"BTC_USDT","last":"100.5","volume_24h_base":"42"},{"last":"1"}])")
-        .reply(R"({"id":7,"current":1.5,"bids":[{"p":"100.4","s":3}],"asks":[{"p":"100.6","s":-2}]})");
+        .reply(R"({"id":7,"current":1.5,"bids":[{"p":"100.4","s":3}],"asks":[{"p":"100.6","s":2}]})");
     auto ticker = venue.adapter->ticker(btc_usdt);
     ASSERT_TRUE(ticker) << ticker.error().to_string();
     EXPECT_EQ(*ticker, (model::Ticker{btc_usdt, dec("100.5"), dec("100.4"), dec("100.6"), dec("42"), 0}));
@@ -140,7 +140,8 @@ TEST(GateMarketData, TheSpotBookKeepsItsUpdateAsIdAndTime) {
     venue.reply(R"({"current":1,"update":1700000000123,"asks":[["101","2"]],"bids":[["100","1.5"],["99","0"]]})");
     auto book = venue.adapter->order_book(btc_usdt, 0);
     ASSERT_TRUE(book) << book.error().to_string();
-    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usdt, 1'700'000'000'123, {level("100", "1.5"), level("99", "0")},
+    // A level of no quantity is no level of a whole book.
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usdt, 1'700'000'000'123, {level("100", "1.5")},
                                                {level("101", "2")}, 1'700'000'000'123}));
     EXPECT_EQ(venue.rest->sent.at(0).url, "https://api.gate.test/api/v4/spot/order_book?currency_pair=BTC_USDT&limit=0");
 
@@ -152,15 +153,21 @@ TEST(GateMarketData, TheSpotBookKeepsItsUpdateAsIdAndTime) {
     EXPECT_EQ(late.adapter->order_book(btc_usdt, 1)->timestamp, 0);
 }
 
-TEST(GateMarketData, TheFuturesBookTakesTheAbsoluteSizes) {
+// Before: a negative size was read as its absolute value. A size is a depth: a negative one is
+// a level no book can hold, and the reply is refused; one of zero is no level of a whole book.
+TEST(GateMarketData, TheFuturesBookTakesItsSizesAsTheyStandAndRefusesANegativeOne) {
     ScriptedGate venue(MarketKind::UsdMFutures);
-    venue.reply(R"({"current":1.7,"id":2517661113,"asks":[{"p":"54743.6","s":-5}],"bids":[["54672.1",95]]})");
+    venue.reply(R"({"current":1.7,"id":2517661113,"asks":[{"p":"54743.6","s":5},{"p":"54744","s":0}],"bids":[["54672.1",95]]})");
     auto book = venue.adapter->order_book(btc_usdt, 20);
     ASSERT_TRUE(book) << book.error().to_string();
     EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usdt, 2'517'661'113, {level("54672.1", "95")},
                                                {level("54743.6", "5")}, 0}));
     EXPECT_EQ(venue.rest->sent.at(0).url,
               "https://api.gate.test/api/v4/futures/usdt/order_book?contract=BTC_USDT&limit=20");
+
+    venue.reply(R"({"current":1.7,"id":2517661113,"asks":[{"p":"54743.6","s":-5}],"bids":[["54672.1",95]]})");
+    EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 20)),
+              model::ExchangeError::deserialization("depth quantity negative"));
 }
 
 TEST(GateMarketData, BookFailures) {
@@ -181,6 +188,11 @@ TEST(GateMarketData, BookFailures) {
          "invalid type: floating point `5.5`, expected an integer or a decimal text"},
         {MarketKind::UsdMFutures, R"({"bids":[["1"]],"asks":[]})", "invalid length 1, expected struct RawFuturesLevel with 2 elements"},
         {MarketKind::UsdMFutures, "[]", "invalid length 1, expected struct RawFuturesDepth with 3 elements"},
+        // Levels no book can hold.
+        {MarketKind::Spot, R"({"bids":[["0","2"]],"asks":[]})", "depth price not positive"},
+        {MarketKind::Spot, R"({"bids":[],"asks":[["1","-2"]]})", "depth quantity negative"},
+        {MarketKind::UsdMFutures, R"({"bids":[{"p":"-1","s":5}],"asks":[]})", "depth price not positive"},
+        {MarketKind::UsdMFutures, R"({"bids":[],"asks":[{"p":"1","s":"-0.5"}]})", "depth quantity negative"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

@@ -131,20 +131,22 @@ TEST_F(GateDecoding, FuturesTradesTakeTheAbsoluteSizeAndPassBadRowsOver) {
     EXPECT_EQ(events, (std::vector<Event>{Event{model::TradePrint{{"ETH_USDT", ""}, dec("97.1"), dec("3"), Side::Sell, 0}}}));
 }
 
-TEST_F(GateDecoding, FuturesBookLevelsAreDepthsWhateverTheirSign) {
-    // The venue's negative sizes would stand in the terminal's book as levels of negative depth;
-    // a size of 0 still removes its level.
+// Before: a negative size was read as its absolute value. A level whose size is negative or
+// whose price is not above zero cannot be in a book: its row is passed over as one that does
+// not read. A size of 0 removes its level.
+TEST_F(GateDecoding, FuturesBookLevelsKeepTheirSizesAndPassImpossibleOnesOver) {
     EXPECT_EQ(decode(futures_book_message),
               (std::vector<Event>{Event{model::BookDelta{configured, 2517661101, 2517661113,
-                                                        {level("54672.1", "95"), level("54664.5", "3")},
-                                                        {level("54743.6", "95"), level("54742", "0")}, 1'615'366'381'417}}}));
+                                                        {level("54672.1", "0"), level("54664.5", "58794")},
+                                                        {level("54743.6", "0"), level("54742", "95")}, 1'615'366'381'417}}}));
     const auto levels = [](std::string_view rows) {
         auto value = parse_stream_message(rows);
         return gate_futures_levels(&*value);
     };
     EXPECT_EQ(levels(R"([{"p":"100.5","s":20},{"p":"100.5","s":"20"},{"p":100,"s":1},{"p":"1"},{"s":1},)"
-                     R"({"p":"x","s":1},{"p":"1","s":1.5},{"p":"1","s":"-0.5"},[1,2],"row"])"),
-              (std::vector<BookLevel>{level("100.5", "20"), level("100.5", "20"), level("1", "0.5")}));
+                     R"({"p":"x","s":1},{"p":"1","s":1.5},{"p":"1","s":"-0.5"},{"p":"1","s":-3},{"p":"0","s":1},)"
+                     R"({"p":"-2","s":0},{"p":"1","s":-0},[1,2],"row"])"),
+              (std::vector<BookLevel>{level("100.5", "20"), level("100.5", "20"), level("1", "0")}));
     EXPECT_EQ(levels("{}"), std::vector<BookLevel>{});
     EXPECT_EQ(gate_futures_levels(nullptr), std::vector<BookLevel>{});
 
@@ -261,6 +263,42 @@ TEST_F(GateDecoding, SpotTradesAndTickersCarryTheVenuesTimes) {
         ASSERT_EQ(events.size(), 1u) << envelope;
         EXPECT_EQ(std::get<model::Ticker>(events[0].value).timestamp, expected) << envelope;
     }
+}
+
+// A trade whose price or quantity is not above zero, or a spot level whose price is not above
+// zero or whose quantity is negative, cannot exist: the spot messages are refused with the
+// reason, the futures trade rows passed over as rows that do not read. A spot delta's zero
+// quantity still removes its level.
+TEST_F(GateDecoding, TradesAndLevelsThatCannotExistAreUnreadable) {
+    const auto spot_trade = [](std::string_view price, std::string_view amount) {
+        return update("spot.trades", R"({"currency_pair":"BTC_USDT","price":")" + std::string(price) + R"(","amount":")" +
+                                         std::string(amount) + R"(","side":"buy","create_time_ms":"1"})");
+    };
+    const auto spot_book = [](std::string_view bids) {
+        return update("spot.order_book_update", R"({"s":"BTC_USDT","U":1,"u":2,"t":3,"b":)" + std::string(bids) + R"(,"a":[]})");
+    };
+    const std::pair<std::string, std::string_view> refused[] = {
+        {spot_trade("0", "1"), "trade price not positive"},
+        {spot_trade("-1.5", "1"), "trade price not positive"},
+        {spot_trade("1", "0"), "trade quantity not positive"},
+        {spot_trade("1", "-0"), "trade quantity not positive"},
+        {spot_trade("1", "-2"), "trade quantity not positive"},
+        {spot_book(R"([["0","1"]])"), "depth price not positive"},
+        {spot_book(R"([["-19137.74","1"]])"), "depth price not positive"},
+        {spot_book(R"([["19137.74","-0.0001"]])"), "depth quantity negative"},
+    };
+    for (const auto& [text, reason] : refused) {
+        EXPECT_EQ(failure(text), "deserialization error: " + std::string(reason)) << text;
+        EXPECT_FALSE(gate_scan_hot_message(text, symbols_)) << text;
+    }
+    EXPECT_EQ(std::get<model::BookDelta>(decode(spot_book(R"([["19137.74","-0"]])")).at(0).value).bids,
+              (std::vector<BookLevel>{level("19137.74", "0")}));
+    EXPECT_EQ(decode(update("futures.trades", R"([{"size":0,"price":"96.4","contract":"BTC_USDT"},)"
+                                              R"({"size":-3,"price":"0","contract":"BTC_USDT"},)"
+                                              R"({"size":"-0","price":"96.4","contract":"BTC_USDT"},)"
+                                              R"({"size":2,"price":"-96.4","contract":"BTC_USDT"},)"
+                                              R"({"size":-1,"price":"96.4","contract":"BTC_USDT","create_time_ms":7}])")),
+              (std::vector<Event>{Event{model::TradePrint{configured, dec("96.4"), dec("1"), Side::Sell, 7}}}));
 }
 
 // Members the decoder does not read, in any object of a message, change nothing; a fault inside

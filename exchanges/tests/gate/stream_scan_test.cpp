@@ -51,15 +51,16 @@ TEST(GateStreamScan, EverythingElseGoesToTheGeneralReader) {
 }
 
 // A futures level's size reads one way in the REST book, the general reader and the scan: a
-// text or an integer, -0 among them, as its absolute value; any other form is no size.
+// text or an integer, -0 among them (a zero size); a negative size is a level no book can hold,
+// and any other form is no size. Neither is a level: the stream passes its row over, the REST
+// book is refused. A zero size removes a level in a delta and is no level in a snapshot.
 TEST(GateStreamScan, EveryReaderTakesAFuturesSizeByOneRule) {
     struct Case {
         std::string_view size;
-        std::optional<std::string_view> quantity;  // none: no size
+        std::optional<std::string_view> quantity;  // none: no level
     };
-    const Case cases[] = {{"95", "95"},     {"-5", "5"},         {"-0", "0"},   {"0", "0"},
-                          {"\"-5\"", "5"}, {"\"-5.5\"", "5.5"}, {"\"-0\"", "0"}, {"\"7\"", "7"},
-                          {"1.5", {}},      {"true", {}},        {"\"x\"", {}}};
+    const Case cases[] = {{"95", "95"},  {"-5", {}},      {"-0", "0"},   {"0", "0"},   {"\"-5\"", {}}, {"\"-5.5\"", {}},
+                          {"\"-0\"", "0"}, {"\"7\"", "7"}, {"1.5", {}}, {"true", {}}, {"\"x\"", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string level = R"({"p":"54672.1","s":)" + std::string(c.size) + "}";
@@ -82,7 +83,8 @@ TEST(GateStreamScan, EveryReaderTakesAFuturesSizeByOneRule) {
         const model::BookLevel expected{dec("54672.1"), dec(*c.quantity)};
         EXPECT_EQ(bids, std::vector<model::BookLevel>{expected});
         ASSERT_TRUE(book) << book.error().to_string();
-        EXPECT_EQ(book->bids, std::vector<model::BookLevel>{expected});
+        EXPECT_EQ(book->bids, expected.quantity.is_zero() ? std::vector<model::BookLevel>{}
+                                                          : std::vector<model::BookLevel>{expected});
         if (auto scanned = gate_scan_hot_message(message, symbols())) {
             EXPECT_EQ(written({*scanned}), written(*general));
         }

@@ -150,7 +150,7 @@ TEST(GateBooks, FuturesDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {
     futures.reply(R"({"id":2517661105,"bids":[{"p":"54600","s":7}],"asks":[]})");
     const auto delta = [](std::string_view first, std::string_view last) {
         return R"({"event":"update","channel":"futures.order_book_update","result":{"s":"BTC_USDT","U":)" +
-               std::string(first) + R"(,"u":)" + std::string(last) + R"(,"b":[{"p":"1","s":-2}],"a":[],"t":5}})";
+               std::string(first) + R"(,"u":)" + std::string(last) + R"(,"b":[{"p":"1","s":2}],"a":[],"t":5}})";
     };
     auto& incoming = futures.streams->connections.at(0)->incoming;
     incoming.push_back(delta("2517661100", "2517661104"));  // older than the snapshot

@@ -200,8 +200,9 @@ model::Decimal contracts(int64_t size);
 // A decimal without its sign.
 model::Decimal magnitude(const model::Decimal& value);
 // A futures book level's size, the same in the REST book and in the stream: a text holding a
-// decimal or a JSON integer of the signed 64-bit range, -0 among them; the quantity is its
-// absolute value. None for any other value.
+// decimal or a JSON integer of the signed 64-bit range, -0 among them (a zero size), with its
+// sign; a negative one is a level no book can hold, which each reader refuses as it refuses a
+// level that does not read. None for any other value.
 std::optional<model::Decimal> gate_level_size(const model::BufferedValue* value);
 // A time in milliseconds sent as a text: an optional sign and digits, with or without a
 // fraction (the spot trades' "1619093543708.2642"), whose integer part it is; 0 for any other

@@ -187,9 +187,12 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
             for (const RawFuturesLevel& row : *rows) {
                 auto price = parse_decimal(row.p);
                 if (!price) return std::unexpected(std::move(price.error()));
+                if (const char* why = level_fault(*price, row.s))
+                    return std::unexpected(model::ExchangeError::deserialization(why));
                 levels->push_back(model::BookLevel{*price, row.s});
             }
         }
+        drop_empty_levels(snapshot);
         return snapshot;
     }
     // The spot book's "update" is a time; its update id comes only when asked for (0 when the
@@ -202,7 +205,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
     auto asks = parse_level_pairs(raw->asks);
     if (!asks) return std::unexpected(std::move(asks.error()));
     const int64_t time = raw->update <= uint64_t{INT64_MAX} ? static_cast<int64_t>(raw->update) : 0;
-    return model::OrderBookSnapshot{symbol, in_poll ? update_id : raw->update, std::move(*bids), std::move(*asks), time};
+    model::OrderBookSnapshot snapshot{symbol, in_poll ? update_id : raw->update, std::move(*bids), std::move(*asks), time};
+    // A level of no quantity is no level of a whole book.
+    drop_empty_levels(snapshot);
+    return snapshot;
 }
 
 std::expected<model::OrderBookSnapshot, model::ExchangeError> GateAdapter::order_book(const model::Symbol& symbol,

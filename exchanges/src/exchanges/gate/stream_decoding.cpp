@@ -92,6 +92,8 @@ Read<std::vector<Event>> pushed_spot_trade(const BufferedValue& trade, const Sym
     if (!price) return std::unexpected(std::move(price.error()));
     auto amount = stream_decimal(trade, "amount", KeyForm::Quoted);
     if (!amount) return std::unexpected(std::move(amount.error()));
+    if (const char* why = trade_fault(*price, *amount))
+        return std::unexpected(model::ExchangeError::deserialization(why));
     auto side_text = pushed_required_text(trade, "side");
     if (!side_text) return std::unexpected(std::move(side_text.error()));
     auto side = parse_side_lowercase(**side_text);
@@ -180,7 +182,8 @@ std::vector<Event> pushed_futures_trades(const BufferedValue& rows, const Symbol
         const std::string* price_text = optional_stream_text(row, "price");
         if (price_text == nullptr) continue;
         auto price = parse_decimal(*price_text);
-        if (!price) continue;
+        // A trade that cannot have happened is passed over as a row that does not read.
+        if (!price || impossible_trade(*price, magnitude(*size))) continue;
         events.push_back(Event{model::TradePrint{resolve_symbol(symbols, *contract), *price, magnitude(*size),
                                                  size->is_negative() && !size->is_zero() ? model::Side::Sell
                                                                                          : model::Side::Buy,
@@ -331,11 +334,7 @@ std::optional<Decimal> gate_level_size(const BufferedValue* value) {
     const std::optional<std::string> text = pushed_size_text(value);
     if (!text) return std::nullopt;
     auto size = parse_decimal(*text);
-    if (!size) return std::nullopt;
-    // The size of a book level is a depth, whatever sign the venue writes it with; the
-    // terminal sets every quantity but zero into its book, so a negative one would stand
-    // there as a level of negative depth. Zero still removes the level.
-    return magnitude(*size);
+    return size ? std::optional<Decimal>(*size) : std::nullopt;
 }
 
 std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
@@ -349,7 +348,9 @@ std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
         const std::string* price_text = optional_stream_text(row, "p");
         if (price_text == nullptr) continue;
         auto price = parse_decimal(*price_text);
-        if (!price) continue;
+        // A level no book can hold (a price not above zero, a negative size) is passed over as
+        // a row that does not read.
+        if (!price || impossible_level(*price, *size)) continue;
         out.push_back(model::BookLevel{*price, *size});
     }
     return out;

@@ -6,6 +6,7 @@
 // the general reader, which gives the same events and the exact failure texts.
 #include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 
@@ -52,8 +53,8 @@ struct ScanBook {
     std::vector<BookLevel> bids, asks;
 };
 
-// {"p":"54672.1","s":95}: the size, an integer or a text, in absolute value, as the general
-// reader gives it.
+// {"p":"54672.1","s":95}: the size an integer or a text. A level no book can hold stops the
+// scan: the general reader passes its row over.
 bool scan_level(HotCursor& in, std::vector<BookLevel>& out) {
     ScanOnce price_seen, size_seen;
     std::string_view price, size_text;
@@ -71,13 +72,14 @@ bool scan_level(HotCursor& in, std::vector<BookLevel>& out) {
     if (!read || !price_seen.seen || !size_seen.seen) return false;
     auto p = parse_decimal(price);
     if (!p) return false;
-    if (!size_is_text) {
-        out.push_back(BookLevel{*p, contracts(size)});
-        return true;
+    model::Decimal s = model::Decimal::from_i64(size);
+    if (size_is_text) {
+        auto read = parse_decimal(size_text);
+        if (!read) return false;
+        s = *read;
     }
-    auto s = parse_decimal(size_text);
-    if (!s) return false;
-    out.push_back(BookLevel{*p, magnitude(*s)});
+    if (impossible_level(*p, s)) return false;
+    out.push_back(BookLevel{*p, s});
     return true;
 }
 
@@ -128,7 +130,7 @@ std::optional<model::Event> gate_scan_hot_message(std::string_view text, const S
             return std::nullopt;
         auto price = parse_decimal(t.price);
         auto amount = parse_decimal(t.amount);
-        if (!price || !amount) return std::nullopt;
+        if (!price || !amount || impossible_trade(*price, *amount)) return std::nullopt;
         return model::Event{model::TradePrint{resolve_symbol(symbols, t.pair), *price, *amount,
                                               t.side == "buy" ? model::Side::Buy : model::Side::Sell, t.time}};
     }

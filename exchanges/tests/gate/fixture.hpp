@@ -126,6 +126,11 @@ inline constexpr std::string_view futures_ticker_message =
     R"({"time":1541659086,"time_ms":1541659086123,"channel":"futures.tickers","event":"update","result":[{"contract":"BTC_USDT","last":"118.4","change_percentage":"0.77","funding_rate":"-0.000114","mark_price":"118.35","index_price":"118.36","total_size":"73648","volume_24h":"745487577","volume_24h_base":"2500","t":1541659086}]})";
 inline constexpr std::string_view futures_book_message =
     R"({"time":1615366381,"time_ms":1615366381123,"channel":"futures.order_book_update","event":"update","result":{"t":1615366381417,"s":"BTC_USDT","U":2517661101,"u":2517661113,"b":[{"p":"54672.1","s":0},{"p":"54664.5","s":58794}],"a":[{"p":"54743.6","s":0},{"p":"54742","s":95}]}})";
+// The replies to a cancel: the order cancelled.
+inline constexpr std::string_view spot_cancelled_row =
+    R"({"id":"1852454420","text":"t-abc123","amend_text":"-","create_time":"1710488334","update_time":"1710488334","create_time_ms":1710488334073,"update_time_ms":1710488334074,"status":"cancelled","currency_pair":"BTC_USDT","type":"limit","account":"spot","side":"buy","amount":"0.001","price":"65000","time_in_force":"gtc","iceberg":"0","left":"0.001","filled_amount":"0","fill_price":"0","filled_total":"0","fee":"0","fee_currency":"BTC","point_fee":"0","gt_fee":"0","gt_discount":false,"rebated_fee":"0","rebated_fee_currency":"USDT","finish_as":"cancelled"})";
+inline constexpr std::string_view futures_cancelled_row =
+    R"({"id":15675394,"user":100000,"contract":"BTC_USDT","create_time":1546569968,"size":-6024,"iceberg":0,"left":6024,"price":"3765","fill_price":"0","mkfr":"-0.00025","tkfr":"0.00075","tif":"gtc","refu":0,"is_reduce_only":false,"is_close":false,"is_liq":false,"text":"t-my-order","status":"finished","finish_time":1514764900,"finish_as":"cancelled"})";
 inline constexpr std::string_view spot_order_row =
     R"({"id":"12332324","text":"t-123456","create_time":"1605175244","update_time":"1605175244","currency_pair":"BTC_USDT","status":"open","type":"limit","account":"spot","side":"buy","amount":"1","price":"10001","time_in_force":"gtc","left":"0.3","filled_total":"0","fee":"0","fee_currency":"BTC","avg_deal_price":"0"})";
 inline constexpr std::string_view futures_order_row =

@@ -172,9 +172,9 @@ TEST(GatePlacing, PriceOrdersOnBothMarkets) {
     futures_stop.side = Side::Sell;
     ScriptedGate futures(MarketKind::UsdMFutures);
     futures.reply("{}");
-    placed = futures.adapter->place_order(futures_stop);
-    ASSERT_TRUE(placed) << placed.error().to_string();
-    EXPECT_EQ(placed->id, "");  // a reply without "id"
+    // A reply without "id" confirms no order.
+    EXPECT_EQ(failure_of(futures.adapter->place_order(futures_stop)),
+              model::ExchangeError::deserialization("price order reply without an order id: {}"));
     EXPECT_EQ(futures.rest->sent.at(0).url, "https://api.gate.test/api/v4/futures/usdt/price_orders");
     EXPECT_EQ(futures.rest->sent.at(0).body,
               R"({"initial":{"contract":"BTC_USDT","price":"0","size":-3},"trigger":{"price":"100","price_type":0,"rule":2,"strategy_type":0}})");
@@ -335,7 +335,7 @@ TEST(GateOrderRows, FuturesRows) {
 
 TEST(GateOrders, CancelQueryAndOpenOrdersOnBothMarkets) {
     ScriptedGate spot;
-    spot.reply("{}").reply(spot_order_row).reply("[" + std::string(spot_order_row) + "]");
+    spot.reply(spot_cancelled_row).reply(spot_order_row).reply("[" + std::string(spot_order_row) + "]");
     ASSERT_TRUE(spot.adapter->cancel_order(btc_usdt, "123"));
     ASSERT_TRUE(spot.adapter->query_order(btc_usdt, "a/b"));
     auto open = spot.adapter->open_orders(btc_usdt);
@@ -352,13 +352,52 @@ TEST(GateOrders, CancelQueryAndOpenOrdersOnBothMarkets) {
     // The futures order belongs to the market asked about, whatever contract the row names.
     ScriptedGate futures(MarketKind::UsdMFutures);
     const model::Symbol eth{"ETH", "USDT"};
-    futures.reply("{}").reply(futures_order_row).reply("[" + std::string(futures_order_row) + "]");
+    futures.reply(futures_cancelled_row).reply(futures_order_row).reply("[" + std::string(futures_order_row) + "]");
     ASSERT_TRUE(futures.adapter->cancel_order(eth, "15675394"));
     EXPECT_EQ(futures.adapter->query_order(eth, "15675394")->symbol, eth);
     EXPECT_EQ(futures.adapter->open_orders(eth)->at(0).symbol, eth);
     EXPECT_EQ(futures.rest->sent[0].url, "https://api.gate.test/api/v4/futures/usdt/orders/15675394");
     EXPECT_EQ(futures.rest->sent[1].url, "https://api.gate.test/api/v4/futures/usdt/orders/15675394");
     EXPECT_EQ(futures.rest->sent[2].url, "https://api.gate.test/api/v4/futures/usdt/orders?contract=ETH_USDT&status=open");
+}
+
+// Before: any 2xx reply that was JSON passed for a cancel ("{}", "null"), and a price order
+// reply without an id for a placement. Now a cancel needs the cancelled order, a placement its
+// order or id, a query its order; anything else fails quoting the reply, short.
+TEST(GateOrders, OnlyTheVenuesConfirmationIsASuccess) {
+    OrderRequest stop = limit_buy("1", "290");
+    stop.order_type = OrderType::StopLimit;
+    stop.stop_price = dec("295");
+    const std::string page = "<html><body>" + std::string(4000, 'x') + "</body></html>";
+    for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        for (const std::string& body : {page, std::string("{}"), std::string("null"), std::string(R"({"id":null})")}) {
+            SCOPED_TRACE(body.substr(0, 20));
+            ScriptedGate venue(market);
+            for (int i = 0; i < 4; ++i) venue.reply(body);
+            const model::ExchangeError errors[] = {failure_of(venue.adapter->cancel_order(btc_usdt, "1")),
+                                                   failure_of(venue.adapter->query_order(btc_usdt, "1")),
+                                                   failure_of(venue.adapter->place_order(limit_buy("1", "290"))),
+                                                   failure_of(venue.adapter->place_order(stop))};
+            for (const model::ExchangeError& error : errors) {
+                ASSERT_TRUE(error.is<model::ExchangeError::Deserialization>()) << error.to_string();
+                EXPECT_LE(error.to_string().size(), 1024u);
+            }
+            if (body != page) {
+                EXPECT_TRUE(errors[0].to_string().ends_with(": " + body)) << errors[0].to_string();
+                EXPECT_TRUE(errors[0].to_string().starts_with("deserialization error: cancel reply is not the cancelled order ("))
+                    << errors[0].to_string();
+                EXPECT_TRUE(errors[3].to_string().ends_with("price order reply without an order id: " + body))
+                    << errors[3].to_string();
+            }
+        }
+        // The venue's own replies confirm.
+        ScriptedGate venue(market);
+        const bool spot = market == MarketKind::Spot;
+        venue.reply(spot ? spot_cancelled_row : futures_cancelled_row).reply(R"({"id":1432329})").reply(R"({"id":"1432330"})");
+        EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "1"));
+        EXPECT_EQ(venue.adapter->place_order(stop)->id, "1432329");
+        EXPECT_EQ(venue.adapter->place_order(stop)->id, "1432330");
+    }
 }
 
 TEST(GateOrders, OrderFailures) {

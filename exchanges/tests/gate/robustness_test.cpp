@@ -74,7 +74,7 @@ std::vector<Reader> readers() {
          [](GateAdapter& a) { return failure(a.open_orders(btc_usdt)); }},
         {"place", spot, std::string(spot_order_row), [](GateAdapter& a) { return failure(a.place_order(order_of(model::OrderType::Limit))); }},
         {"trigger", futures, R"({"id":1})", [](GateAdapter& a) { return failure(a.place_order(order_of(model::OrderType::StopLimit))); }},
-        {"cancel", spot, "{}", [](GateAdapter& a) { return failure(a.cancel_order(btc_usdt, "1")); }},
+        {"cancel", spot, std::string(spot_cancelled_row), [](GateAdapter& a) { return failure(a.cancel_order(btc_usdt, "1")); }},
         {"spot balances", spot, R"([{"currency":"USDT"}])", [](GateAdapter& a) { return failure(a.balances()); }},
         {"futures balances", futures, R"({"currency":"USDT"})", [](GateAdapter& a) { return failure(a.balances()); }},
     };

@@ -165,12 +165,34 @@ std::expected<std::string, model::ExchangeError> placing_futures_trigger_body(co
     return body.write();
 }
 
-// A price order is answered with its id only: the order is the request, accepted.
-model::Order placing_trigger_order(const OrderRequest& request, const model::BufferedValue& reply) {
+// A reply that does not confirm what was asked: why, then the reply quoted.
+model::ExchangeError unconfirmed(std::string_view why, const model::BufferedValue& reply) {
+    return model::ExchangeError::deserialization(std::string(why) + ": " + quote_reply(compact_json(reply)));
+}
+
+// A price order is answered with its id only: the order is the request, accepted. A reply
+// without an id (a text or a number) confirms nothing.
+std::expected<model::Order, model::ExchangeError> placing_trigger_order(const OrderRequest& request,
+                                                                 const model::BufferedValue& reply) {
+    using Kind = model::BufferedValue::Kind;
     const model::BufferedValue* id = find_member(reply, "id");
+    const Kind kind = id != nullptr ? id->kind() : Kind::Null;
     std::string text;
-    if (id != nullptr) text = id->kind() == model::BufferedValue::Kind::Text ? id->as_text() : compact_json(*id);
+    if (kind == Kind::Text) text = id->as_text();
+    else if (kind == Kind::Unsigned || kind == Kind::Negative) text = compact_json(*id);
+    if (text.empty()) return std::unexpected(unconfirmed("price order reply without an order id", reply));
     return accepted_order(request, std::move(text), request.client_order_id);
+}
+
+// The venue answers a cancel with the order it cancelled; any other reply confirms nothing.
+std::expected<void, model::ExchangeError> cancel_confirmed(bool futures, const model::Symbol& symbol,
+                                                    const model::BufferedValue& reply) {
+    auto order = futures ? gate_futures_order_from_value(symbol, model::BufferedValue(reply))
+                         : gate_spot_order_from_value(symbol, model::BufferedValue(reply));
+    if (order) return {};
+    const auto* read = order.error().get_if<model::ExchangeError::Deserialization>();
+    const std::string reason = read != nullptr ? read->text : order.error().to_string();
+    return std::unexpected(unconfirmed("cancel reply is not the cancelled order (" + reason + ")", reply));
 }
 
 std::expected<std::string, model::ExchangeError> order_path(std::string_view prefix, std::string_view order_id) {
@@ -215,12 +237,10 @@ std::expected<model::Order, model::ExchangeError> GateAdapter::place_order(const
 std::expected<void, model::ExchangeError> GateAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     auto path = order_path(futures() ? "/api/v4/futures/usdt/orders/" : "/api/v4/spot/orders/", order_id);
     if (!path) return std::unexpected(std::move(path.error()));
-    // Nothing of the reply is read: an accepted reply is the cancellation.
-    static constexpr model::KeptValue nothing{};
     auto reply = gate_signed_request(*this, net::HttpMethod::Delete, *path,
-                                     futures() ? std::string() : order_query("currency_pair", symbol), "", &nothing);
+                                     futures() ? std::string() : order_query("currency_pair", symbol), "");
     if (!reply) return std::unexpected(std::move(reply.error()));
-    return {};
+    return cancel_confirmed(futures(), symbol, *reply);
 }
 
 std::expected<model::Order, model::ExchangeError> GateAdapter::query_order(const model::Symbol& symbol,

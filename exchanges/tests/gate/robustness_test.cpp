@@ -2,6 +2,7 @@
 // and deep nesting give the readers' failures: never a crash, and no error text holding the
 // credentials or a signature.
 #include "gate/fixture.hpp"
+#include "support/long_values.hpp"
 
 namespace tarvex::exchanges::gate {
 namespace gate_robustness_test {
@@ -133,6 +134,64 @@ TEST(GateRobustness, ValuesOfTheWrongKindGiveErrorsThatHoldNoSecret) {
                 }
             }
         }
+    }
+}
+
+// Before: a value of a reply or message went into an error whole, so a megabyte of it made an
+// error of a megabyte. Every value of every reply and message, a megabyte long, gives an error
+// (where it gives one) within the bound.
+TEST(GateRobustness, EveryErrorQuotesTheVenuesValuesShort) {
+    using exchanges::testing::expect_short_errors;
+    std::vector<Reader> all = readers();
+    all.push_back({"futures place", MarketKind::UsdMFutures, std::string(futures_order_row),
+                   [](GateAdapter& a) { return failure(a.place_order(order_of(model::OrderType::Limit))); }});
+    all.push_back({"futures cancel", MarketKind::UsdMFutures, std::string(futures_cancelled_row),
+                   [](GateAdapter& a) { return failure(a.cancel_order(btc_usdt, "1")); }});
+    all.push_back({"row", MarketKind::Spot, R"({"id":"1","side":"BUY","type":"limit","status":"open","amount":"1"})",
+                   [](GateAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    all.push_back({"row type", MarketKind::Spot, R"({"id":"1","side":"buy","type":"stop","status":"open","amount":"1"})",
+                   [](GateAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    all.push_back({"row status", MarketKind::UsdMFutures, R"({"id":1,"size":1,"status":"new"})",
+                   [](GateAdapter& a) { return failure(a.query_order(btc_usdt, "1")); }});
+    for (const Reader& reader : all) {
+        SCOPED_TRACE(reader.name);
+        expect_short_errors(reader.body, [&](const std::string& body) {
+            ScriptedGate venue(reader.market);
+            venue.reply(body);
+            const auto error = reader.call(*venue.adapter);
+            return error ? error->to_string() : std::string();
+        });
+    }
+    // The venue's error replies, read by their label and message, and a page that is none.
+    for (std::string_view body : {R"({"label":"INVALID_PARAM_VALUE","message":"Invalid request parameter"})",
+                                  R"({"label":"ORDER_NOT_FOUND","message":"Order not found"})",
+                                  R"({"label":"INVALID_KEY","message":"Invalid key provided"})",
+                                  R"({"label":"INVALID_CURRENCY_PAIR","message":"Invalid currency pair"})", R"(["x","y"])",
+                                  R"({"text":"bad gateway"})"}) {
+        SCOPED_TRACE(body);
+        expect_short_errors(body, [&](const std::string& text) {
+            ScriptedGate venue;
+            venue.reply(text, 400);
+            return failure_of(venue.adapter->query_order(btc_usdt, "1")).to_string();
+        });
+    }
+    const SymbolMap symbols = symbol_map({{"BTC_USDT", btc_usdt}});
+    const DerivativesWatch watch{{"BTC_USDT", DerivativeStream::Funding}, {"BTC_USDT", DerivativeStream::MarkIndex}};
+    const std::vector<std::string> texts = {
+        std::string(spot_trade_message), std::string(spot_ticker_message), std::string(spot_book_message),
+        std::string(futures_trades_message), std::string(futures_ticker_message), std::string(futures_book_message),
+        update("spot.orders", "[" + std::string(spot_order_row) + "]"),
+        update("futures.orders", "[" + std::string(futures_order_row) + "]"),
+        update("spot.balances", R"([{"currency":"USDT","total":"1"}])"),
+        update("futures.balances", R"([{"currency":"USDT","balance":"1"}])"),
+        update("spot.trades", R"({"currency_pair":"BTC_USDT","price":"1","amount":"1","side":"BUY"})"),
+        update("spot.orders", R"([{"currency_pair":"BTC_USDT","id":"1","side":"buy","type":"limit","status":"canceled","amount":"1"}])")};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        expect_short_errors(text, [&](const std::string& message) {
+            auto decoded = gate_decode_message(message, symbols, watch);
+            return decoded ? std::string() : decoded.error().to_string();
+        });
     }
 }
 

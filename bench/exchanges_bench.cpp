@@ -565,7 +565,7 @@ std::string gate_futures_book() {
         text += std::string(i ? "," : "") + R"({"p":"54672.)" + std::to_string(10 + i) + R"(","s":)" + std::to_string(95 + i) + "}";
     text += R"(],"a":[)";
     for (int i = 0; i < 10; ++i)
-        text += std::string(i ? "," : "") + R"({"p":"54743.)" + std::to_string(10 + i) + R"(","s":-)" + std::to_string(3 + i) + "}";
+        text += std::string(i ? "," : "") + R"({"p":"54743.)" + std::to_string(10 + i) + R"(","s":)" + std::to_string(3 + i) + "}";
     return text + "]}}";
 }
 

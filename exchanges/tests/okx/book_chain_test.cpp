@@ -1,6 +1,6 @@
 // The books' chain of updates over a scripted connector: each update names the one before it
 // ("prevSeqId"), and a venue that loses one has the stream restarted, after which the book the
-// terminal holds matches the venue's level by level.
+// terminal holds matches the venue's level by level; an update sent again is taken once.
 #include "okx/fixture.hpp"
 #include "support/events_book.hpp"
 
@@ -41,6 +41,15 @@ protected:
                VenueBook::text_rows(book_.set_asks(asks)) + R"(,"bids":)" + VenueBook::text_rows(book_.set_bids(bids)) +
                R"(,"ts":"1597026383086","checksum":0,"prevSeqId":)" + std::to_string(prev) +
                R"(,"seqId":)" + std::to_string(seq) + "}]}";
+    }
+    // The same update with "action" before "arg", a form the one-pass reading leaves to the
+    // general reader.
+    static std::string in_general_form(std::string text) {
+        const std::string arg = R"("arg":{"channel":"books","instId":"BTC-USDT"},)";
+        const std::string action = R"("action":"update",)";
+        text.erase(text.find(arg), arg.size());
+        text.insert(text.find(action) + action.size(), arg);
+        return text;
     }
     void push(size_t connection, std::string text) {
         venue_.streams->connections.at(connection)->incoming.push_back(std::optional<std::string>(std::move(text)));
@@ -100,19 +109,28 @@ TEST_F(OkxBookChain, ALostUpdateRestartsTheStreamAndTheSnapshotThatFollowsRepair
     EXPECT_EQ(terminal_.snapshots, 4u);
 }
 
-TEST_F(OkxBookChain, AnUpdateSentTwiceBreaksTheChainAndRowsWithoutIdsAreNotChecked) {
-    push(0, std::string(books_update_message));
-    push(0, std::string(books_update_message));
-    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookDelta, EventKind::Disconnected, EventKind::Reconnected}));
-    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
-    ScriptedOkx bare;
-    ASSERT_TRUE(bare.adapter->subscribe_order_book(btc_usdt));
+TEST_F(OkxBookChain, AnUpdateSentTwiceIsTakenOnceAndTheChainGoesOn) {
+    // Once through each reader: whichever reads the repeat, it is known for the update it repeats.
+    for (const bool general : {false, true}) {
+        SCOPED_TRACE(general);
+        push(0, snapshot(general ? 20 : 10));
+        const std::string once = update({{"8476.97", "300"}}, {{"8477", "0"}});
+        push(0, once);
+        push(0, general ? in_general_form(once) : once);
+        push(0, update({{"8476.6", "2"}}, {}));
+        EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::BookDelta}));
+        EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+        EXPECT_EQ(venue_.streams->connections.size(), 1u);
+        expect_books_match();
+    }
+}
+
+TEST_F(OkxBookChain, RowsWithoutIdsAreNotChecked) {
     const std::string no_ids =
         R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[{"asks":[],"bids":[["1","1"]],"ts":"1"}]})";
-    for (int i = 0; i < 3; ++i)
-        bare.streams->connections.at(0)->incoming.push_back(std::optional<std::string>(no_ids));
-    EXPECT_EQ(bare.adapter->poll_events().size(), 3u);
-    EXPECT_FALSE(bare.streams->connections.at(0)->closed_by_close);
+    for (int i = 0; i < 3; ++i) push(0, no_ids);
+    EXPECT_EQ(venue_.adapter->poll_events().size(), 3u);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
 }
 
 }  // namespace okx_book_chain_test

@@ -136,7 +136,8 @@ private:
     std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> open_private() const;
     // Whether a decoded event goes on to the terminal: a book update whose link does not follow
     // its market's last one breaks the chain, and the market's updates are then held back until
-    // the snapshot that the restarted stream brings.
+    // the snapshot that the restarted stream brings. An update that repeats the last one taken
+    // (its id again) is dropped and breaks nothing.
     bool follows_book_chain(const model::Event& event, const std::optional<BookLink>& link);
     std::expected<model::Order, model::ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
     std::expected<model::Order, model::ExchangeError> place_trigger(const OrderRequest& request);

@@ -75,6 +75,8 @@ bool OkxAdapter::follows_book_chain(const model::Event& event, const std::option
     } else if (chain->broken) {
         return false;
     } else if (link && chain->last_seq && link->prev != *chain->last_seq) {
+        // The update already taken, sent again: the book holds it, and nothing is missing.
+        if (link->seq == *chain->last_seq) return false;
         // An update is missing: the book would go on without it. The stream is restarted, as a
         // dropped one would be, so the venue sends the whole book again.
         chain->broken = true;

@@ -109,8 +109,8 @@ TEST(OkxBook, RowFailures) {
 }
 
 TEST(OkxLevels, ReadPriceThenQuantityAndIgnoreTheRest) {
-    EXPECT_EQ(okx_parse_levels(std::vector<TextRow>{{"410.5", "0.25", "0", "3"}, {" 1.5 ", "2e-3"}, {"0", "0"}}),
-              (std::vector<BookLevel>{{dec("410.5"), dec("0.25")}, {dec("1.5"), dec("0.002")}, {dec("0"), dec("0")}}));
+    EXPECT_EQ(okx_parse_levels(std::vector<TextRow>{{"410.5", "0.25", "0", "3"}, {" 1.5 ", "2e-3"}, {"7", "0"}}),
+              (std::vector<BookLevel>{{dec("410.5"), dec("0.25")}, {dec("1.5"), dec("0.002")}, {dec("7"), dec("0")}}));
     EXPECT_TRUE(okx_parse_levels({})->empty());
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{}})), model::ExchangeError::deserialization("level price missing"));
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"410.5"}})),
@@ -118,6 +118,41 @@ TEST(OkxLevels, ReadPriceThenQuantityAndIgnoreTheRest) {
     // A lone unreadable price reports the price.
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"abc"}})), failure_of(parse_decimal("abc")));
     EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"1", "x"}, {}})), failure_of(parse_decimal("x")));
+}
+
+TEST(OkxLevels, ALevelNoBookCanHoldFailsTheReading) {
+    const std::pair<TextRow, std::string_view> cases[] = {
+        {{"0", "1"}, "depth price not positive"},     {{"-99", "1"}, "depth price not positive"},
+        {{"-0", "1"}, "depth price not positive"},    {{"1", "-1"}, "depth quantity negative"},
+        {{"1", "-0.5"}, "depth quantity negative"},   {{"0", "-1"}, "depth price not positive"},
+    };
+    for (const auto& [level, text] : cases) {
+        EXPECT_EQ(failure_of(okx_parse_levels(std::vector<TextRow>{{"1", "1"}, level})),
+                  model::ExchangeError::deserialization(std::string(text)))
+            << level[0] << " " << level[1];
+    }
+    // A quantity of -0 is a zero quantity.
+    EXPECT_EQ(okx_parse_levels(std::vector<TextRow>{{"1", "-0"}}), (std::vector<BookLevel>{{dec("1"), dec("-0")}}));
+}
+
+TEST(OkxBook, ASnapshotKeepsNoEmptyLevelAndRefusesAnImpossibleOne) {
+    ScriptedOkx venue;
+    venue.reply_data(R"([{"bids":[["100","0"],["99","2"],["98","-0"]],"asks":[["101","0.000"],["102","1"]],"ts":"5"}])");
+    const model::OrderBookSnapshot expected{btc_usdt, 5, {BookLevel{dec("99"), dec("2")}}, {BookLevel{dec("102"), dec("1")}}, 5};
+    EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), expected);
+
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"([{"bids":[["99","-1"]],"asks":[]}])", "depth quantity negative"},
+        {R"([{"bids":[["99","1"]],"asks":[["-99","1"]]}])", "depth price not positive"},
+        {R"([{"bids":[["0","1"]],"asks":[]}])", "depth price not positive"},
+        {R"([{"bids":[],"asks":[["101","-0.5"]]}])", "depth quantity negative"},
+    };
+    for (const auto& [data, text] : refused) {
+        ScriptedOkx v;
+        v.reply_data(data);
+        EXPECT_EQ(failure_of(v.adapter->order_book(btc_usdt, 5)), model::ExchangeError::deserialization(std::string(text)))
+            << data;
+    }
 }
 
 TEST(OkxCandles, MapsTheBarAndReversesTheRows) {

@@ -4,6 +4,7 @@
 
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/kline_rows.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
@@ -82,6 +83,8 @@ std::expected<std::vector<model::BookLevel>, model::ExchangeError> okx_parse_lev
         if (level.size() < 2) return std::unexpected(model::ExchangeError::deserialization("level quantity missing"));
         auto quantity = parse_decimal(level[1]);
         if (!quantity) return std::unexpected(std::move(quantity.error()));
+        if (const char* why = level_fault(*price, *quantity))
+            return std::unexpected(model::ExchangeError::deserialization(why));
         return model::BookLevel{*price, *quantity};
     });
 }
@@ -99,8 +102,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> OkxAdapter::order_
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = okx_parse_levels(row.asks);
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, u64_text_or_zero(row.ts), std::move(*bids), std::move(*asks),
-                                    i64_text_or_zero(row.ts)};
+    model::OrderBookSnapshot book{symbol, u64_text_or_zero(row.ts), std::move(*bids), std::move(*asks),
+                                  i64_text_or_zero(row.ts)};
+    drop_empty_levels(book);  // in a whole book a level of no quantity is no level
+    return book;
 }
 
 std::expected<std::vector<model::Candle>, model::ExchangeError> OkxAdapter::candles(const model::Symbol& symbol,

@@ -37,6 +37,8 @@ Read<Event> trade_row(const BufferedValue& row, const SymbolMap& symbols) {
     if (!price) return std::unexpected(std::move(price.error()));
     auto quantity = stream_decimal(row, "sz");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    if (const char* why = trade_fault(*price, *quantity))
+        return std::unexpected(model::ExchangeError::deserialization(why));
     auto side = side_of(row);
     if (!side) return std::unexpected(std::move(side.error()));
     return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, stream_time_text(row, "ts")}};

@@ -6,6 +6,7 @@
 // fail, goes to the general reader, which gives the same events and the exact failure texts.
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 
@@ -96,7 +97,8 @@ private:
         if (!read || !id_seen.seen || !px_seen.seen || !sz_seen.seen || !side_seen.seen) return false;
         auto price = parse_decimal(px);
         auto quantity = parse_decimal(sz);
-        if (!price || !quantity) return false;
+        // A trade that cannot have happened goes to the general reader, which refuses it.
+        if (!price || !quantity || impossible_trade(*price, *quantity)) return false;
         model::Side aggressor;
         if (side == "buy") {
             aggressor = model::Side::Buy;

@@ -194,6 +194,9 @@ TEST(OkxPlaceOrder, ThePlainReplyDecidesIdAndClientId) {
     const std::pair<std::string_view, model::ExchangeError> failures[] = {
         {"[]", model::ExchangeError::exchange("empty", "empty order response")},
         {R"([{"ordId":"9"}])", model::ExchangeError::order_rejected("", "")},
+        {R"([{"ordId":"","sCode":"0"}])",
+         model::ExchangeError::deserialization(R"(no order id in the reply (data: [{"ordId":"","sCode":"0"}]))")},
+        {R"([["","c","0",""]])", model::ExchangeError::deserialization(R"(no order id in the reply (data: [["","c","0",""]]))")},
         {R"([{"sCode":"51008","sMsg":"Order failed. Insufficient balance"}])",
          model::ExchangeError::order_rejected("51008", "Order failed. Insufficient balance")},
         {R"([["9","c","51000","bad"]])", model::ExchangeError::order_rejected("51000", "bad")},
@@ -227,10 +230,13 @@ TEST(OkxPlaceOrder, TheTriggerReplyIsReadDirectly) {
     EXPECT_EQ(accepted->status, model::OrderStatus::New);
     EXPECT_FALSE(accepted->price);
     EXPECT_EQ(accepted->filled_quantity, model::Decimal{});
-    // Without a text code the element counts as accepted.
+    // Without a text code the element counts as accepted, when it names the order it placed.
     EXPECT_EQ(placed(R"([{"algoId":"5"}])")->id, "5");
-    EXPECT_EQ(placed(R"([{"algoId":5,"sCode":0}])")->id, "");
-    EXPECT_EQ(placed("[1]")->id, "");
+    for (std::string_view data : {R"([{"algoId":5,"sCode":0}])", "[1]", R"([{"algoId":"","sCode":"0"}])", R"([{"sCode":"0"}])"}) {
+        EXPECT_EQ(failure_of(placed(data)),
+                  model::ExchangeError::deserialization("no algo order id in the reply (data: " + std::string(data) + ")"))
+            << data;
+    }
     EXPECT_EQ(failure_of(placed(R"([{"algoId":"5","sCode":"51277","sMsg":"too far"}])")),
               model::ExchangeError::order_rejected("51277", "too far"));
     EXPECT_EQ(failure_of(placed(R"([{"sCode":"","sMsg":7}])")), model::ExchangeError::order_rejected("", ""));
@@ -247,7 +253,7 @@ TEST(OkxCancelOrder, PostsTheIdsAndReadsTheRowsCode) {
     EXPECT_EQ(sent.body, R"({"instId":"BTC-USDT","ordId":"1234"})");
 
     ScriptedOkx quoted(swap);
-    quoted.reply_data("[]");
+    quoted.reply_data(cancel_data);
     ASSERT_TRUE(quoted.adapter->cancel_order(btc_usdt, "12\"34\\"));
     EXPECT_EQ(quoted.rest->sent.at(0).body, R"({"instId":"BTC-USDT-SWAP","ordId":"12\"34\\"})");
 
@@ -261,8 +267,40 @@ TEST(OkxCancelOrder, PostsTheIdsAndReadsTheRowsCode) {
               std::unexpected(model::ExchangeError::order_rejected("51400", "Cancellation failed as the order does not exist.")));
     EXPECT_EQ(cancelled(R"([{"sCode":"51401","sMsg":null},{"sCode":"0"}])"),
               std::unexpected(model::ExchangeError::order_rejected("51401", "")));
-    for (std::string_view accepted : {"[]", "null", R"([{"ordId":"1"}])", R"([{"sCode":0}])", R"([{"sCode":"0"},{"sCode":"1"}])"})
-        EXPECT_TRUE(cancelled(accepted)) << accepted;
+    EXPECT_TRUE(cancelled(R"([{"sCode":"0"},{"sCode":"1"}])"));
+    // Only a row whose code says done confirms the cancellation.
+    for (std::string_view data : {"[]", "null", "{}", R"([{"ordId":"1"}])", R"([{"sCode":0}])", "[1]"}) {
+        EXPECT_EQ(cancelled(data),
+                  std::unexpected(model::ExchangeError::deserialization("no cancelled order in the reply (data: " +
+                                                                        std::string(data) + ")")))
+            << data;
+    }
+}
+
+// A reply of status 200 that is no confirmation of the venue's fails every operation with an
+// error that quotes it short.
+TEST(OkxTrading, OnlyTheVenuesConfirmationIsASuccess) {
+    const std::string page = "<html><body>" + std::string(100'000, 'x') + "</body></html>";
+    const std::string bodies[] = {page, "{}", "null", R"({"code":"0"})", R"({"code":"0","data":[]})",
+                                  R"({"code":"0","data":{}})", R"({"code":"0","data":[{}]})"};
+    const std::function<bool(OkxAdapter&)> operations[] = {
+        [](OkxAdapter& a) { return a.place_order(order(OrderType::Limit, Side::Buy, "1", "2")).has_value(); },
+        [](OkxAdapter& a) { return a.place_order(order(OrderType::StopMarket, Side::Buy, "1", {}, "2")).has_value(); },
+        [](OkxAdapter& a) { return a.cancel_order(btc_usdt, "1").has_value(); },
+        [](OkxAdapter& a) { return a.query_order(btc_usdt, "1").has_value(); },
+    };
+    for (const std::string& body : bodies) {
+        for (size_t i = 0; i < std::size(operations); ++i) {
+            ScriptedOkx venue;
+            venue.rest->reply(200, body);
+            EXPECT_FALSE(operations[i](*venue.adapter)) << i << " " << body.substr(0, 40);
+        }
+    }
+    ScriptedOkx venue;
+    venue.rest->reply(200, page);
+    const std::string error = failure_of(venue.adapter->cancel_order(btc_usdt, "1")).to_string();
+    EXPECT_LE(error.size(), 1024u);
+    EXPECT_NE(error.find("<html><body>xxx"), std::string::npos) << error;
 }
 
 TEST(OkxQueryOrder, ReadsTheFirstRowForTheCallersMarket) {

@@ -7,6 +7,7 @@
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/value_records.hpp"
@@ -46,13 +47,13 @@ constexpr model::RecordSpec<PlaceResult> place_record{"struct PlaceResult", "str
 std::expected<model::Side, model::ExchangeError> order_side(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
-    return std::unexpected(model::ExchangeError::deserialization("unknown side " + std::string(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + quote_reply(text)));
 }
 
 std::expected<OrderType, model::ExchangeError> order_type(std::string_view text) {
     if (text == "market") return OrderType::Market;
     if (text == "limit" || text == "post_only" || text == "fok" || text == "ioc") return OrderType::Limit;
-    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + std::string(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + quote_reply(text)));
 }
 
 std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string_view text) {
@@ -61,7 +62,7 @@ std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string
     if (text == "partially_filled") return OrderStatus::PartiallyFilled;
     if (text == "filled") return OrderStatus::Filled;
     if (text == "canceled" || text == "mmp_canceled") return OrderStatus::Canceled;
-    return std::unexpected(model::ExchangeError::deserialization("unknown state " + std::string(text)));
+    return std::unexpected(model::ExchangeError::deserialization("unknown state " + quote_reply(text)));
 }
 
 std::string_view side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
@@ -122,7 +123,22 @@ std::optional<model::ExchangeError> row_refusal(const model::BufferedValue& row)
     const std::string* code = optional_stream_text(row, "sCode");
     if (code == nullptr || *code == "0") return std::nullopt;
     const std::string* message = optional_stream_text(row, "sMsg");
-    return model::ExchangeError::order_rejected(*code, message != nullptr ? *message : std::string());
+    return model::ExchangeError::order_rejected(quote_reply(*code),
+                                                message != nullptr ? quote_reply(*message) : std::string());
+}
+
+// A reply whose code said done but whose data does not read as the venue's confirmation of the
+// operation: `what` is missing, and the data is shown.
+model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
+    std::string text(what);
+    text.append(" (data: ").append(quote_reply(compact_json(data))).push_back(')');
+    return model::ExchangeError::deserialization(std::move(text));
+}
+
+// A non-empty text under `key` of a reply row, or none.
+const std::string* row_id(const model::BufferedValue& row, std::string_view key) {
+    const std::string* id = optional_stream_text(row, key);
+    return id != nullptr && !id->empty() ? id : nullptr;
 }
 
 }  // namespace
@@ -159,11 +175,14 @@ std::expected<model::Order, model::ExchangeError> OkxAdapter::place_plain(const 
 
     auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/order", "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    auto results = okx_parse_place_results(std::move(*data));
+    auto results = okx_parse_place_results(*data);
     if (!results) return std::unexpected(std::move(results.error()));
     if (results->empty()) return std::unexpected(model::ExchangeError::exchange("empty", "empty order response"));
     PlaceResult& first = results->front();
-    if (first.sCode != "0") return std::unexpected(model::ExchangeError::order_rejected(std::move(first.sCode), std::move(first.sMsg)));
+    if (first.sCode != "0")
+        return std::unexpected(model::ExchangeError::order_rejected(quote_reply(first.sCode), quote_reply(first.sMsg)));
+    // An accepted order has the id the venue gave it.
+    if (first.ordId.empty()) return std::unexpected(unconfirmed("no order id in the reply", *data));
     // The venue's reply decides the client id, not the request.
     std::optional<std::string> client_order_id;
     if (!first.clOrdId.empty()) client_order_id = std::move(first.clOrdId);
@@ -192,8 +211,11 @@ std::expected<model::Order, model::ExchangeError> OkxAdapter::place_trigger(cons
         return std::unexpected(model::ExchangeError::deserialization("no algo order in the reply"));
     const model::BufferedValue& first = data->as_list().front();
     if (auto refused = row_refusal(first)) return std::unexpected(std::move(*refused));
-    const std::string* algo_id = optional_stream_text(first, "algoId");
-    return accepted_order(request, algo_id != nullptr ? *algo_id : std::string(), request.client_order_id);
+    // Without a refusing code the element is the venue's word that it took the order, which then
+    // has the id it names.
+    const std::string* algo_id = row_id(first, "algoId");
+    if (algo_id == nullptr) return std::unexpected(unconfirmed("no algo order id in the reply", *data));
+    return accepted_order(request, *algo_id, request.client_order_id);
 }
 
 std::expected<void, model::ExchangeError> OkxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
@@ -201,9 +223,14 @@ std::expected<void, model::ExchangeError> OkxAdapter::cancel_order(const model::
     body.text("instId", inst_id(symbol)).text("ordId", order_id);
     auto data = okx_signed_request(*this, net::HttpMethod::Post, "/api/v5/trade/cancel-order", "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    // The envelope's "0" covers the request; the venue's verdict on the order is the row's own code.
-    if (data->kind() != model::BufferedValue::Kind::List || data->as_list().empty()) return {};
-    if (auto refused = row_refusal(data->as_list().front())) return std::unexpected(std::move(*refused));
+    // The envelope's "0" covers the request; the venue's verdict on the order is the row's own
+    // code, and only a row that says "0" confirms the cancellation.
+    if (data->kind() != model::BufferedValue::Kind::List || data->as_list().empty())
+        return std::unexpected(unconfirmed("no cancelled order in the reply", *data));
+    const model::BufferedValue& first = data->as_list().front();
+    if (auto refused = row_refusal(first)) return std::unexpected(std::move(*refused));
+    const std::string* code = optional_stream_text(first, "sCode");
+    if (code == nullptr) return std::unexpected(unconfirmed("no cancelled order in the reply", *data));
     return {};
 }
 

@@ -21,7 +21,7 @@ Read<model::Side> side_of(const BufferedValue& row) {
     if (!text) return std::unexpected(std::move(text.error()));
     if (**text == "buy") return model::Side::Buy;
     if (**text == "sell") return model::Side::Sell;
-    return std::unexpected(model::ExchangeError::deserialization("unknown side " + **text));
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + quote_reply(**text)));
 }
 
 Read<model::Symbol> row_market(const BufferedValue& row, const SymbolMap& symbols) {

@@ -169,6 +169,28 @@ TEST(BitgetBook, Failures) {
     }
 }
 
+TEST(BitgetBook, ASnapshotKeepsNoEmptyLevelAndRefusesAnImpossibleOne) {
+    for (const MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        ScriptedBitget venue(config_for(market));
+        venue.reply_data(R"({"asks":[["30002","0"],["30003.5","1"]],"bids":[["29999","-0"],["29998","0.00"],["29997","2"]],"ts":"3"})");
+        const model::OrderBookSnapshot expected{btc_usdt, 3, {BookLevel{dec("29997"), dec("2")}},
+                                                {BookLevel{dec("30003.5"), dec("1")}}, 3};
+        EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), expected);
+    }
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"({"bids":[["29999","-1"]],"asks":[]})", "depth quantity negative"},
+        {R"({"bids":[],"asks":[["30002","-0.5"]]})", "depth quantity negative"},
+        {R"({"bids":[["-99","1"]],"asks":[]})", "depth price not positive"},
+        {R"({"bids":[],"asks":[["0","1"]]})", "depth price not positive"},
+    };
+    for (const auto& [data, text] : refused) {
+        ScriptedBitget venue;
+        venue.reply_data(data);
+        EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usdt, 5)), model::ExchangeError::deserialization(std::string(text)))
+            << data;
+    }
+}
+
 TEST(BitgetMarketData, CallerTextsStayOneQueryValue) {
     ScriptedBitget venue;
     venue.reply_data("[]").reply_data("[]");

@@ -254,5 +254,45 @@ TEST(BitgetScan, TheOnePassReadingGivesTheGeneralReadersEventsOrStepsAside) {
     for (const std::string& text : left) EXPECT_FALSE(bitget_scan_hot_message(text, subscribed)) << text;
 }
 
+// Trades and levels that cannot exist are unreadable in both readings: the general reader
+// refuses the whole message, and the one-pass reading leaves it to the general reader.
+TEST(BitgetDecoding, NoTradeOrLevelThatCannotExist) {
+    const auto trade = [](std::string_view price, std::string_view size) {
+        return message("trade", R"([{"price":"1","size":"1","side":"buy"},{"price":")" + std::string(price) +
+                                    R"(","size":")" + std::string(size) + R"(","side":"sell","ts":"1"}])");
+    };
+    const auto book = [](std::string_view action, std::string_view bids, std::string_view asks) {
+        return message("books", R"([{"asks":)" + std::string(asks) + R"(,"bids":)" + std::string(bids) + R"(,"ts":"9"}])",
+                       action);
+    };
+    const std::pair<std::string, std::string_view> refused_texts[] = {
+        {trade("0", "1"), "trade price not positive"},
+        {trade("-1", "1"), "trade price not positive"},
+        {trade("1", "0"), "trade quantity not positive"},
+        {trade("1", "-0"), "trade quantity not positive"},
+        {trade("1", "-0.5"), "trade quantity not positive"},
+        {book("update", R"([["-99","1"]])", "[]"), "depth price not positive"},
+        {book("snapshot", R"([["0","1"]])", "[]"), "depth price not positive"},
+        {book("update", "[]", R"([["101","-1"]])"), "depth quantity negative"},
+        {book("snapshot", "[]", R"([["101","-0.5"]])"), "depth quantity negative"},
+    };
+    for (const auto& [text, why] : refused_texts) {
+        EXPECT_EQ(refused(text), "deserialization error: " + std::string(why)) << text;
+        EXPECT_FALSE(bitget_scan_hot_message(text, subscribed)) << text;
+    }
+    // In a snapshot a level of no quantity (-0 too) is no level; in an update it removes its price.
+    const std::string levels = R"([["100","0"],["99","-0"],["98","2"]])";
+    const std::vector<BookLevel> emptied{{dec("100"), dec("0")}, {dec("99"), dec("-0")}, {dec("98"), dec("2")}};
+    const std::pair<std::string, Event> kept[] = {
+        {book("snapshot", levels, levels),
+         Event{model::OrderBookSnapshot{btc_usdt, 9, {{dec("98"), dec("2")}}, {{dec("98"), dec("2")}}, 9}}},
+        {book("update", levels, "[]"), Event{model::BookDelta{btc_usdt, 9, 9, emptied, {}, 9}}},
+    };
+    for (const auto& [text, event] : kept) {
+        EXPECT_EQ(decoded(text), std::vector<Event>{event}) << text;
+        EXPECT_EQ(bitget_scan_hot_message(text, subscribed), std::optional(std::vector<Event>{event})) << text;
+    }
+}
+
 }  // namespace bitget_stream_decoding_test
 }  // namespace tarvex::exchanges::bitget

@@ -122,8 +122,10 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> BitgetAdapter::ord
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_level_pairs(raw->asks);
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, u64_text_or_zero(raw->ts), std::move(*bids), std::move(*asks),
-                                    i64_text_or_zero(raw->ts)};
+    model::OrderBookSnapshot book{symbol, u64_text_or_zero(raw->ts), std::move(*bids), std::move(*asks),
+                                  i64_text_or_zero(raw->ts)};
+    drop_empty_levels(book);  // in a whole book a level of no quantity is no level
+    return book;
 }
 
 }  // namespace tarvex::exchanges::bitget

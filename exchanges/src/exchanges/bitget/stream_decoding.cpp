@@ -24,6 +24,8 @@ Read<Event> trade_row(const BufferedValue& row, const model::Symbol& symbol) {
     if (!price) return std::unexpected(std::move(price.error()));
     auto quantity = stream_decimal(row, "size", quoted_key);
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    if (const char* why = trade_fault(*price, *quantity))
+        return std::unexpected(model::ExchangeError::deserialization(why));
     auto side = stream_text(row, "side", quoted_key);
     if (!side) return std::unexpected(std::move(side.error()));
     auto aggressor = bitget_side(**side);

@@ -81,7 +81,8 @@ private:
         if (!read || !price_seen.seen || !size_seen.seen || !side_seen.seen) return false;
         auto price = parse_decimal(price_text);
         auto quantity = parse_decimal(size_text);
-        if (!price || !quantity) return false;
+        // A trade that cannot have happened goes to the general reader, which refuses it.
+        if (!price || !quantity || impossible_trade(*price, *quantity)) return false;
         auto aggressor = bitget_side(side);
         if (!aggressor) return false;
         events_.push_back(model::Event{

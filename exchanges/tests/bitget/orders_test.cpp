@@ -159,9 +159,21 @@ TEST(BitgetPlaceOrder, TheResultIsTheRequestAsPlaced) {
     EXPECT_EQ(placed->price, std::nullopt);
     EXPECT_EQ(placed->filled_quantity, model::Decimal{});
     auto without = venue.adapter->place_order(order(OrderType::StopMarket, Side::Buy, "1", {}, "9"));
-    ASSERT_TRUE(without);
-    EXPECT_EQ(without->id, "");
-    EXPECT_EQ(without->client_order_id, std::nullopt);
+    EXPECT_EQ(failure_of(without), model::ExchangeError::deserialization("no order id in the reply (data: {})"));
+}
+
+// Only data that names the order the venue placed confirms a placement, on either path.
+TEST(BitgetPlaceOrder, AReplyWithoutAnOrderIdIsNoConfirmation) {
+    for (const OrderRequest& request : {order(OrderType::Limit, Side::Sell, "2", "7"),
+                                        order(OrderType::StopMarket, Side::Buy, "1", {}, "9")}) {
+        for (std::string_view data : {"{}", R"({"orderId":"","clientOid":"c"})", R"([])", R"(["","c"])"}) {
+            ScriptedBitget venue;
+            venue.reply_data(data);
+            EXPECT_EQ(failure_of(venue.adapter->place_order(request)),
+                      model::ExchangeError::deserialization("no order id in the reply (data: " + std::string(data) + ")"))
+                << data;
+        }
+    }
 }
 
 TEST(BitgetPlaceOrder, ASpotMarketBuyIsReportedInItsBaseQuantity) {
@@ -237,7 +249,7 @@ TEST(BitgetPlaceOrder, AnUnreadableReplyFailsAfterTheOrderWasSent) {
     EXPECT_EQ(placed->client_order_id, std::optional<std::string>("c"));
 }
 
-TEST(BitgetCancelOrder, SendsItsBodyByFormAndIgnoresTheReply) {
+TEST(BitgetCancelOrder, SendsItsBodyByFormAndTakesTheVenuesConfirmation) {
     ScriptedBitget spot_venue;
     spot_venue.reply_data(R"({"orderId":"x"})");
     EXPECT_TRUE(spot_venue.adapter->cancel_order(btc_usdt, "2222222"));
@@ -245,7 +257,7 @@ TEST(BitgetCancelOrder, SendsItsBodyByFormAndIgnoresTheReply) {
     EXPECT_EQ(spot_venue.rest->sent.at(0).body, R"({"orderId":"2222222","symbol":"BTCUSDT"})");
 
     ScriptedBitget futures(one_way);
-    futures.reply_data("7");
+    futures.reply_data(R"({"orderId":"","clientOid":"c-1"})");
     EXPECT_TRUE(futures.adapter->cancel_order(btc_usdt, "a\"b"));
     EXPECT_EQ(futures.rest->sent.at(0).url, "https://rest.bitget.test/api/v2/mix/order/cancel-order");
     EXPECT_EQ(futures.rest->sent.at(0).body,
@@ -255,6 +267,48 @@ TEST(BitgetCancelOrder, SendsItsBodyByFormAndIgnoresTheReply) {
     refused.rest->reply(400, R"({"code":"43001","msg":"The order does not exist"})");
     EXPECT_EQ(refused.adapter->cancel_order(btc_usdt, "1"),
               std::unexpected(model::ExchangeError::not_found("The order does not exist")));
+
+    // Data that names no order confirms nothing.
+    const std::pair<std::string_view, std::string> unconfirmed[] = {
+        {"null", "invalid type: null, expected struct PlaceResult"},
+        {"7", "invalid type: integer `7`, expected struct PlaceResult"},
+        {"{}", "no cancelled order in the reply (data: {})"},
+        {R"({"orderId":"","clientOid":""})", R"(no cancelled order in the reply (data: {"orderId":"","clientOid":""}))"},
+    };
+    for (const auto& [data, text] : unconfirmed) {
+        ScriptedBitget venue;
+        venue.reply_data(data);
+        EXPECT_EQ(venue.adapter->cancel_order(btc_usdt, "1"), std::unexpected(model::ExchangeError::deserialization(text)))
+            << data;
+    }
+}
+
+// A reply of status 200 that is no confirmation of the venue's fails every operation, on either
+// line, with an error that quotes it short.
+TEST(BitgetTrading, OnlyTheVenuesConfirmationIsASuccess) {
+    const std::string page = "<html><body>" + std::string(100'000, 'x') + "</body></html>";
+    const std::string bodies[] = {page, "{}", "null", R"({"code":"00000"})", R"({"code":"00000","data":{}})",
+                                  R"({"code":"00000","data":[]})", R"({"code":"00000","data":[{}]})"};
+    const std::function<bool(BitgetAdapter&)> operations[] = {
+        [](BitgetAdapter& a) { return a.place_order(order(OrderType::Limit, Side::Sell, "1", "2")).has_value(); },
+        [](BitgetAdapter& a) { return a.place_order(order(OrderType::StopMarket, Side::Sell, "1", {}, "2")).has_value(); },
+        [](BitgetAdapter& a) { return a.cancel_order(btc_usdt, "1").has_value(); },
+        [](BitgetAdapter& a) { return a.query_order(btc_usdt, "1").has_value(); },
+    };
+    for (const AdapterConfig& config : {spot, one_way}) {
+        for (const std::string& body : bodies) {
+            for (size_t i = 0; i < std::size(operations); ++i) {
+                ScriptedBitget venue(config);
+                venue.rest->reply(200, body);
+                EXPECT_FALSE(operations[i](*venue.adapter)) << i << " " << body.substr(0, 40);
+            }
+        }
+    }
+    ScriptedBitget venue;
+    venue.rest->reply(200, page);
+    const std::string error = failure_of(venue.adapter->cancel_order(btc_usdt, "1")).to_string();
+    EXPECT_LE(error.size(), 1024u);
+    EXPECT_NE(error.find("<html><body>xxx"), std::string::npos) << error;
 }
 
 model::Order spot_order() {

@@ -7,6 +7,7 @@
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/value_records.hpp"
 #include "tarvex/model/field_readers.hpp"
@@ -17,7 +18,7 @@ namespace {
 using model::OrderType;
 using model::Presence;
 
-// The "data" of a placement.
+// The "data" of a placement, and of a cancellation, which names the order the same way.
 struct PlaceResult {
     std::string orderId;
     std::string clientOid;
@@ -81,6 +82,22 @@ std::expected<PlaceResult, model::ExchangeError> bitget_read_place_result(model:
     return read_value_reply(std::move(data), place_record);
 }
 
+// A reply whose code said done but whose data does not read as the venue's confirmation of the
+// operation: `what` is missing, and the data is shown.
+model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
+    std::string text(what);
+    text.append(" (data: ").append(quote_reply(compact_json(data))).push_back(')');
+    return model::ExchangeError::deserialization(std::move(text));
+}
+
+// The placed order the data names: an order id, which an accepted order always has.
+std::expected<PlaceResult, model::ExchangeError> placed_order(const model::BufferedValue& data) {
+    auto placed = bitget_read_place_result(model::BufferedValue(data));
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    if (placed->orderId.empty()) return std::unexpected(unconfirmed("no order id in the reply", data));
+    return placed;
+}
+
 // The query value of a caller's text: an id or market holding "&" or "#" stays one value.
 std::string query_value(std::string_view text) { return percent_encode(text); }
 
@@ -125,7 +142,7 @@ std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plain(con
                                       futures ? "/api/v2/mix/order/place-order" : "/api/v2/spot/trade/place-order", "",
                                       body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    auto placed = bitget_read_place_result(std::move(*data));
+    auto placed = placed_order(*data);
     if (!placed) return std::unexpected(std::move(placed.error()));
     // The venue's reply decides the client id of an ordinary order.
     std::optional<std::string> client_order_id;
@@ -151,7 +168,7 @@ std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plan(cons
                                               : "/api/v2/spot/trade/place-plan-order",
                                       "", body.write());
     if (!data) return std::unexpected(std::move(data.error()));
-    auto placed = bitget_read_place_result(std::move(*data));
+    auto placed = placed_order(*data);
     if (!placed) return std::unexpected(std::move(placed.error()));
     // A plan order keeps the caller's client id; the reply's is not read.
     return accepted_order(request, std::move(placed->orderId), request.client_order_id);
@@ -187,6 +204,11 @@ std::expected<void, model::ExchangeError> BitgetAdapter::cancel_order(const mode
                                       futures ? "/api/v2/mix/order/cancel-order" : "/api/v2/spot/trade/cancel-order", "",
                                       body.write());
     if (!data) return std::unexpected(std::move(data.error()));
+    // The venue confirms a cancellation by naming the order it cancelled.
+    auto cancelled = bitget_read_place_result(model::BufferedValue(*data));
+    if (!cancelled) return std::unexpected(std::move(cancelled.error()));
+    if (cancelled->orderId.empty() && cancelled->clientOid.empty())
+        return std::unexpected(unconfirmed("no cancelled order in the reply", *data));
     return {};
 }
 

@@ -1,0 +1,93 @@
+// Replies and stream messages whose values are a megabyte long: whatever each reader makes of
+// them, every error it gives stays short.
+#include "bitget/fixture.hpp"
+#include "support/long_values.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace bitget_short_errors_test {
+
+using exchanges::testing::expect_short_errors;
+using model::MarketKind;
+using model::OrderType;
+using namespace testing;
+
+template <class T>
+std::string error_text(const std::expected<T, model::ExchangeError>& result) {
+    return result ? std::string() : result.error().to_string();
+}
+
+OrderRequest order_of(OrderType type) {
+    OrderRequest r;
+    r.symbol = btc_usdt;
+    r.order_type = type;
+    r.side = model::Side::Sell;
+    r.quantity = dec("1");
+    r.price = dec("2");
+    if (type == OrderType::StopLimit) r.stop_price = dec("3");
+    return r;
+}
+
+// Each operation on its line with the data it reads.
+struct Operation {
+    std::string_view name;
+    MarketKind market;
+    std::string_view data;
+    std::function<std::string(BitgetAdapter&)> call;
+};
+
+const Operation operations[] = {
+    {"ticker", MarketKind::Spot, ticker_data, [](BitgetAdapter& a) { return error_text(a.ticker(btc_usdt)); }},
+    {"book", MarketKind::Spot, book_data, [](BitgetAdapter& a) { return error_text(a.order_book(btc_usdt, 5)); }},
+    {"merge depth", MarketKind::UsdMFutures, merge_depth_data,
+     [](BitgetAdapter& a) { return error_text(a.order_book(btc_usdt, 5)); }},
+    {"candles", MarketKind::Spot, candles_data, [](BitgetAdapter& a) { return error_text(a.candles(btc_usdt, "1m", 5)); }},
+    {"spot order", MarketKind::Spot, spot_order_data,
+     [](BitgetAdapter& a) { return error_text(a.query_order(btc_usdt, "1")); }},
+    {"mix order", MarketKind::UsdMFutures, mix_order_data,
+     [](BitgetAdapter& a) { return error_text(a.query_order(btc_usdt, "1")); }},
+    {"unfilled", MarketKind::Spot, spot_order_data,
+     [](BitgetAdapter& a) { return error_text(a.open_orders(std::nullopt)); }},
+    {"pending", MarketKind::UsdMFutures, mix_pending_data,
+     [](BitgetAdapter& a) { return error_text(a.open_orders(std::nullopt)); }},
+    {"place", MarketKind::UsdMFutures, place_data,
+     [](BitgetAdapter& a) { return error_text(a.place_order(order_of(OrderType::Limit))); }},
+    {"plan", MarketKind::Spot, place_data,
+     [](BitgetAdapter& a) { return error_text(a.place_order(order_of(OrderType::StopLimit))); }},
+    {"cancel", MarketKind::Spot, place_data, [](BitgetAdapter& a) { return error_text(a.cancel_order(btc_usdt, "1")); }},
+    {"assets", MarketKind::Spot, spot_assets_data, [](BitgetAdapter& a) { return error_text(a.balances()); }},
+    {"accounts", MarketKind::UsdMFutures, mix_accounts_data, [](BitgetAdapter& a) { return error_text(a.balances()); }},
+};
+
+TEST(BitgetShortErrors, EveryReplyValueLongGivesAShortError) {
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        const auto error_of = [&](uint16_t status) {
+            return [&operation, status](const std::string& body) {
+                ScriptedBitget venue(config_for(operation.market));
+                venue.rest->reply(status, body);
+                return operation.call(*venue.adapter);
+            };
+        };
+        expect_short_errors(envelope(operation.data), error_of(200));
+        expect_short_errors(envelope(operation.data), error_of(500));
+        // The venue's refusal of the request, each of its texts long.
+        expect_short_errors(R"({"code":"40034","msg":"Parameter does not exist","data":)" + std::string(operation.data) +
+                                "}",
+                            error_of(400));
+        expect_short_errors(R"({"code":"40808","msg":"Parameter verification exception","data":null})", error_of(200));
+    }
+}
+
+TEST(BitgetShortErrors, EveryStreamValueLongGivesAShortError) {
+    const SymbolMap instruments = symbol_map({{"BTCUSDT", btc_usdt}});
+    const DerivativesWatch watch{{"BTCUSDT", DerivativeStream::Funding}, {"BTCUSDT", DerivativeStream::MarkIndex}};
+    for (std::string_view text : {trade_message, books_snapshot_message, books_update_message, ticker_message,
+                                  futures_ticker_message, orders_message, account_message}) {
+        expect_short_errors(text, [&](const std::string& variant) {
+            return error_text(bitget_decode_message(variant, instruments, watch));
+        });
+    }
+}
+
+}  // namespace bitget_short_errors_test
+}  // namespace tarvex::exchanges::bitget

@@ -292,11 +292,11 @@ TEST(KrakenOrders, SpotOpenOrdersReadTheTriggeredKindsAndRelativePrices) {
     EXPECT_EQ(*orders, (std::vector<Order>{
                            row("OB5VMB-B4U2U-DK2WRW", Side::Sell, OrderType::StopMarket, "0.0001", std::nullopt),
                            row("OC", Side::Buy, OrderType::StopLimit, "1", std::nullopt),
-                           row("OD", Side::Buy, OrderType::StopLimit, "1", dec("31000")),
-                           row("OE", Side::Sell, OrderType::StopMarket, "1", dec("32000")),
-                           row("OF", Side::Buy, OrderType::StopLimit, "1", dec("26000")),
+                           row("OD", Side::Buy, OrderType::StopLimit, "1", dec("31010")),
+                           row("OE", Side::Sell, OrderType::StopMarket, "1", std::nullopt),
+                           row("OF", Side::Buy, OrderType::StopLimit, "1", dec("26100")),
                            row("OG", Side::Sell, OrderType::Market, "2", std::nullopt, "1"),
-                           row("OQCLML-BW3P3-BUCMWZ", Side::Sell, OrderType::StopMarket, "0.5", dec("25000")),
+                           row("OQCLML-BW3P3-BUCMWZ", Side::Sell, OrderType::StopMarket, "0.5", std::nullopt),
                        }));
 
     // A word the venue does not list still fails the list.
@@ -304,6 +304,36 @@ TEST(KrakenOrders, SpotOpenOrdersReadTheTriggeredKindsAndRelativePrices) {
     unknown.reply(spot_result(R"({"open":{"O":{"status":"open","vol":"1","descr":{"type":"buy","ordertype":"iceberg","pair":"XBTUSD"}}}})"));
     EXPECT_EQ(failure_of(unknown.adapter->open_orders(std::nullopt)),
               model::ExchangeError::deserialization("unknown order type \"iceberg\""));
+}
+
+// A triggered order's "price" is its trigger: a stop that executes at a limit states the limit
+// in "price2", and one that executes at market has no price. Queried and listed orders alike.
+TEST(KrakenOrders, ATriggeredOrdersPriceIsItsLimitNotItsTrigger) {
+    struct Case {
+        std::string_view descr;
+        std::optional<model::Decimal> price;
+    };
+    const Case cases[] = {
+        {R"({"pair":"XBTUSD","type":"sell","ordertype":"stop-loss-limit","price":"55.00000","price2":"54.00000"})", dec("54.00000")},
+        {R"({"pair":"XBTUSD","type":"sell","ordertype":"take-profit-limit","price":"60.00000","price2":"59.50000"})", dec("59.50000")},
+        {R"({"pair":"XBTUSD","type":"sell","ordertype":"stop-loss","price":"55.00000","price2":"0"})", std::nullopt},
+        {R"({"pair":"XBTUSD","type":"sell","ordertype":"take-profit","price":"60.00000"})", std::nullopt},
+        // A limit stated against the trigger is no price of its own.
+        {R"({"pair":"XBTUSD","type":"sell","ordertype":"stop-loss-limit","price":"55.00000","price2":"+1.0"})", std::nullopt},
+        {R"({"pair":"XBTUSD","type":"sell","ordertype":"limit","price":"55.00000","price2":"0"})", dec("55.00000")},
+    };
+    for (const Case& c : cases) {
+        const std::string order = R"({"status":"open","vol":"1","vol_exec":"0","descr":)" + std::string(c.descr) + "}";
+        ScriptedKraken venue;
+        venue.reply(spot_result(R"({"OQ":)" + order + "}")).reply(spot_result(R"({"open":{"OQ":)" + order + "}}"));
+        auto queried = venue.adapter->query_order(btc_usd, "OQ");
+        ASSERT_TRUE(queried) << c.descr;
+        EXPECT_EQ(queried->price, c.price) << c.descr;
+        auto listed = venue.adapter->open_orders(btc_usd);
+        ASSERT_TRUE(listed) << c.descr;
+        ASSERT_EQ(listed->size(), 1u) << c.descr;
+        EXPECT_EQ(listed->front().price, c.price) << c.descr;
+    }
 }
 
 TEST(KrakenOrders, FuturesOpenOrdersFilterIgnoringCase) {

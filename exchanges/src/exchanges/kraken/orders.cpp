@@ -102,8 +102,26 @@ std::optional<OrderType> spot_order_type(std::string_view text) {
     return std::nullopt;
 }
 
+// The limit price a spot order's description states: "price" for the plain kinds; for a
+// triggered kind "price" is the trigger, so a stop that executes at a limit has it in "price2"
+// and one that executes at market has none. A price may be stated relative to the market or the
+// trigger ("+50.0000%", "#5.0", "+1.0"): no price of its own, as any text that does not read.
+std::expected<std::optional<Decimal>, model::ExchangeError> spot_limit_price(const BufferedValue& descr,
+                                                                      std::optional<OrderType> type) {
+    if (type == OrderType::StopMarket) return std::nullopt;
+    const BufferedValue* price = document_member(descr, type == OrderType::StopLimit ? "price2" : "price");
+    if (price == nullptr) return std::nullopt;
+    if (price->kind() == Kind::Text) {
+        if (price->as_text().starts_with('+')) return std::nullopt;
+        return positive_decimal(price->as_text());
+    }
+    auto value = json_decimal(*price);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return *value;
+}
+
 // What the order readers read of their replies; nothing else of them is built.
-constexpr model::KeptMember description_members[] = {{"price"}, {"type"}, {"ordertype"}, {"pair"}};
+constexpr model::KeptMember description_members[] = {{"price"}, {"price2"}, {"type"}, {"ordertype"}, {"pair"}};
 constexpr model::KeptValue description{description_members, nullptr, true, false};
 constexpr model::KeptMember spot_order_members[] = {{"descr", &description}, {"status"}, {"vol"}, {"vol_exec"},
                                                     {"price"}, {"cl_ord_id"}};
@@ -146,22 +164,12 @@ std::expected<model::Order, model::ExchangeError> kraken_read_spot_order(const m
     static const BufferedValue no_description;
     const BufferedValue* found = document_member(order, "descr");
     const BufferedValue& descr = found != nullptr ? *found : no_description;
-    std::optional<Decimal> limit;
-    if (const BufferedValue* price = document_member(descr, "price")) {
-        // Stop and trailing orders may state their price relative to the market ("+50.0000%",
-        // "#5.0"): no price of their own, as any text that does not read.
-        if (price->kind() == Kind::Text) {
-            limit = positive_decimal(price->as_text());
-        } else {
-            auto value = json_decimal(*price);
-            if (!value) return std::unexpected(std::move(value.error()));
-            limit = *value;
-        }
-    }
+    const std::string_view type_text = order_text_or_empty(descr, "ordertype");
+    const std::optional<OrderType> order_type = spot_order_type(type_text);
+    auto limit = spot_limit_price(descr, order_type);
+    if (!limit) return std::unexpected(std::move(limit.error()));
     auto side = order_side(order_text_or_empty(descr, "type"));
     if (!side) return std::unexpected(std::move(side.error()));
-    const std::string_view type_text = order_text_or_empty(descr, "ordertype");
-    auto order_type = spot_order_type(type_text);
     if (!order_type) return std::unexpected(order_fault("unknown order type " + model::quoted_short(type_text)));
     const std::string_view status_text = order_text_or_empty(order, "status");
     OrderStatus status;
@@ -182,7 +190,7 @@ std::expected<model::Order, model::ExchangeError> kraken_read_spot_order(const m
     read.status = status;
     read.quantity = *quantity;
     read.filled_quantity = order_readable(order, "vol_exec").value_or(Decimal{});
-    read.price = order_positive(limit);
+    read.price = order_positive(*limit);
     read.average_price = order_positive(order_readable(order, "price"));
     return read;
 }

@@ -131,6 +131,39 @@ TEST(KrakenOrderBook, SpotReadsTheFirstPairAndFuturesTheWholeBook) {
     EXPECT_EQ(failure_of(futures.adapter->order_book(btc_usdt, 1)), model::ExchangeError::deserialization("missing orderBook"));
 }
 
+// No book holds a level at a price of -99 or 0, or of a negative quantity: either interface's
+// book that has one is refused whole. A level of nothing (-0 too) is no level of a whole book.
+TEST(KrakenOrderBook, LevelsThatCannotExistAreRefusedAndEmptyOnesLeftOut) {
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"([["-99","1.5",1700000000]])", "depth price not positive"},
+        {R"([["0","1.5",1700000000]])", "depth price not positive"},
+        {R"([[0,1.5,1700000000]])", "depth price not positive"},
+        {R"([["42000.1","-1",1700000000]])", "depth quantity negative"},
+        {R"([["42000.1","-0.5",1700000000]])", "depth quantity negative"},
+    };
+    for (const auto& [asks, error] : refused) {
+        ScriptedKraken spot;
+        spot.reply(spot_result(R"({"XXBTZUSD":{"asks":)" + std::string(asks) + R"(,"bids":[["41999.9","2",1700000000]]}})"));
+        EXPECT_EQ(failure_of(spot.adapter->order_book(btc_usd, 25)), model::ExchangeError::deserialization(std::string(error))) << asks;
+        ScriptedKraken futures(MarketKind::UsdMFutures);
+        futures.reply(R"({"result":"success","orderBook":{"bids":[[34892.5,6385]],"asks":)" + std::string(asks) + "}}");
+        EXPECT_EQ(failure_of(futures.adapter->order_book(btc_usd, 25)), model::ExchangeError::deserialization(std::string(error)))
+            << asks;
+    }
+
+    ScriptedKraken spot;
+    spot.reply(spot_result(R"({"XXBTZUSD":{"asks":[["42000.1","0",1],["42000.2","1.5",1]],)"
+                           R"("bids":[["41999.9","-0",1],["41999.8","0.00000000",1],["41999.7","2",1]]}})"));
+    auto book = spot.adapter->order_book(btc_usd, 25);
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {{dec("41999.7"), dec("2")}}, {{dec("42000.2"), dec("1.5")}}, 0}));
+    ScriptedKraken futures(MarketKind::UsdMFutures);
+    futures.reply(R"({"result":"success","orderBook":{"bids":[[34892.5,0],[34892,10924]],"asks":[[34911.5,-0],[34912,3]]}})");
+    book = futures.adapter->order_book(btc_usd, 25);
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {{dec("34892"), dec("10924")}}, {{dec("34912"), dec("3")}}, 0}));
+}
+
 TEST(KrakenTicker, SpotReadsTheFirstEntrysLists) {
     ScriptedKraken venue;
     venue.reply(spot_result(R"({"XXBTZUSD":{"a":["42000.1","1","1.0"],"b":["41999.9","2","2.0"],"c":["42000.0","0.5"],"v":["100","1234.5"]}})"));

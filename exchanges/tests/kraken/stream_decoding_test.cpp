@@ -182,6 +182,72 @@ TEST(KrakenFuturesDecoding, TheAccountFeeds) {
     EXPECT_FALSE(kraken_decode_futures_private("nope"));
 }
 
+// The venue's stream has sent trades of price -1 and of quantities -1 and -18446744073709551616:
+// no trade or level that cannot exist is read, by the one-pass reading or the general reader. A
+// spot message that holds one is refused whole; a Futures row that holds one is passed over, as
+// a row that does not read is.
+TEST(KrakenDecoding, TradesAndLevelsThatCannotExistAreRefused) {
+    const auto spot_trade = [](std::string_view price, std::string_view qty) {
+        return R"({"channel":"trade","type":"update","data":[{"symbol":"BTC/USD","side":"buy","price":)" + std::string(price) +
+               R"(,"qty":)" + std::string(qty) + R"(,"ord_type":"market","trade_id":1,"timestamp":"2023-09-25T07:48:36.925533Z"}]})";
+    };
+    const auto spot_book = [](std::string_view type, std::string_view price, std::string_view qty) {
+        return R"({"channel":"book","type":")" + std::string(type) + R"(","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":2.5}],)"
+               R"("asks":[{"price":)" + std::string(price) + R"(,"qty":)" + std::string(qty) + R"(}],"checksum":1}]})";
+    };
+    const std::pair<std::string, std::string_view> spot_cases[] = {
+        {spot_trade("-1", "1.5"), "trade price not positive"},
+        {spot_trade("0", "1.5"), "trade price not positive"},
+        {spot_trade("42000.5", "-1"), "trade quantity not positive"},
+        {spot_trade("42000.5", "-18446744073709551616"), "trade quantity not positive"},
+        {spot_trade("42000.5", "0"), "trade quantity not positive"},
+        {spot_trade(R"("42000.5")", R"("-0.5")"), "trade quantity not positive"},
+        {spot_book("snapshot", "-99", "1"), "depth price not positive"},
+        {spot_book("update", "0", "1"), "depth price not positive"},
+        {spot_book("update", "42000.1", "-0.5"), "depth quantity negative"},
+        {spot_book("snapshot", "42000.1", "-18446744073709551616"), "depth quantity negative"},
+    };
+    for (const auto& [text, error] : spot_cases) {
+        EXPECT_FALSE(kraken_scan_hot_message(text)) << text;
+        EXPECT_EQ(failure(text), model::ExchangeError::deserialization(std::string(error))) << text;
+    }
+
+    // A zero quantity removes a level in an update; in a snapshot it is no level. -0 alike.
+    for (std::string_view zero : {"0", "-0", "0.00000000"}) {
+        for (const auto& read : {kraken_scan_hot_message(spot_book("snapshot", "42000.1", zero)),
+                                 std::optional(decoded(spot_book("snapshot", "42000.1", zero)))}) {
+            ASSERT_TRUE(read) << zero;
+            ASSERT_EQ(read->size(), 1u);
+            EXPECT_EQ(read->front(), (Event{model::OrderBookSnapshot{btc_usd, 0, {{dec("41999.9"), dec("2.5")}}, {}, 0}})) << zero;
+        }
+        const auto update = decoded(spot_book("update", "42000.1", zero));
+        ASSERT_EQ(update.size(), 1u);
+        EXPECT_EQ(std::get<model::BookDelta>(update[0].value).asks, (std::vector<BookLevel>{{dec("42000.1"), dec(zero)}})) << zero;
+    }
+
+    // Futures: the impossible rows go, the zero levels of a snapshot too.
+    EXPECT_EQ(decoded(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","seq":3,"bids":[{"price":-99,"qty":1},)"
+                      R"({"price":0,"qty":1},{"price":34892,"qty":10924},{"price":34891,"qty":0},{"price":34890,"qty":-0}],)"
+                      R"("asks":[{"price":34911.5,"qty":-1},{"price":34912,"qty":5}]})"),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 3, {{dec("34892"), dec("10924")}},
+                                                                 {{dec("34912"), dec("5")}}, 0}}}));
+    for (std::string_view quiet : {
+             R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":-1,"qty":1})",
+             R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":0,"qty":1})",
+             R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":7,"price":100.5,"qty":-0.5})",
+             R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":15000,"price":-1})",
+             R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":-1,"price":34969.5})",
+             R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":-18446744073709551616,"price":34969.5})",
+             R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":0,"price":34969.5})",
+         })
+        EXPECT_EQ(decoded(quiet), (std::vector<Event>{})) << quiet;
+    EXPECT_EQ(decoded(R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":100.5,"qty":-0})"),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 7, 7, {}, {{dec("100.5"), dec("0")}}, 0}}}));
+    EXPECT_EQ(decoded(R"({"feed":"trade_snapshot","product_id":"PF_XBTUSD","trades":[{"side":"buy","qty":-1,"price":2,"time":3},)"
+                      R"({"side":"buy","qty":1,"price":-1,"time":3},{"side":"sell","qty":"4","price":"5","time":4}]})"),
+              (std::vector<Event>{Event{model::TradePrint{btc_usdt, dec("5"), dec("4"), Side::Sell, 4}}}));
+}
+
 // Members the decoder does not read, in any object of a message, change nothing; a fault inside
 // one still refuses the message as the whole reading does.
 TEST(KrakenDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {

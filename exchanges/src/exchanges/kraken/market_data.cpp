@@ -183,7 +183,9 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> KrakenAdapter::ord
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_depth_levels(document_member(*book, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, 0, std::move(*bids), std::move(*asks), 0};
+    model::OrderBookSnapshot snapshot{symbol, 0, std::move(*bids), std::move(*asks), 0};
+    drop_empty_levels(snapshot);  // a level of nothing in a whole book is no level
+    return snapshot;
 }
 
 std::expected<model::Ticker, model::ExchangeError> KrakenAdapter::ticker(const model::Symbol& symbol) {

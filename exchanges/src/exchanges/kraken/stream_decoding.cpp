@@ -5,6 +5,7 @@
 
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/quoted.hpp"
@@ -61,6 +62,7 @@ Read<std::vector<model::BookLevel>> spot_levels(const BufferedValue& levels) {
         if (!price) return std::unexpected(std::move(price.error()));
         auto quantity = kraken_decimal_field(level, "qty");
         if (!quantity) return std::unexpected(std::move(quantity.error()));
+        if (const char* fault = level_fault(*price, *quantity)) return std::unexpected(stream_fault(fault));
         out.push_back({*price, *quantity});
     }
     return out;
@@ -77,7 +79,11 @@ Read<Event> spot_book(const BufferedValue& element, bool snapshot) {
     if (!bid_levels) return std::unexpected(std::move(bid_levels.error()));
     auto ask_levels = spot_levels(*asks);
     if (!ask_levels) return std::unexpected(std::move(ask_levels.error()));
-    if (snapshot) return Event{model::OrderBookSnapshot{std::move(*symbol), 0, std::move(*bid_levels), std::move(*ask_levels), 0}};
+    if (snapshot) {
+        model::OrderBookSnapshot book{std::move(*symbol), 0, std::move(*bid_levels), std::move(*ask_levels), 0};
+        drop_empty_levels(book);
+        return Event{std::move(book)};
+    }
     return Event{model::BookDelta{std::move(*symbol), 0, 0, std::move(*bid_levels), std::move(*ask_levels), 0}};
 }
 
@@ -88,6 +94,7 @@ Read<Event> spot_trade(const BufferedValue& element) {
     if (!price) return std::unexpected(std::move(price.error()));
     auto quantity = kraken_decimal_field(element, "qty");
     if (!quantity) return std::unexpected(std::move(quantity.error()));
+    if (const char* fault = trade_fault(*price, *quantity)) return std::unexpected(stream_fault(fault));
     const std::optional<model::Side> side = stream_side(element);
     if (!side) {
         const std::string* text = stream_text_member(element, "side");
@@ -204,7 +211,8 @@ std::vector<model::BookLevel> futures_levels(const BufferedValue& message, std::
     for (const BufferedValue& element : list->as_list()) {
         auto price = stream_optional_decimal(element, "price");
         auto quantity = stream_optional_decimal(element, "qty");
-        if (price && quantity) levels.push_back({*price, *quantity});
+        // A level no book can hold is skipped, as one that does not read.
+        if (price && quantity && !impossible_level(*price, *quantity)) levels.push_back({*price, *quantity});
     }
     return levels;
 }
@@ -213,7 +221,7 @@ std::optional<Event> futures_trade(const BufferedValue& trade, const model::Symb
     auto price = stream_optional_decimal(trade, "price");
     auto quantity = stream_optional_decimal(trade, "qty");
     const std::optional<model::Side> side = stream_side(trade);
-    if (!price || !quantity || !side) return std::nullopt;
+    if (!price || !quantity || !side || impossible_trade(*price, *quantity)) return std::nullopt;
     return Event{model::TradePrint{symbol, *price, *quantity, *side, stream_time(trade, "time")}};
 }
 
@@ -224,14 +232,15 @@ std::vector<Event> futures_message(const BufferedValue& message, std::string_vie
     const model::Symbol* symbol = product != nullptr ? products.find(*product) : nullptr;
     if (symbol == nullptr) return events;
     if (feed == "book_snapshot") {
-        events.push_back(Event{model::OrderBookSnapshot{*symbol, stream_update_id(message, "seq"),
-                                                        futures_levels(message, "bids"), futures_levels(message, "asks"),
-                                                        stream_time(message, "timestamp")}});
+        model::OrderBookSnapshot book{*symbol, stream_update_id(message, "seq"), futures_levels(message, "bids"),
+                                      futures_levels(message, "asks"), stream_time(message, "timestamp")};
+        drop_empty_levels(book);
+        events.push_back(Event{std::move(book)});
     } else if (feed == "book") {
         auto price = stream_optional_decimal(message, "price");
         auto quantity = stream_optional_decimal(message, "qty");
         const std::optional<model::Side> side = stream_side(message);
-        if (!price || !quantity || !side) return events;
+        if (!price || !quantity || !side || impossible_level(*price, *quantity)) return events;
         const uint64_t seq = stream_update_id(message, "seq");
         model::BookDelta delta{*symbol, seq, seq, {}, {}, stream_time(message, "timestamp")};
         (*side == model::Side::Buy ? delta.bids : delta.asks).push_back({*price, *quantity});

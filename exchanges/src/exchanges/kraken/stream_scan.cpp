@@ -37,8 +37,11 @@ public:
         // The type may follow the data: the book records are made once the whole text is read.
         if (book()) {
             for (Event& event : events_) {
-                if (type_ == "snapshot") continue;
                 auto& snapshot = std::get<model::OrderBookSnapshot>(event.value);
+                if (type_ == "snapshot") {
+                    drop_empty_levels(snapshot);
+                    continue;
+                }
                 event = Event{model::BookDelta{std::move(snapshot.symbol), 0, 0, std::move(snapshot.bids),
                                                std::move(snapshot.asks), 0}};
             }
@@ -74,7 +77,9 @@ private:
             if (key == "qty") return qty.first() && received_decimal(print.quantity);
             return in_.skip_any_scalar();
         });
-        if (!read || !symbol_seen.seen || !price.seen || !qty.seen) return false;
+        // A trade that cannot have happened goes to the general reader, which refuses it.
+        if (!read || !symbol_seen.seen || !price.seen || !qty.seen || impossible_trade(print.price, print.quantity))
+            return false;
         if (side == "buy") print.aggressor = model::Side::Buy;
         else if (side == "sell") print.aggressor = model::Side::Sell;
         else return false;
@@ -114,7 +119,8 @@ private:
                 if (key == "qty") return qty.first() && received_decimal(level.quantity);
                 return in_.skip_any_scalar();
             });
-            return read && price.seen && qty.seen;
+            // A level no book can hold goes to the general reader, which refuses it.
+            return read && price.seen && qty.seen && !impossible_level(level.price, level.quantity);
         });
     }
 

@@ -1,10 +1,13 @@
 // A terminal with a live source over the Kraken adapter at the loopback venue, through the real
 // transports, spot and Futures: subscription texts, backfill in milliseconds, books, trades and
-// tickers on Tick, and a dropped stream whose fresh book snapshot replaces the book.
+// tickers on Tick, a dropped stream whose fresh book snapshot replaces the book, and a venue
+// whose books fail their checksum, whose restarts are paced and whose book, once it recovers,
+// is the terminal's.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "support/loopback_live.hpp"
 #include "tarvex/exchanges/kraken.hpp"
@@ -35,8 +38,16 @@ protected:
         const auto stream = venue_.stream_endpoint();
         exchanges::AdapterConfig config;
         config.market = GetParam();
-        add_live(exchanges::kraken::make_kraken_adapter(
-            venue_.setup(exchanges::kraken::KrakenEndpoints{rest, stream, stream, rest, stream}), config, exchanges::Credentials{}));
+        auto adapter = exchanges::kraken::make_kraken_adapter(
+            venue_.setup(exchanges::kraken::KrakenEndpoints{rest, stream, stream, rest, stream}), config, exchanges::Credentials{});
+        source_ = terminal->next_source_id++;
+        terminal->sources.push_back(std::make_unique<LiveSource>(
+            source_, std::make_unique<testing::RecordingExchange>(std::move(adapter), seen_), live_clock()));
+    }
+
+    // The clock the live source reads its back-off by.
+    virtual LiveSource::Clock live_clock() {
+        return [] { return LiveSource::MonotonicClock::now(); };
     }
 
     bool spot() const { return GetParam() == MarketKind::Spot; }
@@ -151,6 +162,81 @@ TEST_P(KrakenLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
     EXPECT_EQ(venue_.requests().size(), 1u);  // the backfill alone: the book comes over the stream
 }
+
+// The live source on a clock of the test's own, which each tick moves on by the time a tick at
+// 20 Hz takes.
+class KrakenLiveRestarts : public KrakenLive {
+protected:
+    LiveSource::Clock live_clock() override {
+        return [this] { return now_; };
+    }
+    void tick() {
+        now_ += std::chrono::milliseconds(50);
+        ok(R"({"type":"Tick"})");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the venue's texts on their way
+    }
+    // Each connection the venue has upgraded since the last call, once it holds its three
+    // subscriptions, is sent `text`, as the venue answers each new subscription with a book.
+    void serve(const std::string& text) {
+        if (venue_.ws.connections() <= served_ || !venue_.ws.wait_for_frames(3)) return;
+        served_ = venue_.ws.connections();
+        venue_.ws.push_text(text);
+    }
+    size_t disconnections() const {
+        return static_cast<size_t>(std::ranges::count_if(seen_, [](const Event& e) { return e.kind() == model::EventKind::Disconnected; }));
+    }
+
+    LiveSource::MonotonicClock::time_point now_ = LiveSource::MonotonicClock::now();
+    size_t served_ = 0;
+};
+
+// The venue pushes, on every new connection, a book whose bid stands above its best ask and
+// whose checksum is not the book's: every one restarts the stream. The restarts back off as
+// reconnections do, so a few seconds of ticking see a handful of connections, not one per tick;
+// the crossed book is never shown; and once the venue sends a sound book, the terminal's is the
+// venue's level by level.
+TEST_P(KrakenLiveRestarts, ABookThatFailsItsChecksumOnEveryConnectionIsPacedAndNeverShown) {
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    std::string unsound = snapshot({{"101.5", "1"}, {"100", "2"}}, {{"101", "1"}, {"102", "3"}});
+    const std::string checksum = this->checksum();
+    unsound.replace(unsound.rfind(checksum), checksum.size(), std::to_string(std::stoul(checksum) ^ 1u));
+
+    // The first book restarts the stream at once; the source then holds its polls back.
+    ASSERT_TRUE(tick_until([&] {
+        serve(unsound);
+        return disconnections() == 1;
+    }));
+    for (int i = 0; i < 60; ++i) {  // three seconds of the terminal's ticks
+        serve(unsound);
+        tick();
+    }
+    // Held back 250 ms, 500 ms, 1 s and 2 s in turn: at most four restarts fit in three seconds.
+    EXPECT_LE(venue_.ws.connections(), 6u);
+    EXPECT_LE(disconnections(), 5u);
+    const SymbolState& held = *state(source_, BTC);
+    EXPECT_TRUE(held.bids.empty());
+    EXPECT_TRUE(held.asks.empty());
+
+    // The venue recovers: the connection after the one that holds the last unsound book is sent a
+    // sound one, and the terminal shows it.
+    const std::string sound = snapshot({{"100", "1"}, {"99", "2"}}, {{"101", "1"}, {"101.7", "2"}});
+    const Levels bids{{"99", "2"}, {"100", "1"}};
+    const Levels asks{{"101", "1"}, {"101.7", "2"}};
+    for (int i = 0; i < 400 && side(state(source_, BTC)->asks) != asks; ++i) {
+        serve(sound);
+        tick();
+    }
+    EXPECT_EQ(side(state(source_, BTC)->bids), bids);
+    EXPECT_EQ(side(state(source_, BTC)->asks), asks);
+    // And stays the venue's as it changes.
+    venue_.ws.push_text(ask_removed("101"));
+    for (int i = 0; i < 400 && side(state(source_, BTC)->asks).size() != 1; ++i) tick();
+    EXPECT_EQ(side(state(source_, BTC)->bids), bids);
+    EXPECT_EQ(side(state(source_, BTC)->asks), (Levels{{"101.7", "2"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spot, KrakenLiveRestarts, ::testing::Values(MarketKind::Spot),
+                         [](const ::testing::TestParamInfo<MarketKind>&) { return "Spot"; });
 
 INSTANTIATE_TEST_SUITE_P(SpotAndFutures, KrakenLive, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
                          [](const ::testing::TestParamInfo<MarketKind>& info) {

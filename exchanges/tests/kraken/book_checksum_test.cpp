@@ -169,6 +169,42 @@ TEST_F(KrakenBookGap, ALostUpdateRestartsTheStreamAndTheSnapshotThatFollowsRepai
     EXPECT_EQ(terminal_.bid_texts(), (BookSideTexts{{"0.05002", "9.00000000"}}));
 }
 
+// A whole book the venue's checksum disowns, or one whose best bid is not below its best ask,
+// is no book to show: the terminal keeps the last sound one, the updates built on it are held
+// back, and the stream is restarted for a snapshot that is sound.
+TEST_F(KrakenBookGap, ASnapshotThatFailsItsChecksumOrIsCrossedIsNotShown) {
+    push(0, book_.snapshot());
+    EXPECT_EQ(poll().size(), 1u);
+    const BookSideTexts sound_bids = terminal_.bid_texts();
+    const BookSideTexts sound_asks = terminal_.ask_texts();
+
+    VenueBook crossed;
+    crossed.set(true, "0.05006", "1.00000000");  // above the best ask
+    crossed.set(false, "0.05005", "2.00000000");
+    std::string mismatched = book_.snapshot();
+    const std::string checksum = std::to_string(book_.checksum());
+    mismatched.replace(mismatched.find(checksum), checksum.size(), std::to_string(book_.checksum() ^ 1u));
+    const std::string cases[] = {mismatched, crossed.snapshot()};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        push(i, cases[i]);
+        push(i, book_.update({{"0.05004", "0.00000900"}}, {}));  // on the unsound book: held back
+        push(i, std::string(spot_trade_message));
+        std::vector<model::EventKind> kinds;
+        for (const Event& event : poll()) kinds.push_back(event.kind());
+        EXPECT_EQ(kinds, (std::vector<model::EventKind>{model::EventKind::Trade, model::EventKind::Trade,
+                                                         model::EventKind::Disconnected, model::EventKind::Reconnected}))
+            << cases[i];
+        EXPECT_TRUE(venue_.streams->connections.at(i)->closed_by_close);
+        ASSERT_EQ(venue_.streams->connections.size(), i + 2);
+        EXPECT_EQ(terminal_.bid_texts(), sound_bids);
+        EXPECT_EQ(terminal_.ask_texts(), sound_asks);
+    }
+    push(2, book_.snapshot());
+    EXPECT_EQ(poll().size(), 1u);
+    EXPECT_FALSE(venue_.streams->connections.at(2)->closed_by_close);
+    expect_books_match();
+}
+
 TEST_F(KrakenBookGap, ALevelPushedBelowTheDepthLeavesTheTerminalsBookToo) {
     for (int i = 0; i < 10; ++i) book_.set(true, "0.040" + std::to_string(10 + i), "1.00000000");
     push(0, book_.snapshot());

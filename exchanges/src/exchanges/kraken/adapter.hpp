@@ -124,7 +124,8 @@ private:
 
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // Whether a decoded spot book event goes on to the terminal, once the adapter's copy of the
-    // market's book has taken it and been checked against the venue's checksum.
+    // market's book has taken it and been checked against the venue's checksum (and, for a
+    // snapshot, found uncrossed).
     bool spot_book_checks(model::Event& event, std::optional<uint32_t> checksum);
 
     std::expected<model::Order, model::ExchangeError> place_spot(const OrderRequest& request);

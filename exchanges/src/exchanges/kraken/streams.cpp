@@ -118,13 +118,17 @@ bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> check
         truncate_side(book->bids, &delta.bids);
         truncate_side(book->asks, &delta.asks);
     }
-    if (!checksum || kraken_book_checksum(book->asks, book->bids) == *checksum) return true;
-    // The copy no longer matches the venue's book: an update was lost or misread. The stream is
-    // restarted, as a dropped one would be, so the venue sends the whole book again; a snapshot
-    // still goes on, as the nearest view there is until then.
+    // A whole book whose best bid is not below its best ask is no book a market can hold.
+    const bool crossed = snapshot && !book->bids.empty() && !book->asks.empty() &&
+                         book->bids.front().price >= book->asks.front().price;
+    if (!crossed && (!checksum || kraken_book_checksum(book->asks, book->bids) == *checksum)) return true;
+    // The copy is not the venue's book: an update was lost or misread, or the book sent cannot
+    // be. It is not passed on, and nothing built on it is, so the terminal keeps the last book
+    // that was sound. The stream is restarted, as a dropped one would be, so the venue sends the
+    // whole book again; the live source's back-off paces the restarts as it paces reconnections.
     book->broken = true;
     public_stream_.restart();
-    return snapshot;
+    return false;
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,

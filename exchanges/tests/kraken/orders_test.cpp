@@ -1,6 +1,7 @@
 // Orders on both interfaces: the form fields in their order, the Futures "orderType" table, the
 // refusals before anything is sent, the replies' identifiers, and both order readers.
 #include "kraken/fixture.hpp"
+#include "support/long_values.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 
 namespace tarvex::exchanges::kraken {
@@ -223,7 +224,7 @@ TEST(KrakenOrders, QueryCancelAndTheirRequests) {
     futures.reply(R"({"result":"success","orders":[{"order":{"type":"ORDER","orderId":"x","cliOrdId":"","symbol":"PF_XBTUSD",)"
                   R"("side":"sell","quantity":3,"filled":"1","limitPrice":"0","orderType":"post"},"status":"partiallyFilled"}]})");
     futures.reply(R"({"result":"success","orders":[]})");
-    futures.reply(R"({"result":"success","cancelStatus":{"status":"notFound"}})");
+    futures.reply(R"({"result":"success","cancelStatus":{"status":"cancelled","order_id":"61ca","receivedTime":"2023-10-26T10:05:30.123Z"}})");
     futures.reply(R"({"result":"error","error":"orderNotFound"})");
     order = futures.adapter->query_order(btc_usdt, "61ca");
     ASSERT_TRUE(order);
@@ -232,7 +233,6 @@ TEST(KrakenOrders, QueryCancelAndTheirRequests) {
     EXPECT_EQ(futures.sent(0).url, "https://futures.rest.test/derivatives/api/v3/orders/status");
     EXPECT_EQ(futures.sent(0).body, "orderIds=%5B%2261ca%22%5D");
     EXPECT_EQ(failure_of(futures.adapter->query_order(btc_usdt, "q")), model::ExchangeError::not_found("order q"));
-    // A "success" reply cancels, whatever its status inside says.
     ASSERT_TRUE(futures.adapter->cancel_order(btc_usdt, "61ca"));
     EXPECT_EQ(futures.sent(2).url, "https://futures.rest.test/derivatives/api/v3/cancelorder");
     EXPECT_EQ(futures.sent(2).body, "order_id=61ca");
@@ -432,6 +432,75 @@ TEST(KrakenOrderReaders, FuturesOrderStatusesTypesAndQuantities) {
               model::ExchangeError::deserialization("unknown side \"long\""));
     EXPECT_FALSE(kraken_read_futures_order(
         btc_usd, "i", *read_document(R"({"side":"buy","filledSize":"79228162514264337593543950335","unfilledSize":1})")));
+}
+
+// A cancellation succeeds only on the venue's word for it: the spot result's count of orders
+// cancelled (or pending), the Futures "cancelStatus" of "cancelled". Anything else fails, quoting
+// the reply.
+TEST(KrakenOrders, ACancelSucceedsOnlyOnTheVenuesConfirmation) {
+    struct Case {
+        MarketKind market;
+        std::string reply;
+        std::optional<model::ExchangeError> error;
+    };
+    const Case cases[] = {
+        {MarketKind::Spot, spot_result(R"({"count":1})"), std::nullopt},
+        {MarketKind::Spot, spot_result(R"({"count":0,"pending":true})"), std::nullopt},
+        {MarketKind::Spot, spot_result(R"({"count":0})"), model::ExchangeError::deserialization(R"(no order cancelled (reply: {"count":0}))")},
+        {MarketKind::Spot, spot_result(R"({})"), model::ExchangeError::deserialization("no order cancelled (reply: {})")},
+        {MarketKind::Spot, spot_result("null"), model::ExchangeError::deserialization("no order cancelled (reply: null)")},
+        {MarketKind::UsdMFutures, R"({"result":"success","cancelStatus":{"status":"cancelled","order_id":"61ca"}})", std::nullopt},
+        {MarketKind::UsdMFutures, R"({"result":"success","cancelStatus":{"status":"notFound"}})",
+         model::ExchangeError::not_found("order 61ca")},
+        {MarketKind::UsdMFutures, R"({"result":"success","cancelStatus":{"status":"filled","order_id":"61ca"}})",
+         model::ExchangeError::order_rejected("filled", "")},
+        {MarketKind::UsdMFutures, R"({"result":"success"})",
+         model::ExchangeError::deserialization(R"(missing cancelStatus (reply: {"result":"success"}))")},
+        {MarketKind::UsdMFutures, "{}", model::ExchangeError::deserialization("missing cancelStatus (reply: {})")},
+        {MarketKind::UsdMFutures, "null", model::ExchangeError::deserialization("missing cancelStatus (reply: null)")},
+    };
+    for (const Case& c : cases) {
+        ScriptedKraken venue(c.market);
+        venue.reply(c.reply);
+        auto cancelled = venue.adapter->cancel_order(btc_usd, "61ca");
+        if (c.error) {
+            EXPECT_EQ(failure_of(cancelled), *c.error) << c.reply;
+        } else {
+            EXPECT_TRUE(cancelled) << c.reply;
+        }
+    }
+}
+
+// The venue answers an order it refused with the reason as the status, at times beside an id.
+TEST(KrakenOrders, AFuturesOrderIsPlacedOnlyWhenItsStatusSaysSo) {
+    ScriptedKraken venue(MarketKind::UsdMFutures);
+    venue.reply(R"({"result":"success","sendStatus":{"order_id":"61ca","status":"postWouldExecute","orderEvents":[]}})")
+        .reply(R"({"result":"success","sendStatus":{"status":"insufficientAvailableFunds"}})");
+    EXPECT_EQ(failure_of(venue.adapter->place_order(request(OrderType::Market))),
+              model::ExchangeError::order_rejected("postWouldExecute", ""));
+    EXPECT_EQ(failure_of(venue.adapter->place_order(request(OrderType::Market))),
+              model::ExchangeError::order_rejected("insufficientAvailableFunds", ""));
+}
+
+// A reply of status 200 that is an error page, an empty object or null confirms no placement,
+// cancellation or query, on either interface, and the error says so briefly.
+TEST(KrakenOrders, AReplyThatIsNoConfirmationFailsEveryOrderOperation) {
+    const std::string page = "<html><head><title>502 Bad Gateway</title></head><body>" + std::string(4096, 'x') + "</body></html>";
+    OrderRequest limit = request(OrderType::Limit);
+    limit.price = dec("100");
+    for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        for (const std::string& body : {page, std::string("{}"), std::string("null")}) {
+            ScriptedKraken venue(market);
+            venue.reply(body).reply(body).reply(body);
+            const std::string errors[] = {failure_of(venue.adapter->place_order(limit)).to_string(),
+                                          failure_of(venue.adapter->cancel_order(btc_usd, "61ca")).to_string(),
+                                          failure_of(venue.adapter->query_order(btc_usd, "61ca")).to_string()};
+            for (const std::string& error : errors) {
+                EXPECT_NE(error, model::ExchangeError::timeout().to_string()) << body.substr(0, 40);  // it failed
+                EXPECT_LE(error.size(), exchanges::testing::short_error_bytes) << error.substr(0, 200);
+            }
+        }
+    }
 }
 
 }  // namespace kraken_orders_test

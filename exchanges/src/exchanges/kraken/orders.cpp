@@ -132,7 +132,6 @@ constexpr model::KeptMember spot_open_members[] = {{"open", &spot_orders_by_id}}
 constexpr model::KeptValue spot_open{spot_open_members};
 constexpr model::KeptMember spot_placed_members[] = {{"txid"}};
 constexpr model::KeptValue spot_placed{spot_placed_members};
-constexpr model::KeptValue nothing{};
 
 constexpr model::KeptMember futures_nested_members[] = {{"filled"},   {"filledSize"}, {"quantity"},  {"unfilledSize"},
                                                         {"side"},     {"cliOrdId"},   {"orderType"}, {"limitPrice"}};
@@ -146,10 +145,34 @@ constexpr model::KeptMember futures_status_members[] = {{"orders", &futures_orde
 constexpr model::KeptValue futures_status_reply{futures_status_members};
 constexpr model::KeptMember futures_open_members[] = {{"openOrders", &futures_order}};
 constexpr model::KeptValue futures_open{futures_open_members};
-constexpr model::KeptMember sent_members[] = {{"order_id"}};
+constexpr model::KeptMember sent_members[] = {{"order_id"}, {"status"}};
 constexpr model::KeptValue sent{sent_members};
 constexpr model::KeptMember futures_sent_members[] = {{"sendStatus", &sent}};
 constexpr model::KeptValue futures_sent{futures_sent_members};
+
+// A reply the venue did not confirm with: what is missing, and the reply quoted short.
+model::ExchangeError order_unconfirmed(std::string_view missing, const BufferedValue& reply) {
+    return order_fault(std::string(missing) + " (reply: " + quote_reply(compact_json(reply)) + ")");
+}
+
+// The spot cancellation's result counts the orders it cancelled, or says they are pending.
+std::expected<void, model::ExchangeError> spot_cancel_confirmed(const BufferedValue& result) {
+    const BufferedValue* count = document_member(result, "count");
+    const BufferedValue* pending = document_member(result, "pending");
+    if (count != nullptr && count->kind() == Kind::Unsigned && count->as_unsigned() > 0) return {};
+    if (pending != nullptr && pending->kind() == Kind::Bool && pending->as_bool()) return {};
+    return std::unexpected(order_unconfirmed("no order cancelled", result));
+}
+
+// The Futures cancellation states its outcome in "cancelStatus": "cancelled", or why not.
+std::expected<void, model::ExchangeError> futures_cancel_confirmed(const BufferedValue& reply, std::string_view order_id) {
+    const BufferedValue* outcome = document_member(reply, "cancelStatus");
+    const std::string* status = outcome != nullptr ? optional_stream_text(*outcome, "status") : nullptr;
+    if (status == nullptr) return std::unexpected(order_unconfirmed("missing cancelStatus", reply));
+    if (*status == "cancelled") return {};
+    if (*status == "notFound") return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
+    return std::unexpected(model::ExchangeError::order_rejected(model::short_text(*status), std::string()));
+}
 
 }  // namespace
 
@@ -290,6 +313,10 @@ std::expected<model::Order, model::ExchangeError> KrakenAdapter::kraken_place_or
     if (!reply) return std::unexpected(std::move(reply.error()));
     const BufferedValue* status = document_member(*reply, "sendStatus");
     if (status == nullptr) return std::unexpected(order_fault("missing sendStatus"));
+    // The venue answers a refused order with the reason as its status, the order's id at times
+    // beside it ("postWouldExecute"): only "placed" is a placement.
+    if (const std::string* verdict = optional_stream_text(*status, "status"); verdict != nullptr && *verdict != "placed")
+        return std::unexpected(model::ExchangeError::order_rejected(model::short_text(*verdict), std::string()));
     const std::string* id = status->kind() == Kind::Object ? optional_stream_text(*status, "order_id") : nullptr;
     if (id == nullptr) return std::unexpected(order_fault("missing order_id"));
     return accepted_order(request, *id, request.client_order_id);
@@ -318,13 +345,16 @@ std::expected<model::Order, model::ExchangeError> KrakenAdapter::query_order(con
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
-    // Whatever the reply says beyond its envelope, an accepted reply is a cancellation.
-    auto reply = futures() ? kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/cancelorder",
-                                                           {{"order_id", std::string(order_id)}}, &nothing)
-                           : kraken_signed_request(*this, "/0/private/CancelOrder", {{"txid", std::string(order_id)}},
-                                                   &nothing);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    return {};
+    // The reply is read whole: anything short of the venue's confirmation is quoted back.
+    if (futures()) {
+        auto reply = kraken_futures_signed_request(*this, net::HttpMethod::Post, "/derivatives/api/v3/cancelorder",
+                                                   {{"order_id", std::string(order_id)}});
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        return futures_cancel_confirmed(*reply, order_id);
+    }
+    auto result = kraken_signed_request(*this, "/0/private/CancelOrder", {{"txid", std::string(order_id)}});
+    if (!result) return std::unexpected(std::move(result.error()));
+    return spot_cancel_confirmed(*result);
 }
 
 std::expected<std::vector<model::Order>, model::ExchangeError> KrakenAdapter::open_orders(

@@ -5,6 +5,7 @@
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/model/decimal_arith.hpp"
+#include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::kraken {
 namespace {
@@ -19,7 +20,7 @@ Decimal balance_or_zero(const BufferedValue& entry, std::string_view key) {
 }
 
 model::ExchangeError balance_out_of_range(const std::string& asset) {
-    return model::ExchangeError::deserialization("balance of " + asset + " out of range");
+    return model::ExchangeError::deserialization("balance of " + model::short_text(asset) + " out of range");
 }
 
 // What the balance readers read: the figures of each asset, which stands under its name.

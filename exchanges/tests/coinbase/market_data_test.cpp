@@ -41,6 +41,32 @@ TEST(CoinbaseMarketData, BookRepliesThatDoNotReadFailWithTheirText) {
     }
 }
 
+// The venue's book has taken levels of quantity -1 and -0.5, and at prices of -99 and 0: no book
+// holds such a level, and a reply with one is refused whole. A level of nothing (-0 too) is no
+// level of a whole book.
+TEST(CoinbaseMarketData, BookLevelsThatCannotExistAreRefusedAndEmptyOnesLeftOut) {
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"({"price":"30000.02","size":"-1"})", "depth quantity negative"},
+        {R"({"price":"30000.02","size":"-0.5"})", "depth quantity negative"},
+        {R"({"price":"-99","size":"0.75"})", "depth price not positive"},
+        {R"({"price":"0","size":"0.75"})", "depth price not positive"},
+        {R"({"price":"-0","size":"0.75"})", "depth price not positive"},
+    };
+    for (const auto& [level, error] : refused) {
+        ScriptedCoinbase venue;
+        venue.reply(R"({"pricebook":{"product_id":"BTC-USD","bids":[{"price":"30000.01","size":"0.5"}],"asks":[)" +
+                    std::string(level) + R"(]}})");
+        EXPECT_EQ(failure_of(venue.adapter->order_book(btc_usd, 10)), shape(std::string(error))) << level;
+    }
+    ScriptedCoinbase venue;
+    venue.reply(R"({"pricebook":{"product_id":"BTC-USD","bids":[{"price":"30000.01","size":"-0"},{"price":"30000","size":"1.25"}],)"
+                R"("asks":[{"price":"30000.02","size":"0"},{"price":"30000.03","size":"0.00"},{"price":"30000.04","size":"2"}]}})");
+    auto book = venue.adapter->order_book(btc_usd, 10);
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("30000"), dec("1.25")}},
+                                               {BookLevel{dec("30000.04"), dec("2")}}, 0}));
+}
+
 TEST(CoinbaseMarketData, CandlesAskForTheWindowInSecondsAndComeOutOldestFirstInMilliseconds) {
     ScriptedCoinbase venue;
     venue.reply(candles_reply);

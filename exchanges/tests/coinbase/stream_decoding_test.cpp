@@ -58,6 +58,50 @@ TEST(CoinbaseStreamDecoding, AFailureAnywhereDropsTheWholeMessage) {
     for (std::string_view text : failing) EXPECT_FALSE(coinbase_decode_message(text)) << text;
 }
 
+// No trade or level that cannot exist is read, by the one-pass reading or the general reader:
+// the message that holds one is dropped whole. A zero quantity removes a level in an update; in
+// a snapshot it is no level.
+TEST(CoinbaseStreamDecoding, TradesAndLevelsThatCannotExistDropTheMessage) {
+    const auto trade = [](std::string_view price, std::string_view size) {
+        return R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35.39625135Z","sequence_num":0,"events":[{"type":"update","trades":[)"
+               R"({"trade_id":"1","product_id":"BTC-USD","price":"100.5","size":"0.25","side":"SELL","time":"2019-08-14T20:42:27.265Z"},)"
+               R"({"trade_id":"2","product_id":"BTC-USD","price":")" + std::string(price) + R"(","size":")" + std::string(size) +
+               R"(","side":"BUY","time":"2019-08-14T20:42:27.266Z"}]}]})";
+    };
+    const auto book = [](std::string_view type, std::string_view price, std::string_view quantity) {
+        return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","sequence_num":4,"events":[{"type":")" +
+               std::string(type) + R"(","product_id":"BTC-USD","updates":[)"
+               R"({"side":"bid","event_time":"1970-01-01T00:00:00Z","price_level":"21921.73","new_quantity":"0.06317902"},)"
+               R"({"side":"offer","event_time":"1970-01-01T00:00:00Z","price_level":")" + std::string(price) +
+               R"(","new_quantity":")" + std::string(quantity) + R"("}]}]})";
+    };
+    const std::pair<std::string, std::string_view> refused[] = {
+        {trade("-1", "1"), "trade price not positive"},
+        {trade("0", "1"), "trade price not positive"},
+        {trade("100.5", "-1"), "trade quantity not positive"},
+        {trade("100.5", "-0.5"), "trade quantity not positive"},
+        {trade("100.5", "0"), "trade quantity not positive"},
+        {book("update", "21921.74", "-1"), "depth quantity negative"},
+        {book("snapshot", "21921.74", "-0.5"), "depth quantity negative"},
+        {book("update", "-99", "1"), "depth price not positive"},
+        {book("snapshot", "0", "1"), "depth price not positive"},
+    };
+    for (const auto& [text, error] : refused) {
+        EXPECT_FALSE(coinbase_scan_hot_message(text)) << text;
+        EXPECT_EQ(failure_of(coinbase_decode_message(text)), model::ExchangeError::deserialization(std::string(error))) << text;
+    }
+    for (std::string_view zero : {"0", "-0", "0.00000000"}) {
+        const std::string snapshot = book("snapshot", "21921.74", zero);
+        const std::vector<Event> whole{
+            Event{model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("21921.73"), dec("0.06317902")}}, {}, 0}}};
+        EXPECT_EQ(coinbase_scan_hot_message(snapshot), whole) << zero;
+        EXPECT_EQ(decoded(snapshot), whole) << zero;
+        const std::vector<Event> update = decoded(book("update", "21921.74", zero));
+        ASSERT_EQ(update.size(), 1u);
+        EXPECT_EQ(std::get<model::BookDelta>(update[0].value).asks, (std::vector<BookLevel>{{dec("21921.74"), dec(zero)}}));
+    }
+}
+
 TEST(CoinbaseStreamDecoding, OtherTextsProduceNothing) {
     const std::string_view quiet[] = {
         subscriptions_message,

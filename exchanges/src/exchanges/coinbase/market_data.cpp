@@ -8,6 +8,7 @@
 #include "tarvex/exchanges/candle_interval.hpp"
 #include "tarvex/exchanges/candle_time.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
@@ -56,6 +57,7 @@ std::expected<model::BookLevel, model::ExchangeError> market_book_level(const Bu
     if (!price) return std::unexpected(std::move(price.error()));
     auto size = stream_decimal(element, "size", KeyForm::Quoted);
     if (!size) return std::unexpected(std::move(size.error()));
+    if (const char* fault = level_fault(*price, *size)) return std::unexpected(market_deserialization(fault));
     return model::BookLevel{*price, *size};
 }
 
@@ -116,7 +118,9 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> CoinbaseAdapter::o
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = coinbase_book_levels(document_member(*pricebook, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return model::OrderBookSnapshot{symbol, 0, std::move(*bids), std::move(*asks), 0};
+    model::OrderBookSnapshot snapshot{symbol, 0, std::move(*bids), std::move(*asks), 0};
+    drop_empty_levels(snapshot);  // a level of nothing in a whole book is no level
+    return snapshot;
 }
 
 std::expected<std::vector<model::Candle>, model::ExchangeError> CoinbaseAdapter::candles(const model::Symbol& symbol,

@@ -3,6 +3,7 @@
 // anywhere yields nothing at all.
 #include "exchanges/coinbase/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/quoted.hpp"
@@ -40,6 +41,7 @@ std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& e
         if (!size) return std::unexpected(std::move(size.error()));
         auto side = decoding_side(trade);
         if (!side) return std::unexpected(std::move(side.error()));
+        if (const char* fault = trade_fault(*price, *size)) return std::unexpected(model::ExchangeError::deserialization(fault));
         events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(**product), *price, *size, *side, 0}});
     }
     return {};
@@ -54,6 +56,8 @@ std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& ent
             if (!price) return std::unexpected(std::move(price.error()));
             auto quantity = stream_decimal(update, "new_quantity");
             if (!quantity) return std::unexpected(std::move(quantity.error()));
+            if (const char* fault = level_fault(*price, *quantity))
+                return std::unexpected(model::ExchangeError::deserialization(fault));
             const std::string* side = optional_stream_text(update, "side");
             (side != nullptr && *side == "bid" ? bids : asks).push_back(model::BookLevel{*price, *quantity});
         }
@@ -62,9 +66,11 @@ std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& ent
     // The venue sends the whole book as a "snapshot" entry after every subscription: it replaces
     // what the terminal holds, levels from before a drop included.
     const std::string* type = optional_stream_text(entry, "type");
-    if (type != nullptr && *type == "snapshot")
-        events.push_back(Event{model::OrderBookSnapshot{std::move(symbol), 0, std::move(bids), std::move(asks), 0}});
-    else
+    if (type != nullptr && *type == "snapshot") {
+        model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids), std::move(asks), 0};
+        drop_empty_levels(book);
+        events.push_back(Event{std::move(book)});
+    } else
         events.push_back(Event{model::BookDelta{std::move(symbol), 0, 0, std::move(bids), std::move(asks), 0}});
     return {};
 }

@@ -30,7 +30,8 @@ bool scan_trade(HotCursor& in, std::vector<Event>& events) {
     if (!read || !product_seen.seen || !price_seen.seen || !size_seen.seen || (side != "BUY" && side != "SELL")) return false;
     auto p = parse_decimal(price);
     auto q = parse_decimal(size);
-    if (!p || !q) return false;
+    // A trade that cannot have happened goes to the general reader, which refuses it.
+    if (!p || !q || impossible_trade(*p, *q)) return false;
     events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(product), *p, *q,
                                              side == "BUY" ? model::Side::Buy : model::Side::Sell, 0}});
     return true;
@@ -59,7 +60,8 @@ bool scan_update(HotCursor& in, std::vector<BookLevel>& bids, std::vector<BookLe
     if (!read || !price_seen.seen || !quantity_seen.seen) return false;
     auto p = parse_decimal(price);
     auto q = parse_decimal(quantity);
-    if (!p || !q) return false;
+    // A level no book can hold goes to the general reader, which refuses it.
+    if (!p || !q || impossible_level(*p, *q)) return false;
     (side == "bid" ? bids : asks).push_back(BookLevel{*p, *q});
     return true;
 }
@@ -80,9 +82,11 @@ bool scan_book_entry(HotCursor& in, std::vector<Event>& events) {
     });
     if (!read) return false;
     model::Symbol symbol = coinbase_symbol_from_product(product);
-    if (type == "snapshot")
-        events.push_back(Event{model::OrderBookSnapshot{std::move(symbol), 0, std::move(bids), std::move(asks), 0}});
-    else
+    if (type == "snapshot") {
+        model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids), std::move(asks), 0};
+        drop_empty_levels(book);
+        events.push_back(Event{std::move(book)});
+    } else
         events.push_back(Event{model::BookDelta{std::move(symbol), 0, 0, std::move(bids), std::move(asks), 0}});
     return true;
 }

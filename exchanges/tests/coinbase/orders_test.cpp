@@ -1,6 +1,7 @@
 // Orders: the refusals in their order, the configurations with their exact bodies, generated
 // client ids, the reply readings, cancelling, querying and the open orders.
 #include "coinbase/fixture.hpp"
+#include "support/long_values.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace coinbase_orders_test {
@@ -163,24 +164,37 @@ TEST(CoinbaseOrders, PlacementRepliesGiveTheIdOrTheRejection) {
     }
 }
 
-TEST(CoinbaseOrders, ACancelResultThatFailedIsARejectionWithItsReason) {
+// A cancellation succeeds only on the venue's word for it: the result of the order's id saying
+// "success": true. One that says false is a rejection with its reason; anything else confirms
+// nothing and fails, quoting the reply.
+TEST(CoinbaseOrders, ACancelSucceedsOnlyOnItsResultsWord) {
     struct Case {
         std::string_view reply;
         std::optional<model::ExchangeError> error;
     };
+    const auto unconfirmed = [](std::string_view reply) {
+        return model::ExchangeError::deserialization("cancel not confirmed (reply: " + std::string(reply) + ")");
+    };
     const Case cases[] = {
         {R"({"results":[{"success":true,"failure_reason":"UNKNOWN_CANCEL_FAILURE_REASON","order_id":"0000-00000"}]})",
+         std::nullopt},
+        // The result of this order, wherever it stands among the others.
+        {R"({"results":[{"success":false,"failure_reason":"UNKNOWN_CANCEL_ORDER","order_id":"1111-11111"},{"success":true,"order_id":"0000-00000"}]})",
          std::nullopt},
         {R"({"results":[{"success":false,"failure_reason":"UNKNOWN_CANCEL_ORDER","order_id":"0000-00000"}]})",
          model::ExchangeError::order_rejected("UNKNOWN_CANCEL_ORDER", "")},
         {R"({"results":[{"success":false,"failure_reason":"DUPLICATE_CANCEL_REQUEST","order_id":"0000-00000"}]})",
          model::ExchangeError::order_rejected("DUPLICATE_CANCEL_REQUEST", "")},
         {R"({"results":[{"success":false,"order_id":"0000-00000"}]})", model::ExchangeError::order_rejected("rejected", "")},
-        // Only a result that says false refuses.
-        {R"({"results":[{"order_id":"0000-00000"}]})", std::nullopt},
-        {R"({"results":[{"success":"false","failure_reason":"X"}]})", std::nullopt},
-        {R"({"results":[]})", std::nullopt},
-        {R"({})", std::nullopt},
+        {R"({"results":[{"order_id":"0000-00000"}]})", unconfirmed(R"({"results":[{"order_id":"0000-00000"}]})")},
+        {R"({"results":[{"success":"true","order_id":"0000-00000"}]})",
+         unconfirmed(R"({"results":[{"order_id":"0000-00000","success":"true"}]})")},
+        {R"({"results":[{"success":true,"order_id":"1111-11111"}]})",
+         unconfirmed(R"({"results":[{"order_id":"1111-11111","success":true}]})")},
+        {R"({"results":[{"success":true}]})", unconfirmed(R"({"results":[{"success":true}]})")},
+        {R"({"results":[]})", unconfirmed(R"({"results":[]})")},
+        {R"({})", unconfirmed("{}")},
+        {R"(null)", unconfirmed("null")},
     };
     for (const Case& c : cases) {
         ScriptedCoinbase venue;
@@ -194,9 +208,26 @@ TEST(CoinbaseOrders, ACancelResultThatFailedIsARejectionWithItsReason) {
     }
 }
 
+// A reply of status 200 that is an error page, an empty object or null confirms no placement,
+// cancellation or query, and the error says so briefly.
+TEST(CoinbaseOrders, AReplyThatIsNoConfirmationFailsEveryOrderOperation) {
+    const std::string page = "<html><head><title>502 Bad Gateway</title></head><body>" + std::string(4096, 'x') + "</body></html>";
+    for (const std::string& body : {page, std::string("{}"), std::string("null")}) {
+        ScriptedCoinbase venue;
+        venue.reply(body).reply(body).reply(body);
+        const std::string errors[] = {failure_of(venue.adapter->place_order(request(OrderType::Limit))).to_string(),
+                                      failure_of(venue.adapter->cancel_order(btc_usd, "0000-00000")).to_string(),
+                                      failure_of(venue.adapter->query_order(btc_usd, "0000-00000")).to_string()};
+        for (const std::string& error : errors) {
+            EXPECT_NE(error, model::ExchangeError::timeout().to_string()) << body.substr(0, 40);  // it failed
+            EXPECT_LE(error.size(), exchanges::testing::short_error_bytes) << error.substr(0, 200);
+        }
+    }
+}
+
 TEST(CoinbaseOrders, CancelQueryAndOpenOrdersSendTheirRequests) {
     ScriptedCoinbase venue;
-    venue.reply(R"({"results":[]})")
+    venue.reply(R"({"results":[{"success":true,"failure_reason":"UNKNOWN_CANCEL_FAILURE_REASON","order_id":"id\"1"}]})")
         .reply(R"({"order":)" + std::string(order_object) + "}")
         .reply(R"({"orders":[)" + std::string(order_object) + "]}")
         .reply(R"({"orders":[)" + std::string(order_object) + "]}");

@@ -104,17 +104,29 @@ std::expected<std::string, model::ExchangeError> order_placed_id(const BufferedV
     return id->as_text();
 }
 
-// The venue's refusal of the one order a cancel names: its result's "success" false, with the
-// "failure_reason" as the code ("rejected" when there is none). A reply without results, or a
-// result that does not say false, refuses nothing.
-std::optional<model::ExchangeError> cancel_refusal(const BufferedValue& reply) {
+// The venue's verdict on the one order a cancel names: the result of that order id, "success"
+// true for a cancellation, false for a refusal with the "failure_reason" as the code ("rejected"
+// when there is none). A reply without such a result confirms nothing and is quoted back.
+std::expected<void, model::ExchangeError> cancel_verdict(const BufferedValue& reply, std::string_view order_id) {
     const BufferedValue* results = document_member(reply, "results");
-    if (results == nullptr || results->kind() != Kind::List || results->as_list().empty()) return std::nullopt;
-    const BufferedValue& first = results->as_list().front();
-    const BufferedValue* success = document_member(first, "success");
-    if (success == nullptr || success->kind() != Kind::Bool || success->as_bool()) return std::nullopt;
-    const std::string* reason = order_text_member(&first, "failure_reason");
-    return model::ExchangeError::order_rejected(reason != nullptr ? *reason : std::string("rejected"), std::string());
+    const BufferedValue* result = nullptr;
+    if (results != nullptr && results->kind() == Kind::List) {
+        for (const BufferedValue& entry : results->as_list()) {
+            const std::string* id = order_text_member(&entry, "order_id");
+            if (id != nullptr && *id == order_id) {
+                result = &entry;
+                break;
+            }
+        }
+    }
+    const BufferedValue* success = result != nullptr ? document_member(*result, "success") : nullptr;
+    if (success == nullptr || success->kind() != Kind::Bool)
+        return std::unexpected(model::ExchangeError::deserialization("cancel not confirmed (reply: " +
+                                                                     quote_reply(compact_json(reply)) + ")"));
+    if (success->as_bool()) return {};
+    const std::string* reason = order_text_member(result, "failure_reason");
+    return std::unexpected(model::ExchangeError::order_rejected(
+        reason != nullptr ? model::short_text(*reason) : std::string("rejected"), std::string()));
 }
 
 std::expected<const std::string*, model::ExchangeError> order_required_text(const BufferedValue& order, std::string_view key) {
@@ -216,14 +228,11 @@ std::expected<model::Order, model::ExchangeError> CoinbaseAdapter::place_order(c
 }
 
 std::expected<void, model::ExchangeError> CoinbaseAdapter::cancel_order(const model::Symbol&, std::string_view order_id) {
-    static constexpr model::KeptMember cancel_members[] = {{"results"}};
-    static constexpr model::KeptValue cancel_results{cancel_members};
+    // Read whole, so a reply without the verdict is quoted as it came.
     auto reply = coinbase_post(*this, "/api/v3/brokerage/orders/batch_cancel",
-                               fill_stream_template(R"({"order_ids":["{}"]})", {order_id}), &cancel_results);
+                               fill_stream_template(R"({"order_ids":["{}"]})", {order_id}));
     if (!reply) return std::unexpected(std::move(reply.error()));
-    // An accepted reply covers the request; the venue's verdict on the order is its result's own.
-    if (auto refused = cancel_refusal(*reply)) return std::unexpected(std::move(*refused));
-    return {};
+    return cancel_verdict(*reply, order_id);
 }
 
 std::expected<model::Order, model::ExchangeError> CoinbaseAdapter::query_order(const model::Symbol& symbol,

@@ -94,8 +94,9 @@ std::expected<std::string, model::ExchangeError> order_placed_id(const BufferedV
         const BufferedValue* response = order_object_member(reply, "error_response");
         const std::string* code = order_text_member(response, "error");
         const std::string* message = order_text_member(response, "message");
-        return std::unexpected(model::ExchangeError::order_rejected(code != nullptr ? *code : std::string("rejected"),
-                                                             message != nullptr ? *message : std::string()));
+        return std::unexpected(
+            model::ExchangeError::order_rejected(code != nullptr ? model::short_text(*code) : std::string("rejected"),
+                                                 message != nullptr ? model::short_text(*message) : std::string()));
     }
     const BufferedValue* response = order_object_member(reply, "success_response");
     const BufferedValue* id = response != nullptr ? document_member(*response, "order_id") : nullptr;

@@ -110,5 +110,32 @@ TEST_F(CoinbaseBookSequence, MessagesInStepOrWithoutACountLeaveTheConnectionAlon
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade, EventKind::Disconnected, EventKind::Reconnected}));
 }
 
+// The venue may send its last message again, number and all: nothing was lost, so the connection
+// stays, and the repeat is taken for what it is, a message already taken, not a second time.
+TEST_F(CoinbaseBookSequence, AMessageThatRepeatsTheLastNumberIsDroppedAndNoGap) {
+    (void)book_.set_bids({{"21921.73", "0.06317902"}});
+    (void)book_.set_asks({{"21921.74", "2.5"}});
+    push(0, subscriptions_ack(0));
+    push(0, snapshot(1));
+    const std::string raised = update(2, {{"21921.73", "0.1"}}, {});
+    push(0, raised);
+    push(0, raised);  // the same again
+    push(0, trade_message(3));
+    push(0, trade_message(3));
+    push(0, update(4, {}, {{"21921.74", "2"}}));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade,
+                                              EventKind::BookDelta}));
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
+    EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
+
+    // A number skipped after a repeat is still a gap.
+    push(0, trade_message(4));
+    push(0, trade_message(6));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade, EventKind::Disconnected, EventKind::Reconnected}));
+    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
+}
+
 }  // namespace coinbase_book_sequence_test
 }  // namespace tarvex::exchanges::coinbase

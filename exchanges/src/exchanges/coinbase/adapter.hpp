@@ -97,8 +97,9 @@ private:
     void supervise(std::vector<model::Event>& events);
     // Takes a message's place in the connection's count: a number skipped means messages were
     // lost, maybe book updates, so every book market waits for the snapshot that a new
-    // connection brings, and the connection is closed for the poll's repair to replace.
-    void count_message(std::optional<uint64_t> sequence);
+    // connection brings, and the connection is closed for the poll's repair to replace. False
+    // for a message that repeats the last number, which is dropped.
+    bool count_message(std::optional<uint64_t> sequence);
     // Whether a decoded event goes on: a book update of a market waiting for its snapshot does not.
     bool book_in_step(const model::Event& event);
 

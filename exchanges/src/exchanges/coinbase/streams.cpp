@@ -95,8 +95,7 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
             if (general) decoded = std::move(*general);
         }
         // The count is taken first: the message that shows a gap is already past it.
-        count_message(sequence);
-        if (!decoded) continue;
+        if (!count_message(sequence) || !decoded) continue;
         for (model::Event& event : *decoded)
             if (book_in_step(event)) events.push_back(std::move(event));
     }
@@ -104,11 +103,13 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
     return events;
 }
 
-void CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {
-    if (!sequence) return;  // a text without a count says nothing of what was lost
+bool CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {
+    if (!sequence) return true;  // a text without a count says nothing of what was lost
+    // The venue sent the last message again: nothing was lost, and its events were taken once.
+    if (last_sequence_ && *sequence == *last_sequence_) return false;
     const bool gap = last_sequence_ && *sequence != *last_sequence_ + 1;
     last_sequence_ = sequence;
-    if (!gap) return;
+    if (!gap) return true;
     for (const auto& [product_id, channel] : subscriptions_) {
         if (channel != "level2") continue;
         model::Symbol symbol = coinbase_symbol_from_product(product_id);
@@ -116,6 +117,7 @@ void CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {
             books_awaiting_.push_back(std::move(symbol));
     }
     if (connection_) (void)connection_->close();  // always succeeds; this poll's supervision replaces it
+    return true;
 }
 
 bool CoinbaseAdapter::book_in_step(const model::Event& event) {

@@ -273,6 +273,33 @@ TEST(SignedResend, AnErrorPageEchoingTheRequestShowsNoSecret) {
     }
 }
 
+// Before: an HTTP 200 whose body was an HTML page made Binance's cancel report the order
+// cancelled. An operation succeeds only on the venue's own confirmation; anything else fails and
+// quotes the reply short.
+TEST(SignedResend, AReplyThatConfirmsNothingFailsEveryOperation) {
+    const std::string page = "<html><body>" + std::string(4096, 'p') + "</body></html>";
+    for (const VenueCase& c : venue_cases()) {
+        for (const std::string& body : {page, std::string("{}"), std::string("null")}) {
+            SCOPED_TRACE(std::string(c.venue) + " " + body.substr(0, 12));
+            VenueOverAnswers venue(c, [&](const HttpRequest&) -> net::HttpResult { return net::HttpResponse{{}, body, 200}; });
+            OrderRequest limit = market_buy(c.symbol);
+            limit.order_type = model::OrderType::Limit;
+            const auto error_of = [](const auto& result) {
+                return result ? std::optional<model::ExchangeError>() : std::optional(result.error());
+            };
+            const std::vector<std::pair<std::string, std::optional<model::ExchangeError>>> outcomes = {
+                {"place", error_of(venue.adapter->place_order(limit))},
+                {"cancel", error_of(venue.adapter->cancel_order(c.symbol, "12345"))},
+                {"query", error_of(venue.adapter->query_order(c.symbol, "12345"))},
+            };
+            for (const auto& [operation, error] : outcomes) {
+                EXPECT_TRUE(error.has_value()) << operation;
+                if (error) { EXPECT_LE(error->to_string().size(), 1024u) << operation; }
+            }
+        }
+    }
+}
+
 // A 10 MB error page becomes a short text at every venue.
 TEST(SignedResend, AHugeErrorPageGivesAShortText) {
     const std::string page = "<html>" + std::string(10 * 1024 * 1024, 'x') + "</html>";

@@ -6,15 +6,11 @@
 namespace tarvex::exchanges::binance {
 namespace binance_long_values_test {
 
+using exchanges::testing::error_text;
 using exchanges::testing::expect_short_errors;
 using exchanges::testing::long_value_bytes;
 using model::MarketKind;
 using namespace testing;
-
-template <class T>
-std::string error_text(const std::expected<T, model::ExchangeError>& result) {
-    return result ? std::string() : result.error().to_string();
-}
 
 OrderRequest market_buy() {
     OrderRequest order;

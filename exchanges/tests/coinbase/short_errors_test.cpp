@@ -9,14 +9,10 @@ namespace coinbase_short_errors_test {
 
 using model::OrderType;
 using namespace testing;
+using exchanges::testing::error_text;
 using exchanges::testing::expect_short_errors;
 
 using Operation = std::function<std::string(CoinbaseAdapter&)>;
-
-template <class T>
-std::string error_text(const std::expected<T, model::ExchangeError>& result) {
-    return result ? std::string() : result.error().to_string();
-}
 
 OrderRequest limit_order() {
     OrderRequest r;

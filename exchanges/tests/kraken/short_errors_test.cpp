@@ -10,16 +10,12 @@ namespace kraken_short_errors_test {
 using model::MarketKind;
 using model::OrderType;
 using namespace testing;
+using exchanges::testing::error_text;
 using exchanges::testing::expect_short_errors;
 using exchanges::testing::long_value_bytes;
 using exchanges::testing::short_error_bytes;
 
 using Operation = std::function<std::string(KrakenAdapter&)>;
-
-template <class T>
-std::string error_text(const std::expected<T, model::ExchangeError>& result) {
-    return result ? std::string() : result.error().to_string();
-}
 
 OrderRequest limit_order() {
     OrderRequest r;

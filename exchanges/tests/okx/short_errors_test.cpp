@@ -6,14 +6,10 @@
 namespace tarvex::exchanges::okx {
 namespace okx_short_errors_test {
 
+using exchanges::testing::error_text;
 using exchanges::testing::expect_short_errors;
 using model::OrderType;
 using namespace testing;
-
-template <class T>
-std::string error_text(const std::expected<T, model::ExchangeError>& result) {
-    return result ? std::string() : result.error().to_string();
-}
 
 OrderRequest order_of(OrderType type) {
     OrderRequest r;

@@ -1,11 +1,14 @@
 #pragma once
 // Replies and messages whose values are far longer than any venue writes: whatever a reader makes
 // of them, an error it gives quotes each value within the bound, so its text stays short.
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tarvex/model/exchange_error.hpp"
 
 namespace tarvex::exchanges::testing {
 
@@ -30,6 +33,12 @@ inline std::vector<std::string> with_each_value_long(std::string_view text) {
         open = text.find('"', close + 1);
     }
     return out;
+}
+
+// The error text of a result, empty when it succeeded.
+template <class T>
+std::string error_text(const std::expected<T, model::ExchangeError>& result) {
+    return result ? std::string() : result.error().to_string();
 }
 
 // `error_of` (a text -> the error text a reader gives it, empty when it reads) keeps every error

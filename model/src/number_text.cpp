@@ -87,16 +87,15 @@ std::string float_description(double value) {
 }
 
 void append_frame_number(std::string& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0.0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
     // Built in a local buffer and appended once: frames write thousands of numbers.
     char text[48];
     char* o = text;
     if (std::signbit(value)) *o++ = '-';
-    const double magnitude = std::fabs(value);
-    if (magnitude == 0.0) {
-        out.append(text, o);
-        out += "0.0";
-        return;
-    }
     // to_chars without a precision gives the shortest digits that read back to the same value:
     // d[.ddd]e[+-]XX.
     char sci[32];

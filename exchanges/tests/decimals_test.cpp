@@ -170,6 +170,21 @@ TEST(DepthLevels, ANegativeQuantityIsRefusedByEveryReader) {
               (std::vector<BookLevel>{{dec("1"), dec("-0")}, {dec("2"), dec("0.0")}}));
 }
 
+// Before: the scan passed over a number too large for a float, which the general reader refuses
+// wherever it stands, and a text read in one pass gave events the general reader refused.
+TEST(HotCursorNumbers, ANumberTooLargeForAFloatIsLeftToTheGeneralReader) {
+    const std::string many_digits(400, '9');
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"1e400", false}, {"-1E630983549500", false}, {"1.5e+309", false}, {many_digits, false},
+        {"1.5e300", true}, {"52690.69", true},         {"-0.5", true},      {"1E-7", true},
+        {"99999999999999999999", true},
+    };
+    for (const auto& [text, passed] : cases) {
+        HotCursor in(text);
+        EXPECT_EQ(in.skip_any_scalar(), passed) << text;
+    }
+}
+
 // Before: a level at price -99 or 0 was kept, and so was a snapshot level of quantity -0.
 TEST(DepthLevels, APriceNotAboveZeroIsRefusedByEveryReaderAndASnapshotKeepsNoEmptyLevel) {
     const model::ExchangeError refused = model::ExchangeError::deserialization("depth price not positive");

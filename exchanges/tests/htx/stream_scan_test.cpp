@@ -66,6 +66,9 @@ TEST(HtxStreamScan, LeavesEveryOtherTextToTheGeneralReader) {
         R"({"ch":"market.btcusdt.depth.step0","tick":{"bids":[]}})",
         R"({"action":"push","ch":"orders#btcusdt","data":{}})",
         R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[]}} x)",
+        // A number too large for a float, passed over: the general reader refuses the text.
+        R"({"ch":"market.btcusdt.depth.step0","ts":1630983549503,"tick":{"bids":[[52690.69,0.36281]],"asks":[],"version":1,"ts":1E630983549500}})",
+        R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[{"price":1,"amount":1,"direction":"buy","x":-1e400}]}})",
         "", "[]", "{",
     };
     for (std::string_view text : others) EXPECT_FALSE(htx_scan_hot_message(text, symbols())) << text;

@@ -5,6 +5,8 @@
 // arrays of two texts. Every step answers false where the text leaves that form, and the venue's
 // decoder then hands the text to its general reader, which gives the same events and the exact
 // failure texts.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -92,6 +94,8 @@ public:
         const char* digits = p_;
         while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
         if (p_ == digits || (p_ - digits > 1 && *digits == '0')) return false;
+        // Only an exponent or some 300 integer digits make a number too large for a float.
+        bool may_overflow = p_ - digits > 300;
         fraction = false;
         if (at('.')) {
             fraction = true;
@@ -101,6 +105,7 @@ public:
         }
         if (at('e') || at('E')) {
             fraction = true;
+            may_overflow = true;
             ++p_;
             if (at('+') || at('-')) ++p_;
             const char* after = p_;
@@ -108,6 +113,9 @@ public:
             if (p_ == after) return false;
         }
         out = std::string_view(start, static_cast<size_t>(p_ - start));
+        // The general reader refuses a number too large for a float wherever it stands, read or
+        // passed over; one that may be is left to it.
+        if (may_overflow && !float_in_range(out)) return false;
         skip_space();
         return true;
     }
@@ -202,6 +210,14 @@ public:
     }
 
 private:
+    // Whether `token` reads as a finite float; one that does not fit (too small as well as too
+    // large) answers false.
+    static bool float_in_range(std::string_view token) {
+        double value = 0;
+        const auto read = std::from_chars(token.data(), token.data() + token.size(), value);
+        return read.ec == std::errc() && std::isfinite(value);
+    }
+
     bool word(std::string_view w) {
         if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
         p_ += w.size();

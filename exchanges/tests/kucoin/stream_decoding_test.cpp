@@ -101,6 +101,8 @@ TEST(KucoinDecoding, TheEdgeCasesOfTheTopicRows) {
     // milliseconds, truncated.
     auto nanos = decode(message("/market/match:BTC-USDT", R"({"price":"1","size":"1","side":"sell","time":"1545913818099033203"})"));
     EXPECT_EQ(std::get<model::TradePrint>((*nanos)->value).timestamp, 1545913818099);
+    auto captured = decode(message("/market/match:BTC-USDT", R"({"price":"1","size":"1","side":"buy","time":"1619378327739050725"})"));
+    EXPECT_EQ(std::get<model::TradePrint>((*captured)->value).timestamp, 1619378327739);
     auto no_time = decode(message("/market/match:BTC-USDT", R"({"price":"1","size":"1","side":"sell","time":1})"));
     EXPECT_EQ(std::get<model::TradePrint>((*no_time)->value).timestamp, 0);
     auto before_epoch = decode(message("/contractMarket/execution:XBTUSDTM", R"({"price":"1","size":3,"side":"buy","ts":-1999999})"));

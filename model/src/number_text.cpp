@@ -136,7 +136,7 @@ void append_frame_number(std::string& out, double value) {
         *o++ = '.';
         o = std::copy(digits + exponent + 1, digits + count, o);
     }
-    out.append(text, o);
+    out.append(text, static_cast<size_t>(o - text));
 }
 
 

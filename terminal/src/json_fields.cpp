@@ -15,7 +15,7 @@ void JsonSink::key(std::string_view key) {
     if (!first_) *o++ = ',';
     first_ = false;
     if (key.size() > sizeof text - 4) {
-        out_.append(text, o);
+        out_.append(text, static_cast<size_t>(o - text));
         model::append_json_key(out_, key);
         return;
     }
@@ -23,7 +23,8 @@ void JsonSink::key(std::string_view key) {
     o = std::copy(key.begin(), key.end(), o);
     *o++ = '"';
     *o++ = ':';
-    out_.append(text, o);
+    // By length: the iterator form reads to g++ at -O3 as an overlapping copy.
+    out_.append(text, static_cast<size_t>(o - text));
 }
 
 void write_str_field(JsonSink& object, std::string_view key, std::string_view value) {

@@ -63,12 +63,12 @@ std::vector<Example> rows() {
     std::vector<Example> out;
     names.reserve(std::size(ANSWERS) + 1);
     for (const Answers& a : ANSWERS) {
-        names.push_back(std::string(a.kind) + "OnSharedCandles");
+        names.emplace_back(a.kind).append("OnSharedCandles");
         out.push_back({.name = names.back().c_str(), .kind = a.kind, .inputs = shared_candles(), .values = a.values,
                        .fields = std::vector<IndicatorOutput>{}, .warmup = 1});
     }
     // Parameters are not read, so extra ones change nothing.
-    names.push_back("DojiIgnoresParameters");
+    names.emplace_back("DojiIgnoresParameters");
     out.push_back({.name = names.back().c_str(), .kind = "Doji", .params = {0, -1, 2.5},
                    .inputs = candles({{10, 11, 9, 10}}), .values = {1.0}, .warmup = 1});
     return out;

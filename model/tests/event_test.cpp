@@ -45,7 +45,8 @@ constexpr const char* kTags =
     "`disconnected`, `reconnected`, `derivatives`";
 
 TEST(Event, FeedEventForms) {
-    const std::string unknown_tag = std::string("unknown variant `Trade`, expected ") + kTags;
+    std::string unknown_tag("unknown variant `Trade`, expected ");
+    unknown_tag += kTags;
     for (auto [text, expected] : {
              Case{kTrade, kTrade},
              Case{R"({"symbol":["BTC","USDT"],"price":"100.50","quantity":0.25,"aggressor":"Buy","timestamp":1700000000000,"type":"trade"})",
@@ -174,7 +175,9 @@ TEST(Recording, WrittenFormIsCompactAndReadsBack) {
 
     auto trade = Event::from_buffered(buffer(kTrade));
     ASSERT_TRUE(trade.has_value());
-    EXPECT_EQ(write_recording_json(std::vector<Event>{*trade}), std::string("[") + kTrade + "]");
+    std::string bracketed("[");
+    bracketed.append(kTrade).append("]");
+    EXPECT_EQ(write_recording_json(std::vector<Event>{*trade}), bracketed);
 
     // One event of every kind that has a market, with texts that need escaping.
     std::deque<Event> recording;

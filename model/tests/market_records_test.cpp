@@ -73,7 +73,8 @@ constexpr const char* kTrade =
 constexpr const char* kDecimal = "a Decimal type representing a fixed-point number";
 
 TEST(TradePrint, FormsAndFieldErrors) {
-    const std::string kTradeError = std::string("invalid type: boolean `true`, expected ") + kDecimal;
+    std::string kTradeError("invalid type: boolean `true`, expected ");
+    kTradeError += kDecimal;
     for (auto [text, expected] : {
              Case{kTrade, kTrade},
              Case{R"({"timestamp":-5,"aggressor":{"Sell":null},"quantity":2,"price":"100.50","x":null,"symbol":["BTC","USDT"]})",

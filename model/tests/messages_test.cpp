@@ -60,7 +60,8 @@ TEST(Quoted, TextsFromOutsideAreQuotedWithinTheBound) {
     const std::string fits(512, 'x');
     const std::string huge(1 << 20, 'X');
     // A two-byte character across the limit is left out whole.
-    const std::string straddling = std::string(511, 'a') + "\xC3\xA9" + "tail";
+    std::string straddling(511, 'a');
+    straddling += "\xC3\xA9tail";
     EXPECT_EQ(short_text(fits), fits);
     EXPECT_EQ(short_text(huge), std::string(512, 'X') + ellipsis);
     EXPECT_EQ(short_text(straddling), std::string(511, 'a') + ellipsis);

@@ -22,7 +22,8 @@ inline constexpr size_t short_error_bytes = 2048;
 // `long_value_bytes` bytes of "X". `text` holds no escaped quote.
 inline std::vector<std::string> with_each_value_long(std::string_view text) {
     std::vector<std::string> out;
-    const std::string long_value = '"' + std::string(long_value_bytes, 'X') + '"';
+    std::string long_value(long_value_bytes + 2, 'X');
+    long_value.front() = long_value.back() = '"';
     for (size_t open = text.find('"'); open != std::string_view::npos;) {
         const size_t close = text.find('"', open + 1);
         if (close == std::string_view::npos) break;

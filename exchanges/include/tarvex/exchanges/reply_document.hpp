@@ -52,4 +52,7 @@ const model::BufferedValue* document_member(const model::BufferedValue& object, 
 // they are held (key order for a document).
 std::string compact_json(const model::BufferedValue& value);
 
+// A value read from a reply as an error quotes it: its compact text, short (quote_reply).
+std::string quote_reply(const model::BufferedValue& value);
+
 }  // namespace tarvex::exchanges

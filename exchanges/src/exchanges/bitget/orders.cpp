@@ -86,7 +86,7 @@ std::expected<PlaceResult, model::ExchangeError> bitget_read_place_result(model:
 // operation: `what` is missing, and the data is shown.
 model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
     std::string text(what);
-    text.append(" (data: ").append(quote_reply(compact_json(data))).push_back(')');
+    text.append(" (data: ").append(quote_reply(data)).push_back(')');
     return model::ExchangeError::deserialization(std::move(text));
 }
 

@@ -123,7 +123,7 @@ std::expected<void, model::ExchangeError> cancel_verdict(const BufferedValue& re
     const BufferedValue* success = result != nullptr ? document_member(*result, "success") : nullptr;
     if (success == nullptr || success->kind() != Kind::Bool)
         return std::unexpected(model::ExchangeError::deserialization("cancel not confirmed (reply: " +
-                                                                     quote_reply(compact_json(reply)) + ")"));
+                                                                     quote_reply(reply) + ")"));
     if (success->as_bool()) return {};
     const std::string* reason = order_text_member(result, "failure_reason");
     return std::unexpected(model::ExchangeError::order_rejected(

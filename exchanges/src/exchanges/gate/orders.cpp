@@ -167,7 +167,7 @@ std::expected<std::string, model::ExchangeError> placing_futures_trigger_body(co
 
 // A reply that does not confirm what was asked: why, then the reply quoted.
 model::ExchangeError unconfirmed(std::string_view why, const model::BufferedValue& reply) {
-    return model::ExchangeError::deserialization(std::string(why) + ": " + quote_reply(compact_json(reply)));
+    return model::ExchangeError::deserialization(std::string(why) + ": " + quote_reply(reply));
 }
 
 // A price order is answered with its id only: the order is the request, accepted. A reply

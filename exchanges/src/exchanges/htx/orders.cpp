@@ -116,7 +116,7 @@ std::expected<std::string, model::ExchangeError> order_trigger_reply_id(const Bu
 const BufferedValue* order_data(const BufferedValue& document) { return document_member(document, "data"); }
 
 model::ExchangeError order_cancel_unconfirmed(const BufferedValue& document) {
-    return model::ExchangeError::deserialization("cancel not confirmed (body: " + quote_reply(compact_json(document)) + ")");
+    return model::ExchangeError::deserialization("cancel not confirmed (body: " + quote_reply(document) + ")");
 }
 
 // The spot cancel answers with the id of the order it cancels.

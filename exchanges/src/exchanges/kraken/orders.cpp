@@ -152,7 +152,7 @@ constexpr model::KeptValue futures_sent{futures_sent_members};
 
 // A reply the venue did not confirm with: what is missing, and the reply quoted short.
 model::ExchangeError order_unconfirmed(std::string_view missing, const BufferedValue& reply) {
-    return order_fault(std::string(missing) + " (reply: " + quote_reply(compact_json(reply)) + ")");
+    return order_fault(std::string(missing) + " (reply: " + quote_reply(reply) + ")");
 }
 
 // The spot cancellation's result counts the orders it cancelled, or says they are pending.

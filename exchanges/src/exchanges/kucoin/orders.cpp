@@ -151,7 +151,7 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
 
 // A reply that does not confirm what was asked, its data quoted.
 model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
-    return model::ExchangeError::deserialization(std::string(what) + ": " + quote_reply(compact_json(data)));
+    return model::ExchangeError::deserialization(std::string(what) + ": " + quote_reply(data));
 }
 
 // The venue confirms a cancel with the ids it cancelled; any other data cancelled nothing.

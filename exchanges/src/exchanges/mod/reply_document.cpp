@@ -75,4 +75,6 @@ std::string compact_json(const model::BufferedValue& value) {
     return out;
 }
 
+std::string quote_reply(const model::BufferedValue& value) { return quote_reply(compact_json(value)); }
+
 }  // namespace tarvex::exchanges

@@ -131,7 +131,7 @@ std::optional<model::ExchangeError> row_refusal(const model::BufferedValue& row)
 // operation: `what` is missing, and the data is shown.
 model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
     std::string text(what);
-    text.append(" (data: ").append(quote_reply(compact_json(data))).push_back(')');
+    text.append(" (data: ").append(quote_reply(data)).push_back(')');
     return model::ExchangeError::deserialization(std::move(text));
 }
 

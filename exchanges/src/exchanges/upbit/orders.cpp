@@ -65,7 +65,7 @@ std::expected<std::optional<std::string_view>, model::ExchangeError> order_check
 }
 
 // The text of a reply as an error quotes it.
-std::string order_reply_quote(const BufferedValue& reply) { return " (body: " + quote_reply(compact_json(reply)) + ")"; }
+std::string order_reply_quote(const BufferedValue& reply) { return " (body: " + quote_reply(reply) + ")"; }
 
 // A placement or a query is answered with the order object, which names its order by "uuid"; a
 // reply naming no order confirms none.

@@ -127,6 +127,21 @@ inline const model::Symbol btc_usdt{"BTC", "USDT"};
 inline std::string ok_data(std::string_view data) { return R"({"status":"ok","data":)" + std::string(data) + "}"; }
 inline std::string code_data(std::string_view data) { return R"({"code":200,"msg":"","data":)" + std::string(data) + "}"; }
 
+// The symbol map of a spot BTC/USDT stream, and a depth push and a REST depth reply holding the
+// given sides, each a JSON array of rows.
+inline const SymbolMap& btc_usdt_symbols() {
+    static const SymbolMap map = symbol_map({{"btcusdt", btc_usdt}});
+    return map;
+}
+inline std::string depth_push(std::string_view bids, std::string_view asks) {
+    return R"({"ch":"market.btcusdt.depth.step0","ts":1630983549503,"tick":{"bids":)" + std::string(bids) + R"(,"asks":)" +
+           std::string(asks) + R"(,"version":7,"ts":1630983549500}})";
+}
+inline std::string depth_rest(std::string_view bids, std::string_view asks) {
+    return R"({"ch":"market.btcusdt.depth.step0","status":"ok","ts":1,"tick":{"ts":2,"version":7,"bids":)" + std::string(bids) +
+           R"(,"asks":)" + std::string(asks) + "}}";
+}
+
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 
 inline constexpr std::string_view trade_message =

@@ -10,21 +10,6 @@ using model::Event;
 using model::Side;
 using namespace testing;
 
-const SymbolMap& symbols() {
-    static const SymbolMap map = symbol_map({{"btcusdt", btc_usdt}});
-    return map;
-}
-
-std::string depth_push(std::string_view bids, std::string_view asks) {
-    return R"({"ch":"market.btcusdt.depth.step0","ts":1630983549503,"tick":{"bids":)" + std::string(bids) + R"(,"asks":)" +
-           std::string(asks) + R"(,"version":7,"ts":1630983549500}})";
-}
-
-std::string depth_rest(std::string_view bids, std::string_view asks) {
-    return R"({"ch":"market.btcusdt.depth.step0","status":"ok","ts":1,"tick":{"ts":2,"version":7,"bids":)" + std::string(bids) +
-           R"(,"asks":)" + std::string(asks) + "}}";
-}
-
 std::string trade_push(std::string_view price, std::string_view amount) {
     return R"({"ch":"market.btcusdt.trade.detail","ts":1630994963175,"tick":{"id":1,"ts":1630994963173,"data":[)"
            R"({"id":1,"ts":1630994963173,"tradeId":1,"amount":1,"price":100,"direction":"buy"},)"
@@ -64,8 +49,8 @@ TEST(HtxImpossibleLevels, ALevelNoBookCanHoldRefusesTheSnapshotAndTheDepthPush) 
             venue.reply(depth_rest(bids, asks));
             EXPECT_EQ(venue.adapter->order_book(btc_usdt, 20), std::unexpected(refused)) << level;
             const std::string push = depth_push(bids, asks);
-            EXPECT_EQ(htx_decode_message(push, symbols()), std::unexpected(refused)) << level;
-            EXPECT_EQ(htx_scan_hot_message(push, symbols()), std::nullopt) << level;
+            EXPECT_EQ(htx_decode_message(push, btc_usdt_symbols()), std::unexpected(refused)) << level;
+            EXPECT_EQ(htx_scan_hot_message(push, btc_usdt_symbols()), std::nullopt) << level;
         }
     }
     // On the stream the refused push is lost alone; the book after it still arrives.
@@ -85,17 +70,17 @@ TEST(HtxImpossibleLevels, AWholeBookKeepsNoLevelOfZeroQuantity) {
     EXPECT_EQ(venue.adapter->order_book(btc_usdt, 20), (model::OrderBookSnapshot{btc_usdt, 7, kept_bids, kept_asks, 2}));
 
     const Event book{model::OrderBookSnapshot{btc_usdt, 7, kept_bids, kept_asks, 1630983549503}};
-    EXPECT_EQ(htx_decode_message(depth_push(bids, asks), symbols()), std::vector<Event>{book});
+    EXPECT_EQ(htx_decode_message(depth_push(bids, asks), btc_usdt_symbols()), std::vector<Event>{book});
     // The one-pass scan gives the same book wherever it takes the text.
     for (const std::string& push : {depth_push(bids, asks), depth_push(R"([[100,0],[99,1.5],[95,"2"]])", R"([["101","0"],[102,3]])")}) {
-        const auto general = htx_decode_message(push, symbols());
+        const auto general = htx_decode_message(push, btc_usdt_symbols());
         ASSERT_TRUE(general) << push;
-        if (const auto scanned = htx_scan_hot_message(push, symbols())) {
+        if (const auto scanned = htx_scan_hot_message(push, btc_usdt_symbols())) {
             EXPECT_EQ(written(*scanned), written(*general)) << push;
         }
     }
-    ASSERT_TRUE(htx_scan_hot_message(depth_push(R"([[100,0],[99,1.5],[95,"2"]])", "[]"), symbols()));
-    EXPECT_EQ(*htx_scan_hot_message(depth_push(R"([[100,0],[99,1.5],[95,"2"]])", "[]"), symbols()),
+    ASSERT_TRUE(htx_scan_hot_message(depth_push(R"([[100,0],[99,1.5],[95,"2"]])", "[]"), btc_usdt_symbols()));
+    EXPECT_EQ(*htx_scan_hot_message(depth_push(R"([[100,0],[99,1.5],[95,"2"]])", "[]"), btc_usdt_symbols()),
               (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 7, kept_bids, {}, 1630983549503}}}));
 }
 
@@ -107,9 +92,9 @@ TEST(HtxImpossibleLevels, ATradeNoMarketCanHaveRefusesTheMessageInBothReaders) {
     };
     for (const auto& [price, amount, text] : trades) {
         const std::string push = trade_push(price, amount);
-        EXPECT_EQ(htx_decode_message(push, symbols()), std::unexpected(model::ExchangeError::deserialization(std::string(text))))
+        EXPECT_EQ(htx_decode_message(push, btc_usdt_symbols()), std::unexpected(model::ExchangeError::deserialization(std::string(text))))
             << push;
-        EXPECT_EQ(htx_scan_hot_message(push, symbols()), std::nullopt) << push;
+        EXPECT_EQ(htx_scan_hot_message(push, btc_usdt_symbols()), std::nullopt) << push;
     }
     // The refused message is lost alone.
     const auto events = polled({trade_push("0", "1"), trade_push("100.5", "2")});

@@ -12,21 +12,6 @@ using namespace testing;
 using exchanges::testing::expect_short_errors;
 using exchanges::testing::short_error_bytes;
 
-const SymbolMap& symbols() {
-    static const SymbolMap map = symbol_map({{"btcusdt", btc_usdt}});
-    return map;
-}
-
-std::string depth_push(std::string_view bids, std::string_view asks) {
-    return R"({"ch":"market.btcusdt.depth.step0","ts":1630983549503,"tick":{"bids":)" + std::string(bids) + R"(,"asks":)" +
-           std::string(asks) + R"(,"version":7,"ts":1630983549500}})";
-}
-
-std::string depth_rest(std::string_view bids, std::string_view asks) {
-    return R"({"ch":"market.btcusdt.depth.step0","status":"ok","ts":1,"tick":{"ts":2,"version":7,"bids":)" + std::string(bids) +
-           R"(,"asks":)" + std::string(asks) + "}}";
-}
-
 // Each reader of a REST reply, with the reply it reads.
 struct Reader {
     std::string_view name;
@@ -119,7 +104,7 @@ TEST(HtxShortErrors, EveryErrorOfAStreamReaderQuotesTheMessagesValuesShort) {
     };
     for (const std::string& text : texts) {
         expect_short_errors(text, [](std::string_view message) {
-            const auto decoded = htx_decode_message(message, symbols());
+            const auto decoded = htx_decode_message(message, btc_usdt_symbols());
             return decoded ? std::string() : decoded.error().to_string();
         });
     }

@@ -188,7 +188,7 @@ TEST(HotCursorNumbers, ANumberTooLargeForAFloatIsLeftToTheGeneralReader) {
 // Before: a level at price -99 or 0 was kept, and so was a snapshot level of quantity -0.
 TEST(DepthLevels, APriceNotAboveZeroIsRefusedByEveryReaderAndASnapshotKeepsNoEmptyLevel) {
     const model::ExchangeError refused = model::ExchangeError::deserialization("depth price not positive");
-    for (std::string_view text : {R"([["1","2"],["-99","1"]])", R"([["0","1"]])", R"([["-0","1"]])", R"([["0.000","0"]])"}) {
+    for (std::string_view text : {R"([["1","2"],["-99","1"]])", R"([["0","1"]])", R"([["-0","1"]])", R"([["0","-1"]])"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(depth(text).error(), refused);
         EXPECT_EQ(string_depth(text).error(), refused);
@@ -208,6 +208,28 @@ TEST(DepthLevels, APriceNotAboveZeroIsRefusedByEveryReaderAndASnapshotKeepsNoEmp
     EXPECT_EQ(trade_fault(dec("1"), dec("1")), nullptr);
     EXPECT_STREQ(trade_fault(dec("-1"), dec("1")), "trade price not positive");
     EXPECT_STREQ(trade_fault(dec("1"), dec("-0")), "trade quantity not positive");
+}
+
+// Before: a row of price 0 and size 0, which venues send to move a book's sequence on or to fill
+// an empty slot, was refused with its message, and the book was fetched again.
+TEST(DepthLevels, APlaceholderRowIsPassedOverByEveryReaderAndTheOtherRowsKept) {
+    const std::vector<BookLevel> kept{{dec("1"), dec("2")}, {dec("3"), dec("0")}};
+    for (std::string_view text : {R"([["0","0","1613277183874"],["1","2"],["0.000","-0"],["3","0"],["-0","0.0"]])",
+                                  R"([["1","2"],["3","0"],["0","0"]])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(*depth(text), kept);
+        std::vector<BookLevel> scanned;
+        HotCursor in(text);
+        EXPECT_TRUE(in.text_levels(scanned, true));
+        EXPECT_EQ(scanned, kept);
+    }
+    EXPECT_EQ(*string_depth(R"([["0","0"],["1","2"],["3","0"]])"), kept);
+    EXPECT_EQ(*depth(R"([[0,0],[1,2],[3,0]])"), kept);
+    EXPECT_EQ(*parse_level_pairs({{"0", "0"}, {"1", "2"}, {"3", "0"}}), kept);
+    EXPECT_TRUE(depth(R"([["0","0"]])")->empty());
+    EXPECT_TRUE(placeholder_level(dec("-0"), dec("0.00")));
+    EXPECT_FALSE(placeholder_level(dec("0"), dec("0.1")));
+    EXPECT_FALSE(placeholder_level(dec("0.1"), dec("0")));
 }
 
 }  // namespace decimals_test

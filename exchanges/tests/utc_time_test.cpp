@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "tarvex/exchanges/utc_time.hpp"
@@ -55,6 +56,47 @@ TEST(UtcTime, SplitsTheDateAndTimeOfDay) {
             previous = t;
         }
     }
+}
+
+TEST(UtcTime, ReadsTheTimeTextsVenuesStampRecordsWith) {
+    struct Read {
+        std::string_view text;
+        std::optional<int64_t> rfc3339;
+    };
+    // Epoch figures from: python3 -c "import datetime as d; print(int(d.datetime.fromisoformat(T).timestamp() * 1000))"
+    // with the fraction cut to three digits first, as the reading truncates it.
+    constexpr Read reads[] = {
+        {"2023-09-25T07:49:37.708706Z", 1'695'628'177'708},  // six digits, truncated
+        {"2019-08-14T20:42:27.265Z", 1'565'815'347'265},
+        {"2023-02-09T20:19:35.39625135Z", 1'675'973'975'396},  // eight digits
+        {"2023-02-09T20:19:35.999999999Z", 1'675'973'975'999},  // nine: never rounded up
+        {"2023-02-09T20:19:35.5Z", 1'675'973'975'500},
+        {"2023-02-09T20:19:35Z", 1'675'973'975'000},
+        {"2023-02-09t20:19:35.05z", 1'675'973'975'050},
+        {"2023-02-10T01:49:35.396+05:30", 1'675'973'975'396},
+        {"2023-02-09T15:19:35.396-05:00", 1'675'973'975'396},
+        {"1969-12-31T23:59:59.9999Z", -1},
+        {"2024-02-29T23:59:59.999Z", 1'709'251'199'999},
+        {"2023-02-09T20:19:35.1234567890Z", std::nullopt},  // ten fractional digits
+        {"2023-02-09T20:19:35.Z", std::nullopt},
+        {"2023-02-09T20:19:35", std::nullopt},  // no zone
+        {"2023-02-09T20:19:35.396", std::nullopt},
+        {"2023-02-09 20:19:35Z", std::nullopt},
+        {"2023-02-29T20:19:35Z", std::nullopt},
+        {"2023-02-09T24:00:00Z", std::nullopt},
+        {"2023-02-09T20:60:00Z", std::nullopt},
+        {"2023-02-09T20:19:60Z", std::nullopt},
+        {"2023-02-09T20:19:35+24:00", std::nullopt},
+        {"2023-02-09T20:19:35+0530", std::nullopt},
+        {"2023-02-09T20:19:35ZZ", std::nullopt},
+        {"2023-2-09T20:19:35Z", std::nullopt},
+        {"1695628177708", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Read& r : reads) EXPECT_EQ(rfc3339_time_ms(r.text), r.rfc3339) << r.text;
+    EXPECT_EQ(utc_seconds_time_ms("2024-01-30T16:00:00"), 1'706'630'400'000);
+    for (std::string_view other : {"2024-01-30T16:00:00Z", "2024-01-30t16:00:00", "2024-01-30T16:00:00.000"})
+        EXPECT_EQ(utc_seconds_time_ms(other), std::nullopt) << other;
 }
 
 }  // namespace utc_time_test

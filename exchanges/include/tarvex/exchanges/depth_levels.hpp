@@ -1,9 +1,10 @@
 #pragma once
 // Reading order-book levels from venue replies. Levels keep the order of the input: nothing is
-// sorted, merged or dropped, not even zero quantities. The first fault ends the reading; a level
-// no book can hold is one: a price not above zero ("depth price not positive") or a quantity
-// below zero ("depth quantity negative"). A zero quantity (-0 too) is read: in a delta it
-// removes the level; in a snapshot it is no level, and `drop_empty_levels` takes it out.
+// sorted or merged, and zero quantities are kept. The first fault ends the reading; a level no
+// book can hold is one: a price not above zero ("depth price not positive") or a quantity below
+// zero ("depth quantity negative"). A zero quantity (-0 too) is read: in a delta it removes the
+// level; in a snapshot it is no level, and `drop_empty_levels` takes it out. A placeholder row,
+// price and quantity both zero, is passed over: it is neither a level nor a fault.
 #include <expected>
 #include <string>
 #include <utility>
@@ -19,7 +20,15 @@ namespace tarvex::exchanges {
 // Whether a level's quantity is below zero (-0 is not).
 inline bool negative_quantity(const model::Decimal& quantity) { return quantity.is_negative() && !quantity.is_zero(); }
 
-// Why no book can hold a level of this price and quantity, or none when one can.
+// A row of price zero and quantity zero (-0 too): venues send it to move a book's sequence on
+// without changing the book, or to fill an empty slot of a fixed-depth book. It stands for no
+// level, so a reader passes over it and keeps the message's other rows.
+inline bool placeholder_level(const model::Decimal& price, const model::Decimal& quantity) {
+    return price.is_zero() && quantity.is_zero();
+}
+
+// Why no book can hold a level of this price and quantity, or none when one can. A placeholder
+// is one no book holds: readers test for it first.
 inline const char* level_fault(const model::Decimal& price, const model::Decimal& quantity) {
     if (price.is_zero() || price.is_negative()) return "depth price not positive";
     if (negative_quantity(quantity)) return "depth quantity negative";

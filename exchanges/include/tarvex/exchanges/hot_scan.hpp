@@ -188,8 +188,8 @@ public:
     }
 
     // [["price","quantity"], ...], each level exactly two texts that read as decimals and make a
-    // level a book can hold; with `further_texts`, a level may hold more texts after those two, which are
-    // passed over.
+    // level a book can hold or a placeholder, which is passed over; with `further_texts`, a level
+    // may hold more texts after those two, which are passed over.
     bool text_levels(std::vector<model::BookLevel>& out, bool further_texts = false) {
         if (!take('[')) return false;
         if (take(']')) return true;
@@ -202,8 +202,11 @@ public:
             auto p = parse_decimal(price);
             auto q = parse_decimal(quantity);
             // A level no book can hold goes to the general reader, which refuses it with its text.
-            if (!p || !q || impossible_level(*p, *q)) return false;
-            out.push_back(model::BookLevel{*p, *q});
+            if (!p || !q) return false;
+            if (!placeholder_level(*p, *q)) {
+                if (impossible_level(*p, *q)) return false;
+                out.push_back(model::BookLevel{*p, *q});
+            }
             if (take(',')) continue;
             return take(']');
         }

@@ -1,5 +1,7 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 
+#include <optional>
+
 #include "tarvex/exchanges/decimals.hpp"
 
 namespace tarvex::exchanges {
@@ -12,12 +14,16 @@ namespace {
 
 model::ExchangeError fault(const char* text) { return model::ExchangeError::deserialization(text); }
 
-std::expected<BookLevel, model::ExchangeError> level(model::Decimal price, model::Decimal quantity) {
+// A row's level; none for a placeholder, which is no level.
+using RowLevel = std::expected<std::optional<BookLevel>, model::ExchangeError>;
+
+RowLevel level(model::Decimal price, model::Decimal quantity) {
+    if (placeholder_level(price, quantity)) return std::nullopt;
     if (const char* why = level_fault(price, quantity)) return std::unexpected(fault(why));
     return BookLevel{price, quantity};
 }
 
-// Reads every row with `read_row`, which yields one level or the row's error.
+// Reads every row with `read_row`, which yields one level, none, or the row's error.
 template <class ReadRow>
 Levels read_rows(const BufferedValue* value, ReadRow read_row) {
     if (value == nullptr || value->kind() != BufferedValue::Kind::List) return std::unexpected(fault("missing depth levels"));
@@ -27,7 +33,7 @@ Levels read_rows(const BufferedValue* value, ReadRow read_row) {
         if (row.kind() != BufferedValue::Kind::List) return std::unexpected(fault("depth level not an array"));
         auto level = read_row(row.as_list());
         if (!level) return std::unexpected(std::move(level.error()));
-        levels.push_back(std::move(*level));
+        if (*level) levels.push_back(**level);
     }
     return levels;
 }
@@ -35,7 +41,7 @@ Levels read_rows(const BufferedValue* value, ReadRow read_row) {
 }  // namespace
 
 Levels parse_depth_levels(const BufferedValue* value) {
-    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, model::ExchangeError> {
+    return read_rows(value, [](const model::BufferedList& row) -> RowLevel {
         if (row.empty()) return std::unexpected(fault("depth price missing"));
         auto price = json_decimal(row[0]);
         if (!price) return std::unexpected(std::move(price.error()));
@@ -47,7 +53,7 @@ Levels parse_depth_levels(const BufferedValue* value) {
 }
 
 Levels parse_string_depth_levels(const BufferedValue* value) {
-    return read_rows(value, [](const model::BufferedList& row) -> std::expected<BookLevel, model::ExchangeError> {
+    return read_rows(value, [](const model::BufferedList& row) -> RowLevel {
         if (row.empty() || row[0].kind() != BufferedValue::Kind::Text)
             return std::unexpected(fault("depth price missing"));
         auto price = parse_decimal(row[0].as_text());
@@ -70,7 +76,7 @@ Levels parse_level_pairs(const std::vector<std::pair<std::string, std::string>>&
         if (!quantity) return std::unexpected(std::move(quantity.error()));
         auto read = level(*price, *quantity);
         if (!read) return std::unexpected(std::move(read.error()));
-        levels.push_back(*read);
+        if (*read) levels.push_back(**read);
     }
     return levels;
 }

@@ -9,7 +9,7 @@
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
-#include "tarvex/model/civil_date.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace {
@@ -33,31 +33,6 @@ const BufferedValue* market_first_element(const BufferedValue& reply) {
 
 std::string market_display(const model::Symbol& symbol) { return symbol.base + "/" + symbol.quote; }
 
-// The number of `digits` digits at `at`, or none when one of them is no digit.
-std::optional<uint32_t> market_digits(std::string_view text, size_t at, size_t digits) {
-    uint32_t value = 0;
-    for (size_t i = at; i < at + digits; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-    }
-    return value;
-}
-
-// "2024-01-30T16:00:00", a UTC time without a zone suffix, as milliseconds since the Unix epoch;
-// none for any other text and for a date or time that does not exist.
-std::optional<int64_t> market_utc_start(std::string_view text) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
-        return std::nullopt;
-    const auto year = market_digits(text, 0, 4), month = market_digits(text, 5, 2), day = market_digits(text, 8, 2);
-    const auto hour = market_digits(text, 11, 2), minute = market_digits(text, 14, 2),
-               second = market_digits(text, 17, 2);
-    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > model::days_in_month(*year, *month)) return std::nullopt;
-    if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-    const int64_t days = model::days_from_civil({*year, *month, *day});
-    return ((days * 24 + *hour) * 60 + *minute) * 60'000 + int64_t{*second} * 1'000;
-}
-
 }  // namespace
 
 std::optional<std::string_view> upbit_candle_path(std::string_view interval) {
@@ -70,7 +45,7 @@ std::expected<model::Candle, model::ExchangeError> upbit_candle_row(const Buffer
     const bool object = row.kind() == Kind::Object && !row.as_object().empty();
     // The candle's start is its UTC date and time; "timestamp" is the time of its last trade.
     const std::string* start_text = object ? optional_stream_text(row, "candle_date_time_utc") : nullptr;
-    const std::optional<int64_t> start = start_text != nullptr ? market_utc_start(*start_text) : std::nullopt;
+    const std::optional<int64_t> start = start_text != nullptr ? utc_seconds_time_ms(*start_text) : std::nullopt;
     if (!start) return std::unexpected(model::ExchangeError::deserialization("candle timestamp missing"));
     double values[5];
     constexpr std::string_view keys[] = {"opening_price", "high_price", "low_price", "trade_price",

@@ -84,6 +84,24 @@ TEST(HtxImpossibleLevels, AWholeBookKeepsNoLevelOfZeroQuantity) {
               (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 7, kept_bids, {}, 1630983549503}}}));
 }
 
+// Before: a row of price 0 and amount 0, which fills no level, refused the whole book.
+TEST(HtxImpossibleLevels, APlaceholderRowIsPassedOverByEveryReader) {
+    const std::vector<model::BookLevel> kept_bids{{dec("99"), dec("1.5")}, {dec("95"), dec("2")}};
+    const std::vector<model::BookLevel> kept_asks{{dec("102"), dec("3")}};
+    // The scan takes the first book and leaves the second, with its signed zeros, to the general reader.
+    for (const auto& [bids, asks, scanned] : {std::tuple{R"([[0,0],[99,1.5],[95,2]])", R"([[102,3],["0","0"]])", true},
+                                              std::tuple{R"([[99,1.5],[-0,0.0],[95,"2"]])", R"([["0.00","-0"],[102,3]])", false}}) {
+        SCOPED_TRACE(bids);
+        ScriptedHtx venue;
+        venue.reply(depth_rest(bids, asks));
+        EXPECT_EQ(venue.adapter->order_book(btc_usdt, 20), (model::OrderBookSnapshot{btc_usdt, 7, kept_bids, kept_asks, 2}));
+        const std::vector<Event> book{Event{model::OrderBookSnapshot{btc_usdt, 7, kept_bids, kept_asks, 1630983549503}}};
+        const std::string push = depth_push(bids, asks);
+        EXPECT_EQ(htx_decode_message(push, btc_usdt_symbols()), book);
+        EXPECT_EQ(htx_scan_hot_message(push, btc_usdt_symbols()), scanned ? std::optional(book) : std::nullopt);
+    }
+}
+
 TEST(HtxImpossibleLevels, ATradeNoMarketCanHaveRefusesTheMessageInBothReaders) {
     const std::tuple<std::string_view, std::string_view, std::string_view> trades[] = {
         {"0", "1", "trade price not positive"},       {"-100", "1", "trade price not positive"},

@@ -138,6 +138,42 @@ TEST(HtxSigning, TheEnvelopeSucceedsOnStatusOkOrCode200AndMapsEveryOtherReply) {
     }
 }
 
+// Before: the linear-swap spelling of the reason was not read, and a refusal gave
+// "exchange error (code ): ".
+TEST(HtxSigning, TheLinearSwapErrorKeepsItsCodeAndMessage) {
+    const std::string swap_error = R"({"status":"error","err_code":1051,"err_msg":"No orders to cancel.","ts":1599655336683})";
+    const model::ExchangeError refused = model::ExchangeError::exchange("1051", "No orders to cancel.");
+    EXPECT_EQ(refused.to_string(), "exchange error (code 1051): No orders to cancel.");
+    OrderRequest limit;
+    limit.symbol = btc_usdt;
+    limit.order_type = model::OrderType::Limit;
+    limit.quantity = dec("1");
+    limit.price = dec("100");
+    const std::pair<std::string_view, std::function<std::optional<model::ExchangeError>(HtxAdapter&)>> operations[] = {
+        {"cancel", [](HtxAdapter& a) { auto r = a.cancel_order(btc_usdt, "1"); return r ? std::nullopt : std::optional(r.error()); }},
+        {"place", [&](HtxAdapter& a) { auto r = a.place_order(limit); return r ? std::nullopt : std::optional(r.error()); }},
+        {"query", [](HtxAdapter& a) { auto r = a.query_order(btc_usdt, "1"); return r ? std::nullopt : std::optional(r.error()); }},
+    };
+    for (const auto& [name, call] : operations) {
+        ScriptedHtx venue(MarketKind::UsdMFutures);
+        venue.reply(swap_error);
+        EXPECT_EQ(call(*venue.adapter), refused) << name;
+    }
+
+    const std::pair<std::string_view, model::ExchangeError> cases[] = {
+        {R"({"status":"error","err_code":"1051","err_msg":"m"})", model::ExchangeError::exchange("1051", "m")},
+        {R"({"status":"error","err_code":-3,"err_msg":"m"})", model::ExchangeError::exchange("-3", "m")},
+        {R"({"status":"error","err_code":1051.5})", model::ExchangeError::exchange("1051.5", "")},
+        {R"({"status":"error","err_code":"rate-limit"})", model::ExchangeError::rate_limited()},
+        {R"({"status":"error","err_code":true,"err_msg":"m"})", model::ExchangeError::exchange("", "m")},
+        // The spot spelling is read as before wherever it stands.
+        {R"({"status":"error","err-code":"invalid-symbol","err_code":1051,"err_msg":"bad"})",
+         model::ExchangeError::invalid_symbol("bad")},
+        {R"({"status":"error","err-code":7,"err_code":1051,"err-msg":"m","err_msg":"n"})", model::ExchangeError::exchange("", "m")},
+    };
+    for (const auto& [body, error] : cases) EXPECT_EQ(htx_read_envelope(body), std::unexpected(error)) << body;
+}
+
 TEST(HtxSigning, MapsTheVenuesCodes) {
     const std::pair<std::string_view, model::ExchangeError> codes[] = {
         {"rate-limit", model::ExchangeError::rate_limited()},

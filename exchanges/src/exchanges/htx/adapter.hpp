@@ -149,6 +149,9 @@ std::string htx_spot_symbol_text(const model::Symbol& symbol);
 std::string htx_symbol_text(model::MarketKind market, const model::Symbol& symbol);
 // An unsigned integer as its digits, a text unchanged, anything else the empty text.
 std::string htx_id_text(const model::BufferedValue& value);
+// A venue error code: a number as its decimal text (1051, -1, 2.5), a text unchanged, anything else
+// the empty text.
+std::string htx_code_text(const model::BufferedValue& value);
 
 // The kline period of an interval ("1h" gives "60min"); any other interval unchanged.
 std::string_view htx_period(std::string_view interval);

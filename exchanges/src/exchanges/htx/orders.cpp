@@ -148,7 +148,7 @@ std::expected<void, model::ExchangeError> order_linear_cancelled(const BufferedV
         const BufferedValue& refused = errors->as_list().front();
         const BufferedValue* code = document_member(refused, "err_code");
         const BufferedValue* message = document_member(refused, "err_msg");
-        std::string code_text = code != nullptr ? htx_id_text(*code) : std::string();
+        std::string code_text = code != nullptr ? htx_code_text(*code) : std::string();
         std::string message_text = message != nullptr && message->kind() == Kind::Text ? message->as_text() : std::string();
         if (!code_text.empty() || !message_text.empty())
             return std::unexpected(htx_error_from_code(code_text, std::move(message_text)));

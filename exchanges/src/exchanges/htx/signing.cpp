@@ -11,6 +11,7 @@
 #include "tarvex/exchanges/path_segments.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/utc_time.hpp"
+#include "tarvex/model/number_text.hpp"
 
 namespace tarvex::exchanges::htx {
 namespace {
@@ -38,7 +39,7 @@ model::ExchangeError htx_error_from_code(std::string_view code, std::string mess
 }
 
 std::expected<BufferedValue, model::ExchangeError> htx_read_envelope(std::string_view body, const model::KeptValue* keep) {
-    const EnvelopeKeep envelope(keep, {"status", "code", "message", "err-code", "err-msg"});
+    const EnvelopeKeep envelope(keep, {"status", "code", "message", "err-code", "err-msg", "err_code", "err_msg"});
     auto document = read_document(body, envelope.get());
     if (!document) return document;
     if (document->kind() != Kind::Object) return std::unexpected(htx_error_from_code("", ""));
@@ -50,9 +51,18 @@ std::expected<BufferedValue, model::ExchangeError> htx_read_envelope(std::string
         const std::string* message = envelope_text(document_member(*document, "message"));
         return std::unexpected(htx_error_from_code(std::to_string(code->as_unsigned()), message ? *message : std::string()));
     }
-    const std::string* code = envelope_text(document_member(*document, "err-code"));
-    const std::string* message = envelope_text(document_member(*document, "err-msg"));
-    return std::unexpected(htx_error_from_code(code ? std::string_view(*code) : "", message ? *message : std::string()));
+    // The spot API names its reason "err-code"/"err-msg"; the linear-swap API writes "err_code",
+    // a number, and "err_msg". The spelling the reply uses is the one read.
+    std::string code;
+    if (const BufferedValue* spot_code = document_member(*document, "err-code")) {
+        if (const std::string* text = envelope_text(spot_code)) code = *text;
+    } else if (const BufferedValue* swap_code = document_member(*document, "err_code")) {
+        code = htx_code_text(*swap_code);
+    }
+    const BufferedValue* message = document_member(*document, "err-msg");
+    if (message == nullptr) message = document_member(*document, "err_msg");
+    const std::string* message_text = envelope_text(message);
+    return std::unexpected(htx_error_from_code(code, message_text ? *message_text : std::string()));
 }
 
 std::string htx_signature_timestamp(int64_t unix_ms) {
@@ -140,6 +150,12 @@ std::string htx_id_text(const BufferedValue& value) {
     if (value.kind() == Kind::Unsigned) return std::to_string(value.as_unsigned());
     if (value.kind() == Kind::Text) return value.as_text();
     return {};
+}
+
+std::string htx_code_text(const BufferedValue& value) {
+    if (value.kind() == Kind::Negative) return std::to_string(value.as_negative());
+    if (value.kind() == Kind::Float) return model::plain_number(value.as_float());
+    return htx_id_text(value);
 }
 
 std::expected<std::string, model::ExchangeError> htx_spot_account_id(HtxAdapter& adapter) {

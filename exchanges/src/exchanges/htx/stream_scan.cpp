@@ -104,10 +104,13 @@ private:
     bool levels(std::vector<model::BookLevel>& out) {
         out.reserve(scan_side_room);
         return in_.elements([&] {
-            model::BookLevel& level = out.emplace_back();
+            model::BookLevel level;
             if (!in_.take('[') || !decimal(level.price) || !in_.take(',') || !decimal(level.quantity)) return false;
-            // The general reader refuses a level no book can hold, with its text.
-            if (impossible_level(level.price, level.quantity)) return false;
+            // A placeholder is no level; the general reader refuses a level no book can hold, with its text.
+            if (!placeholder_level(level.price, level.quantity)) {
+                if (impossible_level(level.price, level.quantity)) return false;
+                out.push_back(level);
+            }
             while (in_.take(','))
                 if (!skip()) return false;
             return in_.take(']');

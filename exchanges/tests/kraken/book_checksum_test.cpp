@@ -205,6 +205,29 @@ TEST_F(KrakenBookGap, ASnapshotThatFailsItsChecksumOrIsCrossedIsNotShown) {
     expect_books_match();
 }
 
+// The venue's checksum covers its book, in which a placeholder row is no level: snapshots and
+// updates that carry one keep their checksum, the stream is left alone, and the terminal's book
+// is the venue's level by level.
+TEST_F(KrakenBookGap, APlaceholderRowIsNoLevelOfTheBookOrItsChecksum) {
+    const auto with_placeholders = [](std::string text) {
+        for (std::string_view side : {R"("bids":[)", R"("asks":[)"}) {
+            const size_t at = text.find(side) + side.size();
+            const bool empty = text[at] == ']';
+            text.insert(at, empty ? R"({"price":0,"qty":0})" : R"({"price":0.0,"qty":0.00000000},)");
+        }
+        return text;
+    };
+    push(0, with_placeholders(book_.snapshot()));
+    push(0, with_placeholders(book_.update({{"0.05004", "0.00000700"}}, {})));
+    push(0, with_placeholders(book_.update({}, {{"0.05005", "0"}})));
+    push(0, with_placeholders(book_.update({}, {})));
+    EXPECT_EQ(poll().size(), 4u);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    expect_books_match();
+    EXPECT_EQ(terminal_.ask_texts(), (BookSideTexts{{"0.05010", "0.10000000"}}));
+}
+
 TEST_F(KrakenBookGap, ALevelPushedBelowTheDepthLeavesTheTerminalsBookToo) {
     for (int i = 0; i < 10; ++i) book_.set(true, "0.040" + std::to_string(10 + i), "1.00000000");
     push(0, book_.snapshot());

@@ -164,6 +164,22 @@ TEST(KrakenOrderBook, LevelsThatCannotExistAreRefusedAndEmptyOnesLeftOut) {
     EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {{dec("34892"), dec("10924")}}, {{dec("34912"), dec("3")}}, 0}));
 }
 
+// A row of price and quantity zero is no level of either interface's book: it is passed over and
+// the reply's other levels kept.
+TEST(KrakenPlaceholders, ARestBookRowOfPriceAndQuantityZeroIsPassedOver) {
+    ScriptedKraken spot;
+    spot.reply(spot_result(R"({"XXBTZUSD":{"asks":[["0","0",1700000000],["42000.1","1.5",1700000000],[0,"-0",1]],)"
+                           R"("bids":[["0.000","0.00000000",1700000000],["41999.9","2",1700000000]]}})"));
+    auto book = spot.adapter->order_book(btc_usd, 25);
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {{dec("41999.9"), dec("2")}}, {{dec("42000.1"), dec("1.5")}}, 0}));
+    ScriptedKraken futures(MarketKind::UsdMFutures);
+    futures.reply(R"({"result":"success","orderBook":{"bids":[[0,0],[34892.5,6385]],"asks":[[34911.5,20598],["0","0"]]}})");
+    book = futures.adapter->order_book(btc_usdt, 25);
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usdt, 0, {{dec("34892.5"), dec("6385")}}, {{dec("34911.5"), dec("20598")}}, 0}));
+}
+
 TEST(KrakenTicker, SpotReadsTheFirstEntrysLists) {
     ScriptedKraken venue;
     venue.reply(spot_result(R"({"XXBTZUSD":{"a":["42000.1","1","1.0"],"b":["41999.9","2","2.0"],"c":["42000.0","0.5"],"v":["100","1234.5"]}})"));

@@ -248,6 +248,41 @@ TEST(KrakenDecoding, TradesAndLevelsThatCannotExistAreRefused) {
               (std::vector<Event>{Event{model::TradePrint{btc_usdt, dec("5"), dec("4"), Side::Sell, 4}}}));
 }
 
+// A row of price and quantity zero is no level: every reader passes over it and keeps the
+// message's other levels, spot snapshots and updates in both readings, Futures snapshots; a
+// Futures update whose one level it is changes nothing. A price of zero with a quantity, and a
+// negative figure, stay refused (above).
+TEST(KrakenPlaceholders, ARowOfPriceAndQuantityZeroIsPassedOverAndTheOtherLevelsKept) {
+    // The placeholder first among the bids and last among the asks.
+    const auto spot_book = [](std::string_view type, std::string_view placeholder) {
+        const std::string before = placeholder.empty() ? "" : std::string(placeholder) + ",";
+        const std::string after = placeholder.empty() ? "" : "," + std::string(placeholder);
+        return R"({"channel":"book","type":")" + std::string(type) + R"(","data":[{"symbol":"BTC/USD","bids":[)" + before +
+               R"({"price":41999.9,"qty":2.5}],"asks":[{"price":42000.1,"qty":1.25})" + after +
+               R"(],"checksum":381623784,"timestamp":"2023-10-06T17:35:55.440295Z"}]})";
+    };
+    for (std::string_view type : {"snapshot", "update"}) {
+        const std::vector<Event> without = decoded(spot_book(type, ""));
+        for (std::string_view placeholder : {R"({"price":0,"qty":0})", R"({"price":0.0,"qty":0.00000000})",
+                                             R"({"price":"0","qty":"0"})", R"({"price":-0,"qty":0})", R"({"qty":-0,"price":0.0})"}) {
+            const std::string text = spot_book(type, placeholder);
+            EXPECT_EQ(decoded(text), without) << text;
+            const auto scanned = kraken_scan_hot_message(text);
+            ASSERT_TRUE(scanned) << text;
+            EXPECT_EQ(*scanned, without) << text;
+        }
+    }
+
+    const std::string_view futures_placeholders =
+        R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","timestamp":1612269825817,"seq":326072249,)"
+        R"("bids":[{"price":0,"qty":0},{"price":34892.5,"qty":6385},{"price":0.0,"qty":-0}],"asks":[{"price":"0","qty":"0"},{"price":34911.5,"qty":20598}]})";
+    EXPECT_EQ(decoded(futures_placeholders),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 326072249, {{dec("34892.5"), dec("6385")}},
+                                                                 {{dec("34911.5"), dec("20598")}}, 1612269825817}}}));
+    EXPECT_EQ(decoded(R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":8,"price":0,"qty":0,"timestamp":1612269953630})"),
+              (std::vector<Event>{}));
+}
+
 // Members the decoder does not read, in any object of a message, change nothing; a fault inside
 // one still refuses the message as the whole reading does.
 TEST(KrakenDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillRefuse) {

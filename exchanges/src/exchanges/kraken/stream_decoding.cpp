@@ -62,6 +62,7 @@ Read<std::vector<model::BookLevel>> spot_levels(const BufferedValue& levels) {
         if (!price) return std::unexpected(std::move(price.error()));
         auto quantity = kraken_decimal_field(level, "qty");
         if (!quantity) return std::unexpected(std::move(quantity.error()));
+        if (placeholder_level(*price, *quantity)) continue;  // no level: neither the book's nor its checksum's
         if (const char* fault = level_fault(*price, *quantity)) return std::unexpected(stream_fault(fault));
         out.push_back({*price, *quantity});
     }
@@ -211,7 +212,8 @@ std::vector<model::BookLevel> futures_levels(const BufferedValue& message, std::
     for (const BufferedValue& element : list->as_list()) {
         auto price = stream_optional_decimal(element, "price");
         auto quantity = stream_optional_decimal(element, "qty");
-        // A level no book can hold is skipped, as one that does not read.
+        // A placeholder is no level, and a level no book can hold is skipped as one that does not
+        // read: neither costs the snapshot its other levels.
         if (price && quantity && !impossible_level(*price, *quantity)) levels.push_back({*price, *quantity});
     }
     return levels;
@@ -240,6 +242,7 @@ std::vector<Event> futures_message(const BufferedValue& message, std::string_vie
         auto price = stream_optional_decimal(message, "price");
         auto quantity = stream_optional_decimal(message, "qty");
         const std::optional<model::Side> side = stream_side(message);
+        // The message's one level: a placeholder, like a level no book can hold, changes nothing.
         if (!price || !quantity || !side || impossible_level(*price, *quantity)) return events;
         const uint64_t seq = stream_update_id(message, "seq");
         model::BookDelta delta{*symbol, seq, seq, {}, {}, stream_time(message, "timestamp")};

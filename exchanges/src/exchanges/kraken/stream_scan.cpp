@@ -119,8 +119,14 @@ private:
                 if (key == "qty") return qty.first() && received_decimal(level.quantity);
                 return in_.skip_any_scalar();
             });
+            if (!read || !price.seen || !qty.seen) return false;
+            // A placeholder is no level, of the book or its checksum.
+            if (placeholder_level(level.price, level.quantity)) {
+                out.pop_back();
+                return true;
+            }
             // A level no book can hold goes to the general reader, which refuses it.
-            return read && price.seen && qty.seen && !impossible_level(level.price, level.quantity);
+            return !impossible_level(level.price, level.quantity);
         });
     }
 

@@ -1,8 +1,8 @@
 // A terminal with a live source over the Kraken adapter at the loopback venue, through the real
 // transports, spot and Futures: subscription texts, backfill in milliseconds, books, trades and
-// tickers on Tick, a dropped stream whose fresh book snapshot replaces the book, and a venue
-// whose books fail their checksum, whose restarts are paced and whose book, once it recovers,
-// is the terminal's.
+// tickers on Tick, trades that build the chart's candles at their own times, a dropped stream
+// whose fresh book snapshot replaces the book, and a venue whose books fail their checksum, whose
+// restarts are paced and whose book, once it recovers, is the terminal's.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,6 +11,7 @@
 
 #include "support/loopback_live.hpp"
 #include "tarvex/exchanges/kraken.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 
 namespace tarvex::terminal {
 namespace kraken_live_test {
@@ -23,7 +24,7 @@ const model::Symbol BTC{"BTC", "USD"};
 class KrakenLive : public testing::LoopbackLiveFixture, public ::testing::WithParamInterface<MarketKind> {
 protected:
     void SetUp() override {
-        build(R"({"backfill":2})");
+        build(terminal_config());
         // Spot rows start in whole seconds, Futures candles in milliseconds.
         if (spot()) {
             venue_.route("GET", "/0/public/OHLC",
@@ -45,6 +46,7 @@ protected:
             source_, std::make_unique<testing::RecordingExchange>(std::move(adapter), seen_), live_clock()));
     }
 
+    virtual std::string terminal_config() const { return R"({"backfill":2})"; }
     // The clock the live source reads its back-off by.
     virtual LiveSource::Clock live_clock() {
         return [] { return LiveSource::MonotonicClock::now(); };
@@ -60,9 +62,13 @@ protected:
         return R"({"event":"subscribe","feed":")" + std::string(channel) + R"(","product_ids":["PF_XBTUSD"]})";
     }
     std::string trade(std::string_view price, int64_t time) const {
-        if (spot())
+        if (spot()) {
+            // The venue's time to the microsecond: "2023-11-14T22:13:21.000456Z".
+            std::string stamp = exchanges::utc_timestamp_text(time);
+            stamp.insert(stamp.size() - 1, "456");
             return R"({"channel":"trade","type":"update","data":[{"symbol":"BTC/USD","side":"buy","price":)" + std::string(price) +
-                   R"(,"qty":1.5,"ord_type":"market","trade_id":1,"timestamp":"2023-11-14T22:13:20.000000Z"}]})";
+                   R"(,"qty":1.5,"ord_type":"market","trade_id":1,"timestamp":")" + stamp + R"("}]})";
+        }
         return R"({"feed":"trade","product_id":"PF_XBTUSD","side":"buy","type":"fill","seq":1,"time":)" + std::to_string(time) +
                R"(,"qty":1.5,"price":)" + std::string(price) + "}";
     }
@@ -163,6 +169,34 @@ TEST_P(KrakenLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(venue_.requests().size(), 1u);  // the backfill alone: the book comes over the stream
 }
 
+// A terminal that shows the market's chart.
+class KrakenLiveChart : public KrakenLive {
+protected:
+    std::string terminal_config() const override {
+        return R"({"backfill":2,"panels":[{"kind":"Chart","rect":{"x":0,"y":0,"w":1,"h":1}}]})";
+    }
+};
+
+// Live trades fold into the candles of their own minutes, after the backfilled ones: the chart
+// shows the minute of the first two trades closed and the third trade's minute forming.
+TEST_P(KrakenLiveChart, TradesBuildCandlesAtTheirOwnTimes) {
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    ok(R"({"type":"SetFocus","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    venue_.ws.push_text(trade("101.5", 1700000001000));
+    venue_.ws.push_text(trade("101.6", 1700000030000));
+    venue_.ws.push_text(trade("101.4", 1700000065000));
+    ASSERT_TRUE(tick_until([&] { return tape_prices().size() == 3; }));
+    const std::string frame = ok(R"({"type":"Tick"})");
+    const std::string backfilled = R"({"open":100.0,"high":102.0,"low":99.0,"close":101.0,"volume":5.0,"timestamp":1699999860000},)"
+                                   R"({"open":101.0,"high":103.0,"low":100.0,"close":102.0,"volume":7.0,"timestamp":1699999920000})";
+    EXPECT_NE(frame.find(R"("bars":[)" + backfilled +
+                         R"(,{"open":101.5,"high":101.6,"low":101.5,"close":101.6,"volume":3.0,"timestamp":1699999980000}],)"
+                         R"("forming":{"open":101.4,"high":101.4,"low":101.4,"close":101.4,"volume":1.5,"timestamp":1700000040000})"),
+              std::string::npos)
+        << frame;
+}
+
 // The live source on a clock of the test's own, which each tick moves on by the time a tick at
 // 20 Hz takes.
 class KrakenLiveRestarts : public KrakenLive {
@@ -238,10 +272,12 @@ TEST_P(KrakenLiveRestarts, ABookThatFailsItsChecksumOnEveryConnectionIsPacedAndN
 INSTANTIATE_TEST_SUITE_P(Spot, KrakenLiveRestarts, ::testing::Values(MarketKind::Spot),
                          [](const ::testing::TestParamInfo<MarketKind>&) { return "Spot"; });
 
-INSTANTIATE_TEST_SUITE_P(SpotAndFutures, KrakenLive, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
-                         [](const ::testing::TestParamInfo<MarketKind>& info) {
-                             return info.param == MarketKind::Spot ? "Spot" : "UsdMFutures";
-                         });
+const auto market_name = [](const ::testing::TestParamInfo<MarketKind>& info) {
+    return info.param == MarketKind::Spot ? "Spot" : "UsdMFutures";
+};
+INSTANTIATE_TEST_SUITE_P(SpotAndFutures, KrakenLive, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures), market_name);
+INSTANTIATE_TEST_SUITE_P(SpotAndFutures, KrakenLiveChart, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+                         market_name);
 
 }  // namespace kraken_live_test
 }  // namespace tarvex::terminal

@@ -28,13 +28,13 @@ model::ExchangeError failure(std::string_view text) { return failure_of(kraken_d
 
 TEST(KrakenSpotDecoding, TradesBooksAndTickers) {
     EXPECT_EQ(decoded(spot_trade_message),
-              (std::vector<Event>{Event{model::TradePrint{btc_usd, dec("42000.5"), dec("0.25"), Side::Buy, 0}},
-                                  Event{model::TradePrint{btc_usd, dec("41999.9"), dec("1.5"), Side::Sell, 0}}}));
+              (std::vector<Event>{Event{model::TradePrint{btc_usd, dec("42000.5"), dec("0.25"), Side::Buy, 1695628116925}},
+                                  Event{model::TradePrint{btc_usd, dec("41999.9"), dec("1.5"), Side::Sell, 1695628116925}}}));
     EXPECT_EQ(decoded(spot_book_snapshot),
               (std::vector<Event>{Event{model::OrderBookSnapshot{
                   btc_usd, 0, {{dec("41999.9"), dec("2.5")}, {dec("41999.8"), dec("0.1")}}, {{dec("42000.1"), dec("1.25")}}, 0}}}));
     EXPECT_EQ(decoded(spot_book_update),
-              (std::vector<Event>{Event{model::BookDelta{btc_usd, 0, 0, {{dec("41999.9"), dec("0")}}, {}, 0}}}));
+              (std::vector<Event>{Event{model::BookDelta{btc_usd, 0, 0, {{dec("41999.9"), dec("0")}}, {}, 1696613755440}}}));
     EXPECT_EQ(decoded(spot_ticker_message),
               (std::vector<Event>{Event{model::Ticker{btc_usd, dec("42000"), dec("41999.9"), dec("42000.1"), dec("1234.5"), 0}}}));
     // Two snapshot elements give two snapshots; a book without a type is a delta.

@@ -1,5 +1,6 @@
 // The one-pass reading of spot trades and books: the general reader's events for the venue's
-// usual form, and no reading at all for every other form, which the general reader then takes.
+// usual form, their own times among them, and no reading at all for every other form, which the
+// general reader then takes.
 #include "kraken/fixture.hpp"
 
 namespace tarvex::exchanges::kraken {
@@ -67,6 +68,90 @@ TEST(KrakenStreamScan, BothReadingsKeepTheDigitsTheVenueSent) {
             EXPECT_EQ(written(*one_pass), written(*events));
         }
     }
+}
+
+// Both readings of a text: the same events, or the one-pass reading leaves it to the general one.
+std::vector<model::Event> both_readings(std::string_view text) {
+    const auto general = kraken_decode_message(text, {}, {});
+    EXPECT_TRUE(general) << text << ": " << general.error().to_string();
+    const auto scanned = kraken_scan_hot_message(text);
+    EXPECT_TRUE(scanned) << text;
+    if (!general || !scanned) return {};
+    EXPECT_EQ(written(*scanned), written(*general)) << text;
+    return *general;
+}
+
+// Every trade, book and ticker element carries the venue's RFC 3339 time: each event takes its
+// element's own, to the millisecond, so trades fold into the candles of their own minute.
+TEST(KrakenStreamTimes, EachElementTakesItsOwnTimeInBothReadings) {
+    const model::Symbol matic{"MATIC", "USD"};
+    EXPECT_EQ(both_readings(
+                  R"({"channel":"trade","type":"update","data":[{"symbol":"MATIC/USD","side":"sell","price":0.5117,"qty":40.0,"ord_type":"market","trade_id":4665906,"timestamp":"2023-09-25T07:49:37.708706Z"}]})"),
+              (std::vector<model::Event>{
+                  model::Event{model::TradePrint{matic, dec("0.5117"), dec("40.0"), model::Side::Sell, 1695628177708}}}));
+    // Two trades of one message, each at its own time; nine fractional digits truncate, and an
+    // offset is taken off.
+    const auto trades = both_readings(
+        R"({"channel":"trade","type":"snapshot","data":[)"
+        R"({"symbol":"BTC/USD","side":"buy","price":1,"qty":1,"timestamp":"2023-09-25T07:49:37.708999999Z"},)"
+        R"({"symbol":"BTC/USD","side":"buy","price":1,"qty":1,"timestamp":"2023-09-25T09:49:38+02:00"}]})");
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(std::get<model::TradePrint>(trades[0].value).timestamp, 1695628177708);
+    EXPECT_EQ(std::get<model::TradePrint>(trades[1].value).timestamp, 1695628178000);
+
+    // Book snapshot and update elements alike; an element without a time keeps 0.
+    const auto books = both_readings(
+        R"({"channel":"book","type":"snapshot","data":[)"
+        R"({"symbol":"BTC/USD","bids":[{"price":1,"qty":1}],"asks":[],"checksum":1,"timestamp":"2023-10-06T17:35:55.440295Z"},)"
+        R"({"symbol":"ETH/USD","bids":[],"asks":[]}]})");
+    ASSERT_EQ(books.size(), 2u);
+    EXPECT_EQ(books[0], (model::Event{model::OrderBookSnapshot{btc_usd, 0, {{dec("1"), dec("1")}}, {}, 1696613755440}}));
+    EXPECT_EQ(books[1], (model::Event{model::OrderBookSnapshot{{"ETH", "USD"}, 0, {}, {}, 0}}));
+    EXPECT_EQ(both_readings(spot_book_update),
+              (std::vector<model::Event>{
+                  model::Event{model::BookDelta{btc_usd, 0, 0, {{dec("41999.9"), dec("0")}}, {}, 1696613755440}}}));
+
+    // Tickers have the general reader alone.
+    const auto ticker = kraken_decode_message(
+        R"({"channel":"ticker","type":"update","data":[{"symbol":"BTC/USD","bid":1,"ask":2,"last":1.5,"volume":3,"timestamp":"2023-10-06T17:35:55.440295Z"}]})",
+        {}, {});
+    ASSERT_TRUE(ticker);
+    EXPECT_EQ(*ticker, (std::vector<model::Event>{
+                           model::Event{model::Ticker{btc_usd, dec("1.5"), dec("1"), dec("2"), dec("3"), 1696613755440}}}));
+    EXPECT_EQ(std::get<model::Ticker>(kraken_decode_message(spot_ticker_message, {}, {})->at(0).value).timestamp, 0);
+}
+
+// A time that is there but does not read is a fault of the message, as any unreadable field is:
+// the general reader refuses it, and the one-pass reading leaves it to the general one.
+TEST(KrakenStreamTimes, ATimeThatDoesNotReadRefusesTheMessage) {
+    const std::pair<std::string_view, std::string_view> times[] = {
+        {"1695628177708", "bad ws timestamp"},
+        {"null", "bad ws timestamp"},
+        {R"("")", R"(bad ws timestamp "")"},
+        {R"("2023-09-25 07:49:37Z")", R"(bad ws timestamp "2023-09-25 07:49:37Z")"},
+        {R"("2023-09-25T07:49:37.7087061234Z")", R"(bad ws timestamp "2023-09-25T07:49:37.7087061234Z")"},
+        {R"("2023-02-30T07:49:37Z")", R"(bad ws timestamp "2023-02-30T07:49:37Z")"},
+        {R"("2023-09-25T07:49:37")", R"(bad ws timestamp "2023-09-25T07:49:37")"},
+    };
+    for (const auto& [time, error] : times) {
+        const std::string element = R"("symbol":"BTC/USD","timestamp":)" + std::string(time);
+        for (const std::string& text :
+             {R"({"channel":"trade","type":"update","data":[{"side":"buy","price":1,"qty":1,)" + element + "}]}",
+              R"({"channel":"book","type":"update","data":[{"bids":[],"asks":[],"checksum":1,)" + element + "}]}",
+              R"({"channel":"book","type":"snapshot","data":[{"bids":[],"asks":[],)" + element + "}]}",
+              R"({"channel":"ticker","data":[{"last":1,"bid":1,"ask":1,"volume":1,)" + element + "}]}"}) {
+            EXPECT_FALSE(kraken_scan_hot_message(text)) << text;
+            EXPECT_EQ(failure_of(kraken_decode_message(text, {}, {})), model::ExchangeError::deserialization(std::string(error)))
+                << text;
+        }
+    }
+    // A time written with an escape reads in the general reader alone, to the same time.
+    const std::string_view escaped =
+        R"({"channel":"trade","data":[{"symbol":"BTC/USD","side":"buy","price":1,"qty":1,"timestamp":"2023-09-25T07:49:37.708\u005a"}]})";
+    EXPECT_FALSE(kraken_scan_hot_message(escaped));
+    const auto general = kraken_decode_message(escaped, {}, {});
+    ASSERT_TRUE(general);
+    EXPECT_EQ(std::get<model::TradePrint>(general->at(0).value).timestamp, 1695628177708);
 }
 
 TEST(KrakenStreamScan, EveryOtherFormIsLeftToTheGeneralReader) {

@@ -88,7 +88,7 @@ TEST(KrakenStreams, APollDecodesEveryPendingTextDropsTheBadOnesAndRepairsTheStre
                        text(spot_trade_message), text(R"({"channel":"heartbeat"})")};
     auto events = venue.adapter->poll_events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (Event{model::TradePrint{btc_usd, dec("42000.5"), dec("0.25"), model::Side::Buy, 0}}));
+    EXPECT_EQ(events[0], (Event{model::TradePrint{btc_usd, dec("42000.5"), dec("0.25"), model::Side::Buy, 1695628116925}}));
 
     stream.end();
     EXPECT_EQ(venue.adapter->poll_events(), (std::vector<Event>{disconnected, reconnected}));

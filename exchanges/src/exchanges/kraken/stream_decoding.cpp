@@ -8,6 +8,7 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::kraken {
@@ -54,6 +55,15 @@ Read<model::Symbol> spot_symbol(const BufferedValue& element) {
     return std::move(*symbol);
 }
 
+// The element's own time, an RFC 3339 text read to the millisecond; 0 where it carries none.
+Read<int64_t> spot_time(const BufferedValue& element) {
+    const BufferedValue* value = document_member(element, "timestamp");
+    if (value == nullptr) return 0;
+    const bool text = value->kind() == Kind::Text;
+    if (const std::optional<int64_t> time = text ? rfc3339_time_ms(value->as_text()) : std::nullopt) return *time;
+    return std::unexpected(stream_fault(text ? "bad ws timestamp " + model::quoted_short(value->as_text()) : "bad ws timestamp"));
+}
+
 Read<std::vector<model::BookLevel>> spot_levels(const BufferedValue& levels) {
     std::vector<model::BookLevel> out;
     out.reserve(levels.as_list().size());
@@ -80,12 +90,14 @@ Read<Event> spot_book(const BufferedValue& element, bool snapshot) {
     if (!bid_levels) return std::unexpected(std::move(bid_levels.error()));
     auto ask_levels = spot_levels(*asks);
     if (!ask_levels) return std::unexpected(std::move(ask_levels.error()));
+    auto time = spot_time(element);
+    if (!time) return std::unexpected(std::move(time.error()));
     if (snapshot) {
-        model::OrderBookSnapshot book{std::move(*symbol), 0, std::move(*bid_levels), std::move(*ask_levels), 0};
+        model::OrderBookSnapshot book{std::move(*symbol), 0, std::move(*bid_levels), std::move(*ask_levels), *time};
         drop_empty_levels(book);
         return Event{std::move(book)};
     }
-    return Event{model::BookDelta{std::move(*symbol), 0, 0, std::move(*bid_levels), std::move(*ask_levels), 0}};
+    return Event{model::BookDelta{std::move(*symbol), 0, 0, std::move(*bid_levels), std::move(*ask_levels), *time}};
 }
 
 Read<Event> spot_trade(const BufferedValue& element) {
@@ -101,7 +113,9 @@ Read<Event> spot_trade(const BufferedValue& element) {
         const std::string* text = stream_text_member(element, "side");
         return std::unexpected(stream_fault("unknown side " + model::quoted_short(text != nullptr ? *text : std::string())));
     }
-    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, 0}};
+    auto time = spot_time(element);
+    if (!time) return std::unexpected(std::move(time.error()));
+    return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, *time}};
 }
 
 Read<Event> spot_ticker(const BufferedValue& element) {
@@ -114,6 +128,9 @@ Read<Event> spot_ticker(const BufferedValue& element) {
         if (!value) return std::unexpected(std::move(value.error()));
         *field = *value;
     }
+    auto time = spot_time(element);
+    if (!time) return std::unexpected(std::move(time.error()));
+    ticker.timestamp = *time;
     return Event{std::move(ticker)};
 }
 

@@ -210,6 +210,63 @@ TEST(GateBooks, SpotDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {
     EXPECT_EQ(std::get<model::BookDelta>(kept[1].value).final_update_id, 48776303u);
 }
 
+// A row of price and size zero is no level: the snapshot and the deltas that carry one keep
+// their other rows and are not refused, and the deltas' ids still count, so the book stays in
+// sync without a second snapshot. The futures deltas with "result" before "channel" are the
+// general reader's, in their usual form the one-pass reading's: both give the same events. The
+// spot deltas have the general reader only.
+TEST(GatePlaceholders, ASnapshotAndDeltasKeepTheirOtherRowsInEitherReading) {
+    const auto spot_delta = [](uint64_t first, uint64_t last, std::string_view bids, std::string_view asks) {
+        return R"({"time":1606294781,"channel":"spot.order_book_update","event":"update","result":{"t":7,"s":"BTC_USDT","U":)" +
+               std::to_string(first) + R"(,"u":)" + std::to_string(last) + R"(,"b":)" + std::string(bids) +
+               R"(,"a":)" + std::string(asks) + "}}";
+    };
+    const auto futures_delta = [](uint64_t first, uint64_t last, std::string_view bids, std::string_view asks,
+                                  bool result_first) {
+        const std::string channel = R"("channel":"futures.order_book_update")";
+        const std::string result = R"("result":{"t":7,"s":"BTC_USDT","U":)" + std::to_string(first) + R"(,"u":)" +
+                                   std::to_string(last) + R"(,"b":)" + std::string(bids) + R"(,"a":)" +
+                                   std::string(asks) + "}";
+        return R"({"event":"update",)" + (result_first ? result + "," + channel : channel + "," + result) + "}";
+    };
+    struct Case {
+        const char* name;
+        MarketKind market;
+        std::string snapshot, delta, next;
+        bool one_pass;
+    };
+    const std::string spot_snapshot = R"({"id":100,"update":1606294781000,"bids":[["0","0"],["19000","1"]],"asks":[["0","0"]]})";
+    const std::string futures_snapshot = R"({"id":100,"bids":[{"p":"0","s":0},{"p":"19000","s":1}],"asks":[{"p":"0","s":"0"}]})";
+    const Case cases[] = {
+        {"spot", MarketKind::Spot, spot_snapshot,
+         spot_delta(101, 103, R"([["0","0"],["19137.74","2"]])", R"([["19137.75","3"],["0.0","0"]])"),
+         spot_delta(104, 104, R"([["0","0"]])", "[]"), false},
+        {"futures, one pass", MarketKind::UsdMFutures, futures_snapshot,
+         futures_delta(101, 103, R"([{"p":"0","s":0},{"p":"19137.74","s":2}])", R"([{"p":"19137.75","s":3},{"p":"0.0","s":"0"}])", false),
+         futures_delta(104, 104, R"([{"p":"0","s":0}])", "[]", false), true},
+        {"futures, general reader", MarketKind::UsdMFutures, futures_snapshot,
+         futures_delta(101, 103, R"([{"p":"0","s":0},{"p":"19137.74","s":2}])", R"([{"p":"19137.75","s":3},{"p":"0.0","s":"0"}])", true),
+         futures_delta(104, 104, R"([{"p":"0","s":0}])", "[]", true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedGate venue(c.market);
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        venue.reply(c.snapshot);
+        auto& incoming = venue.streams->connections.at(0)->incoming;
+        incoming.push_back(c.delta);
+        incoming.push_back(c.next);
+        const int64_t snapshot_time = c.market == MarketKind::Spot ? 1606294781000 : 0;
+        EXPECT_EQ(venue.adapter->poll_events(),
+                  (std::vector<Event>{
+                      Event{model::OrderBookSnapshot{btc_usdt, 100, {{dec("19000"), dec("1")}}, {}, snapshot_time}},
+                      Event{model::BookDelta{btc_usdt, 101, 103, {{dec("19137.74"), dec("2")}}, {{dec("19137.75"), dec("3")}}, 7}},
+                      Event{model::BookDelta{btc_usdt, 104, 104, {}, {}, 7}}}));
+        EXPECT_EQ(venue.rest->sent.size(), 1u);
+        EXPECT_EQ(gate_scan_hot_message(c.delta, symbol_map({{"BTC_USDT", btc_usdt}})).has_value(), c.one_pass);
+    }
+}
+
 // The snapshot a poll fetches goes once within the short deadline a poll can wait for; the
 // same book asked for directly is an ordinary request.
 TEST(GateBooks, ThePollSnapshotIsSentOnceWithinThePollDeadline) {

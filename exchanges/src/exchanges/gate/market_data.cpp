@@ -187,6 +187,7 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> gate_order_book(co
             for (const RawFuturesLevel& row : *rows) {
                 auto price = parse_decimal(row.p);
                 if (!price) return std::unexpected(std::move(price.error()));
+                if (placeholder_level(*price, row.s)) continue;  // no level, and no fault
                 if (const char* why = level_fault(*price, row.s))
                     return std::unexpected(model::ExchangeError::deserialization(why));
                 levels->push_back(model::BookLevel{*price, row.s});

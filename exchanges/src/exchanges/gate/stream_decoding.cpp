@@ -348,8 +348,9 @@ std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
         const std::string* price_text = optional_stream_text(row, "p");
         if (price_text == nullptr) continue;
         auto price = parse_decimal(*price_text);
-        // A level no book can hold (a price not above zero, a negative size) is passed over as
-        // a row that does not read.
+        // A placeholder (price and size zero) is no level, and a level no book can hold (a price
+        // not above zero, a negative size) is passed over as a row that does not read: either
+        // way the row is passed over and the others are kept.
         if (!price || impossible_level(*price, *size)) continue;
         out.push_back(model::BookLevel{*price, *size});
     }

@@ -53,7 +53,8 @@ struct ScanBook {
     std::vector<BookLevel> bids, asks;
 };
 
-// {"p":"54672.1","s":95}: the size an integer or a text. A level no book can hold stops the
+// {"p":"54672.1","s":95}: the size an integer or a text. A placeholder, price and size zero, is
+// no level and is passed over here as in the general reader; a level no book can hold stops the
 // scan: the general reader passes its row over.
 bool scan_level(HotCursor& in, std::vector<BookLevel>& out) {
     ScanOnce price_seen, size_seen;
@@ -78,6 +79,7 @@ bool scan_level(HotCursor& in, std::vector<BookLevel>& out) {
         if (!read) return false;
         s = *read;
     }
+    if (placeholder_level(*p, s)) return true;
     if (impossible_level(*p, s)) return false;
     out.push_back(BookLevel{*p, s});
     return true;

@@ -133,5 +133,51 @@ TEST_F(OkxBookChain, RowsWithoutIdsAreNotChecked) {
     EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
 }
 
+// A row of price and size zero is no level: the REST book, the stream's snapshot and its updates
+// keep their other rows and are not refused. An update of placeholders alone still moves the
+// chain on, so the update after it follows and the stream is not restarted. Messages with
+// "action" before "arg" are the general reader's, in their usual form the one-pass reading's:
+// both give the same events.
+TEST(OkxPlaceholders, BooksAndUpdatesKeepTheirOtherRowsAndTheChainGoesOnInEitherReading) {
+    using model::BookLevel;
+    ScriptedOkx rest;
+    rest.reply_data(R"([{"bids":[["0","0","0","0"],["99","2","0","1"]],"asks":[["101","1","0","1"],["0.0","0","0","0"]],"ts":"5"}])");
+    EXPECT_EQ(rest.adapter->order_book(btc_usdt, 5),
+              (model::OrderBookSnapshot{btc_usdt, 5, {BookLevel{dec("99"), dec("2")}}, {BookLevel{dec("101"), dec("1")}}, 5}));
+
+    const auto book = [](std::string_view action, std::string_view bids, std::string_view asks, int64_t prev, int64_t seq,
+                         bool action_first) {
+        const std::string arg = R"("arg":{"channel":"books","instId":"BTC-USDT"})";
+        const std::string act = R"("action":")" + std::string(action) + "\"";
+        return "{" + (action_first ? act + "," + arg : arg + "," + act) + R"(,"data":[{"asks":)" + std::string(asks) +
+               R"(,"bids":)" + std::string(bids) + R"(,"ts":")" + std::to_string(seq) + R"(","checksum":0,"prevSeqId":)" +
+               std::to_string(prev) + R"(,"seqId":)" + std::to_string(seq) + "}]}";
+    };
+    const std::string_view placeholder = R"([["0","0","0","0"]])";
+    for (const bool general : {false, true}) {
+        SCOPED_TRACE(general);
+        ScriptedOkx venue;
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        for (const std::string& text : {
+                 book("snapshot", R"([["0","0","0","0"],["8476.97","256","0","12"]])",
+                      R"([["8476.98","415","0","13"],["0","0","0","0"]])", -1, 10, general),
+                 book("update", R"([["8476.97","0","0","0"],["0","0","0","0"]])", placeholder, 10, 11, general),
+                 book("update", placeholder, "[]", 11, 12, general),
+                 book("update", R"([["8476.5","3","0","1"]])", "[]", 12, 13, general)}) {
+            venue.streams->connections.at(0)->incoming.push_back(text);
+            EXPECT_EQ(okx_scan_hot_message(text, symbol_map({})).has_value(), !general) << text;
+        }
+        EXPECT_EQ(venue.adapter->poll_events(),
+                  (std::vector<Event>{
+                      Event{model::OrderBookSnapshot{btc_usdt, 10, {BookLevel{dec("8476.97"), dec("256")}},
+                                                     {BookLevel{dec("8476.98"), dec("415")}}, 10}},
+                      Event{model::BookDelta{btc_usdt, 11, 11, {BookLevel{dec("8476.97"), dec("0")}}, {}, 11}},
+                      Event{model::BookDelta{btc_usdt, 12, 12, {}, {}, 12}},
+                      Event{model::BookDelta{btc_usdt, 13, 13, {BookLevel{dec("8476.5"), dec("3")}}, {}, 13}}}));
+        EXPECT_FALSE(venue.streams->connections.at(0)->closed_by_close);
+        EXPECT_EQ(venue.streams->connections.size(), 1u);
+    }
+}
+
 }  // namespace okx_book_chain_test
 }  // namespace tarvex::exchanges::okx

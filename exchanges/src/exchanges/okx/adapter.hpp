@@ -196,8 +196,9 @@ std::expected<std::vector<RawBalance>, model::ExchangeError> okx_parse_balances(
 model::JsonResult<RawOrder> okx_read_order(model::BufferedValue&& row);
 model::JsonResult<RawBalance> okx_read_balance(model::BufferedValue&& row);
 
-// Book levels of texts (price, size, then texts that are ignored), in their order; a level no
-// book can hold (a price not above zero, a size below zero) fails the reading.
+// Book levels of texts (price, size, then texts that are ignored), in their order; a placeholder
+// (price and size zero) is passed over, and a level no book can hold (a price not above zero, a
+// size below zero) fails the reading.
 std::expected<std::vector<model::BookLevel>, model::ExchangeError> okx_parse_levels(std::span<const TextRow> levels);
 
 std::expected<model::Order, model::ExchangeError> okx_order_from_raw(model::Symbol symbol, const RawOrder& raw);

@@ -75,18 +75,21 @@ std::string market_text(const model::Symbol& symbol) { return symbol.base + "/" 
 }  // namespace
 
 std::expected<std::vector<model::BookLevel>, model::ExchangeError> okx_parse_levels(std::span<const TextRow> levels) {
-    using Level = std::expected<model::BookLevel, model::ExchangeError>;
-    return convert_rows<model::BookLevel>(levels, [](const TextRow& level) -> Level {
+    std::vector<model::BookLevel> out;
+    out.reserve(levels.size());
+    for (const TextRow& level : levels) {
         if (level.empty()) return std::unexpected(model::ExchangeError::deserialization("level price missing"));
         auto price = parse_decimal(level[0]);
         if (!price) return std::unexpected(std::move(price.error()));
         if (level.size() < 2) return std::unexpected(model::ExchangeError::deserialization("level quantity missing"));
         auto quantity = parse_decimal(level[1]);
         if (!quantity) return std::unexpected(std::move(quantity.error()));
+        if (placeholder_level(*price, *quantity)) continue;  // no level, and no fault
         if (const char* why = level_fault(*price, *quantity))
             return std::unexpected(model::ExchangeError::deserialization(why));
-        return model::BookLevel{*price, *quantity};
-    });
+        out.push_back(model::BookLevel{*price, *quantity});
+    }
+    return out;
 }
 
 std::expected<model::OrderBookSnapshot, model::ExchangeError> OkxAdapter::order_book(const model::Symbol& symbol,

@@ -333,6 +333,53 @@ TEST_F(BinanceStreams, AnUpdateWithANegativeQuantityIsDropped) {
     EXPECT_EQ(read.error(), model::ExchangeError::deserialization("depth quantity negative"));
 }
 
+// A row of price and quantity zero is no level: the snapshot and the updates that carry one keep
+// their other rows and are not refused, and the updates' ids still count, so the book stays in
+// sync without a second snapshot. The combined-stream form ("data") is the general reader's; the
+// plain form the one-pass reading's: both give the same events.
+TEST(BinancePlaceholders, ASnapshotAndUpdatesKeepTheirOtherRowsInEitherReading) {
+    const auto combined = [](std::string_view text) {
+        return R"({"stream":"btcusdt@depth","data":)" + std::string(text) + "}";
+    };
+    const std::string spot = R"({"e":"depthUpdate","E":5,"s":"BTCUSDT","U":157,"u":160,)"
+                             R"("b":[["0","0"],["0.0024","10"]],"a":[["0.0026","100"],["0.00","0.000"]]})";
+    const std::string spot_next = R"({"e":"depthUpdate","E":6,"s":"BTCUSDT","U":161,"u":161,"b":[["0","0"]],"a":[]})";
+    const std::string futures = R"({"e":"depthUpdate","E":5,"T":4,"s":"BTCUSDT","U":150,"u":160,"pu":149,)"
+                                R"("b":[["0","0"],["0.0024","10"]],"a":[["0.0026","100"],["0.00","0.000"]]})";
+    const std::string futures_next =
+        R"({"e":"depthUpdate","E":6,"T":6,"s":"BTCUSDT","U":161,"u":161,"pu":160,"b":[["0","0"]],"a":[]})";
+    struct Case {
+        const char* name;
+        MarketKind market;
+        std::string update, next;
+        bool one_pass;
+    };
+    const Case cases[] = {
+        {"spot, one pass", MarketKind::Spot, spot, spot_next, true},
+        {"spot, general reader", MarketKind::Spot, combined(spot), combined(spot_next), false},
+        {"futures, one pass", MarketKind::UsdMFutures, futures, futures_next, true},
+        {"futures, general reader", MarketKind::UsdMFutures, combined(futures), combined(futures_next), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBinance venue(config_for(c.market));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        auto& incoming = venue.streams->connections.back()->incoming;
+        venue.rest->reply(200, R"({"lastUpdateId":158,"bids":[["0.0023","5"],["0","0"]],"asks":[["-0","0"]]})");
+        incoming.push_back(c.update);
+        incoming.push_back(c.next);
+        const uint64_t first = c.market == MarketKind::Spot ? 157 : 150;
+        EXPECT_EQ(venue.adapter->poll_events(),
+                  (std::vector<Event>{
+                      Event{OrderBookSnapshot{btc_usdt, 158, {BookLevel{dec("0.0023"), dec("5")}}, {}, 0}},
+                      Event{BookDelta{btc_usdt, first, 160, {BookLevel{dec("0.0024"), dec("10")}},
+                                      {BookLevel{dec("0.0026"), dec("100")}}, 5}},
+                      Event{BookDelta{btc_usdt, 161, 161, {}, {}, 6}}}));
+        EXPECT_EQ(venue.rest->sent.size(), 1u);
+        EXPECT_EQ(binance_scan_hot_message(c.update, symbol_map({})).has_value(), c.one_pass);
+    }
+}
+
 TEST_F(BinanceStreams, DepthUpdatesOfMarketsWithoutABookSubscriptionPassUnchanged) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     push(std::string(depth_message));

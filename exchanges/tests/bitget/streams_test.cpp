@@ -200,6 +200,42 @@ TEST_F(BitgetStreams, AFailedPrivateRestartIsFinal) {
     EXPECT_TRUE(unreachable.adapter->poll_events().empty());
 }
 
+// A row of price and size zero is no level: the REST book, the stream's snapshot and its updates
+// keep their other rows and are not refused. Messages with "data" before "arg" are the general
+// reader's, in their usual form the one-pass reading's: both give the same events.
+TEST(BitgetPlaceholders, BooksAndUpdatesKeepTheirOtherRowsInEitherReading) {
+    using model::BookLevel;
+    for (const MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        ScriptedBitget venue(config_for(market));
+        venue.reply_data(R"({"asks":[["0","0"],["30003.5","1"]],"bids":[["29997","2"],["0.0","0.00"]],"ts":"3"})");
+        EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5),
+                  (model::OrderBookSnapshot{btc_usdt, 3, {BookLevel{dec("29997"), dec("2")}},
+                                            {BookLevel{dec("30003.5"), dec("1")}}, 3}));
+    }
+    const auto book = [](std::string_view action, std::string_view bids, std::string_view asks, bool data_first) {
+        const std::string arg = R"("arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"})";
+        const std::string data = R"("data":[{"asks":)" + std::string(asks) + R"(,"bids":)" + std::string(bids) +
+                                 R"(,"checksum":0,"ts":"9"}])";
+        return R"({"action":")" + std::string(action) + R"(",)" + (data_first ? data + "," + arg : arg + "," + data) +
+               R"(,"ts":9})";
+    };
+    for (const bool data_first : {false, true}) {
+        SCOPED_TRACE(data_first);
+        ScriptedBitget venue;
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        for (const std::string& text :
+             {book("snapshot", R"([["0","0"],["26274.8","0.0009"]])", R"([["26274.9","0.0009"],["0","0"]])", data_first),
+              book("update", R"([["26274.8","0"],["0","0"]])", R"([["-0","0"]])", data_first)}) {
+            venue.streams->connections.back()->incoming.push_back(text);
+            EXPECT_EQ(bitget_scan_hot_message(text, symbol_map({})).has_value(), !data_first) << text;
+        }
+        EXPECT_EQ(venue.adapter->poll_events(),
+                  (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 9, {BookLevel{dec("26274.8"), dec("0.0009")}},
+                                                                     {BookLevel{dec("26274.9"), dec("0.0009")}}, 9}},
+                                      Event{model::BookDelta{btc_usdt, 9, 9, {BookLevel{dec("26274.8"), dec("0")}}, {}, 9}}}));
+    }
+}
+
 TEST_F(BitgetStreams, DerivativesFollowTheWatchOnly) {
     ScriptedBitget futures(config_for(MarketKind::UsdMFutures));
     ASSERT_TRUE(futures.adapter->subscribe_ticker(btc_usdt));

@@ -1,7 +1,8 @@
 // A terminal with a live source over the Coinbase adapter at the loopback venue, through the real
 // transports, with a test key: subscription texts with their tokens, the backfill in
 // milliseconds oldest first, trades, book entries and tickers on Tick, and a drop three minutes
-// on whose repair sends tokens made for it, after which the snapshot entry replaces the book.
+// on whose repair sends tokens made for it, after which the snapshot entry replaces the book; and
+// the chart's candles built from live trades at the trades' own times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,11 +59,16 @@ void expect_subscriptions(const std::vector<Frame>& frames, int64_t seconds) {
     }
 }
 
-// Each message carries its place on its connection, counted from 0.
-std::string trade(std::string_view price, std::string_view side, uint64_t sequence) {
+// Each message carries its place on its connection, counted from 0; each trade its own time.
+std::string timed_trade(std::string_view price, std::string_view side, std::string_view time, uint64_t sequence) {
     return R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35Z","sequence_num":)" +
            std::to_string(sequence) + R"(,"events":[{"type":"update","trades":[{"trade_id":"1","product_id":"BTC-USD","price":")" +
-           std::string(price) + R"(","size":"1.5","side":")" + std::string(side) + R"(","time":"2019-08-14T20:42:27Z"}]}]})";
+           std::string(price) + R"(","size":"1.5","side":")" + std::string(side) + R"(","time":")" + std::string(time) +
+           R"("}]}]})";
+}
+
+std::string trade(std::string_view price, std::string_view side, uint64_t sequence) {
+    return timed_trade(price, side, "2019-08-14T20:42:27Z", sequence);
 }
 
 std::string book(std::string_view type, std::string_view updates, uint64_t sequence) {
@@ -160,6 +166,25 @@ TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
     EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "5"}}));
     EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
     EXPECT_EQ(venue_.requests().size(), 1u);
+}
+
+// The terminal folds trades into the candles of their own minutes: after the backfill, the
+// chart shows the candle of 22:13 closed by the trade of 22:14, which forms the next one.
+TEST_F(CoinbaseLive, LiveTradesBuildTheChartsCandlesAtTheirOwnTimes) {
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    ok(R"({"type":"SetFocus","source":)" + std::to_string(source_) + R"(,"symbol":"BTC/USD"})");
+    venue_.ws.push_text(timed_trade("101.5", "BUY", "2023-11-14T22:13:20.123456789Z", 0));
+    venue_.ws.push_text(timed_trade("101.9", "SELL", "2023-11-14T22:13:59.999Z", 1));
+    venue_.ws.push_text(timed_trade("101.2", "BUY", "2023-11-14T23:14:05.5+01:00", 2));
+    ASSERT_TRUE(tick_until([&] { return tape_prices().size() == 3; }));
+    const std::string frame = ok(R"({"type":"Tick"})");
+    EXPECT_NE(frame.find(R"("bars":[{"open":100.0,"high":102.0,"low":99.0,"close":101.0,"volume":5.0,"timestamp":1699999860000},)"
+                         R"({"open":101.0,"high":103.0,"low":100.0,"close":102.0,"volume":7.0,"timestamp":1699999920000},)"
+                         R"({"open":101.5,"high":101.9,"low":101.5,"close":101.9,"volume":3.0,"timestamp":1699999980000}],)"
+                         R"("forming":{"open":101.2,"high":101.2,"low":101.2,"close":101.2,"volume":1.5,"timestamp":1700000040000})"),
+              std::string::npos)
+        << frame;
 }
 
 }  // namespace coinbase_live_test

@@ -183,6 +183,9 @@ inline bool verifies_with_public_key(std::string_view token) {
 
 inline constexpr std::string_view trades_message =
     R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35.39625135Z","sequence_num":0,"events":[{"type":"snapshot","trades":[{"trade_id":"000000000","product_id":"BTC-USD","price":"100.5","size":"0.25","side":"SELL","time":"2019-08-14T20:42:27.265Z"},{"trade_id":"000000001","product_id":"ETH-BTC","price":"0.0712","size":"3","side":"BUY","time":"2019-08-14T20:42:27.266Z"}]}]})";
+// A trade snapshot as the venue prints it: the trade's own time long before the message's.
+inline constexpr std::string_view eth_trade_snapshot_message =
+    R"({"channel":"market_trades","client_id":"","timestamp":"2023-02-09T20:19:35.39625135Z","sequence_num":0,"events":[{"type":"snapshot","trades":[{"trade_id":"000000000","product_id":"ETH-USD","price":"1260.01","size":"0.3","side":"BUY","time":"2019-08-14T20:42:27.265Z"}]}]})";
 inline constexpr std::string_view l2_update_message =
     R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","sequence_num":4,"events":[{"type":"update","product_id":"ETH-USD","updates":[{"side":"bid","event_time":"1970-01-01T00:00:00Z","price_level":"10","new_quantity":"1"},{"side":"offer","event_time":"1970-01-01T00:00:00Z","price_level":"11","new_quantity":"0"}]}]})";
 inline constexpr std::string_view l2_snapshot_message =

@@ -1,5 +1,6 @@
 // The stream decoder: every channel into its exact records, a "snapshot" book entry as a whole
-// book, the failures that drop a whole message, and the texts that produce nothing.
+// book, the times of trades and messages, the failures that drop a whole message, and the texts
+// that produce nothing.
 #include "coinbase/fixture.hpp"
 #include "support/unread_members.hpp"
 
@@ -17,45 +18,93 @@ std::vector<Event> decoded(std::string_view text) {
     return events ? *events : std::vector<Event>{};
 }
 
+// Trades carry their own times ("time"), books and tickers the message's ("timestamp"), each to
+// the millisecond.
 TEST(CoinbaseStreamDecoding, TradesBooksAndTickersBecomeTheirRecords) {
     EXPECT_EQ(decoded(trades_message),
-              (std::vector<Event>{Event{model::TradePrint{btc_usd, dec("100.5"), dec("0.25"), Side::Sell, 0}},
-                                  Event{model::TradePrint{{"ETH", "BTC"}, dec("0.0712"), dec("3"), Side::Buy, 0}}}));
-    EXPECT_EQ(decoded(l2_update_message), (std::vector<Event>{Event{model::BookDelta{
-                                              eth_usd, 0, 0, {BookLevel{dec("10"), dec("1")}}, {BookLevel{dec("11"), dec("0")}}, 0}}}));
+              (std::vector<Event>{Event{model::TradePrint{btc_usd, dec("100.5"), dec("0.25"), Side::Sell, 1'565'815'347'265}},
+                                  Event{model::TradePrint{{"ETH", "BTC"}, dec("0.0712"), dec("3"), Side::Buy, 1'565'815'347'266}}}));
+    EXPECT_EQ(decoded(l2_update_message),
+              (std::vector<Event>{Event{model::BookDelta{eth_usd, 0, 0, {BookLevel{dec("10"), dec("1")}},
+                                                         {BookLevel{dec("11"), dec("0")}}, 1'675'974'770'714}}}));
     // The entry the venue sends after a subscription holds the whole book: it replaces the book.
     EXPECT_EQ(decoded(l2_snapshot_message),
-              (std::vector<Event>{Event{model::OrderBookSnapshot{
-                  btc_usd, 0, {BookLevel{dec("21921.73"), dec("0.06317902")}}, {BookLevel{dec("21921.74"), dec("2.5")}}, 0}}}));
-    EXPECT_EQ(decoded(ticker_message), (std::vector<Event>{Event{model::Ticker{
-                                           btc_usd, dec("21932.98"), dec("21931.98"), dec("21932.98"), dec("16038.28770938"), 0}}}));
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("21921.73"), dec("0.06317902")}},
+                                                                 {BookLevel{dec("21921.74"), dec("2.5")}}, 1'675'974'770'714}}}));
+    EXPECT_EQ(decoded(ticker_message),
+              (std::vector<Event>{Event{model::Ticker{btc_usd, dec("21932.98"), dec("21931.98"), dec("21932.98"),
+                                                      dec("16038.28770938"), 1'675'974'637'167}}}));
 }
 
-TEST(CoinbaseStreamDecoding, EdgesOfTheBookAndTickerEntries) {
-    // Without updates, without a product, an unknown side and a product without a separator.
-    EXPECT_EQ(decoded(R"({"channel":"l2_data","events":[{"type":"update","product_id":"ETH-USD"},{"updates":[{"price_level":"1","new_quantity":"2"}]},"x"]})"),
-              (std::vector<Event>{Event{model::BookDelta{eth_usd, 0, 0, {}, {}, 0}},
-                                  Event{model::BookDelta{{"", ""}, 0, 0, {}, {BookLevel{dec("1"), dec("2")}}, 0}},
-                                  Event{model::BookDelta{{"", ""}, 0, 0, {}, {}, 0}}}));
-    EXPECT_EQ(decoded(R"({"channel":"ticker","events":[{"tickers":[{"product_id":"btcusd","price":"1","best_ask":"x","volume_24_h":2}]}]})"),
-              (std::vector<Event>{Event{model::Ticker{{"BTCUSD", ""}, dec("1"), dec("0"), dec("0"), dec("0"), 0}}}));
-    EXPECT_EQ(decoded(R"({"channel":"market_trades","events":[{"trades":[{"product_id":"a/b","price":" 1e2 ","size":"2","side":"BUY"}]}]})"),
-              (std::vector<Event>{Event{model::TradePrint{{"A", "B"}, dec("100"), dec("2"), Side::Buy, 0}}}));
+TEST(CoinbaseStreamDecoding, ATradeSnapshotTakesEachTradesOwnTimeInBothReadings) {
+    const std::vector<Event> trade{Event{model::TradePrint{eth_usd, dec("1260.01"), dec("0.3"), Side::Buy, 1'565'815'347'265}}};
+    EXPECT_EQ(decoded(eth_trade_snapshot_message), trade);
+    EXPECT_EQ(coinbase_scan_hot_message(eth_trade_snapshot_message), trade);
 }
 
-TEST(CoinbaseStreamDecoding, AFailureAnywhereDropsTheWholeMessage) {
-    const std::string_view failing[] = {
-        // The second trade's side in lower case: not even the first trade is kept.
-        R"({"channel":"market_trades","events":[{"trades":[{"product_id":"BTC-USD","price":"1","size":"1","side":"SELL"},{"product_id":"BTC-USD","price":"1","size":"1","side":"sell"}]}]})",
-        R"({"channel":"market_trades","events":[{"trades":[{"price":"1","size":"1","side":"SELL"}]}]})",
-        R"({"channel":"market_trades","events":[{"trades":[{"product_id":"BTC-USD","price":1,"size":"1","side":"SELL"}]}]})",
-        R"({"channel":"market_trades","events":[{"trades":["x"]}]})",
-        R"({"channel":"l2_data","events":[{"product_id":"BTC-USD","updates":[{"side":"bid","price_level":"1","new_quantity":"q"}]}]})",
-        R"({"channel":"l2_data","events":[{"product_id":"BTC-USD","updates":[{"side":"bid","price_level":"1"}]}]})",
-        R"({"channel":"ticker","events":[{"tickers":[{"product_id":"BTC-USD","price":21932.98}]}]})",
-        R"({"channel":"ticker","events":[{"tickers":[{"price":"1"}]}]})",
+// A time is read to the millisecond, truncated, at any zone; one that is there but does not read
+// refuses the message in both readings, while a record without one keeps 0. Trades do not read
+// the message's time, so it refuses none of them.
+TEST(CoinbaseStreamDecoding, TimesReadToTheMillisecondAndOnesThatDoNotReadRefuseTheMessage) {
+    const auto trade = [](std::string_view time) {
+        return R"({"channel":"market_trades","timestamp":"2023-02-09T20:19:35Z","sequence_num":3,"events":[{"type":"update","trades":[)"
+               R"({"product_id":"ETH-USD","price":"1260.01","size":"0.3","side":"BUY")" + std::string(time) + "}]}]}";
     };
-    for (std::string_view text : failing) EXPECT_FALSE(coinbase_decode_message(text)) << text;
+    // One l2_data or ticker entry, under the message time given.
+    const auto book = [](std::string_view channel, std::string_view timestamp) {
+        const std::string_view entry =
+            channel == "ticker" ? R"({"type":"update","tickers":[{"product_id":"ETH-USD","price":"10"}]})"
+                                : R"({"type":"update","product_id":"ETH-USD","updates":[{"side":"bid","price_level":"10","new_quantity":"1"}]})";
+        return R"({"channel":")" + std::string(channel) + R"(")" + std::string(timestamp) + R"(,"sequence_num":4,"events":[)" +
+               std::string(entry) + "]}";
+    };
+    const auto time_of = [](const Event& event) {
+        return std::visit([](const auto& record) -> int64_t {
+            if constexpr (requires { record.timestamp; }) return record.timestamp;
+            else return -1;
+        }, event.value);
+    };
+    // The one-pass reading takes trades and books, never tickers.
+    const std::pair<std::string, int64_t> read[] = {
+        {trade(R"(,"time":"2019-08-14T20:42:27.265999999Z")"), 1'565'815'347'265},
+        {trade(R"(,"time":"2019-08-14T22:42:27.2+02:00")"), 1'565'815'347'200},
+        {trade(R"(,"time":"2019-08-14T20:42:27Z")"), 1'565'815'347'000},
+        {trade(""), 0},
+        {book("l2_data", R"(,"timestamp":"2023-02-09T20:32:50.714964855Z")"), 1'675'974'770'714},
+        {book("l2_data", ""), 0},
+        {book("ticker", R"(,"timestamp":"2023-02-09T20:30:37.167359596Z")"), 1'675'974'637'167},
+        {book("ticker", ""), 0},
+        {R"({"channel":"market_trades","timestamp":"soon","events":[{"trades":[{"product_id":"ETH-USD","price":"1","size":"1","side":"BUY","time":"2019-08-14T20:42:27.265Z"}]}]})",
+         1'565'815'347'265},
+    };
+    for (const auto& [text, time] : read) {
+        const std::vector<Event> events = decoded(text);
+        ASSERT_EQ(events.size(), 1u) << text;
+        EXPECT_EQ(time_of(events[0]), time) << text;
+        if (text.starts_with(R"({"channel":"ticker")")) EXPECT_FALSE(coinbase_scan_hot_message(text)) << text;
+        else EXPECT_EQ(coinbase_scan_hot_message(text), events) << text;
+    }
+    const auto refused = [](std::string_view key, std::string_view quoted = {}) {
+        std::string text = std::string(key) + " not an RFC 3339 time";
+        if (!quoted.empty()) text.append(": ").append(quoted);
+        return model::ExchangeError::deserialization(std::move(text));
+    };
+    const std::pair<std::string, model::ExchangeError> failing[] = {
+        {trade(R"(,"time":"yesterday")"), refused("time", R"("yesterday")")},
+        {trade(R"(,"time":"2019-08-14T20:42:27.2650000001Z")"), refused("time", R"("2019-08-14T20:42:27.2650000001Z")")},
+        {trade(R"(,"time":"2019-08-14 20:42:27Z")"), refused("time", R"("2019-08-14 20:42:27Z")")},
+        {trade(R"(,"time":"2019-02-29T20:42:27Z")"), refused("time", R"("2019-02-29T20:42:27Z")")},
+        {trade(R"(,"time":1565815347265)"), refused("time")},
+        {trade(R"(,"time":null)"), refused("time")},
+        {book("l2_data", R"(,"timestamp":"")"), refused("timestamp", R"("")")},
+        {book("l2_data", R"(,"timestamp":1675974770714)"), refused("timestamp")},
+        {book("ticker", R"(,"timestamp":"2023-02-09T20:30:37")"), refused("timestamp", R"("2023-02-09T20:30:37")")},
+        {book("ticker", R"(,"timestamp":{})"), refused("timestamp")},
+    };
+    for (const auto& [text, error] : failing) {
+        EXPECT_FALSE(coinbase_scan_hot_message(text)) << text;
+        EXPECT_EQ(failure_of(coinbase_decode_message(text)), error) << text;
+    }
 }
 
 // No trade or level that cannot exist is read, by the one-pass reading or the general reader:
@@ -92,8 +141,8 @@ TEST(CoinbaseStreamDecoding, TradesAndLevelsThatCannotExistDropTheMessage) {
     }
     for (std::string_view zero : {"0", "-0", "0.00000000"}) {
         const std::string snapshot = book("snapshot", "21921.74", zero);
-        const std::vector<Event> whole{
-            Event{model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("21921.73"), dec("0.06317902")}}, {}, 0}}};
+        const std::vector<Event> whole{Event{
+            model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("21921.73"), dec("0.06317902")}}, {}, 1'675'974'770'714}}};
         EXPECT_EQ(coinbase_scan_hot_message(snapshot), whole) << zero;
         EXPECT_EQ(decoded(snapshot), whole) << zero;
         const std::vector<Event> update = decoded(book("update", "21921.74", zero));

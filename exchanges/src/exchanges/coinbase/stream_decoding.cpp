@@ -1,11 +1,12 @@
 // The general reader of stream texts: the market trades, the level-2 book entries (a "snapshot"
-// entry as a whole book, every other entry as a delta) and the tickers. A message that fails
-// anywhere yields nothing at all.
+// entry as a whole book, every other entry as a delta) and the tickers. Trades carry their own
+// times; books and tickers the message's. A message that fails anywhere yields nothing at all.
 #include "exchanges/coinbase/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::coinbase {
@@ -29,7 +30,21 @@ std::expected<model::Side, model::ExchangeError> decoding_side(const BufferedVal
     return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(**side)));
 }
 
-std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& entry, Events& events) {
+// The RFC 3339 time under `key`, to the millisecond; 0 when the object has none. A time that is
+// there but does not read refuses the message, as any other field that does not read.
+std::expected<int64_t, model::ExchangeError> decoding_time(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* value = find_member(object, key);
+    if (value == nullptr) return 0;
+    const bool text = value->kind() == Kind::Text;
+    if (const std::optional<int64_t> time = text ? rfc3339_time_ms(value->as_text()) : std::nullopt) return *time;
+    std::string message(key);
+    message += " not an RFC 3339 time";
+    if (text) message += ": " + model::quoted_short(value->as_text());
+    return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
+}
+
+// Every decoder of an entry takes the message's own time; trades have their own instead.
+std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& entry, int64_t, Events& events) {
     const BufferedValue* trades = decoding_list(entry, "trades");
     if (trades == nullptr) return {};
     for (const BufferedValue& trade : trades->as_list()) {
@@ -41,13 +56,15 @@ std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& e
         if (!size) return std::unexpected(std::move(size.error()));
         auto side = decoding_side(trade);
         if (!side) return std::unexpected(std::move(side.error()));
+        auto time = decoding_time(trade, "time");
+        if (!time) return std::unexpected(std::move(time.error()));
         if (const char* fault = trade_fault(*price, *size)) return std::unexpected(model::ExchangeError::deserialization(fault));
-        events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(**product), *price, *size, *side, 0}});
+        events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(**product), *price, *size, *side, *time}});
     }
     return {};
 }
 
-std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& entry, Events& events) {
+std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& entry, int64_t time, Events& events) {
     const std::string* product = optional_stream_text(entry, "product_id");
     std::vector<model::BookLevel> bids, asks;
     if (const BufferedValue* updates = decoding_list(entry, "updates")) {
@@ -67,15 +84,15 @@ std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& ent
     // what the terminal holds, levels from before a drop included.
     const std::string* type = optional_stream_text(entry, "type");
     if (type != nullptr && *type == "snapshot") {
-        model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids), std::move(asks), 0};
+        model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids), std::move(asks), time};
         drop_empty_levels(book);
         events.push_back(Event{std::move(book)});
     } else
-        events.push_back(Event{model::BookDelta{std::move(symbol), 0, 0, std::move(bids), std::move(asks), 0}});
+        events.push_back(Event{model::BookDelta{std::move(symbol), 0, 0, std::move(bids), std::move(asks), time}});
     return {};
 }
 
-std::expected<void, model::ExchangeError> decoding_tickers(const BufferedValue& entry, Events& events) {
+std::expected<void, model::ExchangeError> decoding_tickers(const BufferedValue& entry, int64_t time, Events& events) {
     const BufferedValue* tickers = decoding_list(entry, "tickers");
     if (tickers == nullptr) return {};
     for (const BufferedValue& ticker : tickers->as_list()) {
@@ -86,7 +103,7 @@ std::expected<void, model::ExchangeError> decoding_tickers(const BufferedValue& 
         events.push_back(Event{model::Ticker{coinbase_symbol_from_product(**product), *last,
                                              stream_decimal_or_zero(ticker, "best_bid"),
                                              stream_decimal_or_zero(ticker, "best_ask"),
-                                             stream_decimal_or_zero(ticker, "volume_24_h"), 0}});
+                                             stream_decimal_or_zero(ticker, "volume_24_h"), time}});
     }
     return {};
 }
@@ -101,7 +118,7 @@ std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_
 std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_view text, std::optional<uint64_t>& sequence) {
     sequence.reset();
     // Only these members of a message are read; the rest is checked and let go.
-    static constexpr model::KeptMember message_members[] = {{"sequence_num"}, {"channel"}, {"events"}};
+    static constexpr model::KeptMember message_members[] = {{"sequence_num"}, {"channel"}, {"timestamp"}, {"events"}};
     static constexpr model::KeptValue message_keep{message_members};
     auto message = parse_stream_message(text, message_keep);
     if (!message || message->kind() != Kind::Object) return Events{};
@@ -111,17 +128,24 @@ std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_
         sequence = number->as_unsigned();
     const std::string* channel = optional_stream_text(*message, "channel");
     if (channel == nullptr) return Events{};
-    std::expected<void, model::ExchangeError> (*decode_entry)(const BufferedValue&, Events&) = nullptr;
+    std::expected<void, model::ExchangeError> (*decode_entry)(const BufferedValue&, int64_t, Events&) = nullptr;
     if (*channel == "market_trades") decode_entry = decoding_trades;
     else if (*channel == "l2_data") decode_entry = decoding_book;
     else if (*channel == "ticker") decode_entry = decoding_tickers;
     else return Events{};
+    // The time the venue sent the message at, which its books and tickers take; trades do not read it.
+    int64_t time = 0;
+    if (*channel != "market_trades") {
+        auto stamped = decoding_time(*message, "timestamp");
+        if (!stamped) return std::unexpected(std::move(stamped.error()));
+        time = *stamped;
+    }
 
     Events events;
     const BufferedValue* entries = decoding_list(*message, "events");
     if (entries == nullptr) return events;
     for (const BufferedValue& entry : entries->as_list()) {
-        if (auto decoded = decode_entry(entry, events); !decoded) return std::unexpected(std::move(decoded.error()));
+        if (auto decoded = decode_entry(entry, time, events); !decoded) return std::unexpected(std::move(decoded.error()));
     }
     return events;
 }

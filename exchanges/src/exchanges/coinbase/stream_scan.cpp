@@ -1,12 +1,13 @@
 // The hot stream messages read in one pass: market trades and level-2 book entries make up
 // nearly all of the stream's traffic, and building a whole JSON value for each costs more than
 // the rest of the terminal's work on it. The scan takes the venue's usual form only: "channel"
-// before "events", flat entries and rows whose read members each appear once, scalars elsewhere.
-// Anything else, and every field that would fail, goes to the general reader, which gives the
-// same events and the exact failure texts.
+// before "events", flat entries and rows whose read members each appear once, scalars elsewhere,
+// times as texts. Anything else, and every field that would fail, goes to the general reader,
+// which gives the same events and the exact failure texts.
 #include "exchanges/coinbase/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace {
@@ -18,13 +19,14 @@ using model::Event;
 constexpr size_t typical_levels = 16;
 
 bool scan_trade(HotCursor& in, std::vector<Event>& events) {
-    ScanOnce product_seen, price_seen, size_seen, side_seen;
-    std::string_view product, price, size, side;
+    ScanOnce product_seen, price_seen, size_seen, side_seen, time_seen;
+    std::string_view product, price, size, side, time_text;
     const bool read = in.members([&](std::string_view key) {
         if (key == "product_id") return product_seen.first() && in.text(product);
         if (key == "price") return price_seen.first() && in.text(price);
         if (key == "size") return size_seen.first() && in.text(size);
         if (key == "side") return side_seen.first() && in.text(side);
+        if (key == "time") return time_seen.first() && in.text(time_text);
         return in.skip_scalar();
     });
     if (!read || !product_seen.seen || !price_seen.seen || !size_seen.seen || (side != "BUY" && side != "SELL")) return false;
@@ -32,8 +34,11 @@ bool scan_trade(HotCursor& in, std::vector<Event>& events) {
     auto q = parse_decimal(size);
     // A trade that cannot have happened goes to the general reader, which refuses it.
     if (!p || !q || impossible_trade(*p, *q)) return false;
+    // A trade without a time keeps 0; one whose time does not read is refused by the general reader.
+    const std::optional<int64_t> time = time_seen.seen ? rfc3339_time_ms(time_text) : int64_t{0};
+    if (!time) return false;
     events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(product), *p, *q,
-                                             side == "BUY" ? model::Side::Buy : model::Side::Sell, 0}});
+                                             side == "BUY" ? model::Side::Buy : model::Side::Sell, *time}});
     return true;
 }
 
@@ -102,12 +107,13 @@ std::optional<std::vector<Event>> coinbase_scan_hot_message(std::string_view tex
     sequence.reset();
     HotCursor in(text);
     in.skip_space();
-    ScanOnce channel_seen, events_seen, sequence_seen;
-    std::string_view channel;
+    ScanOnce channel_seen, events_seen, sequence_seen, timestamp_seen;
+    std::string_view channel, timestamp;
     std::vector<Event> events;
     int64_t number = 0;
     const bool read = in.members([&](std::string_view key) {
         if (key == "channel") return channel_seen.first() && in.text(channel);
+        if (key == "timestamp") return timestamp_seen.first() && in.text(timestamp);
         if (key == "sequence_num") return sequence_seen.first() && !in.at('-') && in.integer(number);
         if (key == "events") {
             // The channel tells how to read the entries, so it must have come first.
@@ -119,6 +125,16 @@ std::optional<std::vector<Event>> coinbase_scan_hot_message(std::string_view tex
         return in.skip_scalar();
     });
     if (!read || !in.finished() || !events_seen.seen) return std::nullopt;
+    if (channel == "l2_data" && timestamp_seen.seen) {
+        // The books take the message's own time, which may stand after them; one that does not
+        // read is left to the general reader, which refuses the message.
+        const std::optional<int64_t> time = rfc3339_time_ms(timestamp);
+        if (!time) return std::nullopt;
+        for (Event& event : events) {
+            if (auto* delta = std::get_if<model::BookDelta>(&event.value)) delta->timestamp = *time;
+            else std::get<model::OrderBookSnapshot>(event.value).timestamp = *time;
+        }
+    }
     if (sequence_seen.seen) sequence = static_cast<uint64_t>(number);
     return events;
 }

@@ -137,5 +137,37 @@ TEST_F(CoinbaseBookSequence, AMessageThatRepeatsTheLastNumberIsDroppedAndNoGap) 
     EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
 }
 
+// The venue fills rows of price and size zero into its book messages: they change no book, and a
+// message that holds nothing else still takes its place in the count, so no gap is seen and the
+// book stays the venue's with no request for it.
+TEST_F(CoinbaseBookSequence, PlaceholderRowsChangeNoBookAndTheirMessagesKeepTheCount) {
+    const BookSideTexts placeholder{{"0", "0"}};
+    (void)book_.set_bids({{"21921.73", "0.06317902"}, {"21921.5", "1"}});
+    (void)book_.set_asks({{"21921.74", "2.5"}});
+    push(0, subscriptions_ack(0));
+    BookSideTexts bids = book_.bid_texts();
+    bids.insert(bids.begin() + 1, {"-0", "0.00"});
+    push(0, l2_message(1, "snapshot", bids, book_.ask_texts()));
+    const BookSideTexts changes[] = {{{"21921.73", "0.2"}}, {{"21921.5", "0"}}, {{"21920", "3"}, {"21921.9", "0.4"}}};
+    uint64_t sequence = 2;
+    for (const BookSideTexts& change : changes) {
+        push(0, l2_message(sequence++, "update", placeholder, placeholder));  // only placeholders
+        BookSideTexts mixed = book_.set_bids(change);
+        mixed.push_back({"0.0", "-0"});
+        push(0, l2_message(sequence++, "update", mixed, book_.set_asks({{"21921.74", "1"}, {"0", "0"}})));
+    }
+    push(0, trade_message(sequence));
+    std::vector<EventKind> expected{EventKind::BookSnapshot};
+    expected.insert(expected.end(), 6, EventKind::BookDelta);
+    expected.push_back(EventKind::Trade);
+    EXPECT_EQ(poll(), expected);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_TRUE(venue_.rest->sent.empty());
+    EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
+    EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
+    EXPECT_EQ(terminal_.bid_texts(), (BookSideTexts{{"21921.9", "0.4"}, {"21921.73", "0.2"}, {"21920", "3"}}));
+}
+
 }  // namespace coinbase_book_sequence_test
 }  // namespace tarvex::exchanges::coinbase

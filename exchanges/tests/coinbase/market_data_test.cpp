@@ -67,6 +67,26 @@ TEST(CoinbaseMarketData, BookLevelsThatCannotExistAreRefusedAndEmptyOnesLeftOut)
                                                {BookLevel{dec("30000.04"), dec("2")}}, 0}));
 }
 
+// A row of price and size zero (-0 too) is a placeholder, no level: the reply's other levels
+// stand. A zero price with a size, or a negative value beside a zero, is still refused.
+TEST(CoinbaseMarketData, PlaceholderBookRowsArePassedOverAndTheOtherLevelsKept) {
+    ScriptedCoinbase venue;
+    venue.reply(R"({"pricebook":{"product_id":"BTC-USD","bids":[{"price":"0","size":"0"},{"price":"30000.01","size":"0.5"},)"
+                R"({"price":"-0","size":"0.000"}],"asks":[{"price":"0.00","size":"-0"},{"price":"30000.02","size":"0.75"}]}})");
+    auto book = venue.adapter->order_book(btc_usd, 10);
+    ASSERT_TRUE(book) << book.error().to_string();
+    EXPECT_EQ(*book, (model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("30000.01"), dec("0.5")}},
+                                               {BookLevel{dec("30000.02"), dec("0.75")}}, 0}));
+    ScriptedCoinbase only;
+    only.reply(R"({"pricebook":{"bids":[{"price":"0","size":"0"}],"asks":[]}})");
+    EXPECT_EQ(only.adapter->order_book(btc_usd, 1), (model::OrderBookSnapshot{btc_usd, 0, {}, {}, 0}));
+    for (std::string_view level : {R"({"price":"0","size":"-1"})", R"({"price":"-1","size":"0"})"}) {
+        ScriptedCoinbase refused;
+        refused.reply(R"({"pricebook":{"bids":[{"price":"0","size":"0"}],"asks":[)" + std::string(level) + "]}}");
+        EXPECT_EQ(failure_of(refused.adapter->order_book(btc_usd, 10)), shape("depth price not positive")) << level;
+    }
+}
+
 TEST(CoinbaseMarketData, CandlesAskForTheWindowInSecondsAndComeOutOldestFirstInMilliseconds) {
     ScriptedCoinbase venue;
     venue.reply(candles_reply);

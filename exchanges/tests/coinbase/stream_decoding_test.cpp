@@ -1,6 +1,6 @@
 // The stream decoder: every channel into its exact records, a "snapshot" book entry as a whole
-// book, the times of trades and messages, the failures that drop a whole message, and the texts
-// that produce nothing.
+// book, the times of trades and messages, placeholder rows, the failures that drop a whole
+// message, and the texts that produce nothing.
 #include "coinbase/fixture.hpp"
 #include "support/unread_members.hpp"
 
@@ -105,6 +105,71 @@ TEST(CoinbaseStreamDecoding, TimesReadToTheMillisecondAndOnesThatDoNotReadRefuse
         EXPECT_FALSE(coinbase_scan_hot_message(text)) << text;
         EXPECT_EQ(failure_of(coinbase_decode_message(text)), error) << text;
     }
+}
+
+// A row of price and size zero is a placeholder: passed over by both readings, the entry's other
+// rows kept, and an entry of nothing else still an entry. Zero prices with a size, and negative
+// values, stay refused.
+TEST(CoinbaseStreamDecoding, PlaceholderRowsArePassedOverAndTheOtherRowsKept) {
+    const auto book = [](std::string_view type, std::string_view rows) {
+        return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","sequence_num":4,"events":[{"type":")" +
+               std::string(type) + R"(","product_id":"BTC-USD","updates":[)" + std::string(rows) + "]}]}";
+    };
+    const auto row = [](std::string_view side, std::string_view price, std::string_view quantity) {
+        return R"({"side":")" + std::string(side) + R"(","event_time":"1970-01-01T00:00:00Z","price_level":")" +
+               std::string(price) + R"(","new_quantity":")" + std::string(quantity) + R"("})";
+    };
+    constexpr int64_t time = 1'675'974'770'714;
+    const std::string mixed = row("bid", "0", "0") + "," + row("bid", "21921.73", "0.5") + "," + row("offer", "-0", "0.00") +
+                              "," + row("offer", "21921.74", "0") + "," + row("offer", "0.0", "-0");
+    const std::pair<std::string, Event> read[] = {
+        {book("update", mixed),
+         Event{model::BookDelta{btc_usd, 0, 0, {BookLevel{dec("21921.73"), dec("0.5")}}, {BookLevel{dec("21921.74"), dec("0")}}, time}}},
+        {book("snapshot", mixed), Event{model::OrderBookSnapshot{btc_usd, 0, {BookLevel{dec("21921.73"), dec("0.5")}}, {}, time}}},
+        {book("update", row("offer", "0", "0")), Event{model::BookDelta{btc_usd, 0, 0, {}, {}, time}}},
+        {book("snapshot", row("bid", "0", "0") + "," + row("offer", "0", "0")), Event{model::OrderBookSnapshot{btc_usd, 0, {}, {}, time}}},
+    };
+    for (const auto& [text, event] : read) {
+        EXPECT_EQ(decoded(text), std::vector<Event>{event}) << text;
+        EXPECT_EQ(coinbase_scan_hot_message(text), std::vector<Event>{event}) << text;
+    }
+    const std::pair<std::string, std::string_view> refused[] = {
+        {book("update", row("bid", "0", "0") + "," + row("bid", "0", "1")), "depth price not positive"},
+        {book("update", row("bid", "-1", "0") + "," + row("bid", "0", "0")), "depth price not positive"},
+        {book("snapshot", row("bid", "0", "0") + "," + row("offer", "0", "-1")), "depth price not positive"},
+        {book("snapshot", row("offer", "21921.74", "-1") + "," + row("offer", "0", "0")), "depth quantity negative"},
+    };
+    for (const auto& [text, error] : refused) {
+        EXPECT_FALSE(coinbase_scan_hot_message(text)) << text;
+        EXPECT_EQ(failure_of(coinbase_decode_message(text)), model::ExchangeError::deserialization(std::string(error))) << text;
+    }
+}
+
+TEST(CoinbaseStreamDecoding, EdgesOfTheBookAndTickerEntries) {
+    // Without updates, without a product, an unknown side and a product without a separator.
+    EXPECT_EQ(decoded(R"({"channel":"l2_data","events":[{"type":"update","product_id":"ETH-USD"},{"updates":[{"price_level":"1","new_quantity":"2"}]},"x"]})"),
+              (std::vector<Event>{Event{model::BookDelta{eth_usd, 0, 0, {}, {}, 0}},
+                                  Event{model::BookDelta{{"", ""}, 0, 0, {}, {BookLevel{dec("1"), dec("2")}}, 0}},
+                                  Event{model::BookDelta{{"", ""}, 0, 0, {}, {}, 0}}}));
+    EXPECT_EQ(decoded(R"({"channel":"ticker","events":[{"tickers":[{"product_id":"btcusd","price":"1","best_ask":"x","volume_24_h":2}]}]})"),
+              (std::vector<Event>{Event{model::Ticker{{"BTCUSD", ""}, dec("1"), dec("0"), dec("0"), dec("0"), 0}}}));
+    EXPECT_EQ(decoded(R"({"channel":"market_trades","events":[{"trades":[{"product_id":"a/b","price":" 1e2 ","size":"2","side":"BUY"}]}]})"),
+              (std::vector<Event>{Event{model::TradePrint{{"A", "B"}, dec("100"), dec("2"), Side::Buy, 0}}}));
+}
+
+TEST(CoinbaseStreamDecoding, AFailureAnywhereDropsTheWholeMessage) {
+    const std::string_view failing[] = {
+        // The second trade's side in lower case: not even the first trade is kept.
+        R"({"channel":"market_trades","events":[{"trades":[{"product_id":"BTC-USD","price":"1","size":"1","side":"SELL"},{"product_id":"BTC-USD","price":"1","size":"1","side":"sell"}]}]})",
+        R"({"channel":"market_trades","events":[{"trades":[{"price":"1","size":"1","side":"SELL"}]}]})",
+        R"({"channel":"market_trades","events":[{"trades":[{"product_id":"BTC-USD","price":1,"size":"1","side":"SELL"}]}]})",
+        R"({"channel":"market_trades","events":[{"trades":["x"]}]})",
+        R"({"channel":"l2_data","events":[{"product_id":"BTC-USD","updates":[{"side":"bid","price_level":"1","new_quantity":"q"}]}]})",
+        R"({"channel":"l2_data","events":[{"product_id":"BTC-USD","updates":[{"side":"bid","price_level":"1"}]}]})",
+        R"({"channel":"ticker","events":[{"tickers":[{"product_id":"BTC-USD","price":21932.98}]}]})",
+        R"({"channel":"ticker","events":[{"tickers":[{"price":"1"}]}]})",
+    };
+    for (std::string_view text : failing) EXPECT_FALSE(coinbase_decode_message(text)) << text;
 }
 
 // No trade or level that cannot exist is read, by the one-pass reading or the general reader:

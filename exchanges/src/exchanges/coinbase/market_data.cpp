@@ -52,11 +52,14 @@ std::expected<double, model::ExchangeError> market_candle_float(const BufferedVa
     return *number;
 }
 
-std::expected<model::BookLevel, model::ExchangeError> market_book_level(const BufferedValue& element) {
+// One level of the book, or none for a placeholder row (price and size both zero), which stands
+// for no level and leaves the reply's other levels standing.
+std::expected<std::optional<model::BookLevel>, model::ExchangeError> market_book_level(const BufferedValue& element) {
     auto price = stream_decimal(element, "price", KeyForm::Quoted);
     if (!price) return std::unexpected(std::move(price.error()));
     auto size = stream_decimal(element, "size", KeyForm::Quoted);
     if (!size) return std::unexpected(std::move(size.error()));
+    if (placeholder_level(*price, *size)) return std::nullopt;
     if (const char* fault = level_fault(*price, *size)) return std::unexpected(market_deserialization(fault));
     return model::BookLevel{*price, *size};
 }
@@ -79,7 +82,7 @@ std::expected<std::vector<model::BookLevel>, model::ExchangeError> coinbase_book
     for (const BufferedValue& element : member->as_list()) {
         auto level = market_book_level(element);
         if (!level) return std::unexpected(std::move(level.error()));
-        levels.push_back(std::move(*level));
+        if (*level) levels.push_back(**level);
     }
     return levels;
 }

@@ -73,6 +73,8 @@ std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& ent
             if (!price) return std::unexpected(std::move(price.error()));
             auto quantity = stream_decimal(update, "new_quantity");
             if (!quantity) return std::unexpected(std::move(quantity.error()));
+            // A row of price and size zero is a placeholder, no level: the entry's other rows count.
+            if (placeholder_level(*price, *quantity)) continue;
             if (const char* fault = level_fault(*price, *quantity))
                 return std::unexpected(model::ExchangeError::deserialization(fault));
             const std::string* side = optional_stream_text(update, "side");

@@ -65,8 +65,11 @@ bool scan_update(HotCursor& in, std::vector<BookLevel>& bids, std::vector<BookLe
     if (!read || !price_seen.seen || !quantity_seen.seen) return false;
     auto p = parse_decimal(price);
     auto q = parse_decimal(quantity);
+    if (!p || !q) return false;
+    // A row of price and size zero is a placeholder, no level: the entry's other rows count.
+    if (placeholder_level(*p, *q)) return true;
     // A level no book can hold goes to the general reader, which refuses it.
-    if (!p || !q || impossible_level(*p, *q)) return false;
+    if (impossible_level(*p, *q)) return false;
     (side == "bid" ? bids : asks).push_back(BookLevel{*p, *q});
     return true;
 }

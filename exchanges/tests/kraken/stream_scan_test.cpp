@@ -125,13 +125,13 @@ TEST(KrakenStreamTimes, EachElementTakesItsOwnTimeInBothReadings) {
 // the general reader refuses it, and the one-pass reading leaves it to the general one.
 TEST(KrakenStreamTimes, ATimeThatDoesNotReadRefusesTheMessage) {
     const std::pair<std::string_view, std::string_view> times[] = {
-        {"1695628177708", "bad ws timestamp"},
-        {"null", "bad ws timestamp"},
-        {R"("")", R"(bad ws timestamp "")"},
-        {R"("2023-09-25 07:49:37Z")", R"(bad ws timestamp "2023-09-25 07:49:37Z")"},
-        {R"("2023-09-25T07:49:37.7087061234Z")", R"(bad ws timestamp "2023-09-25T07:49:37.7087061234Z")"},
-        {R"("2023-02-30T07:49:37Z")", R"(bad ws timestamp "2023-02-30T07:49:37Z")"},
-        {R"("2023-09-25T07:49:37")", R"(bad ws timestamp "2023-09-25T07:49:37")"},
+        {"1695628177708", "timestamp not an RFC 3339 time"},
+        {"null", "timestamp not an RFC 3339 time"},
+        {R"("")", R"(timestamp not an RFC 3339 time: "")"},
+        {R"("2023-09-25 07:49:37Z")", R"(timestamp not an RFC 3339 time: "2023-09-25 07:49:37Z")"},
+        {R"("2023-09-25T07:49:37.7087061234Z")", R"(timestamp not an RFC 3339 time: "2023-09-25T07:49:37.7087061234Z")"},
+        {R"("2023-02-30T07:49:37Z")", R"(timestamp not an RFC 3339 time: "2023-02-30T07:49:37Z")"},
+        {R"("2023-09-25T07:49:37")", R"(timestamp not an RFC 3339 time: "2023-09-25T07:49:37")"},
     };
     for (const auto& [time, error] : times) {
         const std::string element = R"("symbol":"BTC/USD","timestamp":)" + std::string(time);

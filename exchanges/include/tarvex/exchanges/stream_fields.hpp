@@ -41,6 +41,10 @@ std::optional<int64_t> json_signed_integer(const model::BufferedValue& value);
 std::optional<double> json_float(const model::BufferedValue& value);
 // A signed 64-bit integer; 0 when absent, not an integer, or too large.
 int64_t stream_time(const model::BufferedValue& object, std::string_view key);
+// The RFC 3339 time text (rfc3339_time_ms) that `value`, the member `key`, holds, to the
+// millisecond; 0 when there is no member. A member that holds no such text fails as any other
+// field that does not read: "{key} not an RFC 3339 time", with the text quoted short after ": ".
+std::expected<int64_t, model::ExchangeError> stream_rfc3339_time(const model::BufferedValue* value, std::string_view key);
 // A non-negative 64-bit integer; 0 otherwise.
 uint64_t stream_update_id(const model::BufferedValue& object, std::string_view key);
 // The same two sent as JSON texts ("1700000000000"): 0 when absent, not a text, or no integer

@@ -6,7 +6,6 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
-#include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::coinbase {
@@ -33,14 +32,7 @@ std::expected<model::Side, model::ExchangeError> decoding_side(const BufferedVal
 // The RFC 3339 time under `key`, to the millisecond; 0 when the object has none. A time that is
 // there but does not read refuses the message, as any other field that does not read.
 std::expected<int64_t, model::ExchangeError> decoding_time(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = find_member(object, key);
-    if (value == nullptr) return 0;
-    const bool text = value->kind() == Kind::Text;
-    if (const std::optional<int64_t> time = text ? rfc3339_time_ms(value->as_text()) : std::nullopt) return *time;
-    std::string message(key);
-    message += " not an RFC 3339 time";
-    if (text) message += ": " + model::quoted_short(value->as_text());
-    return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
+    return stream_rfc3339_time(find_member(object, key), key);
 }
 
 // Every decoder of an entry takes the message's own time; trades have their own instead.

@@ -8,7 +8,6 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
-#include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::kraken {
@@ -57,11 +56,7 @@ Read<model::Symbol> spot_symbol(const BufferedValue& element) {
 
 // The element's own time, an RFC 3339 text read to the millisecond; 0 where it carries none.
 Read<int64_t> spot_time(const BufferedValue& element) {
-    const BufferedValue* value = document_member(element, "timestamp");
-    if (value == nullptr) return 0;
-    const bool text = value->kind() == Kind::Text;
-    if (const std::optional<int64_t> time = text ? rfc3339_time_ms(value->as_text()) : std::nullopt) return *time;
-    return std::unexpected(stream_fault(text ? "bad ws timestamp " + model::quoted_short(value->as_text()) : "bad ws timestamp"));
+    return stream_rfc3339_time(document_member(element, "timestamp"), "timestamp");
 }
 
 Read<std::vector<model::BookLevel>> spot_levels(const BufferedValue& levels) {

@@ -3,6 +3,7 @@
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/quoted.hpp"
 #include "tarvex/model/text_reader.hpp"
 
@@ -83,6 +84,16 @@ std::optional<double> json_float(const model::BufferedValue& value) {
         }
         default: return std::nullopt;
     }
+}
+
+std::expected<int64_t, model::ExchangeError> stream_rfc3339_time(const model::BufferedValue* value, std::string_view key) {
+    if (value == nullptr) return 0;
+    const bool text = value->kind() == model::BufferedValue::Kind::Text;
+    if (const std::optional<int64_t> time = text ? rfc3339_time_ms(value->as_text()) : std::nullopt) return *time;
+    std::string message(key);
+    message += " not an RFC 3339 time";
+    if (text) message += ": " + model::quoted_short(value->as_text());
+    return std::unexpected(model::ExchangeError::deserialization(std::move(message)));
 }
 
 int64_t stream_time(const model::BufferedValue& object, std::string_view key) {

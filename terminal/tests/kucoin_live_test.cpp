@@ -1,6 +1,7 @@
 // A terminal with a live source over the KuCoin adapter at the loopback venue, through the real
 // transports, on spot and on futures: subscription, backfill, pushed trades, book and ticker,
-// and a dropped stream after which the book is the venue's again.
+// a dropped stream after which the book is the venue's again, and changes that only move the
+// sequence on.
 #include <gtest/gtest.h>
 
 #include "support/loopback_live.hpp"
@@ -61,6 +62,14 @@ struct Market {
                                            R"(,"time":1700000003000})");
         return message(book_topic, R"({"sequence":)" + std::to_string(sequence) + R"(,"change":")" + std::string(price) +
                                        ",sell," + std::string(size) + R"(","timestamp":1700000003000})");
+    }
+    // A change that moves the sequence on and leaves the book as it is: a row of price 0 and size 0.
+    std::string marker(uint64_t sequence) const {
+        const std::string seq = std::to_string(sequence);
+        if (kind == MarketKind::Spot)
+            return message(book_topic, R"({"changes":{"asks":[["0","0",")" + seq + R"("]],"bids":[]},"sequenceStart":)" + seq +
+                                           R"(,"sequenceEnd":)" + seq + "}");
+        return message(book_topic, R"({"sequence":)" + seq + R"(,"change":"0,sell,0","timestamp":1700000003000})");
     }
     std::string ticker() const {
         if (kind == MarketKind::Spot)
@@ -152,11 +161,35 @@ protected:
         EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "1"}}));
         EXPECT_EQ(venue_.requests_to(market.book_path).size(), 2u);
     }
+
+
+    // Before: each marker broke the sequence, and the change after it fetched the book again.
+    void markers_move_the_sequence_on(const Market& market) {
+        start(market);
+        ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USDT"})");
+        ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+        venue_.ws.push_text(market.bid(101, "100", "3"));
+        venue_.ws.push_text(market.marker(102));
+        venue_.ws.push_text(market.ask(103, "101", "0"));
+        venue_.ws.push_text(market.marker(104));
+        venue_.ws.push_text(market.bid(105, "98", "4"));
+        venue_.ws.push_text(market.marker(106));
+        venue_.ws.push_text(market.trade("101.5", 1700000001000));
+        ASSERT_TRUE(tick_until([&] { return tape_prices(BTC).size() == 1; }));
+        const SymbolState& now = *state(source_, BTC);
+        EXPECT_EQ(side(now.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "4"}, {"99", "2"}, {"100", "3"}}));
+        EXPECT_TRUE(now.asks.empty());
+        EXPECT_EQ(venue_.requests_to(market.book_path).size(), 1u);
+    }
 };
 
 TEST_F(KucoinLive, SpotStreamsBackfillsAndSurvivesADrop) { streams_backfills_and_survives_a_drop(spot); }
 
 TEST_F(KucoinLive, FuturesStreamsBackfillsAndSurvivesADrop) { streams_backfills_and_survives_a_drop(futures); }
+
+TEST_F(KucoinLive, SpotSequenceMarkersKeepTheBookWithoutAFetch) { markers_move_the_sequence_on(spot); }
+
+TEST_F(KucoinLive, FuturesPlaceholderChangesKeepTheBookWithoutAFetch) { markers_move_the_sequence_on(futures); }
 
 }  // namespace kucoin_live_test
 }  // namespace tarvex::terminal

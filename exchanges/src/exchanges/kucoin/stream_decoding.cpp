@@ -136,14 +136,16 @@ Read<Event> spot_book_delta(const BufferedValue& data, model::Symbol symbol) {
                                   stream_time(data, "time")}};
 }
 
-// An unreadable change gives nothing, not an error.
+// An unreadable change gives nothing, not an error. A placeholder change ("0,sell,0") is a delta
+// without levels: it moves the sequence on, so the change after it still follows.
 std::optional<Event> futures_book_delta(const BufferedValue& data, model::Symbol symbol) {
     auto change = kucoin_parse_change(optional_text(data, "change"));
     if (!change) return std::nullopt;
     const int64_t sequence = integer_field(data, "sequence");
     const uint64_t id = sequence < 0 ? uint64_t{0} - static_cast<uint64_t>(sequence) : static_cast<uint64_t>(sequence);
     model::BookDelta delta{std::move(symbol), id, id, {}, {}, stream_time(data, "timestamp")};
-    (change->bid ? delta.bids : delta.asks).push_back(change->level);
+    if (!placeholder_level(change->level.price, change->level.quantity))
+        (change->bid ? delta.bids : delta.asks).push_back(change->level);
     return Event{std::move(delta)};
 }
 
@@ -287,7 +289,9 @@ std::optional<KucoinChange> kucoin_parse_change(std::string_view change) {
     if (side != "buy" && side != "sell") return std::nullopt;
     auto price = parse_decimal(parts[0]);
     auto size = parse_decimal(parts[2]);
-    if (!price || !size || impossible_level(*price, *size)) return std::nullopt;
+    if (!price || !size) return std::nullopt;
+    // A placeholder is read as it stands, price and size zero: the caller passes over its level.
+    if (!placeholder_level(*price, *size) && impossible_level(*price, *size)) return std::nullopt;
     return KucoinChange{model::BookLevel{*price, *size}, side == "buy"};
 }
 

@@ -1,8 +1,8 @@
 // A terminal with a live source over the Upbit adapter at the loopback venue, through the real
 // transports: three subscriptions with the one market code, the backfill oldest first with its
 // milliseconds unchanged, trades, whole-book orderbook messages and tickers in binary and gzip
-// frames on Tick, a dropped stream whose next orderbook message replaces the book, and books and
-// trades that cannot exist kept out.
+// frames on Tick, a dropped stream whose next orderbook message replaces the book, books and
+// trades that cannot exist kept out, and a thin book's empty slots dropped.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -113,6 +113,17 @@ TEST_F(UpbitLive, ABookOrTradeNoMarketCanHoldNeverReachesTheState) {
     const SymbolState& now = *state(source_, BTC);
     EXPECT_EQ(side(now.bids), (std::vector<std::pair<std::string, std::string>>{{"100", "1"}}));
     EXPECT_EQ(side(now.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "4"}}));
+}
+
+// Before: a book with an empty slot gave no event, so a thin market's book was never shown.
+TEST_F(UpbitLive, AThinBooksEmptySlotsAreDroppedAndTheRestShown) {
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-KRW"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    venue_.ws.push_binary(orderbook({{"100", "1", "101", "1"}, {"99", "2", "0", "0"}, {"0", "0", "0", "0"}}));
+    ASSERT_TRUE(tick_until([&] { return !state(source_, BTC)->bids.empty(); }));
+    const SymbolState& now = *state(source_, BTC);
+    EXPECT_EQ(side(now.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "1"}}));
+    EXPECT_EQ(side(now.asks), (std::vector<std::pair<std::string, std::string>>{{"101", "1"}}));
 }
 
 }  // namespace upbit_live_test

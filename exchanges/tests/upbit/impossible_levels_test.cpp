@@ -1,6 +1,7 @@
 // A venue that writes a level no book can hold or a trade no market can have: the REST book refuses
 // it, the general stream reader and the one-pass scan alike skip its message (the stream loses
-// that message alone), and a whole book keeps no empty level.
+// that message alone), and a whole book keeps no empty level. A thin market's empty slot, a side
+// of price 0 and size 0, is no level and no fault.
 #include "upbit/fixture.hpp"
 
 namespace tarvex::exchanges::upbit {
@@ -89,6 +90,49 @@ TEST(UpbitImpossibleLevels, AWholeBookKeepsNoLevelOfZeroSize) {
     ASSERT_TRUE(scanned);
     EXPECT_EQ(written(scanned), written(upbit_decode_message(book_message(scanned_units))));
     EXPECT_EQ(*scanned, book);
+}
+
+// Before: a book with one empty slot side gave no event at all, so a thin market's book was never
+// shown, and its REST book was refused.
+TEST(UpbitEmptySlots, TheEmptySideOfASlotIsDroppedAndTheRestKeptByEveryReader) {
+    const std::string full = unit("100", "1", "101", "1");
+    const std::pair<std::string, Event> cases[] = {
+        {full + "," + unit("99", "2", "0", "0"),
+         Event{model::OrderBookSnapshot{btc_krw, 0, {{dec("100"), dec("1")}, {dec("99"), dec("2")}}, {{dec("101"), dec("1")}},
+                                        1676965262225}}},
+        {full + "," + unit(R"("0.0")", R"("0")", "102", "3"),
+         Event{model::OrderBookSnapshot{btc_krw, 0, {{dec("100"), dec("1")}}, {{dec("101"), dec("1")}, {dec("102"), dec("3")}},
+                                        1676965262225}}},
+        {full + "," + unit("0", "0.0", R"("0.000")", "0") + "," + unit("0", "0", "0", "0"),
+         Event{model::OrderBookSnapshot{btc_krw, 0, {{dec("100"), dec("1")}}, {{dec("101"), dec("1")}}, 1676965262225}}},
+        {unit("0", "0", "0", "0"), Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 1676965262225}}},
+    };
+    for (const auto& [units, book] : cases) {
+        SCOPED_TRACE(units);
+        EXPECT_EQ(upbit_decode_message(book_message(units)), book);
+        EXPECT_EQ(upbit_scan_hot_message(book_message(units)), book);
+        ScriptedUpbit venue;
+        venue.reply(book_reply(units));
+        EXPECT_EQ(venue.adapter->order_book(btc_krw, 15), std::get<model::OrderBookSnapshot>(book.value));
+        EXPECT_EQ(polled({book_message(units)}), std::vector<Event>{book});
+    }
+    // A side of price 0 with a size, or with a negative value, is still no slot of a book.
+    const std::pair<std::string, std::string_view> refused[] = {
+        {unit("99", "2", "0", "0.5"), "depth price not positive"},
+        {unit("0", "-1", "101", "1"), "depth price not positive"},
+        {unit("99", "2", "-0.1", "0"), "depth price not positive"},
+        {unit("99", "2", "0", R"("-0.5")"), "depth price not positive"},
+    };
+    for (const auto& [bad, text] : refused) {
+        const std::string units = full + "," + bad;
+        ScriptedUpbit venue;
+        venue.reply(book_reply(units));
+        EXPECT_EQ(venue.adapter->order_book(btc_krw, 15),
+                  std::unexpected(model::ExchangeError::deserialization(std::string(text))))
+            << bad;
+        EXPECT_EQ(upbit_decode_message(book_message(units)), std::nullopt) << bad;
+        EXPECT_EQ(upbit_scan_hot_message(book_message(units)), std::nullopt) << bad;
+    }
 }
 
 TEST(UpbitImpossibleLevels, ATradeNoMarketCanHaveSkipsTheMessageInBothReaders) {

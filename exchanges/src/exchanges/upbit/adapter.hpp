@@ -15,6 +15,7 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/request_nonce.hpp"
@@ -89,6 +90,13 @@ private:
     RequestNonce last_nonce_;
     PublicStream public_stream_;  // the one connection and every subscription text sent on it
 };
+
+// Why no book can hold one side of an orderbook unit, or none when one can. The book comes
+// whole in fixed slots, and a thin market's empty slot has price 0 and size 0 on its side: no
+// level, which the whole book drops as it drops every side of size zero, and no fault.
+inline const char* upbit_unit_side_fault(const model::Decimal& price, const model::Decimal& size) {
+    return placeholder_level(price, size) ? nullptr : level_fault(price, size);
+}
 
 // One unsigned GET of `path`, "?" and `query`, read by upbit_error (holding what `keep` names).
 std::expected<model::BufferedValue, model::ExchangeError> upbit_public_request(const UpbitAdapter& adapter,

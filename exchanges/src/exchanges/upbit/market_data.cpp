@@ -101,7 +101,7 @@ std::expected<model::OrderBookSnapshot, model::ExchangeError> UpbitAdapter::orde
         }
         // A level no book can hold ends the reading as a field that does not read does.
         for (size_t i = 0; i < 4; i += 2) {
-            if (const char* fault = level_fault(values[i], values[i + 1]))
+            if (const char* fault = upbit_unit_side_fault(values[i], values[i + 1]))
                 return std::unexpected(model::ExchangeError::deserialization(fault));
         }
         book.bids.push_back(model::BookLevel{values[0], values[1]});

@@ -68,7 +68,7 @@ private:
             });
             // A level no book can hold goes to the general reader, which skips the message.
             return read && bid_price.seen && bid_size.seen && ask_price.seen && ask_size.seen &&
-                   !impossible_level(bid.price, bid.quantity) && !impossible_level(ask.price, ask.quantity);
+                   !upbit_unit_side_fault(bid.price, bid.quantity) && !upbit_unit_side_fault(ask.price, ask.quantity);
         });
     }
 

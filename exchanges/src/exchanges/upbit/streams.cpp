@@ -33,7 +33,8 @@ std::optional<Event> stream_orderbook(const BufferedValue& message, model::Symbo
             auto ask_size = upbit_decimal_field(unit, "ask_size");
             if (!bid_price || !bid_size || !ask_price || !ask_size) return std::nullopt;
             // A level no book can hold makes the message skipped, as a field that does not read does.
-            if (impossible_level(*bid_price, *bid_size) || impossible_level(*ask_price, *ask_size)) return std::nullopt;
+            if (upbit_unit_side_fault(*bid_price, *bid_size) || upbit_unit_side_fault(*ask_price, *ask_size))
+                return std::nullopt;
             book.bids.push_back(model::BookLevel{*bid_price, *bid_size});
             book.asks.push_back(model::BookLevel{*ask_price, *ask_size});
         }

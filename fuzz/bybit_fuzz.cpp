@@ -1,6 +1,7 @@
 // Every text, as a stream message, as a reply body and as the result value of every REST reader
 // of the Bybit adapter, gives values or errors: no crash, no throw, no leak. Where the one-pass
-// reading of the hot messages takes a text, the general reader gives the same events.
+// reading of the hot messages takes a text, the general reader gives the same events; a ticker
+// kept over ticker deltas is always the last ticker given.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,27 @@ void check_stream_readers(std::string_view text) {
     (void)bybit::bybit_read_envelope(text);
 }
 
+// A contract ticker kept over the text: after a whole ticker, then the text, an empty delta shows
+// the last ticker the text gave for the market, or the whole one when it gave none. A text that
+// is refused or is no ticker of the market leaves the kept ticker as it was.
+void check_kept_ticker(std::string_view text) {
+    static Venue linear(model::MarketKind::UsdMFutures);
+    const auto poll = [](std::string_view message) {
+        linear.stream->incoming.emplace_back(message);
+        return linear.adapter->poll_events();
+    };
+    const auto whole = poll(R"({"topic":"tickers.BTCUSDT","type":"snapshot","data":{"symbol":"BTCUSDT","lastPrice":"17216.00","bid1Price":"17215.50","ask1Price":"17216.00","volume24h":"91705.276"},"ts":7})");
+    if (whole.size() != 1 || whole[0].kind() != model::EventKind::Ticker) __builtin_trap();
+    model::Ticker kept = std::get<model::Ticker>(whole[0].value);
+    for (const model::Event& event : poll(text)) {
+        const auto* ticker = std::get_if<model::Ticker>(&event.value);
+        if (ticker != nullptr && ticker->symbol == btc) kept = *ticker;
+    }
+    const auto shown = poll(R"({"topic":"tickers.BTCUSDT","type":"delta","data":{"symbol":"BTCUSDT"},"ts":1})");
+    kept.timestamp = 1;
+    if (shown.size() != 1 || !(shown[0] == model::Event{kept})) __builtin_trap();
+}
+
 // The readers of the REST results, each over its own copy of the text's value.
 void check_result_readers(std::string_view text) {
     const auto value = exchanges::parse_stream_message(text);
@@ -98,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_stream_readers(text);
     check_result_readers(text);
+    check_kept_ticker(text);
     static Venue spot(model::MarketKind::Spot);
     static Venue linear(model::MarketKind::UsdMFutures);
     spot.read(text);

@@ -1,6 +1,6 @@
 // A terminal with a live source over a linear Bybit adapter at the loopback venue, through the
-// real transports: subscription, backfill, pushed trades, book and ticker, and a dropped stream
-// whose repair re-sends the subscriptions and whose fresh snapshot replaces the book.
+// real transports: subscription, backfill, pushed trades, book and ticker with its deltas, and a
+// dropped stream whose repair re-sends the subscriptions and whose fresh snapshot replaces the book.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,16 @@ std::string book(std::string_view type, uint64_t update, std::string_view bids, 
     return R"({"topic":"orderbook.50.BTCUSDT","type":")" + std::string(type) + R"(","ts":1700000003000,"data":{"s":"BTCUSDT","b":)" +
            std::string(bids) + R"(,"a":)" + std::string(asks) + R"(,"u":)" + std::to_string(update) +
            R"(,"seq":1},"cts":1700000002999})";
+}
+
+std::string ticker_delta(std::string_view bid, std::string_view ask, int64_t time) {
+    return R"({"topic":"tickers.BTCUSDT","type":"delta","data":{"symbol":"BTCUSDT","bid1Price":")" + std::string(bid) +
+           R"(","ask1Price":")" + std::string(ask) + R"("},"cs":2,"ts":)" + std::to_string(time) + "}";
+}
+
+// Last, bid, ask and volume as the market shows them.
+std::vector<std::string> quote(const SymbolState& state) {
+    return {state.last.to_string(), state.bid.to_string(), state.ask.to_string(), state.volume.to_string()};
 }
 
 class BybitLive : public testing::LoopbackLiveFixture {
@@ -73,6 +83,10 @@ TEST_F(BybitLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(before.ask.to_string(), "101.7");
     EXPECT_EQ(side(before.bids), (std::vector<std::pair<std::string, std::string>>{{"99", "2"}, {"100", "3"}}));
     EXPECT_EQ(side(before.asks), (std::vector<std::pair<std::string, std::string>>{{"102", "4"}}));
+    // A ticker delta carries only what changed: the rest is the ticker before it.
+    venue_.ws.push_text(ticker_delta("100.5", "101.5", 1700000004100));
+    ASSERT_TRUE(tick_until([&] { return state(source_, BTC)->ask.to_string() == "101.5"; }));
+    EXPECT_EQ(quote(*state(source_, BTC)), (std::vector<std::string>{"101.6", "100.5", "101.5", "1234"}));
 
     // The venue drops the stream; its book moved on meanwhile.
     venue_.ws.drop_connection();
@@ -87,7 +101,9 @@ TEST_F(BybitLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(venue_.ws.frames(1), texts);
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/v5/public/linear", "/v5/public/linear"}));
 
-    // The new connection starts with the venue's snapshot: no level from before the drop survives.
+    // The new connection starts with the venue's snapshots: no level from before the drop
+    // survives, and no ticker delta lands on the ticker from before it.
+    venue_.ws.push_text(ticker_delta("97", "104", 1700000004900));
     venue_.ws.push_text(book("snapshot", 50, R"([["98","5"]])", R"([["103","1"]])"));
     venue_.ws.push_text(trade("t3", "101.4", 1700000005000));
     ASSERT_TRUE(tick_until([&] { return tape_prices(BTC).size() == 3; }));
@@ -95,6 +111,7 @@ TEST_F(BybitLive, StreamsBackfillsAndSurvivesADrop) {
     const SymbolState& after = *state(source_, BTC);
     EXPECT_EQ(side(after.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "5"}}));
     EXPECT_EQ(side(after.asks), (std::vector<std::pair<std::string, std::string>>{{"103", "1"}}));
+    EXPECT_EQ(quote(after), (std::vector<std::string>{"101.4", "100.5", "101.5", "1234"}));
     // Later ticks neither lose nor repeat a trade.
     ok(R"({"type":"Tick"})");
     EXPECT_EQ(tape_prices(BTC).size(), 3u);

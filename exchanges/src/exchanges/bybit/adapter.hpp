@@ -5,6 +5,8 @@
 // exists).
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,40 @@ const Venue& bybit_venue();
 // the message holds the whole book, and a delta read as one would leave levels the restart
 // removed. Both readers take it as a snapshot.
 inline constexpr uint64_t bybit_restarted_book = 1;
+
+// The last whole ticker of each subscribed market. The venue sends a contract's ticker whole
+// once a connection subscribes it, then as deltas that hold only the fields that changed; each
+// delta is read over the ticker kept here.
+class KeptTickers {
+public:
+    // The values a ticker event carries, as last read.
+    struct Values {
+        model::Decimal last;
+        model::Decimal bid;
+        model::Decimal ask;
+        model::Decimal volume;
+    };
+
+    // Forgets every ticker once the stream runs on another connection: deltas there follow the
+    // snapshot the venue sends on it, and none may land on a ticker that missed the deltas sent
+    // while the stream was down.
+    void follow(uint64_t generation);
+    const Values* find(std::string_view venue_text) const;
+    void keep(std::string_view venue_text, const Values& values);
+
+private:
+    std::map<std::string, Values, std::less<>> by_market_;
+    uint64_t generation_ = 0;
+};
+
+// The stream readers with the adapter's kept tickers: a ticker delta gives the kept ticker with
+// its fields laid over, a whole ticker replaces it. The readers without them give nothing for a
+// delta.
+std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
+                                                                             const SymbolMap& symbols,
+                                                                             KeptTickers& tickers);
+void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+                               KeptTickers& tickers, std::vector<model::Event>& events);
 
 struct BybitAdapterAccess;  // the tests' way to the parts no operation fills
 
@@ -104,6 +140,7 @@ private:
     PublicStream public_stream_;  // the public connection and every subscription text sent on it
     VenueSymbols symbols_;        // by venue text
     DerivativesWatch derivatives_watch_;
+    KeptTickers tickers_;  // of the public stream's current connection
 
     std::unique_ptr<net::WsConnection> private_conn_;
     bool private_active_ = false;

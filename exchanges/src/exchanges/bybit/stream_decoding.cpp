@@ -50,23 +50,72 @@ Read<Event> trade_event(const BufferedValue& e, const SymbolMap& symbols) {
     return Event{model::TradePrint{std::move(*symbol), *price, *quantity, *side, stream_time(e, "T")}};
 }
 
-Read<Event> ticker_event(const BufferedValue& data, int64_t timestamp, const SymbolMap& symbols) {
-    auto symbol = market_member(data, "symbol", symbols);
-    if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto last = stream_decimal(data, "lastPrice");
-    if (!last) return std::unexpected(std::move(last.error()));
-    return Event{model::Ticker{std::move(*symbol), *last, stream_decimal_or_zero(data, "bid1Price"),
-                               stream_decimal_or_zero(data, "ask1Price"), stream_decimal_or_zero(data, "volume24h"),
-                               timestamp}};
+using TickerValues = KeptTickers::Values;
+
+// The ticker members of a message's data and how each reads: the last price must read, the
+// others read zero when they do not.
+struct TickerMember {
+    std::string_view key;
+    bool strict;
+    model::Decimal TickerValues::*value;
+};
+constexpr TickerMember ticker_members[] = {
+    {"lastPrice", true, &TickerValues::last},
+    {"bid1Price", false, &TickerValues::bid},
+    {"ask1Price", false, &TickerValues::ask},
+    {"volume24h", false, &TickerValues::volume},
+};
+
+// The "type" a message states: its data's own, else the one the venue writes beside the data.
+const std::string* stated_type(const BufferedValue& data, const BufferedValue& message) {
+    const BufferedValue* type = find_member(data, "type");
+    if (type == nullptr) type = find_member(message, "type");
+    return type != nullptr && type->kind() == Kind::Text ? &type->as_text() : nullptr;
+}
+
+// Reads the ticker members of `data` into `values`, each by its rule; in a delta a member that is
+// not there leaves its value as it is.
+Read<void> read_ticker_members(const BufferedValue& data, bool delta, TickerValues& values) {
+    for (const TickerMember& member : ticker_members) {
+        if (delta && find_member(data, member.key) == nullptr) continue;
+        if (!member.strict) {
+            values.*member.value = stream_decimal_or_zero(data, member.key);
+            continue;
+        }
+        auto read = stream_decimal(data, member.key);
+        if (!read) return std::unexpected(std::move(read.error()));
+        values.*member.value = *read;
+    }
+    return {};
+}
+
+// The ticker of a message, none or one. A delta is laid over the market's kept ticker and gives
+// nothing before the market's first whole ticker, nor without `kept`. The kept ticker changes
+// only once the whole message has read.
+Read<std::vector<Event>> ticker_events(const BufferedValue& data, const BufferedValue& message, int64_t timestamp,
+                                       const SymbolMap& symbols, KeptTickers* kept) {
+    auto venue_text = stream_text(data, "symbol");
+    if (!venue_text) return std::unexpected(std::move(venue_text.error()));
+    const std::string* type = stated_type(data, message);
+    const bool delta = type != nullptr && *type == "delta";
+    const TickerValues* before = delta && kept != nullptr ? kept->find(**venue_text) : nullptr;
+    TickerValues values = before != nullptr ? *before : TickerValues{};
+    if (auto read = read_ticker_members(data, delta, values); !read) return std::unexpected(std::move(read.error()));
+    std::vector<Event> events;
+    if (delta && before == nullptr) return events;
+    // Only the subscribed markets are kept, so texts the venue was not asked for hold no memory.
+    if (kept != nullptr && symbols.find(**venue_text) != nullptr) kept->keep(**venue_text, values);
+    events.push_back(Event{model::Ticker{resolve_symbol(symbols, **venue_text), values.last, values.bid, values.ask,
+                                         values.volume, timestamp}});
+    return events;
 }
 
 // The book's "type" stands in its data; the venue writes it beside the data, so a data without one
 // takes the message's. Read only from the data, the venue's snapshot after a reconnection would
 // pass as a delta and leave levels from before the drop in the book.
 bool book_snapshot(const BufferedValue& data, const BufferedValue& message) {
-    const BufferedValue* type = find_member(data, "type");
-    if (type == nullptr) type = find_member(message, "type");
-    return type != nullptr && type->kind() == Kind::Text && type->as_text() == "snapshot";
+    const std::string* type = stated_type(data, message);
+    return type != nullptr && *type == "snapshot";
 }
 
 Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, int64_t timestamp,
@@ -115,7 +164,7 @@ Read<Event> balance_update(BufferedValue& item) {
 }
 
 // The events of a message held whole. Order and wallet rows are moved out of `message`.
-Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& symbols) {
+Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& symbols, KeptTickers* tickers) {
     const std::string* topic = optional_stream_text(message, "topic");
     if (topic == nullptr) return std::vector<Event>{};
     // The last "data" member, as the other members are read; its rows may be moved out.
@@ -133,7 +182,7 @@ Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& s
     };
     if (topic->starts_with("publicTrade."))
         return per_element(data, "trade data not an array", [&](const BufferedValue& e) { return trade_event(e, symbols); });
-    if (topic->starts_with("tickers.")) return one(ticker_event(payload, timestamp, symbols));
+    if (topic->starts_with("tickers.")) return ticker_events(payload, message, timestamp, symbols, tickers);
     if (topic->starts_with("orderbook.")) return one(book_event(payload, message, timestamp, symbols));
     if (*topic == "order") return per_element(data, "order data not an array", order_update);
     if (*topic == "wallet") return per_element(data, "wallet data not an array", balance_update);
@@ -193,17 +242,15 @@ void derivative_events(const BufferedValue& message, const SymbolMap& symbols, c
     }
 }
 
-}  // namespace
-
-std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
-                                                                             const SymbolMap& symbols) {
+std::expected<std::vector<Event>, model::ExchangeError> decode_text(std::string_view text, const SymbolMap& symbols,
+                                                                     KeptTickers* tickers) {
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
-    return decode_value(*message, symbols);
+    return decode_value(*message, symbols, tickers);
 }
 
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
-                               std::vector<model::Event>& events) {
+void take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+                         KeptTickers* tickers, std::vector<Event>& events) {
     // The hot topics carry no derivative events, so the one-pass reading serves them whole.
     if (auto hot = bybit_scan_hot_message(text, symbols)) {
         for (Event& event : *hot) events.push_back(std::move(event));
@@ -211,10 +258,52 @@ void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, 
     }
     auto message = parse_stream_message(text);
     if (!message) return;
-    if (auto decoded = decode_value(*message, symbols)) {
+    if (auto decoded = decode_value(*message, symbols, tickers)) {
         for (Event& event : *decoded) events.push_back(std::move(event));
     }
     derivative_events(*message, symbols, watch, events);
+}
+
+}  // namespace
+
+void KeptTickers::follow(uint64_t generation) {
+    if (generation == generation_) return;
+    by_market_.clear();
+    generation_ = generation;
+}
+
+const KeptTickers::Values* KeptTickers::find(std::string_view venue_text) const {
+    const auto kept = by_market_.find(venue_text);
+    return kept != by_market_.end() ? &kept->second : nullptr;
+}
+
+void KeptTickers::keep(std::string_view venue_text, const Values& values) {
+    if (auto kept = by_market_.find(venue_text); kept != by_market_.end()) {
+        kept->second = values;
+    } else {
+        by_market_.emplace(std::string(venue_text), values);
+    }
+}
+
+std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
+                                                                             const SymbolMap& symbols) {
+    return decode_text(text, symbols, nullptr);
+}
+
+std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
+                                                                             const SymbolMap& symbols,
+                                                                             KeptTickers& tickers) {
+    return decode_text(text, symbols, &tickers);
+}
+
+void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+                               std::vector<model::Event>& events) {
+    take_public_message(text, symbols, watch, nullptr, events);
+}
+
+void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+                               KeptTickers& tickers, std::vector<model::Event>& events) {
+    take_public_message(text, symbols, watch, &tickers, events);
 }
 
 }  // namespace tarvex::exchanges::bybit

@@ -37,8 +37,10 @@ std::expected<void, model::ExchangeError> BybitAdapter::subscribe_ticker(const m
 std::vector<model::Event> BybitAdapter::poll_events() {
     std::vector<model::Event> events;
     const SymbolMap& symbols = symbols_.lookup();
+    // What is drained comes from the current connection; tickers kept from an earlier one go.
+    tickers_.follow(public_stream_.generation());
     public_stream_.drain([&](const std::string& text) {
-        bybit_take_public_message(text, symbols, derivatives_watch_, events);
+        bybit_take_public_message(text, symbols, derivatives_watch_, tickers_, events);
     });
     while (private_conn_) {
         net::WsReceived item = private_conn_->recv();

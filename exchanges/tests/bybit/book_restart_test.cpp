@@ -14,15 +14,11 @@ using exchanges::testing::BookSideTexts;
 using exchanges::testing::EventsBook;
 using exchanges::testing::VenueBook;
 
-// An "orderbook.50." message; `ts_first` writes it in a form the one-pass reading leaves to the
-// general reader.
+// The book message of these two sides.
 std::string book_message(std::string_view type, uint64_t u, const BookSideTexts& bids, const BookSideTexts& asks,
                          bool ts_first = false) {
-    const std::string topic = R"("topic":"orderbook.50.BTCUSDT")";
-    const std::string ts = R"("ts":1672304484978)";
-    return "{" + (ts_first ? ts + "," + topic : topic + "," + ts) + R"(,"type":")" + std::string(type) +
-           R"(","data":{"s":"BTCUSDT","b":)" + VenueBook::text_rows(bids) + R"(,"a":)" + VenueBook::text_rows(asks) +
-           R"(,"u":)" + std::to_string(u) + R"(,"seq":7961638724},"cts":1672304484976})";
+    return book_stream_message(type, u, R"("b":)" + VenueBook::text_rows(bids) + R"(,"a":)" + VenueBook::text_rows(asks),
+                               ts_first);
 }
 
 TEST(BybitBookRestart, ADeltaWithUpdateIdOneReplacesTheBookThroughEitherReader) {

@@ -142,6 +142,16 @@ inline constexpr std::string_view order_list_result =
 inline constexpr std::string_view wallet_result =
     R"({"list":[{"totalEquity":"3.31216591","accountType":"UNIFIED","totalWalletBalance":"3.00326056","coin":[{"availableToBorrow":"3","bonus":"0","availableToWithdraw":"8","equity":"10","usdValue":"0","collateralSwitch":true,"borrowAmount":"0.0","walletBalance":"10","locked":"2","marginCollateral":true,"coin":"USDT"},{"coin":"BTC","availableToWithdraw":"0.5","locked":"0.1"}]}]})";
 
+// An "orderbook.50.BTCUSDT" message with the update id `u` whose data holds `levels` (its "b" and
+// "a" members); `ts_first` writes it in a form the one-pass reading leaves to the general reader.
+inline std::string book_stream_message(std::string_view type, uint64_t u, std::string_view levels, bool ts_first = false) {
+    const std::string topic = R"("topic":"orderbook.50.BTCUSDT")";
+    const std::string ts = R"("ts":1672304484978)";
+    return "{" + (ts_first ? ts + "," + topic : topic + "," + ts) + R"(,"type":")" + std::string(type) +
+           R"(","data":{"s":"BTCUSDT",)" + std::string(levels) + R"(,"u":)" + std::to_string(u) +
+           R"(,"seq":7961638724},"cts":1672304484976})";
+}
+
 // A whole reply envelope around a result.
 inline std::string envelope(std::string_view result) {
     return R"({"retCode":0,"retMsg":"OK","result":)" + std::string(result) + R"(,"retExtInfo":{},"time":1})";

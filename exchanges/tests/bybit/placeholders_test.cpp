@@ -9,15 +9,6 @@ namespace bybit_placeholders_test {
 using model::Event;
 using namespace testing;
 
-// An "orderbook.50." message whose data holds `rows`; with `ts_first` in a form the one-pass
-// reading leaves to the general reader.
-std::string book_message(std::string_view type, std::string_view rows, bool ts_first) {
-    const std::string topic = R"("topic":"orderbook.50.BTCUSDT")";
-    const std::string ts = R"("ts":1672304484978)";
-    return "{" + (ts_first ? ts + "," + topic : topic + "," + ts) + R"(,"type":")" + std::string(type) +
-           R"(","data":{"s":"BTCUSDT",)" + std::string(rows) + R"(,"u":18521290,"seq":7961638724},"cts":1672304484976})";
-}
-
 TEST(BybitPlaceholders, ABookRowOfPriceAndSizeZeroIsPassedOverInBothReadings) {
     const model::BookLevel bid{dec("16493.50"), dec("0.006")};
     const model::BookLevel ask{dec("16611.00"), dec("0.029")};
@@ -38,7 +29,7 @@ TEST(BybitPlaceholders, ABookRowOfPriceAndSizeZeroIsPassedOverInBothReadings) {
     const SymbolMap symbols = symbol_map({{"BTCUSDT", btc_usdt}});
     for (const Case& c : cases) {
         for (const bool ts_first : {false, true}) {
-            const std::string text = book_message(c.type, c.rows, ts_first);
+            const std::string text = book_stream_message(c.type, 18521290, c.rows, ts_first);
             SCOPED_TRACE(text);
             // The reading the message takes: the one-pass scan for the usual form only.
             EXPECT_EQ(bybit_scan_hot_message(text, symbols).has_value(), !ts_first);
@@ -71,7 +62,7 @@ TEST(BybitPlaceholders, RowsNoBookCanHoldStayRefused) {
         SCOPED_TRACE(row);
         const model::ExchangeError refused = model::ExchangeError::deserialization(std::string(error));
         for (std::string_view type : {"snapshot", "delta"}) {
-            const std::string text = book_message(type, R"("b":[["16493.50","0.006"]],"a":)" + std::string(row), false);
+            const std::string text = book_stream_message(type, 18521290, R"("b":[["16493.50","0.006"]],"a":)" + std::string(row));
             EXPECT_FALSE(bybit_scan_hot_message(text, symbols));
             EXPECT_EQ(failure_of(bybit_decode_message(text, symbols)), refused);
         }

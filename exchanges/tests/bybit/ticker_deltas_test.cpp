@@ -45,6 +45,8 @@ TEST(BybitTickerDeltas, ADeltaGivesTheSnapshotWithItsFieldsLaidOver) {
     EXPECT_EQ(linear.poll(),
               (std::vector<Event>{snapshot_ticker, ticker("17216.00", "17215.00", "17215.50", "91705.276", 1673272861786),
                                   ticker("17215.50", "17215.00", "17215.50", "91706.001", 1673272861900)}));
+    // Tickers have one reading: the one-pass scan leaves them to the general reader.
+    EXPECT_FALSE(bybit_scan_hot_message(quote_delta, symbol_map({{"BTCUSDT", btc_usdt}})));
 }
 
 TEST(BybitTickerDeltas, ADeltaWithNothingToBuildOnGivesNothing) {

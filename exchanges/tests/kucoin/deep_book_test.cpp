@@ -46,17 +46,13 @@ protected:
         if (side == "buy") set(bids_);
         else set(asks_);
         ++sequence_;
-        const std::string seq = std::to_string(sequence_);
         std::string text;
         if (spot()) {
-            const std::string row = R"([[")" + std::string(price) + R"(",")" + std::string(size) + R"(",")" + seq + R"("]])";
-            text = R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":)" +
-                   std::string(side == "sell" ? row : "[]") + R"(,"bids":)" + std::string(side == "buy" ? row : "[]") +
-                   R"(},"sequenceEnd":)" + seq + R"(,"sequenceStart":)" + seq + R"(,"symbol":"BTC-USDT","time":1663747970273}})";
+            const std::string row =
+                R"([[")" + std::string(price) + R"(",")" + std::string(size) + R"(",")" + std::to_string(sequence_) + R"("]])";
+            text = spot_level2_message(side == "sell" ? row : "[]", side == "buy" ? row : "[]", sequence_, sequence_);
         } else {
-            text = R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","subject":"level2","data":{"sequence":)" + seq +
-                   R"(,"change":")" + std::string(price) + "," + std::string(side) + "," + std::string(size) +
-                   R"(","timestamp":1551770400000}})";
+            text = futures_level2_message(std::string(price) + "," + std::string(side) + "," + std::string(size), sequence_);
         }
         venue_.streams->connections.back()->incoming.push_back(std::optional<std::string>(text));
     }
@@ -73,11 +69,7 @@ protected:
             }
             return out + "]";
         };
-        if (spot())
-            return ok(R"({"time":1729176273859,"sequence":")" + std::to_string(sequence_) + R"(","bids":)" + rows(bids_) +
-                      R"(,"asks":)" + rows(asks_) + "}");
-        return ok(R"({"symbol":"XBTUSDTM","sequence":)" + std::to_string(sequence_) + R"(,"bids":)" + rows(bids_) +
-                  R"(,"asks":)" + rows(asks_) + R"(,"ts":1729168101216000000})");
+        return book_reply(spot(), sequence_, rows(bids_), rows(asks_));
     }
 
     // A poll with the venue ready to answer a snapshot request as its book stands after the

@@ -107,6 +107,26 @@ inline const model::Symbol btc_usdt{"BTC", "USDT"};
 // A reply body in the venue's envelope around `data`.
 inline std::string ok(std::string_view data) { return R"({"code":"200000","data":)" + std::string(data) + "}"; }
 
+// A level2 message of BTC-USDT with its rows, the changes of the sequences `start` to `end`.
+inline std::string spot_level2_message(std::string_view asks, std::string_view bids, uint64_t start, uint64_t end) {
+    return R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":)" +
+           std::string(asks) + R"(,"bids":)" + std::string(bids) + R"(},"sequenceEnd":)" + std::to_string(end) +
+           R"(,"sequenceStart":)" + std::to_string(start) + R"(,"symbol":"BTC-USDT","time":1663747970273}})";
+}
+// A level2 message of XBTUSDTM: the one change "price,side,size" of `sequence`.
+inline std::string futures_level2_message(std::string_view change, uint64_t sequence) {
+    return R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","subject":"level2","data":{"sequence":)" +
+           std::to_string(sequence) + R"(,"change":")" + std::string(change) + R"(","timestamp":1551770400000}})";
+}
+// The REST book of BTC-USDT (spot) or XBTUSDTM with its rows and sequence, in the envelope.
+inline std::string book_reply(bool spot, uint64_t sequence, std::string_view bids, std::string_view asks) {
+    if (spot)
+        return ok(R"({"time":1729176273859,"sequence":")" + std::to_string(sequence) + R"(","bids":)" + std::string(bids) +
+                  R"(,"asks":)" + std::string(asks) + "}");
+    return ok(R"({"symbol":"XBTUSDTM","sequence":)" + std::to_string(sequence) + R"(,"bids":)" + std::string(bids) +
+              R"(,"asks":)" + std::string(asks) + R"(,"ts":1729168101216000000})");
+}
+
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 
 inline constexpr std::string_view spot_match =

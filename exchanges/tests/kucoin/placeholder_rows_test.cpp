@@ -38,15 +38,8 @@ constexpr std::string_view printed_marker =
 constexpr std::string_view streamed_marker =
     R"({"type":"message","topic":"/market/level2:BCHSV-USDT","subject":"trade.l2update","data":{"changes":{"asks":[["0","0","1613277183874"]],"bids":[]},"sequenceEnd":1613277183874,"sequenceStart":1613277183874,"symbol":"BCHSV-USDT"}})";
 
-std::string level2(std::string_view asks, std::string_view bids) {
-    return R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":)" +
-           std::string(asks) + R"(,"bids":)" + std::string(bids) +
-           R"(},"sequenceEnd":14103847,"sequenceStart":14103844,"symbol":"BTC-USDT","time":1663747970273}})";
-}
-std::string contract_change(std::string_view change) {
-    return R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","subject":"level2","data":{"sequence":18,"change":")" +
-           std::string(change) + R"(","timestamp":1551770400000}})";
-}
+std::string level2(std::string_view asks, std::string_view bids) { return spot_level2_message(asks, bids, 14103844, 14103847); }
+std::string contract_change(std::string_view change) { return futures_level2_message(change, 18); }
 
 // Before: the marker was refused ("depth price not positive"), so the change after it broke the
 // sequence and the book was fetched again over REST.
@@ -158,7 +151,7 @@ protected:
             push(contract(std::string(price) + "," + std::string(side) + "," + std::string(size)));
             return;
         }
-        const std::string start = std::to_string(sequence_ + 1);
+        const uint64_t start = sequence_ + 1;
         std::string rows = "[";
         if (placeholder) rows += R"(["0","0",")" + std::to_string(++sequence_) + R"("],)";
         rows += R"([")" + std::string(price) + R"(",")" + std::string(size) + R"(",")" + std::to_string(++sequence_) + R"("]])";
@@ -171,22 +164,17 @@ protected:
     void marker() {
         const std::string seq = std::to_string(++sequence_);
         if (!spot()) push(contract(sequence_ % 2 == 0 ? "0,sell,0" : "0,buy,0"));
-        else if (++markers_ % 2 == 0) push(spot_message(R"([["0","0",")" + seq + R"("]])", "[]", seq));
+        else if (++markers_ % 2 == 0) push(spot_message(R"([["0","0",")" + seq + R"("]])", "[]", sequence_));
         else
             push(R"({"data":{"sequenceStart":)" + seq + R"(,"symbol":"BTC-USDT","changes":{"asks":[["0","0",")" + seq +
                  R"("]],"bids":[]},"sequenceEnd":)" + seq +
                  R"(},"subject":"trade.l2update","topic":"/market/level2:BTC-USDT","type":"message"})");
     }
 
-    std::string spot_message(std::string_view asks, std::string_view bids, const std::string& start) const {
-        return R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":)" +
-               std::string(asks) + R"(,"bids":)" + std::string(bids) + R"(},"sequenceEnd":)" + std::to_string(sequence_) +
-               R"(,"sequenceStart":)" + start + R"(,"symbol":"BTC-USDT","time":1663747970273}})";
+    std::string spot_message(std::string_view asks, std::string_view bids, uint64_t start) const {
+        return spot_level2_message(asks, bids, start, sequence_);
     }
-    std::string contract(std::string_view change) const {
-        return R"({"type":"message","topic":"/contractMarket/level2:XBTUSDTM","subject":"level2","data":{"sequence":)" +
-               std::to_string(sequence_) + R"(,"change":")" + std::string(change) + R"(","timestamp":1551770400000}})";
-    }
+    std::string contract(std::string_view change) const { return futures_level2_message(change, sequence_); }
 
     // The venue's book as it stands, with a placeholder row at the end of each side.
     std::string snapshot() const {
@@ -196,11 +184,7 @@ protected:
                 out += spot() ? R"([")" + price.to_string() + R"(",")" + size + R"("],)" : "[" + price.to_string() + "," + size + "],";
             return out + (spot() ? R"(["0","0"]])" : "[0,0]]");
         };
-        if (spot())
-            return ok(R"({"time":1729176273859,"sequence":")" + std::to_string(sequence_) + R"(","bids":)" + rows(bids_) +
-                      R"(,"asks":)" + rows(asks_) + "}");
-        return ok(R"({"symbol":"XBTUSDTM","sequence":)" + std::to_string(sequence_) + R"(,"bids":)" + rows(bids_) +
-                  R"(,"asks":)" + rows(asks_) + R"(,"ts":1729168101216000000})");
+        return book_reply(spot(), sequence_, rows(bids_), rows(asks_));
     }
 
     // A poll with the venue ready to answer a snapshot request as its book stands; the held book

@@ -52,6 +52,11 @@ const std::pair<std::string, std::string_view> impossible_units[] = {
     {unit("100", "1", R"("0.0")", "1"), "depth price not positive"},
     {unit("100", "-0.5", "101", "1"), "depth quantity negative"},
     {unit("100", "1", "101", R"("-2")"), "depth quantity negative"},
+    // A side of price 0 is an empty slot only when its size is 0 too.
+    {unit("99", "2", "0", "0.5"), "depth price not positive"},
+    {unit("0", "-1", "101", "1"), "depth price not positive"},
+    {unit("99", "2", "-0.1", "0"), "depth price not positive"},
+    {unit("99", "2", "0", R"("-0.5")"), "depth price not positive"},
 };
 
 TEST(UpbitImpossibleLevels, ALevelNoBookCanHoldRefusesTheSnapshotAndSkipsTheMessage) {
@@ -116,23 +121,7 @@ TEST(UpbitEmptySlots, TheEmptySideOfASlotIsDroppedAndTheRestKeptByEveryReader) {
         EXPECT_EQ(venue.adapter->order_book(btc_krw, 15), std::get<model::OrderBookSnapshot>(book.value));
         EXPECT_EQ(polled({book_message(units)}), std::vector<Event>{book});
     }
-    // A side of price 0 with a size, or with a negative value, is still no slot of a book.
-    const std::pair<std::string, std::string_view> refused[] = {
-        {unit("99", "2", "0", "0.5"), "depth price not positive"},
-        {unit("0", "-1", "101", "1"), "depth price not positive"},
-        {unit("99", "2", "-0.1", "0"), "depth price not positive"},
-        {unit("99", "2", "0", R"("-0.5")"), "depth price not positive"},
-    };
-    for (const auto& [bad, text] : refused) {
-        const std::string units = full + "," + bad;
-        ScriptedUpbit venue;
-        venue.reply(book_reply(units));
-        EXPECT_EQ(venue.adapter->order_book(btc_krw, 15),
-                  std::unexpected(model::ExchangeError::deserialization(std::string(text))))
-            << bad;
-        EXPECT_EQ(upbit_decode_message(book_message(units)), std::nullopt) << bad;
-        EXPECT_EQ(upbit_scan_hot_message(book_message(units)), std::nullopt) << bad;
-    }
+    // A side of price 0 with a size, or with a negative value, stays refused (impossible_units).
 }
 
 TEST(UpbitImpossibleLevels, ATradeNoMarketCanHaveSkipsTheMessageInBothReaders) {

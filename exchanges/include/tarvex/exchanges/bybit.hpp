@@ -48,7 +48,8 @@ std::string_view bybit_category(model::MarketKind market);
 std::expected<model::BufferedValue, model::ExchangeError> bybit_read_envelope(std::string_view body);
 
 // The events of one stream text, or the error that loses every event of it. `symbols` maps the
-// venue texts of the subscribed markets.
+// venue texts of the subscribed markets. These two readers keep no tickers, so a ticker delta,
+// which the adapter lays over the market's kept ticker, gives no event here.
 std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
                                                                              const SymbolMap& symbols);
 // What a poll takes from one public text, read once: the decoded events (none when the text

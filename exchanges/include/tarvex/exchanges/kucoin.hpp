@@ -57,7 +57,9 @@ std::optional<model::Event> kucoin_scan_hot_message(std::string_view text, const
 model::Symbol kucoin_contract_symbol(std::string_view contract);
 
 // One futures level2 change "price,side,size": the level and whether it is a bid; none for a
-// text of fewer than three parts, an unreadable number or a side other than "buy" and "sell".
+// text of fewer than three parts, an unreadable number, a level no book can hold or a side other
+// than "buy" and "sell". A placeholder (price and size zero) is read as it stands: the caller
+// passes over its level and keeps the change's sequence.
 struct KucoinChange {
     model::BookLevel level;
     bool bid = false;

@@ -14,6 +14,7 @@
 
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/order_book.hpp"
 
 namespace tarvex::exchanges {
@@ -68,6 +69,17 @@ public:
             ++p_;
         }
         return false;
+    }
+
+    // A text holding an RFC 3339 time, read to the millisecond; false for any other value, which
+    // the general reader refuses.
+    bool rfc3339_time(int64_t& out) {
+        std::string_view time_text;
+        if (!text(time_text)) return false;
+        const std::optional<int64_t> time = rfc3339_time_ms(time_text);
+        if (!time) return false;
+        out = *time;
+        return true;
     }
 
     // An integer of at most 18 digits, no fraction or exponent, no leading zero.

@@ -7,7 +7,6 @@
 #include "exchanges/coinbase/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
-#include "tarvex/exchanges/utc_time.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace {
@@ -20,13 +19,14 @@ constexpr size_t typical_levels = 16;
 
 bool scan_trade(HotCursor& in, std::vector<Event>& events) {
     ScanOnce product_seen, price_seen, size_seen, side_seen, time_seen;
-    std::string_view product, price, size, side, time_text;
+    std::string_view product, price, size, side;
+    int64_t time = 0;  // a trade without a time keeps 0
     const bool read = in.members([&](std::string_view key) {
         if (key == "product_id") return product_seen.first() && in.text(product);
         if (key == "price") return price_seen.first() && in.text(price);
         if (key == "size") return size_seen.first() && in.text(size);
         if (key == "side") return side_seen.first() && in.text(side);
-        if (key == "time") return time_seen.first() && in.text(time_text);
+        if (key == "time") return time_seen.first() && in.rfc3339_time(time);
         return in.skip_scalar();
     });
     if (!read || !product_seen.seen || !price_seen.seen || !size_seen.seen || (side != "BUY" && side != "SELL")) return false;
@@ -34,11 +34,8 @@ bool scan_trade(HotCursor& in, std::vector<Event>& events) {
     auto q = parse_decimal(size);
     // A trade that cannot have happened goes to the general reader, which refuses it.
     if (!p || !q || impossible_trade(*p, *q)) return false;
-    // A trade without a time keeps 0; one whose time does not read is refused by the general reader.
-    const std::optional<int64_t> time = time_seen.seen ? rfc3339_time_ms(time_text) : int64_t{0};
-    if (!time) return false;
     events.push_back(Event{model::TradePrint{coinbase_symbol_from_product(product), *p, *q,
-                                             side == "BUY" ? model::Side::Buy : model::Side::Sell, *time}});
+                                             side == "BUY" ? model::Side::Buy : model::Side::Sell, time}});
     return true;
 }
 

@@ -7,7 +7,6 @@
 // gives the same events and the exact failure texts.
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/hot_scan.hpp"
-#include "tarvex/exchanges/utc_time.hpp"
 
 namespace tarvex::exchanges::kraken {
 namespace {
@@ -76,7 +75,7 @@ private:
             if (key == "side") return side_seen.first() && in_.text(side);
             if (key == "price") return price.first() && received_decimal(print.price);
             if (key == "qty") return qty.first() && received_decimal(print.quantity);
-            if (key == "timestamp") return time.first() && timestamp(print.timestamp);
+            if (key == "timestamp") return time.first() && in_.rfc3339_time(print.timestamp);
             return in_.skip_any_scalar();
         });
         // A trade that cannot have happened goes to the general reader, which refuses it.
@@ -97,7 +96,7 @@ private:
             if (key == "symbol") return symbol_seen.first() && symbol(book.symbol);
             if (key == "bids") return bids.first() && levels(book.bids);
             if (key == "asks") return asks.first() && levels(book.asks);
-            if (key == "timestamp") return time.first() && timestamp(book.timestamp);
+            if (key == "timestamp") return time.first() && in_.rfc3339_time(book.timestamp);
             if (key == "checksum") {
                 int64_t value = 0;
                 if (!checksum_seen.first() || in_.at('-') || !in_.integer(value)) return false;
@@ -131,17 +130,6 @@ private:
             // A level no book can hold goes to the general reader, which refuses it.
             return !impossible_level(level.price, level.quantity);
         });
-    }
-
-    // The element's own time: an RFC 3339 text, to the millisecond. Any other value goes to the
-    // general reader, which refuses it, as a text in another form does.
-    bool timestamp(int64_t& out) {
-        std::string_view text;
-        if (!in_.text(text)) return false;
-        const std::optional<int64_t> time = rfc3339_time_ms(text);
-        if (!time) return false;
-        out = *time;
-        return true;
     }
 
     // A figure with the digits it was written with, trailing zeros included, as the general

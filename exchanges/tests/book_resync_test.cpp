@@ -216,6 +216,55 @@ TEST_F(BookResyncTest, AnAttemptThatHoldsThePollIsFollowedByThreeTimesItsLengthW
 // A venue whose deltas change the book at every depth while its snapshot holds only the top 20
 // levels of a side (KuCoin's level2 stream and 20-level book). Before: after removals inside the
 // top 20 the held book lacked the levels the venue shows next, with no gap to tell.
+// Before: a refused book message was dropped and the book went on without it; the next delta
+// showed a gap only where the venue's ids happened to reveal it, and a venue refused every half
+// second had its snapshot fetched every half second.
+TEST_F(BookResyncTest, ARefusedBookMessageWaitsForAFreshSnapshotOfItsMarketOnly) {
+    resync_.subscribed(btc);
+    resync_.subscribed(eth);
+    poll({delta(btc, 11, 12)});
+    reply_ = snapshot(eth, 10);
+    poll({delta(eth, 11, 12)});
+    take();
+    resync_.begin_poll();
+    resync_.refused(RefusedBook::of(btc));  // the delta 13..14 the reader could not take
+    resync_.refused(RefusedBook::none());   // a trade, say
+    EXPECT_FALSE(resync_.synchronised(btc, 1));
+    EXPECT_TRUE(resync_.synchronised(eth, 1));
+    reply_ = snapshot(btc, 14);
+    poll({delta(eth, 13, 14), delta(btc, 15, 16)}, 1, 1'100);
+    EXPECT_EQ(fetched_, (std::vector<Symbol>{btc, eth, btc}));
+    EXPECT_EQ(take(), (std::vector<Event>{Event{delta(eth, 13, 14)}, Event{snapshot(btc, 14)}, Event{delta(btc, 15, 16)}}));
+
+    resync_.begin_poll();
+    resync_.refused(RefusedBook::every());  // a book message whose market does not read
+    EXPECT_FALSE(resync_.synchronised(btc, 1));
+    EXPECT_FALSE(resync_.synchronised(eth, 1));
+}
+
+TEST_F(BookResyncTest, RefusalsEveryHalfSecondFetchAFewSnapshotsAMinuteUntilAQuietMinuteRestsTheBackOff) {
+    resync_.subscribed(btc);
+    poll({delta(btc, 11, 11)});
+    uint64_t id = 12;
+    const auto refused_then_delta = [&](uint64_t at) {
+        now_ = at;
+        resync_.begin_poll();
+        resync_.refused(RefusedBook::of(btc));
+        ++id;  // the refused message's id
+        reply_ = snapshot(btc, id);
+        poll({delta(btc, id + 1, id + 1)}, 1, at + 100);
+        ++id;
+    };
+    for (uint64_t at = 1'500; at < 61'500; at += 500) refused_then_delta(at);
+    // At once, then after waits of 1, 2, 4, 8 and 16 s: six, where every refusal fetched before.
+    EXPECT_EQ(fetched_.size(), 1u + 6u);
+    const size_t before_quiet = fetched_.size();
+    refused_then_delta(121'600);  // a minute without refusals: at once again
+    EXPECT_EQ(fetched_.size(), before_quiet + 1);
+    refused_then_delta(122'100);
+    EXPECT_EQ(fetched_.size(), before_quiet + 1);
+}
+
 TEST(BookResyncDepth, ABookFromALimitedSnapshotKeepsToItsRangeAndIsFetchedAgainWhenThin) {
     using testing::EventsBook;
     const auto dec = [](int v) { return Decimal::from_u64(static_cast<uint64_t>(v)); };

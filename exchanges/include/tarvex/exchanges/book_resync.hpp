@@ -21,6 +21,10 @@
 // a delta's levels beyond it are not shown. When removals leave a side with fewer levels than a
 // book shows, a fresh snapshot is asked, within the same one-per-poll and back-off rules; the
 // deltas within the range go on meanwhile.
+//
+// A book message the adapter refused is a message the book missed, as a break in the ids is: the
+// market is not synchronised from then on, and its next delta asks a fresh snapshot. Both are
+// faults, whose repairs the market's `ResyncPacing` spaces out while they go on.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/duration.hpp"
 #include "tarvex/model/event.hpp"
@@ -76,6 +81,11 @@ public:
     // The market's book is subscribed (again): its next delta is preceded by a snapshot, at once.
     void subscribed(const model::Symbol& symbol);
 
+    // The reader refused a book message of the market (of every market, for RefusedBook::every()):
+    // the book missed it. Deltas are dropped until a fresh snapshot, which the market's next delta
+    // asks as its pacing allows. Markets never subscribed are left alone.
+    void refused(const RefusedBook& book);
+
     // A poll begins: one more snapshot may be fetched.
     void begin_poll() {
         now_ms_ = clock_();
@@ -83,17 +93,18 @@ public:
     }
 
     // Appends `delta` to `events`, preceded by a "book_snapshot" when the market needs one: it
-    // was subscribed since, `generation` (the stream's connection count) moved, the delta does
-    // not follow the one before it, or the book has grown too thin to show. A delta follows when
-    // it builds on the book the previous delta left: `previous` (the final id the venue says the
-    // delta builds on, Binance futures' "pu") equals the previous delta's final id; without
-    // `previous`, its first update id is the previous final id + 1. The first delta after a
-    // snapshot with comparable ids must straddle the snapshot's id. `fetch` (the market -> an
-    // expected snapshot) is called at most once, and not at all when this poll has fetched
-    // already or the market's back-off runs. A delta whose final update id the market's snapshot
-    // covers is dropped (with SnapshotCover::UpdateIds), as is a delta that repeats the one
-    // before it and every delta of a market that is not synchronised, and the levels beyond the range of a depth-limited snapshot are taken
-    // out of the rest; markets never subscribed pass unchanged.
+    // was subscribed since, `generation` (the stream's connection count) moved, a book message
+    // was refused, the delta does not follow the one before it, or the book has grown too thin to
+    // show. A delta follows when it builds on the book the previous delta left: `previous` (the
+    // final id the venue says the delta builds on, Binance futures' "pu") equals the previous
+    // delta's final id; without `previous`, its first update id is the previous final id + 1. The
+    // first delta after a snapshot with comparable ids must straddle the snapshot's id. `fetch`
+    // (the market -> an expected snapshot) is called at most once, and not at all when this poll
+    // has fetched already, the market's back-off runs or its pacing holds the repair of a fault
+    // back. A delta whose final update id the market's snapshot covers is dropped (with
+    // SnapshotCover::UpdateIds), as is a delta that repeats the one before it and every delta of
+    // a market that is not synchronised, and the levels beyond the range of a depth-limited
+    // snapshot are taken out of the rest; markets never subscribed pass unchanged.
     template <class Fetch>
     void deliver(model::BookDelta&& delta, std::optional<uint64_t> previous, uint64_t generation, Fetch&& fetch,
                  std::vector<model::Event>& events) {
@@ -103,10 +114,17 @@ public:
             return;
         }
         const uint64_t builds_on = previous ? *previous : delta.first_update_id - 1;
-        Fit fit = market->generation == generation ? fits(*market, builds_on, delta.final_update_id) : Fit::Gap;
-        if (fit == Fit::Gap) market->generation.reset();
+        const bool in_step = market->generation == generation;
+        Fit fit = in_step ? fits(*market, builds_on, delta.final_update_id) : Fit::Gap;
+        if (fit == Fit::Gap) {
+            // A break in the ids of a synchronised book is a fault; a book not synchronised yet
+            // (or any more) only waits for its snapshot.
+            if (in_step) market->pacing.fault(now_ms_);
+            market->generation.reset();
+        }
         if ((fit == Fit::Gap || market->thin) && may_fetch(*market)) {
             fetched_this_poll_ = true;
+            market->pacing.resynced(now_ms_);
             if (auto refit = resynchronise(*market, generation, fetch(std::as_const(market->symbol)), builds_on,
                                            delta.final_update_id, events))
                 fit = *refit;
@@ -142,6 +160,7 @@ private:
         uint64_t retry_step_ms = 0;          // the doubling part of that wait
         HeldSide bids, asks;
         bool thin = false;  // a side holds fewer levels than a book shows: a fresh snapshot is due
+        ResyncPacing pacing;
     };
 
     Market* find(const model::Symbol& symbol);

@@ -9,11 +9,21 @@ void BookResync::subscribed(const model::Symbol& symbol) {
         market->generation.reset();
         market->retry_after_ms = 0;  // a new subscription is a new start: no back-off holds it
         market->retry_step_ms = 0;
+        market->pacing.reset();
         return;
     }
     Market market;
     market.symbol = symbol;
     markets_.push_back(std::move(market));
+}
+
+void BookResync::refused(const RefusedBook& book) {
+    for (Market& market : markets_) {
+        if (book.scope == RefusedBook::Scope::None) return;
+        if (book.scope == RefusedBook::Scope::Market && market.symbol != book.symbol) continue;
+        market.generation.reset();
+        market.pacing.fault(now_ms_);
+    }
 }
 
 bool BookResync::synchronised(const model::Symbol& symbol, uint64_t generation) const {
@@ -41,7 +51,7 @@ BookResync::Fit BookResync::fits(const Market& market, uint64_t builds_on, uint6
 }
 
 bool BookResync::may_fetch(const Market& market) const {
-    if (fetched_this_poll_) return false;
+    if (fetched_this_poll_ || !market.pacing.may_resync(now_ms_)) return false;
     if (market.retry_after_ms == 0) return true;
     // A clock set back since the failure does not hold the book back for as long.
     return now_ms_ < market.failed_at_ms || now_ms_ - market.failed_at_ms >= market.retry_after_ms;

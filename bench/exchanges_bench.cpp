@@ -104,7 +104,12 @@ BENCHMARK(BM_BinanceDepthUpdate20GeneralReader);
 // URL and the one header.
 void BM_BinanceSignedRequest(benchmark::State& state) {
     exchanges::AdapterSetup<exchanges::binance::BinanceEndpoints> setup;
-    setup.transport = std::make_unique<InstantTransport>();
+    // The venue confirms a cancel with the cancelled order's object.
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"symbol":"BTCUSDT","origClientOrderId":"myOrder1","orderId":28,"orderListId":-1,)"
+        R"("clientOrderId":"cancelMyOrder1","transactTime":1684804350068,"price":"2.00000000",)"
+        R"("origQty":"1.00000000","executedQty":"0.00000000","cummulativeQuoteQty":"0.00000000",)"
+        R"("status":"CANCELED","timeInForce":"GTC","type":"LIMIT","side":"BUY","selfTradePreventionMode":"NONE"})");
     setup.clock = [] { return uint64_t{1'700'000'000'000}; };
     auto adapter = exchanges::binance::make_binance_adapter(
         std::move(setup), exchanges::AdapterConfig{},
@@ -187,7 +192,10 @@ BENCHMARK(BM_BybitOrderbookDelta20GeneralReader);
 // HMAC-SHA256 in hex, the four headers and the type, and the reply envelope read back.
 void BM_BybitSignedPost(benchmark::State& state) {
     exchanges::AdapterSetup<exchanges::bybit::BybitEndpoints> setup;
-    setup.transport = std::make_unique<InstantTransport>(R"({"retCode":0,"retMsg":"OK","result":{}})");
+    // The venue confirms a cancel with the order's ids.
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"retCode":0,"retMsg":"OK","result":{"orderId":"c6f055d9-7f21-4079-913d-e6523a9cfffa",)"
+        R"("orderLinkId":"linear-004"},"retExtInfo":{},"time":1672217377164})");
     setup.clock = [] { return uint64_t{1'700'000'000'000}; };
     exchanges::AdapterConfig config;
     config.market = model::MarketKind::UsdMFutures;
@@ -275,7 +283,10 @@ BENCHMARK(BM_OkxBooksUpdate20GeneralReader);
 // the four headers.
 void BM_OkxSignedRequest(benchmark::State& state) {
     exchanges::AdapterSetup<exchanges::okx::OkxEndpoints> setup;
-    setup.transport = std::make_unique<InstantTransport>(R"({"code":"0","msg":"","data":[]})");
+    // The venue confirms a cancel with the order's row and its code "0".
+    setup.transport = std::make_unique<InstantTransport>(
+        R"({"code":"0","msg":"","data":[{"clOrdId":"","ordId":"590908157585625111","ts":"1695190491421",)"
+        R"("sCode":"0","sMsg":""}]})");
     setup.clock = [] { return uint64_t{1'709'622'489'012}; };
     auto adapter = exchanges::okx::make_okx_adapter(
         std::move(setup), exchanges::AdapterConfig{},

@@ -6,6 +6,7 @@
 // kind, the slowest kinds and the most allocations per update (goal: 0).
 //
 //   build/bench/bench/indicators_bench [--benchmark_filter=Sma] [--benchmark_repetitions=5]
+//   TARVEX_BENCH_SMOKE=1 build/bench/bench/indicators_bench --benchmark_min_time=0   (every run, briefly)
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.hpp"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,11 +134,18 @@ const Series& series() {
     return built;
 }
 
+// TARVEX_BENCH_SMOKE set: each benchmark runs as briefly as it can (with --benchmark_min_time=0,
+// one iteration), past its kind's warm-up only, to show that every one of them runs to its end.
+bool smoke_run() {
+    static const bool smoke = std::getenv("TARVEX_BENCH_SMOKE") != nullptr;
+    return smoke;
+}
+
 void run_updates(benchmark::State& state, Indicator& indicator) {
     const std::vector<IndicatorInput>& inputs = series().inputs;
     size_t at = 0;
     // Past the warm-up and the first exact re-sums before the timing starts.
-    const size_t before_timing = std::max(2 * SERIES, indicator.warmup());
+    const size_t before_timing = smoke_run() ? indicator.warmup() : std::max(2 * SERIES, indicator.warmup());
     for (size_t i = 0; i < before_timing; ++i) benchmark::DoNotOptimize(indicator.update(inputs[at++ & (SERIES - 1)]));
     const uint64_t before = bench_support::allocations.load(std::memory_order_relaxed);
     for (auto _ : state) benchmark::DoNotOptimize(indicator.update(inputs[at++ & (SERIES - 1)]));
@@ -315,8 +324,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("SortedWindowPush", BM_SortedWindowPush)->Arg(14)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
     benchmark::RegisterBenchmark("NakedPocLargeList", BM_NakedPocLargeList)->Arg(100'000)->Iterations(30'000);
     static const std::vector<tarvex::model::IndicatorSpec> runs = kind_runs();
-    for (const auto& spec : runs)
-        benchmark::RegisterBenchmark(("Kind/" + indicator_label(spec)).c_str(), run_spec, spec)->MinTime(0.05);
+    for (const auto& spec : runs) {
+        auto* run = benchmark::RegisterBenchmark(("Kind/" + indicator_label(spec)).c_str(), run_spec, spec);
+        if (!smoke_run()) run->MinTime(0.05);
+    }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_summary(reporter);

@@ -32,8 +32,21 @@ TEST(HtxStreamDecoding, DepthPushesAreWholeBooks) {
                   {{dec("52690.7"), dec("0.372591")}}, 1630983549503}}}));
     EXPECT_EQ(refused(R"({"ch":"market.btcusdt.depth.step0","ts":1,"tick":{"asks":[]}})"),
               model::ExchangeError::deserialization("missing depth levels"));
-    const auto odd = decoded(R"({"ch":"market.btcusdt.depth.step0","ts":-7,"tick":{"bids":[["1","2"]],"asks":[],"version":1.5}})");
+    const auto odd = decoded(R"({"ch":"market.btcusdt.depth.step0","ts":-7,"tick":{"bids":[["1","2"]],"asks":[]}})");
     EXPECT_EQ(odd, (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {{dec("1"), dec("2")}}, {}, -7}}}));
+    // A time or a version that does not read refuses the whole book, as a level that does not read does.
+    const std::pair<std::string_view, std::string_view> unread[] = {
+        {R"("ts":1.5,"tick":{"bids":[],"asks":[],"version":1})", "depth time not an integer"},
+        {R"("ts":"1","tick":{"bids":[],"asks":[],"version":1})", "depth time not an integer"},
+        {R"("ts":9223372036854775808,"tick":{"bids":[],"asks":[],"version":1})", "depth time not an integer"},
+        {R"("ts":1,"tick":{"bids":[],"asks":[],"version":1.5})", "depth version not an unsigned integer"},
+        {R"("ts":1,"tick":{"bids":[],"asks":[],"version":-4})", "depth version not an unsigned integer"},
+        {R"("ts":1,"tick":{"bids":[],"asks":[],"version":null})", "depth version not an unsigned integer"},
+    };
+    for (const auto& [members, text] : unread)
+        EXPECT_EQ(refused(R"({"ch":"market.btcusdt.depth.step0",)" + std::string(members) + "}"),
+                  model::ExchangeError::deserialization(std::string(text)))
+            << members;
 }
 
 TEST(HtxStreamDecoding, TradesCarryEachRowsOwnTime) {

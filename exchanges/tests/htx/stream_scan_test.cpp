@@ -26,7 +26,7 @@ std::string depth_with(std::string_view level) {
 TEST(HtxStreamScan, TakesTheUsualFormsAndGivesTheGeneralReadersEvents) {
     std::vector<std::string> texts{std::string(trade_message), std::string(depth_message),
                                    R"({"ch":"market.ethbtc.trade.detail","tick":{"data":[]}})",
-                                   R"( {"tick":{"asks":[["1.5","2"]],"bids":[],"mrid":7,"id":"x","version":-4},"ts":-3,"ch":"market.BTC-USDT.depth.step0"} )"};
+                                   R"( {"tick":{"asks":[["1.5","2"]],"bids":[],"mrid":7,"id":"x","version":4},"ts":-3,"ch":"market.BTC-USDT.depth.step0"} )"};
     // Numbers in every form the venue could write: the shortest text of their float, a text
     // that is not, integers, exponents, tiny and huge values.
     for (std::string_view number : {"52690.69", "0.10", "5", "5.0", "-0.5", "0.0001", "0.00001", "0.000001", "1e-7",
@@ -64,6 +64,10 @@ TEST(HtxStreamScan, LeavesEveryOtherTextToTheGeneralReader) {
         R"({"ch":"market.btcusdt.depth.step0","tick":{"bids":[[1,-0.5]],"asks":[]}})",
         R"({"ch":"market.btcusdt.depth.step0","tick":{"bids":[["1\u0030",2]],"asks":[]}})",
         R"({"ch":"market.btcusdt.depth.step0","tick":{"bids":[]}})",
+        // A version below zero, or a time the general reader does not take as an integer.
+        R"({"ch":"market.btcusdt.depth.step0","tick":{"bids":[],"asks":[],"version":-4}})",
+        R"({"ch":"market.btcusdt.depth.step0","tick":{"bids":[],"asks":[],"version":-0}})",
+        R"({"ch":"market.btcusdt.depth.step0","ts":-0,"tick":{"bids":[],"asks":[],"version":4}})",
         R"({"action":"push","ch":"orders#btcusdt","data":{}})",
         R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[]}} x)",
         // A number too large for a float, passed over: the general reader refuses the text.

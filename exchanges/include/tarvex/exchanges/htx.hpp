@@ -52,7 +52,9 @@ model::ExchangeError htx_error_from_code(std::string_view code, std::string mess
 std::optional<std::string> htx_pong_for(std::string_view text);
 
 // The events of one text of the public stream or the spot private stream, or the error that loses
-// the whole text. `symbols` maps the venue texts of the subscribed markets.
+// the whole text. `symbols` maps the venue texts of the subscribed markets. A depth push holds the
+// whole book, so any row or member of it that does not read (a level, its time, its version)
+// loses it whole: the book it would give is not the venue's.
 std::expected<std::vector<model::Event>, model::ExchangeError> htx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols);
 // The events of a trade or depth message read in one pass, as htx_decode_message gives them; none

@@ -79,6 +79,23 @@ std::optional<int64_t> pushed_signed_integer(const BufferedValue& object, std::s
     return value != nullptr ? json_signed_integer(*value) : std::nullopt;
 }
 
+// A depth push's time and version, where it has them. The push is the whole book, so a member
+// that does not read refuses it whole rather than showing the book with a made-up 0: a time is an
+// integer that fits, a version one not below zero.
+Read<int64_t> pushed_book_time(const BufferedValue& message) {
+    const BufferedValue* value = find_member(message, "ts");
+    if (value == nullptr) return 0;
+    if (auto time = json_signed_integer(*value)) return *time;
+    return std::unexpected(model::ExchangeError::deserialization("depth time not an integer"));
+}
+
+Read<uint64_t> pushed_book_version(const BufferedValue& tick) {
+    const BufferedValue* value = find_member(tick, "version");
+    if (value == nullptr) return uint64_t{0};
+    if (value->kind() == Kind::Unsigned) return value->as_unsigned();
+    return std::unexpected(model::ExchangeError::deserialization("depth version not an unsigned integer"));
+}
+
 // The piece of a dotted channel or topic after `skip` dots, up to the next dot.
 std::string_view pushed_dotted_piece(std::string_view text, size_t skip) {
     for (size_t i = 0; i < skip; ++i) {
@@ -114,12 +131,18 @@ Read<std::vector<Event>> pushed_market_message(const BufferedValue& message, con
 
     if (kind == "depth") {
         // Each push holds the whole book at its step: a snapshot, so a level that left the book
-        // leaves the terminal's book too.
+        // leaves the terminal's book too. A push with any row or member that does not read is
+        // refused whole (a book with a level missing is a wrong book), and the next push, which
+        // is again the whole book, puts the terminal's book right.
         auto bids = parse_depth_levels(find_member(t, "bids"));
         if (!bids) return std::unexpected(std::move(bids.error()));
         auto asks = parse_depth_levels(find_member(t, "asks"));
         if (!asks) return std::unexpected(std::move(asks.error()));
-        model::OrderBookSnapshot book{symbol, stream_update_id(t, "version"), std::move(*bids), std::move(*asks), time};
+        auto version = pushed_book_version(t);
+        if (!version) return std::unexpected(std::move(version.error()));
+        auto book_time = pushed_book_time(message);
+        if (!book_time) return std::unexpected(std::move(book_time.error()));
+        model::OrderBookSnapshot book{symbol, *version, std::move(*bids), std::move(*asks), *book_time};
         drop_empty_levels(book);
         events.push_back(Event{std::move(book)});
     } else if (kind == "trade") {

@@ -27,7 +27,7 @@ public:
         ScanOnce ch, ts, tick;
         const bool read = in_.members([&](std::string_view key) {
             if (key == "ch") return ch.first() && in_.text(channel_);
-            if (key == "ts") return ts.first() && in_.integer(time_);
+            if (key == "ts") return ts.first() && scan_time(time_);
             if (key == "tick") return tick.first() && this->tick();
             return false;  // a ping, an action or a reply: the general reader's
         });
@@ -62,6 +62,11 @@ private:
     };
 
     bool decimal(Decimal& out) { return in_.decimal(out); }
+    // An integer time as the general reader takes one: -0 reads there as a float, which no time is.
+    bool scan_time(int64_t& out) {
+        const bool minus = in_.at('-');
+        return in_.integer(out) && !(minus && out == 0);
+    }
     bool skip() { return in_.skip_any_scalar(); }
 
     bool tick() {
@@ -71,9 +76,10 @@ private:
             if (key == "bids") return bids.first() && (bids_seen_ = levels(bids_));
             if (key == "asks") return asks.first() && (asks_seen_ = levels(asks_));
             if (key == "version") {
+                // A version below zero is none: the general reader refuses the push.
                 int64_t value = 0;
-                if (!version.first() || !in_.integer(value)) return false;
-                version_ = value > 0 ? static_cast<uint64_t>(value) : 0;  // a negative version reads 0
+                if (!version.first() || in_.at('-') || !in_.integer(value)) return false;
+                version_ = static_cast<uint64_t>(value);
                 return true;
             }
             return skip();

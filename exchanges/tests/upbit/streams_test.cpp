@@ -130,8 +130,18 @@ TEST(UpbitStreams, EdgeCasesOfTheDecoder) {
     const model::Symbol btc_only{"BTC", ""};
     const model::Symbol none{"", ""};
     const std::vector<std::pair<std::string_view, std::optional<Event>>> cases = {
-        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":5})", Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 5}}},
-        {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":"x"})", Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 0}}},
+        // The message is the whole book: without its units, or with any part that does not read,
+        // it is no book of the venue's. An empty list of units is an empty book.
+        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":5})", std::nullopt},
+        {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":"x"})", std::nullopt},
+        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":5,"orderbook_units":[]})", Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 5}}},
+        {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":[]})", Event{model::OrderBookSnapshot{btc_krw, 0, {}, {}, 0}}},
+        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":"5","orderbook_units":[]})", std::nullopt},
+        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":5.5,"orderbook_units":[]})", std::nullopt},
+        {R"({"type":"orderbook","code":"KRW-BTC","timestamp":-0,"orderbook_units":[]})", std::nullopt},
+        {R"({"type":"orderbook","code":5,"timestamp":5,"orderbook_units":[]})", std::nullopt},
+        {R"({"type":"orderbook","timestamp":5,"orderbook_units":[]})", std::nullopt},
+        {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":[[1,1,2,1]]})", std::nullopt},
         {R"({"type":"orderbook","code":"KRW-BTC","orderbook_units":[{"ask_price":1,"bid_price":1,"ask_size":1,"bid_size":1},{"ask_price":2,"bid_price":1,"bid_size":1}]})",
          std::nullopt},
         {R"({"type":"ticker","code":"KRW-BTC","trade_price":100})",

@@ -65,7 +65,9 @@ std::optional<std::string_view> upbit_candle_path(std::string_view interval);
 std::expected<model::Candle, model::ExchangeError> upbit_candle_row(const model::BufferedValue& row);
 
 // The one event of a stream text, or none for a text the stream skips (not JSON, no "type", an
-// unknown type, a required field that does not read).
+// unknown type, a required field that does not read). An orderbook message holds the whole book,
+// so anything of it that does not read (its market, its time, its units, a unit's field) skips
+// it whole: the book it would give is not the venue's.
 std::optional<model::Event> upbit_decode_message(std::string_view text);
 // The same for a text of the venue's usual trade or orderbook form, read in one pass; none for
 // every other text, which the general reader then takes.

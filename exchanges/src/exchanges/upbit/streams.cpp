@@ -1,7 +1,7 @@
 // The stream: the three subscriptions, each its own message with its own ticket on the one
 // connection, the poll with its supervision, and the decoding of the venue's trade, orderbook
 // and ticker messages, one event a message at most; a book level or a trade that cannot exist
-// skips its message.
+// skips its message, and so does an orderbook message any part of which does not read.
 #include <charconv>
 
 #include "exchanges/upbit/adapter.hpp"
@@ -19,25 +19,34 @@ using Kind = model::BufferedValue::Kind;
 
 constexpr std::string_view subscription = R"([{"ticket":"tvex-{}"},{"type":"{}","codes":["{}"]},{"format":"DEFAULT"}])";
 
-// Every unit's four fields, or none when one of them does not read.
-std::optional<Event> stream_orderbook(const BufferedValue& message, model::Symbol symbol) {
-    model::OrderBookSnapshot book{std::move(symbol), 0, {}, {}, stream_time(message, "timestamp")};
+// The whole book of one market: every unit's four fields, or none when anything of the message
+// does not read (its market, its time where it has one, its units, any field of a unit). A book
+// with a unit or its market left out is a wrong book, so the message is skipped whole; the next
+// one, which is again the whole book, puts the terminal's book right.
+std::optional<Event> stream_orderbook(const BufferedValue& message, const std::string* code) {
+    if (code == nullptr) return std::nullopt;
+    int64_t time = 0;
+    if (const BufferedValue* value = find_member(message, "timestamp")) {
+        const std::optional<int64_t> read = json_signed_integer(*value);
+        if (!read) return std::nullopt;
+        time = *read;
+    }
     const BufferedValue* units = find_member(message, "orderbook_units");
-    if (units != nullptr && units->kind() == Kind::List) {
-        book.bids.reserve(units->as_list().size());
-        book.asks.reserve(units->as_list().size());
-        for (const BufferedValue& unit : units->as_list()) {
-            auto bid_price = upbit_decimal_field(unit, "bid_price");
-            auto bid_size = upbit_decimal_field(unit, "bid_size");
-            auto ask_price = upbit_decimal_field(unit, "ask_price");
-            auto ask_size = upbit_decimal_field(unit, "ask_size");
-            if (!bid_price || !bid_size || !ask_price || !ask_size) return std::nullopt;
-            // A level no book can hold makes the message skipped, as a field that does not read does.
-            if (upbit_unit_side_fault(*bid_price, *bid_size) || upbit_unit_side_fault(*ask_price, *ask_size))
-                return std::nullopt;
-            book.bids.push_back(model::BookLevel{*bid_price, *bid_size});
-            book.asks.push_back(model::BookLevel{*ask_price, *ask_size});
-        }
+    if (units == nullptr || units->kind() != Kind::List) return std::nullopt;
+    model::OrderBookSnapshot book{upbit_market_symbol(*code), 0, {}, {}, time};
+    book.bids.reserve(units->as_list().size());
+    book.asks.reserve(units->as_list().size());
+    for (const BufferedValue& unit : units->as_list()) {
+        auto bid_price = upbit_decimal_field(unit, "bid_price");
+        auto bid_size = upbit_decimal_field(unit, "bid_size");
+        auto ask_price = upbit_decimal_field(unit, "ask_price");
+        auto ask_size = upbit_decimal_field(unit, "ask_size");
+        if (!bid_price || !bid_size || !ask_price || !ask_size) return std::nullopt;
+        // A level no book can hold makes the message skipped, as a field that does not read does.
+        if (upbit_unit_side_fault(*bid_price, *bid_size) || upbit_unit_side_fault(*ask_price, *ask_size))
+            return std::nullopt;
+        book.bids.push_back(model::BookLevel{*bid_price, *bid_size});
+        book.asks.push_back(model::BookLevel{*ask_price, *ask_size});
     }
     // The message holds the whole book: a side of zero size is no level.
     drop_empty_levels(book);
@@ -74,8 +83,8 @@ std::optional<Event> upbit_decode_message(std::string_view text) {
     const std::string* type = optional_stream_text(*message, "type");
     if (type == nullptr) return std::nullopt;
     const std::string* code = optional_stream_text(*message, "code");
+    if (*type == "orderbook") return stream_orderbook(*message, code);
     model::Symbol symbol = upbit_market_symbol(code != nullptr ? std::string_view(*code) : std::string_view{});
-    if (*type == "orderbook") return stream_orderbook(*message, std::move(symbol));
     if (*type == "ticker") return stream_ticker(*message, std::move(symbol));
     if (*type == "trade") return stream_trade(*message, std::move(symbol));
     return std::nullopt;

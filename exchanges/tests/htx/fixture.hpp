@@ -94,14 +94,14 @@ inline std::string signature_query() {
            std::string(encoded_timestamp);
 }
 
-// An adapter over a scripted transport and connector, on the test clock.
+// An adapter over a scripted transport and connector, on the test clock unless a test moves it.
 struct ScriptedHtx {
     explicit ScriptedHtx(model::MarketKind market = model::MarketKind::Spot,
                          std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
         AdapterSetup<HtxEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
-        setup.clock = [] { return test_clock_ms; };
+        setup.clock = [now = clock] { return *now; };
         setup.endpoints = test_endpoints();
         adapter = std::make_unique<HtxAdapter>(std::move(setup), config_for(market), std::move(credentials));
     }
@@ -117,6 +117,7 @@ struct ScriptedHtx {
                R"({"id":100009,"type":"spot","subtype":"","state":"working"}]})";
     }
 
+    std::shared_ptr<uint64_t> clock = std::make_shared<uint64_t>(test_clock_ms);
     std::shared_ptr<TransportScript> rest = std::make_shared<TransportScript>();
     std::shared_ptr<ConnectorScript> streams = std::make_shared<ConnectorScript>();
     std::unique_ptr<HtxAdapter> adapter;

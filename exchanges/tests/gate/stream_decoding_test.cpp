@@ -1,6 +1,6 @@
 // The stream decoder channel by channel from the venue's own messages: the events each gives,
-// the rows passed over (trades, levels) against the rows that lose their message (orders,
-// balances), and the texts of its failures.
+// the rows passed over (trades) against the rows that lose their message (book levels, orders,
+// balances), the texts of its failures, and what a refused text says of the books.
 #include "gate/fixture.hpp"
 #include "support/unread_members.hpp"
 
@@ -66,18 +66,18 @@ TEST_F(GateDecoding, SpotFieldReaders) {
     // A market the map does not hold: the whole text as base, upper-cased, with an empty quote.
     EXPECT_EQ(trade_time("").symbol, (model::Symbol{"ETH_BTC", ""}));
 
+    // Ids and time as integers or their digits; what does not read refuses the update (below).
     const auto book_ids = [&](std::string_view u) {
         auto events = decode(update("spot.order_book_update", R"({"s":"BTC_USDT","U":5,"u":)" + std::string(u) +
-                                                                  R"(,"b":[],"a":[],"t":18446744073709551615})"));
+                                                                  R"(,"b":[],"a":[],"t":"9223372036854775807"})"));
         const auto& delta = std::get<model::BookDelta>(events.at(0).value);
-        EXPECT_EQ(delta.timestamp, 0);  // a time of 2^63 or more
+        EXPECT_EQ(delta.timestamp, INT64_MAX);
         return std::pair{delta.first_update_id, delta.final_update_id};
     };
     EXPECT_EQ(book_ids("9"), (std::pair<uint64_t, uint64_t>{5, 9}));
     EXPECT_EQ(book_ids(R"("9")"), (std::pair<uint64_t, uint64_t>{5, 9}));
     EXPECT_EQ(book_ids(R"("+9")"), (std::pair<uint64_t, uint64_t>{5, 9}));
-    EXPECT_EQ(book_ids("-1"), (std::pair<uint64_t, uint64_t>{5, 0}));
-    EXPECT_EQ(book_ids("1.5"), (std::pair<uint64_t, uint64_t>{5, 0}));
+    EXPECT_EQ(book_ids("-0"), (std::pair<uint64_t, uint64_t>{5, 0}));
 
     auto ticker = decode(update("spot.tickers", R"({"currency_pair":"BTC_USDT","last":"5","highest_bid":"null","base_volume":7})"));
     EXPECT_EQ(ticker, (std::vector<Event>{Event{model::Ticker{configured, dec("5"), {}, {}, {}, 0}}}));
@@ -111,10 +111,9 @@ TEST_F(GateDecoding, MessagesThatAreNoUpdatesYieldNothing) {
     for (std::string_view text :
          {R"({"time":1,"channel":"spot.trades","event":"subscribe","result":{"status":"success"}})",
           R"({"channel":"spot.trades","result":{}})", R"({"event":"Update","channel":"spot.trades","result":{}})",
-          R"({"event":"update","channel":5,"result":{}})", R"({"event":"update","channel":"spot.candlesticks","result":{}})",
+          R"({"event":"update","channel":"spot.candlesticks","result":{}})",
           R"({"event":"update","channel":"futures.trades","result":{"size":1}})",
-          R"({"event":"update","channel":"futures.tickers","result":{}})",
-          R"({"event":"update","channel":"futures.order_book_update","result":{"U":1,"u":2}})", "[1,2]", "7"}) {
+          R"({"event":"update","channel":"futures.tickers","result":{}})", "[1,2]", "7"}) {
         EXPECT_EQ(decode(text), std::vector<Event>{}) << text;
     }
 }
@@ -131,10 +130,12 @@ TEST_F(GateDecoding, FuturesTradesTakeTheAbsoluteSizeAndPassBadRowsOver) {
     EXPECT_EQ(events, (std::vector<Event>{Event{model::TradePrint{{"ETH_USDT", ""}, dec("97.1"), dec("3"), Side::Sell, 0}}}));
 }
 
-// Before: a negative size was read as its absolute value. A level whose size is negative or
-// whose price is not above zero cannot be in a book: its row is passed over as one that does
-// not read. A size of 0 removes its level.
-TEST_F(GateDecoding, FuturesBookLevelsKeepTheirSizesAndPassImpossibleOnesOver) {
+// Before: a negative size was read as its absolute value; then a row that did not read (a level
+// no book can hold among them: a negative size, a price not above zero) was passed over and the
+// rest of its update applied, so the level it changed stayed wrong with no sign. Such a row now
+// refuses its side, and so its update. A placeholder (price and size zero) is no level and no
+// fault; a size of 0 removes its level.
+TEST_F(GateDecoding, FuturesBookLevelsKeepTheirSizesAndARowThatDoesNotReadRefusesItsSide) {
     EXPECT_EQ(decode(futures_book_message),
               (std::vector<Event>{Event{model::BookDelta{configured, 2517661101, 2517661113,
                                                         {level("54672.1", "0"), level("54664.5", "58794")},
@@ -143,14 +144,27 @@ TEST_F(GateDecoding, FuturesBookLevelsKeepTheirSizesAndPassImpossibleOnesOver) {
         auto value = parse_stream_message(rows);
         return gate_futures_levels(&*value);
     };
-    EXPECT_EQ(levels(R"([{"p":"100.5","s":20},{"p":"100.5","s":"20"},{"p":100,"s":1},{"p":"1"},{"s":1},)"
-                     R"({"p":"x","s":1},{"p":"1","s":1.5},{"p":"1","s":"-0.5"},{"p":"1","s":-3},{"p":"0","s":1},)"
-                     R"({"p":"-2","s":0},{"p":"1","s":-0},[1,2],"row"])"),
+    EXPECT_EQ(levels(R"([{"p":"100.5","s":20},{"p":"0","s":0},{"p":"100.5","s":"20"},{"p":"0.0","s":"-0"},{"p":"1","s":-0}])"),
               (std::vector<BookLevel>{level("100.5", "20"), level("100.5", "20"), level("1", "0")}));
-    EXPECT_EQ(levels("{}"), std::vector<BookLevel>{});
     EXPECT_EQ(gate_futures_levels(nullptr), std::vector<BookLevel>{});
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {R"({"p":100,"s":1})", "missing string field \"p\""}, {R"({"s":1})", "missing string field \"p\""},
+        {R"({"p":"x","s":1})", "invalid decimal x"},         {R"({"p":"1"})", "depth size not a number"},
+        {R"({"p":"1","s":1.5})", "depth size not a number"},  {R"({"p":"1","s":"one"})", "depth size not a number"},
+        {R"({"p":"1","s":"-0.5"})", "depth quantity negative"}, {R"({"p":"1","s":-3})", "depth quantity negative"},
+        {R"({"p":"0","s":1})", "depth price not positive"},   {R"({"p":"-2","s":0})", "depth price not positive"},
+        {"[1,2]", "depth level not an object"},              {R"("row")", "depth level not an object"},
+    };
+    for (const auto& [row, reason] : refused) {
+        const auto read = levels(R"([{"p":"100.5","s":20},)" + std::string(row) + "]");
+        ASSERT_FALSE(read) << row;
+        EXPECT_TRUE(read.error().to_string().starts_with("deserialization error: " + std::string(reason)))
+            << row << ": " << read.error().to_string();
+    }
+    EXPECT_EQ(failure_of(levels("{}")), model::ExchangeError::deserialization("depth levels not an array"));
 
-    auto bare = decode(update("futures.order_book_update", R"({"s":"BTC_USDT","U":"5","u":7,"t":"9"})"));
+    // An update without its first id, its time or its sides: 0, 0 and no change.
+    auto bare = decode(update("futures.order_book_update", R"({"s":"BTC_USDT","u":7})"));
     EXPECT_EQ(bare, (std::vector<Event>{Event{model::BookDelta{configured, 0, 7, {}, {}, 0}}}));
 }
 

@@ -52,8 +52,9 @@ TEST(GateStreamScan, EverythingElseGoesToTheGeneralReader) {
 
 // A futures level's size reads one way in the REST book, the general reader and the scan: a
 // text or an integer, -0 among them (a zero size); a negative size is a level no book can hold,
-// and any other form is no size. Neither is a level: the stream passes its row over, the REST
-// book is refused. A zero size removes a level in a delta and is no level in a snapshot.
+// and any other form is no size. Neither is a level: the REST book and the stream's update are
+// refused (before, the stream passed the row over). A zero size removes a level in a delta and
+// is no level in a snapshot.
 TEST(GateStreamScan, EveryReaderTakesAFuturesSizeByOneRule) {
     struct Case {
         std::string_view size;
@@ -68,18 +69,18 @@ TEST(GateStreamScan, EveryReaderTakesAFuturesSizeByOneRule) {
             R"({"event":"update","channel":"futures.order_book_update","result":{"s":"BTC_USDT","U":1,"u":2,"t":3,"b":[)" +
             level + R"(],"a":[]}})";
         auto general = gate_decode_message(message, symbols(), {});
-        ASSERT_TRUE(general);
-        ASSERT_EQ(general->size(), 1u);
-        const auto& bids = std::get<model::BookDelta>(general->front().value).bids;
         ScriptedGate venue(model::MarketKind::UsdMFutures);
         venue.reply(R"({"id":1,"bids":[)" + level + R"(],"asks":[]})");
         auto book = venue.adapter->order_book(btc_usdt, 1);
         if (!c.quantity) {
-            EXPECT_TRUE(bids.empty());
+            EXPECT_FALSE(general);
             EXPECT_FALSE(book);
             EXPECT_FALSE(gate_scan_hot_message(message, symbols()));
             continue;
         }
+        ASSERT_TRUE(general);
+        ASSERT_EQ(general->size(), 1u);
+        const auto& bids = std::get<model::BookDelta>(general->front().value).bids;
         const model::BookLevel expected{dec("54672.1"), dec(*c.quantity)};
         EXPECT_EQ(bids, std::vector<model::BookLevel>{expected});
         ASSERT_TRUE(book) << book.error().to_string();

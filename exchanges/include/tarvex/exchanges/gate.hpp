@@ -57,9 +57,11 @@ std::expected<std::vector<model::Event>, model::ExchangeError> gate_decode_messa
 // the general reader gives). Where it gives an event, it is the general reader's.
 std::optional<model::Event> gate_scan_hot_message(std::string_view text, const SymbolMap& symbols);
 
-// The order book levels of a futures book update, rows that do not read passed over; each
-// quantity is the absolute size in contracts.
-std::vector<model::BookLevel> gate_futures_levels(const model::BufferedValue* levels);
+// The order book levels of a futures book update, each quantity a size in contracts; none for
+// an absent side. A row that does not read (no object, no price text, a size that is no number)
+// or holds a level no book can hold refuses the side, and so its update; a placeholder row
+// (price and size zero) is passed over.
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> gate_futures_levels(const model::BufferedValue* levels);
 
 // A spot order row of a REST reply or the order stream, and a futures order reply, as orders of
 // `symbol`.

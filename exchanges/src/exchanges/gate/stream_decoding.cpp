@@ -1,6 +1,8 @@
 // The stream message decoder: the market channels of spot and futures, the order and balance
-// channels of the user-data stream, and the readers of their rows. Trade and level rows that do
-// not read are passed over; an order or balance row that does not read loses its whole message.
+// channels of the user-data stream, and the readers of their rows. Trade rows that do not read
+// are passed over; a book level, order or balance row that does not read loses its whole message,
+// as does a book update whose market, ids or time do not read: the book would miss a change with
+// no sign.
 #include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
@@ -59,11 +61,38 @@ std::optional<Decimal> pushed_positive(const BufferedValue& object, std::string_
     return text != nullptr ? positive_decimal(*text) : std::nullopt;
 }
 
-// gate_u64_field: a non-negative integer, or a text of digits after an optional "+".
-uint64_t pushed_u64(const BufferedValue& object, std::string_view key) {
-    const BufferedValue* value = find_member(object, key);
-    if (value != nullptr && value->kind() == Kind::Text) return u64_text_or_zero(value->as_text());
-    return stream_update_id(object, key);
+// A JSON -0, which the reader holds as a float zero: the integer 0, as the one-pass scan reads it.
+bool pushed_zero(const BufferedValue& value) { return value.kind() == Kind::Float && value.as_float() == 0; }
+
+model::ExchangeError pushed_unreadable(std::string_view key, std::string_view what) {
+    return model::ExchangeError::deserialization("book update " + std::string(key) + " not " + std::string(what));
+}
+
+// A spot book update's ids and time (gate_u64_field): a non-negative integer, or a text of digits
+// after an optional "+"; 0 when the member is absent. `what` names the member in the refusal.
+Read<uint64_t> pushed_spot_number(const BufferedValue& update, std::string_view key, std::string_view what) {
+    const BufferedValue* value = find_member(update, key);
+    if (value == nullptr || pushed_zero(*value)) return 0;
+    if (value->kind() == Kind::Unsigned) return value->as_unsigned();
+    if (value->kind() == Kind::Text)
+        if (auto number = parse_u64_text(value->as_text())) return *number;
+    return std::unexpected(pushed_unreadable(key, what));
+}
+
+// A futures book update's ids: a non-negative integer; 0 when absent.
+Read<uint64_t> pushed_futures_id(const BufferedValue& update, std::string_view key) {
+    const BufferedValue* value = find_member(update, key);
+    if (value == nullptr || pushed_zero(*value)) return 0;
+    if (value->kind() == Kind::Unsigned) return value->as_unsigned();
+    return std::unexpected(pushed_unreadable(key, "an update id"));
+}
+
+// A futures book update's time: a signed 64-bit integer; 0 when absent.
+Read<int64_t> pushed_futures_time(const BufferedValue& update, std::string_view key) {
+    const BufferedValue* value = find_member(update, key);
+    if (value == nullptr || pushed_zero(*value)) return 0;
+    if (const std::optional<int64_t> time = json_signed_integer(*value)) return *time;
+    return std::unexpected(pushed_unreadable(key, "a time"));
 }
 
 // gate_create_time: a signed 64-bit integer, or a text of milliseconds (with their fraction, as
@@ -144,29 +173,42 @@ std::vector<Event> pushed_futures_tickers(const BufferedValue& rows, const Symbo
 }
 
 Read<std::vector<Event>> pushed_spot_book(const BufferedValue& update, const SymbolMap& symbols) {
+    auto market = pushed_required_text(update, "s");
+    if (!market) return std::unexpected(std::move(market.error()));
     // The update's first and last id: the next update starts where this one ends.
-    const uint64_t first_id = pushed_u64(update, "U");
-    const uint64_t final_id = pushed_u64(update, "u");
-    const std::string* market = optional_stream_text(update, "s");
+    auto first_id = pushed_spot_number(update, "U", "an update id");
+    if (!first_id) return std::unexpected(std::move(first_id.error()));
+    auto final_id = pushed_spot_number(update, "u", "an update id");
+    if (!final_id) return std::unexpected(std::move(final_id.error()));
+    auto time = pushed_spot_number(update, "t", "a time");
+    if (!time) return std::unexpected(std::move(time.error()));
+    if (*time > uint64_t{INT64_MAX}) return std::unexpected(pushed_unreadable("t", "a time"));
     auto bids = parse_string_depth_levels(find_member(update, "b"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(update, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    const uint64_t time = pushed_u64(update, "t");
     std::vector<Event> events;
-    events.push_back(Event{model::BookDelta{resolve_symbol(symbols, market != nullptr ? *market : std::string_view{}),
-                                            first_id, final_id, std::move(*bids), std::move(*asks),
-                                            time <= uint64_t{INT64_MAX} ? static_cast<int64_t>(time) : 0}});
+    events.push_back(Event{model::BookDelta{resolve_symbol(symbols, **market), *first_id, *final_id, std::move(*bids),
+                                            std::move(*asks), static_cast<int64_t>(*time)}});
     return events;
 }
 
-std::vector<Event> pushed_futures_book(const BufferedValue& update, const SymbolMap& symbols) {
-    const std::string* market = optional_stream_text(update, "s");
-    if (market == nullptr) return {};
+Read<std::vector<Event>> pushed_futures_book(const BufferedValue& update, const SymbolMap& symbols) {
+    auto market = pushed_required_text(update, "s");
+    if (!market) return std::unexpected(std::move(market.error()));
+    auto first_id = pushed_futures_id(update, "U");
+    if (!first_id) return std::unexpected(std::move(first_id.error()));
+    auto final_id = pushed_futures_id(update, "u");
+    if (!final_id) return std::unexpected(std::move(final_id.error()));
+    auto time = pushed_futures_time(update, "t");
+    if (!time) return std::unexpected(std::move(time.error()));
+    auto bids = gate_futures_levels(find_member(update, "b"));
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = gate_futures_levels(find_member(update, "a"));
+    if (!asks) return std::unexpected(std::move(asks.error()));
     std::vector<Event> events;
-    events.push_back(Event{model::BookDelta{resolve_symbol(symbols, *market), stream_update_id(update, "U"),
-                                            stream_update_id(update, "u"), gate_futures_levels(find_member(update, "b")),
-                                            gate_futures_levels(find_member(update, "a")), stream_time(update, "t")}});
+    events.push_back(Event{model::BookDelta{resolve_symbol(symbols, **market), *first_id, *final_id, std::move(*bids),
+                                            std::move(*asks), *time}});
     return events;
 }
 
@@ -337,21 +379,22 @@ std::optional<Decimal> gate_level_size(const BufferedValue* value) {
     return size ? std::optional<Decimal>(*size) : std::nullopt;
 }
 
-std::vector<model::BookLevel> gate_futures_levels(const BufferedValue* levels) {
+std::expected<std::vector<model::BookLevel>, model::ExchangeError> gate_futures_levels(const BufferedValue* levels) {
     std::vector<model::BookLevel> out;
-    if (levels == nullptr || levels->kind() != Kind::List) return out;
+    if (levels == nullptr) return out;  // a side the update does not change
+    if (levels->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization("depth levels not an array"));
     out.reserve(levels->as_list().size());
     for (const BufferedValue& row : levels->as_list()) {
-        if (row.kind() != Kind::Object) continue;
+        if (row.kind() != Kind::Object) return std::unexpected(model::ExchangeError::deserialization("depth level not an object"));
+        auto price_text = pushed_required_text(row, "p");
+        if (!price_text) return std::unexpected(std::move(price_text.error()));
+        auto price = parse_decimal(**price_text);
+        if (!price) return std::unexpected(std::move(price.error()));
         const std::optional<Decimal> size = gate_level_size(find_member(row, "s"));
-        if (!size) continue;
-        const std::string* price_text = optional_stream_text(row, "p");
-        if (price_text == nullptr) continue;
-        auto price = parse_decimal(*price_text);
-        // A placeholder (price and size zero) is no level, and a level no book can hold (a price
-        // not above zero, a negative size) is passed over as a row that does not read: either
-        // way the row is passed over and the others are kept.
-        if (!price || impossible_level(*price, *size)) continue;
+        if (!size) return std::unexpected(model::ExchangeError::deserialization("depth size not a number"));
+        // A placeholder (price and size zero) is no level and no fault: the other rows are kept.
+        if (placeholder_level(*price, *size)) continue;
+        if (const char* why = level_fault(*price, *size)) return std::unexpected(model::ExchangeError::deserialization(why));
         out.push_back(model::BookLevel{*price, *size});
     }
     return out;
@@ -364,9 +407,14 @@ std::expected<std::vector<Event>, model::ExchangeError> gate_decode_message(std:
     static constexpr model::KeptValue message_keep{message_members};
     auto message = parse_stream_message(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
-    const std::string* event = optional_stream_text(*message, "event");
+    // Only updates carry market data; answers, pongs and the venue's errors name another event.
+    // An event or, of an update, a channel that does not read may hide a book update: refused.
+    const BufferedValue* event = find_member(*message, "event");
+    if (event == nullptr) return std::vector<Event>{};
+    if (event->kind() != Kind::Text) return std::unexpected(model::ExchangeError::deserialization("event not a text"));
+    if (event->as_text() != "update") return std::vector<Event>{};
     const std::string* channel = optional_stream_text(*message, "channel");
-    if (event == nullptr || *event != "update" || channel == nullptr) return std::vector<Event>{};
+    if (channel == nullptr) return std::unexpected(model::ExchangeError::deserialization("update without a channel"));
     return pushed_result(*channel, *message, find_member(*message, "result"), symbols, watch);
 }
 

@@ -55,7 +55,7 @@ struct ScanBook {
 
 // {"p":"54672.1","s":95}: the size an integer or a text. A placeholder, price and size zero, is
 // no level and is passed over here as in the general reader; a level no book can hold stops the
-// scan: the general reader passes its row over.
+// scan: the general reader refuses its update.
 bool scan_level(HotCursor& in, std::vector<BookLevel>& out) {
     ScanOnce price_seen, size_seen;
     std::string_view price, size_text;

@@ -1,6 +1,8 @@
 // Every text, as a stream message and as the body of every REST reply the Gate adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same events.
+// messages takes a text, the general reader gives the same events; where the general reader
+// gives a book delta, the reading of a refused text would name that delta's market, so that a
+// refusal faults the book its update would have changed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,12 @@ void check_readers(std::string_view text) {
     // The one-pass reading gives what the general reader gives, decimals at their scale alike.
     if (const auto scanned = exchanges::gate::gate_scan_hot_message(text, symbols)) {
         if (!general || written(*general) != written({*scanned})) __builtin_trap();
+    }
+    const exchanges::RefusedBook refused = exchanges::gate::gate_refused_book(text, symbols);
+    if (general) {
+        for (const model::Event& event : *general)
+            if (const auto* delta = std::get_if<model::BookDelta>(&event.value))
+                if (refused != exchanges::RefusedBook::of(delta->symbol)) __builtin_trap();
     }
     (void)exchanges::gate::gate_error(net::HttpResponse{{{"retry-after", "1"}}, std::string(text), 429});
     if (auto message = exchanges::parse_stream_message(text)) {

@@ -168,6 +168,63 @@ TEST_F(GateDecoding, FuturesBookLevelsKeepTheirSizesAndARowThatDoesNotReadRefuse
     EXPECT_EQ(bare, (std::vector<Event>{Event{model::BookDelta{configured, 0, 7, {}, {}, 0}}}));
 }
 
+// Before: a book update whose market, ids or time did not read was applied with the market
+// empty (spot), the update passed over (futures, no market), or 0 in place of the value. A
+// book update that does not read is now refused, whatever part of it fails, and so is an
+// update whose event or channel does not read. What the refused text says of the books comes
+// from its routing part alone.
+TEST_F(GateDecoding, RefusedTextsNameTheBooksTheyMayHaveChanged) {
+    const RefusedBook btc = RefusedBook::of(configured);
+    const RefusedBook every = RefusedBook::every();
+    const RefusedBook none = RefusedBook::none();
+    const auto spot = [](std::string_view result) { return update("spot.order_book_update", result); };
+    const auto futures = [](std::string_view result) { return update("futures.order_book_update", result); };
+    struct Case {
+        std::string text;
+        std::string_view reason;
+        RefusedBook book;
+    };
+    const Case cases[] = {
+        {spot(R"({"s":"BTC_USDT","U":5,"u":-1,"b":[],"a":[]})"), "book update u not an update id", btc},
+        {spot(R"({"s":"BTC_USDT","U":1.5,"u":6,"b":[],"a":[]})"), "book update U not an update id", btc},
+        {spot(R"({"s":"BTC_USDT","U":5,"u":6,"t":"soon","b":[],"a":[]})"), "book update t not a time", btc},
+        {spot(R"({"s":"BTC_USDT","U":5,"u":6,"t":18446744073709551615,"b":[],"a":[]})"), "book update t not a time", btc},
+        {spot(R"({"s":"BTC_USDT","U":5,"u":6,"b":[["100.00","0"],["98.00","x"]],"a":[]})"), "invalid decimal x", btc},
+        {spot(R"({"s":"ETH_USDT","U":5,"u":6,"b":[],"a":{}})"), "missing depth levels", RefusedBook::of({"ETH_USDT", ""})},
+        {spot(R"({"U":5,"u":6,"b":[],"a":[]})"), "missing string field \"s\"", every},
+        {spot(R"({"s":["BTC_USDT"],"U":5,"u":6,"b":[],"a":[]})"), "missing string field \"s\"", every},
+        {spot("null"), "missing string field \"s\"", every},
+        {futures(R"({"s":"BTC_USDT","U":1,"u":2,"t":"9"})"), "book update t not a time", btc},
+        {futures(R"({"s":"BTC_USDT","U":"1","u":2})"), "book update U not an update id", btc},
+        {futures(R"({"s":"BTC_USDT","U":1,"u":2,"b":[{"p":"100.0","s":0},{"p":"-5","s":40}]})"), "depth price not positive", btc},
+        {futures(R"({"s":"BTC_USDT","U":1,"u":2,"a":null})"), "depth levels not an array", btc},
+        {futures(R"({"U":1,"u":2})"), "missing string field \"s\"", every},
+        {R"({"event":"update","channel":5,"result":{"s":"BTC_USDT"}})", "update without a channel", every},
+        {R"({"event":"update","result":{"s":"BTC_USDT"}})", "update without a channel", every},
+        {R"({"event":7,"channel":"spot.order_book_update","result":{"s":"BTC_USDT"}})", "event not a text", btc},
+        {"not json", "expected", every},
+        {std::string(spot_book_message.substr(0, 120)), "", every},
+        // Texts of other channels say nothing of the books.
+        {update("spot.trades", R"({"currency_pair":"BTC_USDT","price":"1","amount":"x","side":"buy"})"), "invalid decimal x", none},
+        {update("spot.orders", "{}"), "spot.orders result not an array", none},
+        {R"({"event":null,"channel":"futures.trades"})", "event not a text", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(failure(c.text).starts_with("deserialization error: " + std::string(c.reason))) << failure(c.text);
+        EXPECT_EQ(gate_refused_book(c.text, symbols_), c.book);
+    }
+    // The answers, pongs and errors of the venue are no updates: never refused, and no book's.
+    for (std::string_view text :
+         {R"({"time":1606294781,"time_ms":1606294781236,"channel":"spot.order_book_update","event":"subscribe","result":{"status":"success"}})",
+          R"({"time":1545404023,"time_ms":1545404023123,"channel":"spot.pong","event":"","result":null})",
+          R"({"time":1545404023,"channel":"futures.pong","event":"","error":null,"result":null})",
+          R"({"time":1606294781,"channel":"futures.order_book_update","event":"subscribe","error":{"code":2,"message":"unknown contract BTC_XXX"},"result":null})"}) {
+        EXPECT_EQ(decode(text), std::vector<Event>{}) << text;
+        EXPECT_EQ(gate_refused_book(text, symbols_), none) << text;
+    }
+}
+
 TEST_F(GateDecoding, FuturesTickersAndTheDerivativesOfWatchedContracts) {
     EXPECT_EQ(decode(futures_ticker_message),
               (std::vector<Event>{Event{model::Ticker{configured, dec("118.4"), {}, {}, dec("2500"), 1'541'659'086}}}));

@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -56,6 +57,14 @@ std::expected<std::vector<model::Event>, model::ExchangeError> gate_decode_messa
 // none when the text needs the general reader (anything unusual, and every failure, whose text
 // the general reader gives). Where it gives an event, it is the general reader's.
 std::optional<model::Event> gate_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+
+// What a text that gate_decode_message refused says of the books, read only then. An update (or
+// a text whose event does not read) of "spot.order_book_update" or "futures.order_book_update":
+// the book of the market its result's "s" names, every book where that does not read. Every
+// book too for such a text whose channel does not read, and for a text that is no JSON. None
+// for any other channel, and for a text without an event or with another one (an answer, a
+// pong, an error of the venue).
+RefusedBook gate_refused_book(std::string_view text, const SymbolMap& symbols);
 
 // The order book levels of a futures book update, each quantity a size in contracts; none for
 // an absent side. A row that does not read (no object, no price text, a size that is no number)

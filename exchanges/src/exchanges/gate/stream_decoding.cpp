@@ -2,7 +2,7 @@
 // channels of the user-data stream, and the readers of their rows. Trade rows that do not read
 // are passed over; a book level, order or balance row that does not read loses its whole message,
 // as does a book update whose market, ids or time do not read: the book would miss a change with
-// no sign.
+// no sign, so the adapter resynchronises it instead (gate_refused_book tells which).
 #include "exchanges/gate/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
@@ -416,6 +416,24 @@ std::expected<std::vector<Event>, model::ExchangeError> gate_decode_message(std:
     const std::string* channel = optional_stream_text(*message, "channel");
     if (channel == nullptr) return std::unexpected(model::ExchangeError::deserialization("update without a channel"));
     return pushed_result(*channel, *message, find_member(*message, "result"), symbols, watch);
+}
+
+RefusedBook gate_refused_book(std::string_view text, const SymbolMap& symbols) {
+    static constexpr model::KeptMember result_members[] = {{"s"}};
+    static constexpr model::KeptValue result_keep{result_members};
+    static constexpr model::KeptMember message_members[] = {{"event"}, {"channel"}, {"result", &result_keep}};
+    static constexpr model::KeptValue message_keep{message_members};
+    auto message = parse_stream_message(text, message_keep);
+    if (!message) return RefusedBook::every();  // no JSON: it may have been any market's book update
+    // As gate_decode_message reads the event: a text without one, or with another, is no update.
+    const BufferedValue* event = find_member(*message, "event");
+    if (event == nullptr || (event->kind() == Kind::Text && event->as_text() != "update")) return RefusedBook::none();
+    const std::string* channel = optional_stream_text(*message, "channel");
+    if (channel == nullptr) return RefusedBook::every();
+    if (*channel != "spot.order_book_update" && *channel != "futures.order_book_update") return RefusedBook::none();
+    const BufferedValue* result = find_member(*message, "result");
+    const std::string* market = result != nullptr ? optional_stream_text(*result, "s") : nullptr;
+    return market != nullptr ? RefusedBook::of(resolve_symbol(symbols, *market)) : RefusedBook::every();
 }
 
 }  // namespace tarvex::exchanges::gate

@@ -63,14 +63,19 @@ std::expected<void, model::ExchangeError> GateAdapter::subscribe_ticker(const mo
     return subscribe_public(symbol, "spot.tickers");
 }
 
-void GateAdapter::take(std::string_view text, std::vector<model::Event>& events) {
+void GateAdapter::take(std::string_view text, std::vector<model::Event>& events, bool carries_books) {
     const SymbolMap& symbols = venue_symbols_.lookup();
     std::vector<model::Event> decoded;
     if (auto hot = gate_scan_hot_message(text, symbols)) {
         decoded.push_back(std::move(*hot));
     } else {
         auto general = gate_decode_message(text, symbols, derivative_feeds_);
-        if (!general) return;  // an unreadable message is dropped
+        if (!general) {
+            // An unreadable message is dropped; a book that may have missed it is out of step
+            // until its next snapshot, as after a gap in its ids.
+            if (carries_books) books_.refused(gate_refused_book(text, symbols));
+            return;
+        }
         decoded = std::move(*general);
     }
     for (model::Event& event : decoded) {
@@ -94,7 +99,7 @@ std::vector<model::Event> GateAdapter::poll_events() {
     while (private_connection_) {
         net::WsReceived item = private_connection_->recv();
         if (!item || !item->has_value()) break;
-        take(**item, events);
+        take(**item, events, false);  // orders and balances: no book to fault
     }
     restart_private(events);
     public_stream_.supervise(setup_.connector.get(), events);

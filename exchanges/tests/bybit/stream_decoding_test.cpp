@@ -64,8 +64,8 @@ TEST(BybitStreamDecoding, ReadsTheFieldsByTheirRules) {
     auto ticker = decoded(R"({"topic":"tickers.ETHBTC","ts":5,"data":{"symbol":"ETHBTC","lastPrice":"1","ask1Price":7,"volume24h":""}})");
     ASSERT_EQ(ticker.size(), 1u);
     EXPECT_EQ(ticker[0], (Event{model::Ticker{{"ETHBTC", ""}, dec("1"), dec("0"), dec("0"), dec("0"), 5}}));
-    // A book's "u" that is no non-negative integer reads 0, and so does an unusable "ts".
-    auto book = decoded(R"({"topic":"orderbook.1.BTCUSDT","ts":1.5,"data":{"s":"BTCUSDT","u":"9","b":[],"a":[],"type":"snapshot"}})");
+    // A book message without "u" or "ts" reads 0 for each.
+    auto book = decoded(R"({"topic":"orderbook.1.BTCUSDT","data":{"s":"BTCUSDT","b":[],"a":[],"type":"snapshot"}})");
     EXPECT_EQ(book, (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {}, {}, 0}}}));
     // The data's own "type" wins; the message's serves a data without one.
     auto delta = decoded(R"({"topic":"orderbook.50.BTCUSDT","type":"snapshot","data":{"s":"BTCUSDT","u":3,"b":[],"a":[],"type":"delta"}})");
@@ -74,7 +74,7 @@ TEST(BybitStreamDecoding, ReadsTheFieldsByTheirRules) {
     auto trade = decoded(R"({"topic":"publicTrade.X","data":[{"s":"solusdc","p":"1","v":"2","S":"Sell","T":9223372036854775808}]})");
     EXPECT_EQ(trade, (std::vector<Event>{Event{model::TradePrint{{"SOLUSDC", ""}, dec("1"), dec("2"), model::Side::Sell, 0}}}));
     // Texts without a topic, or topics not listed, carry nothing.
-    for (std::string_view text : {R"({"op":"subscribe","success":true})", R"([1])", R"("x")", R"({"topic":7})",
+    for (std::string_view text : {R"({"op":"subscribe","success":true})", R"([1])", R"("x")",
                                   R"({"topic":"publicTrade"})", R"({"topic":"kline.1.BTCUSDT","data":[]})",
                                   R"({"topic":"orders","data":[]})", R"({"topic":"publicTrade.X","data":[]})"})
         EXPECT_TRUE(decoded(text).empty()) << text;
@@ -114,6 +114,21 @@ TEST(BybitStreamDecoding, OneBadElementLosesTheWholeMessage) {
         {R"({"topic":"tickers.BTCUSDT","data":[]})", "missing string field symbol"},
         {R"({"topic":"orderbook.50.BTCUSDT","data":{"s":"BTCUSDT","a":[]}})", "missing depth levels"},
         {R"({"topic":"orderbook.50.BTCUSDT","data":{"s":"BTCUSDT","b":[[1,"2"]],"a":[]}})", "depth price missing"},
+        // A book's update id, time or type that is there but does not read, and a topic that is
+        // no text, lose the message: what it changed cannot be told.
+        {R"({"topic":"orderbook.1.BTCUSDT","data":{"s":"BTCUSDT","u":"9","b":[],"a":[]}})",
+         R"(book update id not an unsigned integer: "9")"},
+        {R"({"topic":"orderbook.1.BTCUSDT","data":{"s":"BTCUSDT","u":-1,"b":[],"a":[]}})",
+         "book update id not an unsigned integer: -1"},
+        {R"({"topic":"orderbook.1.BTCUSDT","ts":1.5,"data":{"s":"BTCUSDT","u":9,"b":[],"a":[]}})",
+         "book time not an integer: 1.5"},
+        {R"({"topic":"orderbook.1.BTCUSDT","ts":"5","data":{"s":"BTCUSDT","u":9,"b":[],"a":[]}})",
+         R"(book time not an integer: "5")"},
+        {R"({"topic":"orderbook.1.BTCUSDT","type":"snap","data":{"s":"BTCUSDT","u":9,"b":[],"a":[]}})",
+         R"(book type not snapshot or delta: "snap")"},
+        {R"({"topic":"orderbook.1.BTCUSDT","type":"snapshot","data":{"s":"BTCUSDT","type":null,"b":[],"a":[]}})",
+         "book type not snapshot or delta: null"},
+        {R"({"topic":7})", "topic not a string"},
         {R"({"topic":"order","data":{}})", "order data not an array"},
         {R"({"topic":"order","data":[{"orderId":"1"}]})", "missing field `side`"},
         {R"({"topic":"order","data":[["ETHUSDT","1","","Buy","Market","Gone","1"]]})", "unknown status Gone"},
@@ -213,10 +228,10 @@ TEST(BybitStreamDecoding, TheOnePassReadingGivesTheGeneralReadersEvents) {
         R"({"topic":"publicTrade.X","data":[{"s":"B\u0054","p":"1","v":"1","S":"Buy"}]})",
         R"({"topic":"publicTrade.X","data":[{"s":"B","s":"C","p":"1","v":"1","S":"Buy"}]})",
         R"({"topic":"publicTrade.X","data":[{"s":"B","p":"1","v":"1","S":"Buy","x":{}}]})",
-        R"({"topic":"orderbook.1.X","data":{"s":"B","u":-1,"b":[],"a":[["1","2","3"]]}})",
+        R"({"topic":"orderbook.1.X","data":{"s":"B","b":[],"a":[["1","2","3"]]}})",
         // Numbers longer than the scan takes, whatever their digits.
         R"({"topic":"publicTrade.X","ts":33446089694608969950000,"data":[{"s":"B","p":"1","v":"1","S":"Buy"}]})",
-        R"({"topic":"orderbook.1.X","data":{"s":"B","u":99999999999999999999,"b":[],"a":[]}})",
+        R"({"topic":"orderbook.1.X","data":{"s":"B","u":9999999999999999999,"b":[],"a":[]}})",
         R"({"topic":"orderbook.1.X","data":{"s":"B","b":[],"a":[]},"data":{"s":"C","b":[],"a":[]}})",
     };
     for (std::string_view text : general) {

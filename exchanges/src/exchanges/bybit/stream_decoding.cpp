@@ -3,6 +3,7 @@
 // value, so a failure names exactly what is wrong.
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
@@ -110,29 +111,55 @@ Read<std::vector<Event>> ticker_events(const BufferedValue& data, const Buffered
     return events;
 }
 
-// The book's "type" stands in its data; the venue writes it beside the data, so a data without one
-// takes the message's. Read only from the data, the venue's snapshot after a reconnection would
-// pass as a delta and leave levels from before the drop in the book.
-bool book_snapshot(const BufferedValue& data, const BufferedValue& message) {
-    const std::string* type = stated_type(data, message);
-    return type != nullptr && *type == "snapshot";
+// Whether a book message is a snapshot. The book's "type" stands in its data; the venue writes it
+// beside the data, so a data without one takes the message's. Read only from the data, the
+// venue's snapshot after a reconnection would pass as a delta and leave levels from before the
+// drop in the book. A message that states no type changes the book; one whose type is neither
+// of the two says nothing the book could follow.
+Read<bool> book_snapshot(const BufferedValue& data, const BufferedValue& message) {
+    const BufferedValue* type = find_member(data, "type");
+    if (type == nullptr) type = find_member(message, "type");
+    if (type == nullptr) return false;
+    if (type->kind() == Kind::Text && type->as_text() == "snapshot") return true;
+    if (type->kind() == Kind::Text && type->as_text() == "delta") return false;
+    return std::unexpected(decode_fault("book type not snapshot or delta: " + quote_reply(*type)));
 }
 
-Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, int64_t timestamp,
-                       const SymbolMap& symbols) {
+// The book's update id and time, where the message has them: one that does not read loses the
+// message, since the id tells a restarted book from a delta and the time orders the book's changes.
+Read<uint64_t> book_update_id(const BufferedValue& data) {
+    const BufferedValue* id = find_member(data, "u");
+    if (id == nullptr) return 0;
+    if (id->kind() == Kind::Unsigned) return id->as_unsigned();
+    return std::unexpected(decode_fault("book update id not an unsigned integer: " + quote_reply(*id)));
+}
+
+Read<int64_t> book_time(const BufferedValue& message) {
+    const BufferedValue* ts = find_member(message, "ts");
+    if (ts == nullptr) return 0;
+    if (auto time = json_signed_integer(*ts)) return *time;
+    return std::unexpected(decode_fault("book time not an integer: " + quote_reply(*ts)));
+}
+
+Read<Event> book_event(const BufferedValue& data, const BufferedValue& message, const SymbolMap& symbols) {
     auto symbol = market_member(data, "s", symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    const uint64_t id = stream_update_id(data, "u");
+    auto id = book_update_id(data);
+    if (!id) return std::unexpected(std::move(id.error()));
+    auto timestamp = book_time(message);
+    if (!timestamp) return std::unexpected(std::move(timestamp.error()));
+    auto snapshot = book_snapshot(data, message);
+    if (!snapshot) return std::unexpected(std::move(snapshot.error()));
     auto bids = parse_string_depth_levels(find_member(data, "b"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(data, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    if (book_snapshot(data, message) || id == bybit_restarted_book) {
-        model::OrderBookSnapshot book{std::move(*symbol), id, std::move(*bids), std::move(*asks), timestamp};
+    if (*snapshot || *id == bybit_restarted_book) {
+        model::OrderBookSnapshot book{std::move(*symbol), *id, std::move(*bids), std::move(*asks), *timestamp};
         drop_empty_levels(book);  // a whole book holds no level of zero quantity
         return Event{std::move(book)};
     }
-    return Event{model::BookDelta{std::move(*symbol), id, id, std::move(*bids), std::move(*asks), timestamp}};
+    return Event{model::BookDelta{std::move(*symbol), *id, *id, std::move(*bids), std::move(*asks), *timestamp}};
 }
 
 // One event per element of `data`, each made by `element`; `not_list` when data is no array.
@@ -165,8 +192,12 @@ Read<Event> balance_update(BufferedValue& item) {
 
 // The events of a message held whole. Order and wallet rows are moved out of `message`.
 Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& symbols, KeptTickers* tickers) {
-    const std::string* topic = optional_stream_text(message, "topic");
-    if (topic == nullptr) return std::vector<Event>{};
+    // Answers to requests and pongs name no topic; a topic that does not read hides what the
+    // message was, a book's change among the possibilities.
+    const BufferedValue* topic_value = find_member(message, "topic");
+    if (topic_value == nullptr) return std::vector<Event>{};
+    if (topic_value->kind() != Kind::Text) return std::unexpected(decode_fault("topic not a string"));
+    const std::string* topic = &topic_value->as_text();
     // The last "data" member, as the other members are read; its rows may be moved out.
     BufferedValue* data = nullptr;
     for (auto& [key, value] : message.as_object())
@@ -183,7 +214,7 @@ Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& s
     if (topic->starts_with("publicTrade."))
         return per_element(data, "trade data not an array", [&](const BufferedValue& e) { return trade_event(e, symbols); });
     if (topic->starts_with("tickers.")) return ticker_events(payload, message, timestamp, symbols, tickers);
-    if (topic->starts_with("orderbook.")) return one(book_event(payload, message, timestamp, symbols));
+    if (topic->starts_with("orderbook.")) return one(book_event(payload, message, symbols));
     if (*topic == "order") return per_element(data, "order data not an array", order_update);
     if (*topic == "wallet") return per_element(data, "wallet data not an array", balance_update);
     return std::vector<Event>{};

@@ -53,7 +53,8 @@ public:
 private:
     bool member(std::string_view key) {
         if (key == "topic") return false;  // the general reader takes the last one
-        if (key == "ts") return ts_.set([&](int64_t& v) { return in_.integer(v); });
+        // A negative time, -0 among them, is the general reader's to judge.
+        if (key == "ts") return ts_.set([&](int64_t& v) { return !in_.at('-') && in_.integer(v); });
         if (key == "type") return type_.set([&](std::string_view& v) { return in_.text(v); });
         if (key == "data") {
             if (data_seen_) return false;
@@ -103,7 +104,7 @@ private:
         const auto text = [&](std::string_view& out) { return in_.text(out); };
         return in_.members([&](std::string_view key) {
             if (key == "s") return book_symbol_.set(text);
-            if (key == "u") return update_id_.set([&](int64_t& u) { return in_.integer(u) && u >= 0; });
+            if (key == "u") return update_id_.set([&](int64_t& u) { return !in_.at('-') && in_.integer(u); });
             if (key == "type") return data_type_.set(text);
             if (key == "b" || key == "a") {
                 Once<bool>& seen = key == "b" ? bids_seen_ : asks_seen_;
@@ -118,9 +119,12 @@ private:
     bool book_event(std::vector<model::Event>& events) {
         if (!book_symbol_.seen || !bids_seen_.seen || !asks_seen_.seen) return false;
         const std::string_view type = data_type_.seen ? data_type_.value : type_.value;
+        const bool snapshot = type == "snapshot";
+        // A type the book cannot follow is the general reader's to refuse.
+        if ((data_type_.seen || type_.seen) && !snapshot && type != "delta") return false;
         model::Symbol symbol = resolve_symbol(symbols_, book_symbol_.value);
         const auto id = static_cast<uint64_t>(update_id_.value);
-        if (type == "snapshot" || id == bybit_restarted_book) {
+        if (snapshot || id == bybit_restarted_book) {
             model::OrderBookSnapshot book{std::move(symbol), id, std::move(bids_), std::move(asks_), ts_.value};
             drop_empty_levels(book);  // as the general reader does
             events.push_back(model::Event{std::move(book)});

@@ -78,7 +78,7 @@ inline constexpr std::string_view api_secret = "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
 
 inline Credentials test_credentials() { return Credentials(SecretString(api_key), SecretString(api_secret)); }
 
-// The clock every scripted adapter reads.
+// The clock every scripted adapter reads, until a test moves it.
 inline constexpr uint64_t test_time = 1658385579423;
 
 // An adapter over a scripted transport and connector.
@@ -88,7 +88,7 @@ struct ScriptedBybit {
         AdapterSetup<BybitEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
-        setup.clock = [] { return test_time; };
+        setup.clock = [now = now] { return *now; };
         setup.endpoints = test_endpoints();
         adapter = std::make_unique<BybitAdapter>(std::move(setup), config, std::move(credentials));
     }
@@ -102,6 +102,7 @@ struct ScriptedBybit {
 
     std::shared_ptr<TransportScript> rest = std::make_shared<TransportScript>();
     std::shared_ptr<ConnectorScript> streams = std::make_shared<ConnectorScript>();
+    std::shared_ptr<uint64_t> now = std::make_shared<uint64_t>(test_time);  // the adapter's clock
     std::unique_ptr<BybitAdapter> adapter;
 };
 

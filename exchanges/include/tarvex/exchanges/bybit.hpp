@@ -18,6 +18,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/json_error.hpp"
@@ -53,9 +54,15 @@ std::expected<model::BufferedValue, model::ExchangeError> bybit_read_envelope(st
 std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
                                                                              const SymbolMap& symbols);
 // What a poll takes from one public text, read once: the decoded events (none when the text
-// does not decode), then the derivative events of the watched markets.
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+// does not decode), then the derivative events of the watched markets. False when the general
+// reader refused the text, which may have been a change of a book (bybit_refused_book).
+bool bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events);
+// What a text the general reader refused says of the books: its topic "orderbook.<depth>.<SYMBOL>"
+// names the market whose book missed it; another topic, an answer to a request ("success",
+// "ret_msg") or a pong is of no book; a topic that does not read, a text without one that is no
+// answer, and a text that is no JSON leave every book in doubt. Read only after a refusal.
+RefusedBook bybit_refused_book(std::string_view text, const SymbolMap& symbols);
 // The one-pass reading of the hot messages (trades, book snapshots and deltas): the events, or
 // none where the general reader must take over (anything unusual, and every failure). Where it
 // gives events, they are the general reader's.

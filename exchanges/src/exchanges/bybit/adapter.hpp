@@ -23,6 +23,7 @@
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/net/http.hpp"
@@ -68,7 +69,7 @@ private:
 std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_message(std::string_view text,
                                                                              const SymbolMap& symbols,
                                                                              KeptTickers& tickers);
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+bool bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                KeptTickers& tickers, std::vector<model::Event>& events);
 
 struct BybitAdapterAccess;  // the tests' way to the parts no operation fills
@@ -125,6 +126,10 @@ private:
     std::expected<void, model::ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
+    // What a poll takes from one public text: its events, less the deltas of a book out of step.
+    void take_public(std::string_view text, const SymbolMap& symbols, std::vector<model::Event>& events);
+    // Asks the venue for a fresh snapshot of the market's book on the public connection.
+    bool resubscribe_book(const model::Symbol& symbol);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -141,6 +146,7 @@ private:
     VenueSymbols symbols_;        // by venue text
     DerivativesWatch derivatives_watch_;
     KeptTickers tickers_;  // of the public stream's current connection
+    StreamBookResync books_;  // which subscribed books are in step with the venue's
 
     std::unique_ptr<net::WsConnection> private_conn_;
     bool private_active_ = false;

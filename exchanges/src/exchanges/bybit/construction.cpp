@@ -31,7 +31,8 @@ BybitAdapter::BybitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& c
       recv_window_ms_(config.receive_window_ms),
       credentials_(std::move(credentials)),
       public_stream_((config.testnet ? setup_.endpoints.testnet_stream : setup_.endpoints.stream)
-                         .url("/v5/public/" + std::string(category_))) {}
+                         .url("/v5/public/" + std::string(category_))),
+      books_(setup_.clock) {}
 
 BybitAdapter BybitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

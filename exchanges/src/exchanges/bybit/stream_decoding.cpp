@@ -1,6 +1,8 @@
 // The general reader of stream messages: market data, order and wallet updates, and the
 // derivative events of the registered markets, all from one reading of the text into a JSON
 // value, so a failure names exactly what is wrong.
+#include <algorithm>
+
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
@@ -280,19 +282,26 @@ std::expected<std::vector<Event>, model::ExchangeError> decode_text(std::string_
     return decode_value(*message, symbols, tickers);
 }
 
-void take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+bool take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                          KeptTickers* tickers, std::vector<Event>& events) {
     // The hot topics carry no derivative events, so the one-pass reading serves them whole.
     if (auto hot = bybit_scan_hot_message(text, symbols)) {
         for (Event& event : *hot) events.push_back(std::move(event));
-        return;
+        return true;
     }
     auto message = parse_stream_message(text);
-    if (!message) return;
-    if (auto decoded = decode_value(*message, symbols, tickers)) {
+    if (!message) return false;
+    auto decoded = decode_value(*message, symbols, tickers);
+    if (decoded) {
         for (Event& event : *decoded) events.push_back(std::move(event));
     }
     derivative_events(*message, symbols, watch, events);
+    return decoded.has_value();
+}
+
+// Whether `text` names the depth of a book topic: digits, at least one.
+bool book_depth(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -327,14 +336,37 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_mess
     return decode_text(text, symbols, &tickers);
 }
 
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+bool bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events) {
-    take_public_message(text, symbols, watch, nullptr, events);
+    return take_public_message(text, symbols, watch, nullptr, events);
 }
 
-void bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
+bool bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                KeptTickers& tickers, std::vector<model::Event>& events) {
-    take_public_message(text, symbols, watch, &tickers, events);
+    return take_public_message(text, symbols, watch, &tickers, events);
+}
+
+RefusedBook bybit_refused_book(std::string_view text, const SymbolMap& symbols) {
+    const auto message = parse_stream_message(text);
+    if (!message) return RefusedBook::every();
+    const BufferedValue* topic = find_member(*message, "topic");
+    if (topic == nullptr) {
+        // The venue's answers to requests and its pongs (spot's an answer too, linear's "pong").
+        const std::string* op = optional_stream_text(*message, "op");
+        const bool answer = find_member(*message, "success") != nullptr || find_member(*message, "ret_msg") != nullptr ||
+                            (op != nullptr && *op == "pong");
+        return answer ? RefusedBook::none() : RefusedBook::every();
+    }
+    if (topic->kind() != Kind::Text) return RefusedBook::every();
+    constexpr std::string_view book_prefix = "orderbook.";
+    std::string_view name = topic->as_text();
+    if (!name.starts_with(book_prefix)) return RefusedBook::none();
+    // "orderbook.<depth>.<SYMBOL>"
+    name.remove_prefix(book_prefix.size());
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos || !book_depth(name.substr(0, dot)) || dot + 1 == name.size())
+        return RefusedBook::every();
+    return RefusedBook::of(resolve_symbol(symbols, name.substr(dot + 1)));
 }
 
 }  // namespace tarvex::exchanges::bybit

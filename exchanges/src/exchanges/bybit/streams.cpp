@@ -1,4 +1,5 @@
-// The public stream's subscriptions and polling, and the private stream once it exists.
+// The public stream's subscriptions and polling (with the resubscription of a book out of step),
+// and the private stream once it exists.
 #include "exchanges/bybit/adapter.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 
@@ -6,6 +7,8 @@ namespace tarvex::exchanges::bybit {
 namespace {
 
 constexpr std::string_view subscribe_template = "{\"op\":\"subscribe\",\"args\":[\"{}\"]}";
+constexpr std::string_view unsubscribe_template = "{\"op\":\"unsubscribe\",\"args\":[\"{}\"]}";
+constexpr std::string_view book_topic_prefix = "orderbook.50.";
 constexpr std::string_view login_template = "{\"op\":\"auth\",\"args\":[\"{}\",{},\"{}\"]}";
 constexpr std::string_view private_subscription = "{\"op\":\"subscribe\",\"args\":[\"order\",\"wallet\"]}";
 
@@ -27,21 +30,43 @@ std::expected<void, model::ExchangeError> BybitAdapter::subscribe_trades(const m
 }
 
 std::expected<void, model::ExchangeError> BybitAdapter::subscribe_order_book(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "orderbook.50.");
+    auto sent = subscribe_public(symbol, book_topic_prefix);
+    if (sent) books_.subscribed(symbol);
+    return sent;
 }
 
 std::expected<void, model::ExchangeError> BybitAdapter::subscribe_ticker(const model::Symbol& symbol) {
     return subscribe_public(symbol, "tickers.");
 }
 
+void BybitAdapter::take_public(std::string_view text, const SymbolMap& symbols, std::vector<model::Event>& events) {
+    const size_t first = events.size();
+    if (!bybit_take_public_message(text, symbols, derivatives_watch_, tickers_, events))
+        books_.refused(bybit_refused_book(text, symbols));
+    // A delta of a book that missed a change would be laid on a book that is no longer the venue's.
+    size_t kept = first;
+    for (size_t i = first; i < events.size(); ++i) {
+        if (!books_.admit(events[i])) continue;
+        if (kept != i) events[kept] = std::move(events[i]);
+        ++kept;
+    }
+    events.erase(events.begin() + static_cast<std::ptrdiff_t>(kept), events.end());
+}
+
+// The venue answers a book subscription with a snapshot, also on a connection that had it before.
+bool BybitAdapter::resubscribe_book(const model::Symbol& symbol) {
+    const std::string topic = std::string(book_topic_prefix) + symbol.base + symbol.quote;
+    return public_stream_.send(fill_stream_template(unsubscribe_template, {topic})) &&
+           public_stream_.send(fill_stream_template(subscribe_template, {topic}));
+}
+
 std::vector<model::Event> BybitAdapter::poll_events() {
     std::vector<model::Event> events;
+    books_.begin_poll(public_stream_.generation());
     const SymbolMap& symbols = symbols_.lookup();
     // What is drained comes from the current connection; tickers kept from an earlier one go.
     tickers_.follow(public_stream_.generation());
-    public_stream_.drain([&](const std::string& text) {
-        bybit_take_public_message(text, symbols, derivatives_watch_, tickers_, events);
-    });
+    public_stream_.drain([&](const std::string& text) { take_public(text, symbols, events); });
     while (private_conn_) {
         net::WsReceived item = private_conn_->recv();
         if (!item || !item->has_value()) break;
@@ -50,6 +75,9 @@ std::vector<model::Event> BybitAdapter::poll_events() {
         }
     }
     reopen_private(events);
+    // A request the venue left unanswered: a new connection brings every book afresh.
+    if (books_.resync_due([&](const model::Symbol& symbol) { return resubscribe_book(symbol); }))
+        public_stream_.restart();
     public_stream_.supervise(setup_.connector.get(), events);
     return events;
 }

@@ -1,7 +1,8 @@
 // Every text, as a stream message, as a reply body and as the result value of every REST reader
 // of the Bybit adapter, gives values or errors: no crash, no throw, no leak. Where the one-pass
 // reading of the hot messages takes a text, the general reader gives the same events; a ticker
-// kept over ticker deltas is always the last ticker given.
+// kept over ticker deltas is always the last ticker given; a book is held back after a text the
+// readers refused as one of its messages, until its next snapshot.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,8 +75,41 @@ void check_stream_readers(std::string_view text) {
         if (!general || !(*general == *scanned)) __builtin_trap();
     }
     std::vector<model::Event> events;
-    bybit::bybit_take_public_message(text, symbols, registrations, events);
+    if (!bybit::bybit_take_public_message(text, symbols, registrations, events))
+        (void)bybit::bybit_refused_book(text, symbols);
     (void)bybit::bybit_read_envelope(text);
+}
+
+// A spot book kept over the text: after the market's snapshot, the text, then a delta. The delta
+// comes out unless the text was refused as a message of the market's book or of every book; the
+// market's next snapshot then puts the book back in step, and the delta after it comes out.
+void check_book_resync(std::string_view text) {
+    static Venue spot(model::MarketKind::Spot);
+    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
+    const auto poll = [](std::string_view message) {
+        spot.stream->incoming.emplace_back(message);
+        return spot.adapter->poll_events();
+    };
+    const auto shows = [](const std::vector<model::Event>& events, model::EventKind kind) {
+        for (const model::Event& event : events)
+            if (event.kind() == kind && *event.symbol_ref() == btc) return true;
+        return false;
+    };
+    constexpr std::string_view snapshot =
+        R"({"topic":"orderbook.50.BTCUSDT","ts":1680652808065,"type":"snapshot","data":{"s":"BTCUSDT","b":[["100.00","1"]],"a":[["101.00","3"]],"u":100,"seq":4281282329}})";
+    constexpr std::string_view delta =
+        R"({"topic":"orderbook.50.BTCUSDT","ts":1680652808085,"type":"delta","data":{"s":"BTCUSDT","b":[],"a":[["102.00","4"]],"u":102,"seq":4281282331}})";
+    if (!shows(poll(snapshot), model::EventKind::BookSnapshot)) __builtin_trap();
+    std::vector<model::Event> ignored;
+    const exchanges::RefusedBook refused = bybit::bybit_take_public_message(text, symbols, {}, ignored)
+                                               ? exchanges::RefusedBook::none()
+                                               : bybit::bybit_refused_book(text, symbols);
+    const bool out_of_step = refused.scope == exchanges::RefusedBook::Scope::Every ||
+                             (refused.scope == exchanges::RefusedBook::Scope::Market && refused.symbol == btc);
+    (void)poll(text);
+    if (shows(poll(delta), model::EventKind::BookDelta) == out_of_step) __builtin_trap();
+    if (!shows(poll(snapshot), model::EventKind::BookSnapshot)) __builtin_trap();
+    if (!shows(poll(delta), model::EventKind::BookDelta)) __builtin_trap();
 }
 
 // A contract ticker kept over the text: after a whole ticker, then the text, an empty delta shows
@@ -121,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_stream_readers(text);
     check_result_readers(text);
     check_kept_ticker(text);
+    check_book_resync(text);
     static Venue spot(model::MarketKind::Spot);
     static Venue linear(model::MarketKind::UsdMFutures);
     spot.read(text);

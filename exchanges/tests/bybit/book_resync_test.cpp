@@ -125,6 +125,9 @@ TEST(BybitBookResync, ARefusedBookMessageHoldsTheMarketsDeltasBackUntilTheSnapsh
              return replaced(std::move(t), R"("topic":"orderbook.50.BTCUSDT")", R"("topic":["orderbook.50.BTCUSDT"])");
          },
          RefusedBook::every()},
+        {"a message without its topic",
+         [](std::string t) { return replaced(std::move(t), R"("topic":"orderbook.50.BTCUSDT",)", ""); },
+         RefusedBook::every()},
         {"a message cut short", [](std::string t) { return t.substr(0, t.size() - 1); }, RefusedBook::every()},
     };
     const SymbolMap symbols = symbol_map({{"BTCUSDT", btc_usdt}});

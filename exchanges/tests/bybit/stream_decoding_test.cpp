@@ -73,8 +73,9 @@ TEST(BybitStreamDecoding, ReadsTheFieldsByTheirRules) {
     // A trade's time that does not fit reads 0; the symbol of an unknown market is its whole text.
     auto trade = decoded(R"({"topic":"publicTrade.X","data":[{"s":"solusdc","p":"1","v":"2","S":"Sell","T":9223372036854775808}]})");
     EXPECT_EQ(trade, (std::vector<Event>{Event{model::TradePrint{{"SOLUSDC", ""}, dec("1"), dec("2"), model::Side::Sell, 0}}}));
-    // Texts without a topic, or topics not listed, carry nothing.
-    for (std::string_view text : {R"({"op":"subscribe","success":true})", R"([1])", R"("x")",
+    // Answers and pongs, which name no topic, and topics not listed carry nothing.
+    for (std::string_view text : {R"({"op":"subscribe","success":true})",
+                                  R"({"req_id":"","op":"pong","args":["1675418560633"],"conn_id":"c"})",
                                   R"({"topic":"publicTrade"})", R"({"topic":"kline.1.BTCUSDT","data":[]})",
                                   R"({"topic":"orders","data":[]})", R"({"topic":"publicTrade.X","data":[]})"})
         EXPECT_TRUE(decoded(text).empty()) << text;
@@ -129,6 +130,9 @@ TEST(BybitStreamDecoding, OneBadElementLosesTheWholeMessage) {
         {R"({"topic":"orderbook.1.BTCUSDT","type":"snapshot","data":{"s":"BTCUSDT","type":null,"b":[],"a":[]}})",
          "book type not snapshot or delta: null"},
         {R"({"topic":7})", "topic not a string"},
+        {R"({"type":"delta","data":{"s":"BTCUSDT","b":[],"a":[]}})", "message without a topic"},
+        {R"([1])", "message without a topic"},
+        {R"("x")", "message without a topic"},
         {R"({"topic":"order","data":{}})", "order data not an array"},
         {R"({"topic":"order","data":[{"orderId":"1"}]})", "missing field `side`"},
         {R"({"topic":"order","data":[["ETHUSDT","1","","Buy","Market","Gone","1"]]})", "unknown status Gone"},

@@ -59,7 +59,7 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bybit_decode_mess
 bool bybit_take_public_message(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events);
 // What a text the general reader refused says of the books: its topic "orderbook.<depth>.<SYMBOL>"
-// names the market whose book missed it; another topic, an answer to a request ("success",
+// names the market whose book missed it; another topic, an answer to a request ("op", "success",
 // "ret_msg") or a pong is of no book; a topic that does not read, a text without one that is no
 // answer, and a text that is no JSON leave every book in doubt. Read only after a refusal.
 RefusedBook bybit_refused_book(std::string_view text, const SymbolMap& symbols);

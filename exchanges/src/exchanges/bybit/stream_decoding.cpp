@@ -192,12 +192,22 @@ Read<Event> balance_update(BufferedValue& item) {
     return Event{account_to_balances(*coins)};
 }
 
+// Whether a message without a topic is the venue's answer to a request or a pong: each states
+// its "op" (spot's pong is the answer to a "ping"), and answers their "success" and "ret_msg".
+bool venue_answer(const BufferedValue& message) {
+    return find_member(message, "op") != nullptr || find_member(message, "success") != nullptr ||
+           find_member(message, "ret_msg") != nullptr;
+}
+
 // The events of a message held whole. Order and wallet rows are moved out of `message`.
 Read<std::vector<Event>> decode_value(BufferedValue& message, const SymbolMap& symbols, KeptTickers* tickers) {
-    // Answers to requests and pongs name no topic; a topic that does not read hides what the
-    // message was, a book's change among the possibilities.
+    // Answers to requests and pongs name no topic. Any other text whose topic does not read hides
+    // what it was, a book's change among the possibilities.
     const BufferedValue* topic_value = find_member(message, "topic");
-    if (topic_value == nullptr) return std::vector<Event>{};
+    if (topic_value == nullptr) {
+        if (venue_answer(message)) return std::vector<Event>{};
+        return std::unexpected(decode_fault("message without a topic"));
+    }
     if (topic_value->kind() != Kind::Text) return std::unexpected(decode_fault("topic not a string"));
     const std::string* topic = &topic_value->as_text();
     // The last "data" member, as the other members are read; its rows may be moved out.
@@ -350,13 +360,7 @@ RefusedBook bybit_refused_book(std::string_view text, const SymbolMap& symbols) 
     const auto message = parse_stream_message(text);
     if (!message) return RefusedBook::every();
     const BufferedValue* topic = find_member(*message, "topic");
-    if (topic == nullptr) {
-        // The venue's answers to requests and its pongs (spot's an answer too, linear's "pong").
-        const std::string* op = optional_stream_text(*message, "op");
-        const bool answer = find_member(*message, "success") != nullptr || find_member(*message, "ret_msg") != nullptr ||
-                            (op != nullptr && *op == "pong");
-        return answer ? RefusedBook::none() : RefusedBook::every();
-    }
+    if (topic == nullptr) return venue_answer(*message) ? RefusedBook::none() : RefusedBook::every();
     if (topic->kind() != Kind::Text) return RefusedBook::every();
     constexpr std::string_view book_prefix = "orderbook.";
     std::string_view name = topic->as_text();

@@ -194,6 +194,10 @@ inline constexpr std::string_view ticker_message =
     R"({"channel":"ticker","client_id":"","timestamp":"2023-02-09T20:30:37.167359596Z","sequence_num":0,"events":[{"type":"snapshot","tickers":[{"type":"ticker","product_id":"BTC-USD","price":"21932.98","volume_24_h":"16038.28770938","low_24_h":"21835.29","high_24_h":"23011.18","low_52_w":"15460","high_52_w":"48240","price_percent_chg_24_h":"-4.15775596190603","best_bid":"21931.98","best_bid_quantity":"0.5","best_ask":"21932.98","best_ask_quantity":"1"}]}]})";
 inline constexpr std::string_view subscriptions_message =
     R"({"channel":"subscriptions","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","sequence_num":1,"events":[{"subscriptions":{"level2":["BTC-USD"]}}]})";
+inline constexpr std::string_view heartbeats_message =
+    R"({"channel":"heartbeats","client_id":"","timestamp":"2023-06-23T20:31:56.121961769Z","sequence_num":0,"events":[{"current_time":"2023-06-23 20:31:56.121961769 +0000 UTC m=+91717.525857105","heartbeat_counter":3049}]})";
+// The venue's answer to a request it refused: the one message without a channel.
+inline constexpr std::string_view error_message = R"({"type":"error","message":"Failure to subscribe"})";
 
 inline constexpr std::string_view book_reply =
     R"({"pricebook":{"product_id":"BTC-USD","bids":[{"price":"30000.01","size":"0.5"},{"price":"30000","size":"1.25"}],"asks":[{"price":"30000.02","size":"0.75"}],"time":"2023-10-26T10:05:30.123Z"},"last":"30000.01","mid_market":"30000.015","spread_bps":"0.003"})";

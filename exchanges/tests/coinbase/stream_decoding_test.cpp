@@ -3,6 +3,7 @@
 // message, and the texts that produce nothing.
 #include "coinbase/fixture.hpp"
 #include "support/unread_members.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace coinbase_stream_decoding_test {
@@ -146,11 +147,14 @@ TEST(CoinbaseStreamDecoding, PlaceholderRowsArePassedOverAndTheOtherRowsKept) {
 }
 
 TEST(CoinbaseStreamDecoding, EdgesOfTheBookAndTickerEntries) {
-    // Without updates, without a product, an unknown side and a product without a separator.
-    EXPECT_EQ(decoded(R"({"channel":"l2_data","events":[{"type":"update","product_id":"ETH-USD"},{"updates":[{"price_level":"1","new_quantity":"2"}]},"x"]})"),
-              (std::vector<Event>{Event{model::BookDelta{eth_usd, 0, 0, {}, {}, 0}},
-                                  Event{model::BookDelta{{"", ""}, 0, 0, {}, {BookLevel{dec("1"), dec("2")}}, 0}},
-                                  Event{model::BookDelta{{"", ""}, 0, 0, {}, {}, 0}}}));
+    // An entry without rows, and a product without a separator.
+    const std::string_view books =
+        R"({"channel":"l2_data","events":[{"type":"update","product_id":"ETH-USD","updates":[]},)"
+        R"({"type":"update","product_id":"btcusd","updates":[{"side":"offer","price_level":"1","new_quantity":"2"}]}]})";
+    const std::vector<Event> deltas{Event{model::BookDelta{eth_usd, 0, 0, {}, {}, 0}},
+                                    Event{model::BookDelta{{"BTCUSD", ""}, 0, 0, {}, {BookLevel{dec("1"), dec("2")}}, 0}}};
+    EXPECT_EQ(decoded(books), deltas);
+    EXPECT_EQ(coinbase_scan_hot_message(books), deltas);
     EXPECT_EQ(decoded(R"({"channel":"ticker","events":[{"tickers":[{"product_id":"btcusd","price":"1","best_ask":"x","volume_24_h":2}]}]})"),
               (std::vector<Event>{Event{model::Ticker{{"BTCUSD", ""}, dec("1"), dec("0"), dec("0"), dec("0"), 0}}}));
     EXPECT_EQ(decoded(R"({"channel":"market_trades","events":[{"trades":[{"product_id":"a/b","price":" 1e2 ","size":"2","side":"BUY"}]}]})"),
@@ -219,26 +223,103 @@ TEST(CoinbaseStreamDecoding, TradesAndLevelsThatCannotExistDropTheMessage) {
 TEST(CoinbaseStreamDecoding, OtherTextsProduceNothing) {
     const std::string_view quiet[] = {
         subscriptions_message,
-        R"({"channel":"heartbeats","events":[{"current_time":"2023-06-23 20:31:56","heartbeat_counter":3049}]})",
+        heartbeats_message,
+        error_message,
         R"({"channel":"level2","events":[{"product_id":"BTC-USD","updates":[]}]})",
-        R"({"events":[{"trades":[]}]})",
-        R"({"channel":5})",
         R"({"channel":"market_trades","events":{}})",
         R"({"channel":"market_trades"})",
         R"({"channel":"market_trades","events":[{"trades":{}},7,{"type":"x"}]})",
-        R"(["channel","l2_data"])",
-        "not json",
-        "",
+        R"({"channel":"l2_data","events":[]})",
     };
     for (std::string_view text : quiet) EXPECT_EQ(decoded(text), std::vector<Event>{}) << text;
+}
+
+// A book message loses its change wherever a member it is read from does not read, and both
+// readings refuse it: a book that went on without the change would no longer be the venue's.
+TEST(CoinbaseStreamDecoding, ABookMessageWithAMemberThatDoesNotReadIsRefusedInBothReadings) {
+    const auto entries = [](std::string_view events) {
+        return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50Z","sequence_num":4,"events":[)" +
+               std::string(events) + "]}";
+    };
+    const auto row = [&](std::string_view members) {
+        return entries(R"({"type":"update","product_id":"BTC-USD","updates":[)"
+                       R"({"side":"bid","event_time":"1970-01-01T00:00:00Z","price_level":"10","new_quantity":"0"},{)" +
+                       std::string(members) + "}]}");
+    };
+    const std::pair<std::string, std::string_view> refused[] = {
+        {entries(R"({"type":"update","product_id":"BTC-USD"})"), "missing updates"},
+        {entries(R"({"type":"update","product_id":"BTC-USD","updates":{}})"), "missing updates"},
+        {entries(R"({"type":"update","updates":[]})"), "missing string field product_id"},
+        {entries(R"({"type":"update","product_id":7,"updates":[]})"), "missing string field product_id"},
+        {entries(R"("x")"), "missing string field product_id"},
+        {entries(R"({"product_id":"BTC-USD","updates":[]})"), "missing string field type"},
+        {entries(R"({"type":"change","product_id":"BTC-USD","updates":[]})"), R"(unknown book event "change")"},
+        {row(R"("price_level":"1","new_quantity":"2")"), "missing string field side"},
+        {row(R"("side":"ask","price_level":"1","new_quantity":"2")"), R"(unknown side "ask")"},
+        {row(R"("side":"bid","event_time":"1970-01-01","price_level":"1","new_quantity":"2")"),
+         R"(event_time not an RFC 3339 time: "1970-01-01")"},
+        {row(R"("side":"bid","event_time":0,"price_level":"1","new_quantity":"2")"), "event_time not an RFC 3339 time"},
+        {row(R"("side":"bid","price_level":1,"new_quantity":"2")"), "missing string field price_level"},
+        {row(R"("side":"bid","price_level":"1","new_quantity":"2.x")"), "invalid decimal 2.x: invalid character"},
+        {R"({"channel":"l2_data","timestamp":"2023-02-09T20:32:50Z","sequence_num":4})", "missing events"},
+        {R"({"channel":"l2_data","events":{}})", "missing events"},
+    };
+    for (const auto& [text, error] : refused) {
+        EXPECT_FALSE(coinbase_scan_hot_message(text)) << text;
+        EXPECT_EQ(failure_of(coinbase_decode_message(text)), model::ExchangeError::deserialization(std::string(error))) << text;
+    }
+}
+
+// What a refused text says of the books: an l2_data message is of the products its events name;
+// a text whose book, if any, cannot be told leaves every book in doubt; other channels' and the
+// venue's answers are of no book.
+TEST(CoinbaseStreamDecoding, ARefusedTextNamesTheBooksItWasOf) {
+    const auto l2 = [](std::string_view events, std::string_view time = "2023-02-09T20:32:50Z") {
+        return R"({"channel":"l2_data","client_id":"","timestamp":")" + std::string(time) + R"(","sequence_num":4,"events":[)" +
+               std::string(events) + "]}";
+    };
+    const auto event = [](std::string_view product, std::string_view quantity = "1") {
+        return R"({"type":"update","product_id":")" + std::string(product) +
+               R"(","updates":[{"side":"bid","price_level":"10","new_quantity":")" + std::string(quantity) + R"("}]})";
+    };
+    const RefusedBook btc = RefusedBook::of(btc_usd), eth = RefusedBook::of(eth_usd);
+    const RefusedBook every = RefusedBook::every(), none = RefusedBook::none();
+    const std::pair<std::string, std::vector<RefusedBook>> refused[] = {
+        {l2(event("BTC-USD", "-1")), {btc}},
+        {l2(event("BTC-USD"), "soon"), {btc}},
+        {l2(event("BTC-USD") + "," + event("ETH-USD", "x")), {btc, eth}},
+        {l2(event("BTC-USD", "x") + "," + event("BTC-USD")), {btc}},
+        {l2(event("BTC-USD") + R"(,{"type":"update","updates":[]})"), {every}},
+        {l2(R"({"type":"update","product_id":7,"updates":[]})"), {every}},
+        {l2(R"("x")"), {every}},
+        {R"({"channel":"l2_data","timestamp":"2023-02-09T20:32:50Z","sequence_num":4})", {every}},
+        {R"({"channel":"l2_data","events":{}})", {every}},
+        {R"({"channel":"market_trades","events":[{"trades":[{"product_id":"BTC-USD","price":"-1","size":"1","side":"BUY"}]}]})", {none}},
+        {R"({"channel":"ticker","timestamp":"soon","events":[]})", {none}},
+        {R"({"channel":5,"events":[]})", {every}},
+        {R"({"events":[{"type":"snapshot","product_id":"BTC-USD","updates":[]}]})", {every}},
+        {R"({"type":"update","message":"x"})", {every}},
+        {R"(["channel","l2_data"])", {every}},
+        {R"({"channel":"l2_data","events":[{"type":"upd)", {every}},
+        {"", {every}},
+    };
+    for (const auto& [text, books] : refused) {
+        EXPECT_FALSE(coinbase_decode_message(text)) << text;
+        EXPECT_EQ(coinbase_refused_book(text), books) << text;
+    }
+    // The venue's answers read, and say nothing of a book wherever they are asked about.
+    for (std::string_view text : {subscriptions_message, heartbeats_message, error_message})
+        EXPECT_EQ(coinbase_refused_book(text), std::vector<RefusedBook>{none}) << text;
 }
 
 // Members the decoder does not read, in any object of a message, change nothing; a fault inside
 // one still drops the message, as the whole reading does.
 TEST(CoinbaseStreamDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStillDropTheMessage) {
     const auto decode = [&](std::string_view text) { return coinbase_decode_message(text); };
-    // What the whole reading gives a text with a fault.
-    const auto whole = [](std::string_view) { return std::expected<std::vector<Event>, model::ExchangeError>(); };
+    // What the whole reading gives a text with a fault: its failure.
+    const auto whole = [](std::string_view text) -> std::expected<std::vector<Event>, model::ExchangeError> {
+        return std::unexpected(parse_stream_message(text).error());
+    };
     for (std::string_view message : {trades_message, l2_update_message, l2_snapshot_message, ticker_message}) {
         exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }

@@ -12,7 +12,7 @@ TEST(CoinbaseStreamScan, TheUsualTradeAndBookMessagesReadAsTheGeneralReaderReads
         trades_message,
         l2_update_message,
         l2_snapshot_message,
-        R"({"channel":"l2_data","events":[{"type":"update","product_id":"btc","updates":[]},{"updates":[{"price_level":" 1e2","new_quantity":"0"}]}]})",
+        R"({"channel":"l2_data","events":[{"type":"update","product_id":"btc","updates":[]},{"type":"snapshot","product_id":"ETH-USD","updates":[{"side":"offer","price_level":" 1e2","new_quantity":"0"}]}]})",
         R"({"channel":"market_trades","events":[{"type":"update"},{"trades":[]}]})",
     };
     for (std::string_view text : texts) {

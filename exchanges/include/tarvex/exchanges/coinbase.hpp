@@ -15,6 +15,7 @@
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/model/kept_value.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/net/http.hpp"
@@ -42,13 +43,21 @@ std::string coinbase_product_id(const model::Symbol& symbol);
 std::expected<model::BufferedValue, model::ExchangeError> coinbase_error(const net::HttpResponse& reply,
                                                                   const model::KeptValue* keep = nullptr);
 
-// The events of one stream text: none for a text that is no JSON object, has no "channel" or a
-// channel not decoded, or the error that loses the whole text.
+// The events of one stream text: none for a channel not decoded and for the venue's error
+// answers, or the error that loses the whole text, a text that is no JSON object or has no
+// "channel" that reads included.
 std::expected<std::vector<model::Event>, model::ExchangeError> coinbase_decode_message(std::string_view text);
 // The events of a "market_trades" or "l2_data" message read in one pass, as coinbase_decode_message
 // gives them; none for every text outside the venue's usual form of those two, which the general
 // reader then takes.
 std::optional<std::vector<model::Event>> coinbase_scan_hot_message(std::string_view text);
+
+// What a stream text that coinbase_decode_message refused says of the books: an "l2_data"
+// message names one book per product of its events (each once, in order); a message of another
+// channel and the venue's error answers name none; a text that is no JSON object, has no channel
+// that reads, or is an "l2_data" message without a product that reads in every event leaves
+// every book in doubt. Run only for a refused text, off the hot path.
+std::vector<RefusedBook> coinbase_refused_book(std::string_view text);
 
 // The levels of a product book's "bids" or "asks" member.
 std::expected<std::vector<model::BookLevel>, model::ExchangeError> coinbase_book_levels(const model::BufferedValue* member);

@@ -1,6 +1,10 @@
 // The general reader of stream texts: the market trades, the level-2 book entries (a "snapshot"
-// entry as a whole book, every other entry as a delta) and the tickers. Trades carry their own
-// times; books and tickers the message's. A message that fails anywhere yields nothing at all.
+// entry as a whole book, an "update" entry as a delta) and the tickers. Trades carry their own
+// times; books and tickers the message's. A message that fails anywhere yields nothing at all,
+// and a text that cannot be told from a lost book message (no JSON object, no channel that
+// reads) is refused, so that the adapter can take the books it held as out of step.
+#include <algorithm>
+
 #include "exchanges/coinbase/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
@@ -56,28 +60,45 @@ std::expected<void, model::ExchangeError> decoding_trades(const BufferedValue& e
     return {};
 }
 
+// One row of an entry's "updates": its level on its side, none for a placeholder. Every member
+// the row has must read, its time included, though the book takes the message's: a row passed
+// over for a member that does not read would leave a level the venue changed as it was.
+std::expected<void, model::ExchangeError> decoding_level(const BufferedValue& update, std::vector<model::BookLevel>& bids,
+                                                  std::vector<model::BookLevel>& asks) {
+    auto side = stream_text(update, "side");
+    if (!side) return std::unexpected(std::move(side.error()));
+    if (**side != "bid" && **side != "offer")
+        return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(**side)));
+    if (auto time = decoding_time(update, "event_time"); !time) return std::unexpected(std::move(time.error()));
+    auto price = stream_decimal(update, "price_level");
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto quantity = stream_decimal(update, "new_quantity");
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    // A row of price and size zero is a placeholder, no level: the entry's other rows count.
+    if (placeholder_level(*price, *quantity)) return {};
+    if (const char* fault = level_fault(*price, *quantity)) return std::unexpected(model::ExchangeError::deserialization(fault));
+    (**side == "bid" ? bids : asks).push_back(model::BookLevel{*price, *quantity});
+    return {};
+}
+
 std::expected<void, model::ExchangeError> decoding_book(const BufferedValue& entry, int64_t time, Events& events) {
-    const std::string* product = optional_stream_text(entry, "product_id");
+    auto product = stream_text(entry, "product_id");
+    if (!product) return std::unexpected(std::move(product.error()));
+    auto type = stream_text(entry, "type");
+    if (!type) return std::unexpected(std::move(type.error()));
+    const bool snapshot = **type == "snapshot";
+    if (!snapshot && **type != "update")
+        return std::unexpected(model::ExchangeError::deserialization("unknown book event " + model::quoted_short(**type)));
+    const BufferedValue* updates = decoding_list(entry, "updates");
+    if (updates == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing updates"));
     std::vector<model::BookLevel> bids, asks;
-    if (const BufferedValue* updates = decoding_list(entry, "updates")) {
-        for (const BufferedValue& update : updates->as_list()) {
-            auto price = stream_decimal(update, "price_level");
-            if (!price) return std::unexpected(std::move(price.error()));
-            auto quantity = stream_decimal(update, "new_quantity");
-            if (!quantity) return std::unexpected(std::move(quantity.error()));
-            // A row of price and size zero is a placeholder, no level: the entry's other rows count.
-            if (placeholder_level(*price, *quantity)) continue;
-            if (const char* fault = level_fault(*price, *quantity))
-                return std::unexpected(model::ExchangeError::deserialization(fault));
-            const std::string* side = optional_stream_text(update, "side");
-            (side != nullptr && *side == "bid" ? bids : asks).push_back(model::BookLevel{*price, *quantity});
-        }
+    for (const BufferedValue& update : updates->as_list()) {
+        if (auto level = decoding_level(update, bids, asks); !level) return level;
     }
-    model::Symbol symbol = coinbase_symbol_from_product(product != nullptr ? std::string_view(*product) : "");
+    model::Symbol symbol = coinbase_symbol_from_product(**product);
     // The venue sends the whole book as a "snapshot" entry after every subscription: it replaces
     // what the terminal holds, levels from before a drop included.
-    const std::string* type = optional_stream_text(entry, "type");
-    if (type != nullptr && *type == "snapshot") {
+    if (snapshot) {
         model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids), std::move(asks), time};
         drop_empty_levels(book);
         events.push_back(Event{std::move(book)});
@@ -112,16 +133,23 @@ std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_
 std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_view text, std::optional<uint64_t>& sequence) {
     sequence.reset();
     // Only these members of a message are read; the rest is checked and let go.
-    static constexpr model::KeptMember message_members[] = {{"sequence_num"}, {"channel"}, {"timestamp"}, {"events"}};
+    static constexpr model::KeptMember message_members[] = {
+        {"sequence_num"}, {"type"}, {"channel"}, {"timestamp"}, {"events"}};
     static constexpr model::KeptValue message_keep{message_members};
     auto message = parse_stream_message(text, message_keep);
-    if (!message || message->kind() != Kind::Object) return Events{};
+    if (!message) return std::unexpected(std::move(message.error()));
+    if (message->kind() != Kind::Object)
+        return std::unexpected(model::ExchangeError::deserialization("stream message not an object"));
     // Read before anything can fail: a message lost to a fault still took its place in the count.
     if (const BufferedValue* number = find_member(*message, "sequence_num");
         number != nullptr && number->kind() == Kind::Unsigned)
         sequence = number->as_unsigned();
-    const std::string* channel = optional_stream_text(*message, "channel");
-    if (channel == nullptr) return Events{};
+    // The one message of the venue without a channel is its answer to a request it refused.
+    const std::string* type = optional_stream_text(*message, "type");
+    if (find_member(*message, "channel") == nullptr && type != nullptr && *type == "error") return Events{};
+    auto read_channel = stream_text(*message, "channel");
+    if (!read_channel) return std::unexpected(std::move(read_channel.error()));
+    const std::string* channel = *read_channel;
     std::expected<void, model::ExchangeError> (*decode_entry)(const BufferedValue&, int64_t, Events&) = nullptr;
     if (*channel == "market_trades") decode_entry = decoding_trades;
     else if (*channel == "l2_data") decode_entry = decoding_book;
@@ -137,11 +165,38 @@ std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_
 
     Events events;
     const BufferedValue* entries = decoding_list(*message, "events");
-    if (entries == nullptr) return events;
+    if (entries == nullptr) {
+        // A book message without its entries has lost them; other channels' lose nothing held.
+        if (decode_entry == decoding_book) return std::unexpected(model::ExchangeError::deserialization("missing events"));
+        return events;
+    }
     for (const BufferedValue& entry : entries->as_list()) {
         if (auto decoded = decode_entry(entry, time, events); !decoded) return std::unexpected(std::move(decoded.error()));
     }
     return events;
+}
+
+std::vector<RefusedBook> coinbase_refused_book(std::string_view text) {
+    auto message = parse_stream_message(text);
+    if (!message || message->kind() != Kind::Object) return {RefusedBook::every()};
+    if (find_member(*message, "channel") == nullptr) {
+        const std::string* type = optional_stream_text(*message, "type");
+        return {type != nullptr && *type == "error" ? RefusedBook::none() : RefusedBook::every()};
+    }
+    const std::string* channel = optional_stream_text(*message, "channel");
+    if (channel == nullptr) return {RefusedBook::every()};
+    if (*channel != "l2_data") return {RefusedBook::none()};
+    // The events of one message may be of several products: each of them missed its change.
+    const BufferedValue* entries = decoding_list(*message, "events");
+    if (entries == nullptr || entries->as_list().empty()) return {RefusedBook::every()};
+    std::vector<RefusedBook> books;
+    for (const BufferedValue& entry : entries->as_list()) {
+        const std::string* product = optional_stream_text(entry, "product_id");
+        if (product == nullptr) return {RefusedBook::every()};
+        RefusedBook book = RefusedBook::of(coinbase_symbol_from_product(*product));
+        if (std::ranges::find(books, book) == books.end()) books.push_back(std::move(book));
+    }
+    return books;
 }
 
 }  // namespace tarvex::exchanges::coinbase

@@ -47,19 +47,27 @@ bool scan_trades_entry(HotCursor& in, std::vector<Event>& events) {
     });
 }
 
-bool scan_update(HotCursor& in, std::vector<BookLevel>& bids, std::vector<BookLevel>& asks) {
-    ScanOnce side_seen, price_seen, quantity_seen;
-    std::string_view side, price, quantity;
+// Whether a row's time reads, though the book takes the message's: the rows of a message mostly
+// share one time, which is read once (`last_read`, empty before the first).
+bool row_time_reads(std::string_view time, std::string_view& last_read) {
+    if (!last_read.empty() && time == last_read) return true;
+    if (!rfc3339_time_ms(time)) return false;
+    last_read = time;
+    return true;
+}
+
+bool scan_update(HotCursor& in, std::vector<BookLevel>& bids, std::vector<BookLevel>& asks, std::string_view& last_time) {
+    ScanOnce side_seen, time_seen, price_seen, quantity_seen;
+    std::string_view side, time, price, quantity;
     const bool read = in.members([&](std::string_view key) {
-        if (key == "side") {
-            // Any other kind of side is for the general reader, which sends it to the asks.
-            return side_seen.first() && in.text(side);
-        }
+        if (key == "side") return side_seen.first() && in.text(side);
+        if (key == "event_time") return time_seen.first() && in.text(time) && row_time_reads(time, last_time);
         if (key == "price_level") return price_seen.first() && in.text(price);
         if (key == "new_quantity") return quantity_seen.first() && in.text(quantity);
         return in.skip_scalar();
     });
-    if (!read || !price_seen.seen || !quantity_seen.seen) return false;
+    // A row with a member that does not read goes to the general reader, which refuses it.
+    if (!read || !price_seen.seen || !quantity_seen.seen || (side != "bid" && side != "offer")) return false;
     auto p = parse_decimal(price);
     auto q = parse_decimal(quantity);
     if (!p || !q) return false;
@@ -73,7 +81,7 @@ bool scan_update(HotCursor& in, std::vector<BookLevel>& bids, std::vector<BookLe
 
 bool scan_book_entry(HotCursor& in, std::vector<Event>& events) {
     ScanOnce type_seen, product_seen, updates_seen;
-    std::string_view type, product;
+    std::string_view type, product, last_time;
     std::vector<BookLevel> bids, asks;
     const bool read = in.members([&](std::string_view key) {
         if (key == "type") return type_seen.first() && in.text(type);
@@ -81,13 +89,14 @@ bool scan_book_entry(HotCursor& in, std::vector<Event>& events) {
         if (key == "updates") {
             bids.reserve(typical_levels);
             asks.reserve(typical_levels);
-            return updates_seen.first() && in.elements([&] { return scan_update(in, bids, asks); });
+            return updates_seen.first() && in.elements([&] { return scan_update(in, bids, asks, last_time); });
         }
         return in.skip_scalar();
     });
-    if (!read) return false;
+    const bool snapshot = type == "snapshot";
+    if (!read || !product_seen.seen || !updates_seen.seen || (!snapshot && type != "update")) return false;
     model::Symbol symbol = coinbase_symbol_from_product(product);
-    if (type == "snapshot") {
+    if (snapshot) {
         model::OrderBookSnapshot book{std::move(symbol), 0, std::move(bids), std::move(asks), 0};
         drop_empty_levels(book);
         events.push_back(Event{std::move(book)});

@@ -1,76 +1,19 @@
 // The connection's message count over a scripted connector: every message carries its place
-// ("sequence_num", from 0 on each connection), and a venue that loses one has the connection
-// replaced, after which the book the terminal holds matches the venue's level by level.
+// ("sequence_num", from 0 on each connection), and a venue that loses one has every book asked
+// for again on the same connection, after which the book the terminal holds matches the venue's
+// level by level.
 #include "coinbase/fixture.hpp"
-#include "support/events_book.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace coinbase_book_sequence_test {
 
-using model::Event;
 using model::EventKind;
 using namespace testing;
-using exchanges::testing::BookSideTexts;
-using exchanges::testing::EventsBook;
-using exchanges::testing::VenueBook;
 
-std::string head(std::string_view channel, uint64_t sequence) {
-    return R"({"channel":")" + std::string(channel) + R"(","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","sequence_num":)" +
-           std::to_string(sequence);
-}
+using CoinbaseBookSequence = CoinbaseBookSession;
 
-std::string l2_message(uint64_t sequence, std::string_view type, const BookSideTexts& bids, const BookSideTexts& asks) {
-    std::string updates;
-    const auto add = [&](std::string_view side, const BookSideTexts& levels) {
-        for (const auto& [price, quantity] : levels)
-            updates += (updates.empty() ? "" : ",") + std::string(R"({"side":")") + std::string(side) +
-                       R"(","event_time":"2023-02-09T20:32:50.714964855Z","price_level":")" + price +
-                       R"(","new_quantity":")" + quantity + R"("})";
-    };
-    add("bid", bids);
-    add("offer", asks);
-    return head("l2_data", sequence) + R"(,"events":[{"type":")" + std::string(type) +
-           R"(","product_id":"BTC-USD","updates":[)" + updates + "]}]}";
-}
-
-std::string subscriptions_ack(uint64_t sequence) {
-    return head("subscriptions", sequence) + R"(,"events":[{"subscriptions":{"level2":["BTC-USD"]}}]})";
-}
-
-std::string trade_message(uint64_t sequence) {
-    return head("market_trades", sequence) +
-           R"(,"events":[{"type":"update","trades":[{"trade_id":"1","product_id":"BTC-USD","price":"100.5","size":"0.25","side":"SELL","time":"2019-08-14T20:42:27.265Z"}]}]})";
-}
-
-class CoinbaseBookSequence : public ::testing::Test {
-protected:
-    CoinbaseBookSequence() {
-        EXPECT_TRUE(venue_.adapter->subscribe_trades(btc_usd));
-        EXPECT_TRUE(venue_.adapter->subscribe_order_book(btc_usd));
-    }
-    void push(size_t connection, std::string text) {
-        venue_.streams->connections.at(connection)->incoming.push_back(std::optional<std::string>(std::move(text)));
-    }
-    std::vector<EventKind> poll() {
-        std::vector<Event> events = venue_.adapter->poll_events();
-        terminal_.apply(events);
-        std::vector<EventKind> kinds;
-        for (const Event& event : events) kinds.push_back(event.kind());
-        return kinds;
-    }
-    std::string snapshot(uint64_t sequence) {
-        return l2_message(sequence, "snapshot", book_.bid_texts(), book_.ask_texts());
-    }
-    std::string update(uint64_t sequence, const BookSideTexts& bids, const BookSideTexts& asks) {
-        return l2_message(sequence, "update", book_.set_bids(bids), book_.set_asks(asks));
-    }
-
-    ScriptedCoinbase venue_;
-    VenueBook book_;
-    EventsBook terminal_;
-};
-
-TEST_F(CoinbaseBookSequence, ALostMessageReplacesTheConnectionAndItsSnapshotRepairsTheBook) {
+TEST_F(CoinbaseBookSequence, ALostMessageAsksForEveryBookAgainAndItsSnapshotRepairsTheBook) {
+    ASSERT_TRUE(venue_.adapter->subscribe_order_book(eth_usd));
     (void)book_.set_bids({{"21921.73", "0.06317902"}, {"21921.5", "1"}});
     (void)book_.set_asks({{"21921.74", "2.5"}});
     push(0, subscriptions_ack(0));
@@ -78,20 +21,21 @@ TEST_F(CoinbaseBookSequence, ALostMessageReplacesTheConnectionAndItsSnapshotRepa
     push(0, update(2, {{"21921.73", "0.1"}}, {}));
     (void)update(3, {{"21921.5", "0"}}, {{"21922", "4"}});  // never delivered
     push(0, update(4, {}, {{"21921.74", "2"}}));
-    push(0, update(5, {{"21920", "3"}}, {}));  // on the broken connection: held back
+    push(0, update(5, {{"21920", "3"}}, {}));  // held back: the book is out of step
     push(0, trade_message(6));
-    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade,
-                                              EventKind::Disconnected, EventKind::Reconnected}));
-    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
-    ASSERT_EQ(venue_.streams->connections.size(), 2u);
-    EXPECT_EQ(venue_.streams->connections.at(1)->sent.size(), 2u);  // both pairs, with fresh tokens
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade}));
+    // The lost message may have been of any book: each is subscribed again, and the connection stays.
+    EXPECT_TRUE(asked_again(3, {"BTC-USD", "ETH-USD"}));
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
 
-    // The new connection counts from 0 again.
-    push(1, subscriptions_ack(0));
-    push(1, snapshot(1));
-    push(1, update(2, {{"21921.73", "0"}}, {{"21923", "1.5"}}));
+    // The venue's answers go on counting on the same connection.
+    push(0, subscriptions_ack(7));
+    push(0, subscriptions_ack(8));
+    push(0, snapshot(9));
+    push(0, update(10, {{"21921.73", "0"}}, {{"21923", "1.5"}}));
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta}));
-    EXPECT_FALSE(venue_.streams->connections.at(1)->closed_by_close);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
     EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
     EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
     EXPECT_EQ(terminal_.bid_texts(), (BookSideTexts{{"21920", "3"}}));
@@ -105,9 +49,12 @@ TEST_F(CoinbaseBookSequence, MessagesInStepOrWithoutACountLeaveTheConnectionAlon
     push(0, update(3, {{"1", "1"}}, {}));
     EXPECT_EQ(poll().size(), 4u);
     EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(sent().size(), 2u);
     // A count that goes back is a break too.
     push(0, trade_message(1));
-    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade, EventKind::Disconnected, EventKind::Reconnected}));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade}));
+    EXPECT_TRUE(asked_again(2, {"BTC-USD"}));
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
 }
 
 // The venue may send its last message again, number and all: nothing was lost, so the connection
@@ -133,8 +80,9 @@ TEST_F(CoinbaseBookSequence, AMessageThatRepeatsTheLastNumberIsDroppedAndNoGap) 
     // A number skipped after a repeat is still a gap.
     push(0, trade_message(4));
     push(0, trade_message(6));
-    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade, EventKind::Disconnected, EventKind::Reconnected}));
-    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade}));
+    EXPECT_TRUE(asked_again(2, {"BTC-USD"}));
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
 }
 
 // The venue fills rows of price and size zero into its book messages: they change no book, and a

@@ -1,8 +1,9 @@
 #pragma once
 // What the Coinbase tests share: endpoints of the tests' own, a clock the tests read from and
 // move, the test key (the P-256 key of RFC 6979's own examples) and its public half, adapters
-// over scripted transports, the way to the parts of the adapter that no operation fills, and the
-// venue's wire texts as the venue writes them.
+// over scripted transports, the way to the parts of the adapter that no operation fills, the
+// venue's wire texts as the venue writes them, and book sessions numbered as the venue numbers
+// its messages.
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -24,6 +25,7 @@
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
+#include "support/events_book.hpp"
 #include "support/loopback_venue.hpp"
 #include "support/printers.hpp"
 #include "support/scripted_transport.hpp"
@@ -209,6 +211,109 @@ inline constexpr std::string_view order_object =
     R"({"order_id":"0000-000000-000000","product_id":"BTC-USD","user_id":"2222-000000-000000","order_configuration":{"limit_limit_gtc":{"base_size":"0.5","limit_price":"30000","post_only":false}},"side":"BUY","client_order_id":"11111-000000-000000","status":"OPEN","time_in_force":"GOOD_UNTIL_CANCELLED","created_time":"2021-05-31T09:59:59Z","completion_percentage":"50","filled_size":"0.25","average_filled_price":"29999.5","fee":"","number_of_fills":"2","filled_value":"7499.875","pending_cancel":false,"size_in_quote":false,"total_fees":"5.00","size_inclusive_of_fees":false,"total_value_after_fees":"7504.875","trigger_status":"INVALID_ORDER_TYPE","order_type":"LIMIT","reject_reason":"","settled":false,"product_type":"SPOT"})";
 inline constexpr std::string_view accounts_reply =
     R"({"accounts":[{"uuid":"8bfc20d7-f7c6-4422-bf07-8243ca4169fe","name":"BTC Wallet","currency":"BTC","available_balance":{"value":"1.23","currency":"BTC"},"default":false,"active":true,"type":"ACCOUNT_TYPE_CRYPTO","ready":true,"hold":{"value":"0.5","currency":"BTC"}},{"uuid":"2","currency":"USD","available_balance":{"value":"100","currency":"USD"}}],"has_next":false,"cursor":"","size":2})";
+
+
+// ---- book sessions: each message numbered in its connection's count -----------------------------
+
+using exchanges::testing::BookSideTexts;
+using exchanges::testing::EventsBook;
+using exchanges::testing::VenueBook;
+
+inline constexpr std::string_view session_time = "2023-02-09T20:32:50.714964855Z";
+
+// A message's members before its "events", with its "timestamp" member as given (empty: none).
+inline std::string stream_head(std::string_view channel, uint64_t sequence,
+                               std::string_view timestamp = R"("timestamp":"2023-02-09T20:32:50.714964855Z",)") {
+    return R"({"channel":")" + std::string(channel) + R"(","client_id":"",)" + std::string(timestamp) +
+           R"("sequence_num":)" + std::to_string(sequence);
+}
+
+// One "updates" row of an l2_data event.
+inline std::string l2_row(std::string_view side, std::string_view price, std::string_view quantity) {
+    return R"({"side":")" + std::string(side) + R"(","event_time":")" + std::string(session_time) + R"(","price_level":")" +
+           std::string(price) + R"(","new_quantity":")" + std::string(quantity) + R"("})";
+}
+inline std::string l2_rows(const BookSideTexts& bids, const BookSideTexts& asks) {
+    std::string rows;
+    for (const auto& [price, quantity] : bids) rows += (rows.empty() ? "" : ",") + l2_row("bid", price, quantity);
+    for (const auto& [price, quantity] : asks) rows += (rows.empty() ? "" : ",") + l2_row("offer", price, quantity);
+    return rows;
+}
+
+// An l2_data message of one event of `product`, its rows written as they stand.
+inline std::string l2_message(uint64_t sequence, std::string_view type, std::string_view rows,
+                              std::string_view product = "BTC-USD") {
+    return stream_head("l2_data", sequence) + R"(,"events":[{"type":")" + std::string(type) + R"(","product_id":")" +
+           std::string(product) + R"(","updates":[)" + std::string(rows) + "]}]}";
+}
+inline std::string l2_message(uint64_t sequence, std::string_view type, const BookSideTexts& bids, const BookSideTexts& asks) {
+    return l2_message(sequence, type, l2_rows(bids, asks));
+}
+
+// The venue's answer to every subscribe and unsubscribe: what the connection is subscribed to.
+inline std::string subscriptions_ack(uint64_t sequence) {
+    return stream_head("subscriptions", sequence) + R"(,"events":[{"subscriptions":{"level2":["BTC-USD"]}}]})";
+}
+
+inline std::string trade_message(uint64_t sequence) {
+    return stream_head("market_trades", sequence) +
+           R"(,"events":[{"type":"update","trades":[{"trade_id":"1","product_id":"BTC-USD","price":"100.5","size":"0.25","side":"SELL","time":"2019-08-14T20:42:27.265Z"}]}]})";
+}
+
+// A subscribe or unsubscribe text of one product and channel, with the token it carries.
+inline std::string channel_request(std::string_view type, std::string_view product, std::string_view channel,
+                                   std::string_view token) {
+    return R"({"type":")" + std::string(type) + R"(","product_ids":[")" + std::string(product) + R"("],"channel":")" +
+           std::string(channel) + R"(","jwt":")" + std::string(token) + R"("})";
+}
+
+// A session over the scripted connector: BTC-USD's trades and book subscribed, the venue's book
+// kept as the venue's messages change it, and the terminal's book kept from what the adapter
+// delivers.
+class CoinbaseBookSession : public ::testing::Test {
+protected:
+    CoinbaseBookSession() {
+        EXPECT_TRUE(venue_.adapter->subscribe_trades(btc_usd));
+        EXPECT_TRUE(venue_.adapter->subscribe_order_book(btc_usd));
+    }
+    void push(size_t connection, std::string text) {
+        venue_.streams->connections.at(connection)->incoming.push_back(std::optional<std::string>(std::move(text)));
+    }
+    std::vector<model::EventKind> poll() {
+        std::vector<model::Event> events = venue_.adapter->poll_events();
+        terminal_.apply(events);
+        std::vector<model::EventKind> kinds;
+        for (const model::Event& event : events) kinds.push_back(event.kind());
+        return kinds;
+    }
+    std::string snapshot(uint64_t sequence) { return l2_message(sequence, "snapshot", book_.bid_texts(), book_.ask_texts()); }
+    std::string update(uint64_t sequence, const BookSideTexts& bids, const BookSideTexts& asks) {
+        return l2_message(sequence, "update", book_.set_bids(bids), book_.set_asks(asks));
+    }
+    const std::vector<std::string>& sent(size_t connection = 0) const { return venue_.streams->connections.at(connection)->sent; }
+    // Whether the texts of `connection` from `from` on ask the venue for each product's book
+    // again, in order: its level2 unsubscribe, then its subscribe, each with a token of its own.
+    ::testing::AssertionResult asked_again(size_t from, std::initializer_list<std::string_view> products,
+                                           size_t connection = 0) const {
+        const std::vector<std::string>& texts = sent(connection);
+        if (texts.size() != from + 2 * products.size())
+            return ::testing::AssertionFailure() << texts.size() << " texts sent, not " << from + 2 * products.size();
+        size_t at = from;
+        for (std::string_view product : products) {
+            for (std::string_view type : {"unsubscribe", "subscribe"}) {
+                const std::string token = token_in(texts[at]);
+                if (texts[at] != channel_request(type, product, "level2", token) || !verifies_with_public_key(token))
+                    return ::testing::AssertionFailure() << "text " << at << ": " << texts[at];
+                ++at;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ScriptedCoinbase venue_;
+    VenueBook book_;
+    EventsBook terminal_;
+};
 
 }  // namespace testing
 }  // namespace tarvex::exchanges::coinbase

@@ -3,7 +3,8 @@
 // through `coinbase_get` or `coinbase_post` with a fresh ES256 token (`coinbase_jwt`), and every
 // reply through `coinbase_error`. The one stream connection carries the market channels; its
 // subscriptions are remembered as (product, channel) pairs, so that a repaired connection is sent
-// texts with tokens made for it rather than tokens that have expired.
+// texts with tokens made for it rather than tokens that have expired. A book that missed a change
+// (a message refused, a number skipped) is asked of the venue again on the same connection.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/net/http.hpp"
@@ -88,20 +90,22 @@ private:
     std::expected<void, model::ExchangeError> route_check() const;
     // Sends the subscription of one (product, channel) pair and remembers the pair once.
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
-    // The subscription text of one pair, with a token made now.
-    std::expected<SecretString, model::ExchangeError> subscription_text(std::string_view product_id,
-                                                                 std::string_view channel) const;
+    // The subscription text of one pair ("subscribe", or with `type` "unsubscribe" its end), with
+    // a token made now.
+    std::expected<SecretString, model::ExchangeError> subscription_text(std::string_view product_id, std::string_view channel,
+                                                                 std::string_view type = "subscribe") const;
     // The texts of every remembered pair, each with a token made now.
     std::expected<std::vector<std::string>, model::ExchangeError> fresh_subscriptions() const;
     // The last step of a poll: a connection found closed is replaced and sent fresh texts.
     void supervise(std::vector<model::Event>& events);
     // Takes a message's place in the connection's count: a number skipped means messages were
-    // lost, maybe book updates, so every book market waits for the snapshot that a new
-    // connection brings, and the connection is closed for the poll's repair to replace. False
-    // for a message that repeats the last number, which is dropped.
+    // lost, maybe of any book, so every book is out of step until the venue sends it afresh.
+    // False for a message that repeats the last number, which is dropped.
     bool count_message(std::optional<uint64_t> sequence);
-    // Whether a decoded event goes on: a book update of a market waiting for its snapshot does not.
-    bool book_in_step(const model::Event& event);
+    // Asks the venue for the market's book again on the open connection: its level2 pair
+    // unsubscribed, then subscribed, which the venue answers with a snapshot. False when either
+    // text could not be written or sent.
+    bool resubscribe_book(const model::Symbol& symbol);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"
@@ -114,8 +118,9 @@ private:
     std::unique_ptr<net::WsConnection> connection_;
     // Every (product id, channel) subscribed, each once, in the order first subscribed.
     std::vector<std::pair<std::string, std::string_view>> subscriptions_;
-    std::optional<uint64_t> last_sequence_;      // of the open connection; none before its first message
-    std::vector<model::Symbol> books_awaiting_;  // markets whose updates wait for a snapshot
+    std::optional<uint64_t> last_sequence_;  // of the open connection; none before its first message
+    uint64_t connections_ = 0;               // opened so far: a new one sends every book afresh
+    StreamBookResync books_;                 // the level2 books, and which of them are out of step
 };
 
 // The bearer token of one request (with `uri`, "GET api.coinbase.com/api/v3/...") or one

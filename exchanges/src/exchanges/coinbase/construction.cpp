@@ -19,7 +19,8 @@ CoinbaseAdapter::CoinbaseAdapter(AdapterSetup<Endpoints> setup, const AdapterCon
       stream_url_(setup_.endpoints.stream.url()),
       market_(config.market),
       credentials_(std::move(credentials)),
-      client_ids_(setup_.clock()) {}
+      client_ids_(setup_.clock()),
+      books_(setup_.clock) {}
 
 CoinbaseAdapter CoinbaseAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -1,7 +1,7 @@
 // The market stream: the three subscriptions, each a (product, channel) pair remembered once and
-// written with a token made as it is sent; the poll with its decoding; and the repair of a
-// dropped connection with texts written afresh, since a token lapses two minutes after it was
-// made.
+// written with a token made as it is sent; the poll with its decoding; the repair of a book that
+// missed a change, asked of the venue by subscribing it again; and the repair of a dropped
+// connection with texts written afresh, since a token lapses two minutes after it was made.
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -13,8 +13,7 @@
 namespace tarvex::exchanges::coinbase {
 namespace {
 
-constexpr std::string_view subscription_template =
-    R"({"type":"subscribe","product_ids":["{}"],"channel":"{}","jwt":"{}"})";
+constexpr std::string_view subscription_template = R"({"type":"{}","product_ids":["{}"],"channel":"{}","jwt":"{}"})";
 
 // The texts sent on the connection hold tokens: none is left behind once sent.
 void wipe_texts(std::vector<std::string>& texts) {
@@ -25,10 +24,11 @@ void wipe_texts(std::vector<std::string>& texts) {
 }  // namespace
 
 std::expected<SecretString, model::ExchangeError> CoinbaseAdapter::subscription_text(std::string_view product_id,
-                                                                              std::string_view channel) const {
+                                                                              std::string_view channel,
+                                                                              std::string_view type) const {
     auto token = coinbase_jwt(*this, std::nullopt);
     if (!token) return std::unexpected(std::move(token.error()));
-    return fill_secret_template(subscription_template, {product_id, channel, token->view()});
+    return fill_secret_template(subscription_template, {type, product_id, channel, token->view()});
 }
 
 std::expected<std::vector<std::string>, model::ExchangeError> CoinbaseAdapter::fresh_subscriptions() const {
@@ -60,10 +60,13 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_public(cons
         if (!fresh) return std::unexpected(std::move(fresh.error()));
         resent = std::move(*fresh);
     }
+    const bool replaced = !connection_ || !connection_->is_open();
     auto sent = send_subscription(setup_.connector.get(), stream_url_, connection_, resent,
                                   [&] { return std::string(text->view()); });
     wipe_texts(resent);
+    if (replaced && connection_) ++connections_;
     if (!sent) return sent;
+    if (channel == "level2") books_.subscribed(coinbase_symbol_from_product(product_id));
     const bool known = std::ranges::any_of(subscriptions_, [&](const auto& pair) {
         return pair.first == product_id && pair.second == channel;
     });
@@ -86,19 +89,30 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_ticker(cons
 std::vector<model::Event> CoinbaseAdapter::poll_events() {
     std::vector<model::Event> events;
     std::optional<uint64_t> sequence;
+    books_.begin_poll(connections_);
     while (connection_) {
         net::WsReceived item = connection_->recv();
         if (!item || !item->has_value()) break;
-        auto decoded = coinbase_scan_hot_message(**item, sequence);
+        const std::string& text = **item;
+        auto decoded = coinbase_scan_hot_message(text, sequence);
         if (!decoded) {
-            auto general = coinbase_decode_message(**item, sequence);
+            auto general = coinbase_decode_message(text, sequence);
             if (general) decoded = std::move(*general);
         }
         // The count is taken first: the message that shows a gap is already past it.
-        if (!count_message(sequence) || !decoded) continue;
+        if (!count_message(sequence)) continue;
+        if (!decoded) {
+            // A refused message still took its place in the count: the books it was of missed it.
+            for (const RefusedBook& book : coinbase_refused_book(text)) books_.refused(book);
+            continue;
+        }
         for (model::Event& event : *decoded)
-            if (book_in_step(event)) events.push_back(std::move(event));
+            if (books_.admit(event)) events.push_back(std::move(event));
     }
+    // A request the venue left unanswered: the last resort is a new connection, which the
+    // supervision opens, and which sends every book afresh.
+    if (books_.resync_due([this](const model::Symbol& symbol) { return resubscribe_book(symbol); }) && connection_)
+        (void)connection_->close();  // always succeeds
     supervise(events);
     return events;
 }
@@ -109,25 +123,21 @@ bool CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {
     if (last_sequence_ && *sequence == *last_sequence_) return false;
     const bool gap = last_sequence_ && *sequence != *last_sequence_ + 1;
     last_sequence_ = sequence;
-    if (!gap) return true;
-    for (const auto& [product_id, channel] : subscriptions_) {
-        if (channel != "level2") continue;
-        model::Symbol symbol = coinbase_symbol_from_product(product_id);
-        if (std::ranges::find(books_awaiting_, symbol) == books_awaiting_.end())
-            books_awaiting_.push_back(std::move(symbol));
-    }
-    if (connection_) (void)connection_->close();  // always succeeds; this poll's supervision replaces it
+    if (gap) books_.refused(RefusedBook::every());
     return true;
 }
 
-bool CoinbaseAdapter::book_in_step(const model::Event& event) {
-    if (books_awaiting_.empty()) return true;
-    if (event.kind() == model::EventKind::BookSnapshot) {
-        std::erase(books_awaiting_, std::get<model::OrderBookSnapshot>(event.value).symbol);
-        return true;
-    }
-    return event.kind() != model::EventKind::BookDelta ||
-           std::ranges::find(books_awaiting_, std::get<model::BookDelta>(event.value).symbol) == books_awaiting_.end();
+bool CoinbaseAdapter::resubscribe_book(const model::Symbol& symbol) {
+    if (!connection_ || !connection_->is_open()) return false;
+    const auto pair = std::ranges::find_if(subscriptions_, [&](const auto& subscribed) {
+        return subscribed.second == "level2" && coinbase_symbol_from_product(subscribed.first) == symbol;
+    });
+    if (pair == subscriptions_.end()) return false;
+    // Each text holds a token of its own, wiped with it once sent.
+    auto leave = subscription_text(pair->first, "level2", "unsubscribe");
+    if (!leave || !connection_->send(leave->view())) return false;
+    auto join = subscription_text(pair->first, "level2");
+    return join && connection_->send(join->view());
 }
 
 void CoinbaseAdapter::supervise(std::vector<model::Event>& events) {
@@ -143,8 +153,10 @@ void CoinbaseAdapter::supervise(std::vector<model::Event>& events) {
         }
         texts = std::move(*fresh);
     }
+    const bool ended = connection_ && !connection_->is_open();
     supervise_connection(setup_.connector.get(), stream_url_, connection_, texts, events);
     wipe_texts(texts);
+    if (ended && connection_) ++connections_;
 }
 
 }  // namespace tarvex::exchanges::coinbase

@@ -1,7 +1,9 @@
 // Every text, as a stream message and as the body of every REST reply the Coinbase adapter reads,
 // gives values or errors: no crash, no throw, no leak, and no error text that holds the key or a
 // token. Where the one-pass reading of the hot messages takes a text, the general reader gives
-// the same events.
+// the same events. A kept book comes through any text as the resync allows: a text refused as a
+// message of its book lets no later delta of it out, any other lets the next one out, and the
+// venue's next snapshot puts it in step again.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +41,7 @@ struct Venue {
             exchanges::Credentials(exchanges::SecretString("key-name"), exchanges::SecretString(""), std::nullopt,
                                    exchanges::SecretString(key_pem)));
         (void)adapter->subscribe_trades(btc);
+        (void)adapter->subscribe_order_book(btc);
     }
 
     // Every reader over the text, and the open orders of one market, which the shared drive leaves out.
@@ -64,6 +67,7 @@ void check_readers(std::string_view text) {
     if (const auto scanned = exchanges::coinbase::coinbase_scan_hot_message(text)) {
         if (!general || written(*general) != written(*scanned)) __builtin_trap();
     }
+    if (!general) (void)exchanges::coinbase::coinbase_refused_book(text);
     // The key text itself as the fourth credential: a refusal never repeats it.
     for (uint16_t status : {200, 401, 500}) (void)exchanges::coinbase::coinbase_error(net::HttpResponse{{}, std::string(text), status});
     if (auto document = exchanges::read_document(text)) {
@@ -91,12 +95,62 @@ void check_key(std::string_view text) {
         __builtin_trap();
 }
 
+// Book texts without a "sequence_num", so that none moves the connection's count.
+constexpr std::string_view book_snapshot =
+    R"({"channel":"l2_data","timestamp":"2023-02-09T20:32:50Z","events":[{"type":"snapshot","product_id":"BTC-USD","updates":[{"side":"bid","price_level":"100","new_quantity":"1"}]}]})";
+constexpr std::string_view book_delta =
+    R"({"channel":"l2_data","timestamp":"2023-02-09T20:32:51Z","events":[{"type":"update","product_id":"BTC-USD","updates":[{"side":"bid","price_level":"100","new_quantity":"2"}]}]})";
+
+bool is_btc_book(const model::Event& event, model::EventKind kind) {
+    return event.kind() == kind && *event.symbol_ref() == btc;
+}
+
+// The text between a snapshot and a delta of a kept book, on a connection of its own, whose
+// count the text starts.
+void check_kept_book(std::string_view text) {
+    exchanges::AdapterSetup<exchanges::coinbase::CoinbaseEndpoints> setup;
+    auto stream = std::make_shared<Stream>();
+    setup.transport = std::make_unique<EchoTransport>(std::make_shared<Replies>());
+    setup.connector = std::make_unique<QueueConnector>(stream);
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    auto adapter = exchanges::coinbase::make_coinbase_adapter(
+        std::move(setup), exchanges::AdapterConfig{},
+        exchanges::Credentials(exchanges::SecretString("key-name"), exchanges::SecretString(""), std::nullopt,
+                               exchanges::SecretString(key_pem)));
+    if (!adapter->subscribe_order_book(btc)) __builtin_trap();
+    stream->incoming.emplace_back(book_snapshot);
+    (void)adapter->poll_events();
+
+    stream->incoming.emplace_back(text);
+    stream->incoming.emplace_back(book_delta);
+    const std::vector<model::Event> events = adapter->poll_events();
+    bool held_back = false;
+    if (!exchanges::coinbase::coinbase_decode_message(text)) {
+        for (const exchanges::RefusedBook& book : exchanges::coinbase::coinbase_refused_book(text))
+            held_back = held_back || book == exchanges::RefusedBook::every() || book == exchanges::RefusedBook::of(btc);
+    }
+    if (held_back) {
+        for (const model::Event& event : events)
+            if (is_btc_book(event, model::EventKind::BookDelta)) __builtin_trap();
+    } else if (events.empty() || !is_btc_book(events.back(), model::EventKind::BookDelta)) {
+        __builtin_trap();
+    }
+
+    stream->incoming.emplace_back(book_snapshot);
+    stream->incoming.emplace_back(book_delta);
+    const std::vector<model::Event> repaired = adapter->poll_events();
+    if (repaired.size() < 2 || !is_btc_book(repaired[repaired.size() - 2], model::EventKind::BookSnapshot) ||
+        !is_btc_book(repaired.back(), model::EventKind::BookDelta))
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_readers(text);
     check_key(text);
+    check_kept_book(text);
     static Venue venue;
     venue.read(text);
     return 0;

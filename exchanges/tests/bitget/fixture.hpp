@@ -114,10 +114,14 @@ inline std::string envelope(std::string_view data) {
 
 inline constexpr std::string_view trade_message =
     R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"trade","instId":"BTCUSDT"},"data":[{"ts":"1695709835822","price":"26293.4","size":"0.0013","side":"buy","tradeId":"1000000000"},{"ts":"1695709835823","price":"26293.3","size":"0.5","side":"sell","tradeId":"1000000001"}],"ts":1695709835822})";
+// The book messages carry the venue's checksums of the book they leave, the signed CRC32 of its
+// levels' texts, e.g. for the snapshot:
+//   python3 -c "import zlib; c=zlib.crc32(b'26274.8:0.0009:26274.9:0.0009:26275.0:0.0500'); print(c-2**32*(c>=2**31))"
+// and for the update after it, of b'26274.8:0.0009:26274.9:0.0009'.
 inline constexpr std::string_view books_snapshot_message =
-    R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[["26274.9","0.0009"],["26275.0","0.0500"]],"bids":[["26274.8","0.0009"]],"checksum":0,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
+    R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[["26274.9","0.0009"],["26275.0","0.0500"]],"bids":[["26274.8","0.0009"]],"checksum":-1422482040,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
 inline constexpr std::string_view books_update_message =
-    R"({"action":"update","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[["26275.0","0"]],"bids":[],"checksum":0,"seq":124,"ts":"1695710946295"}],"ts":1695710946295})";
+    R"({"action":"update","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[["26275.0","0"]],"bids":[],"checksum":-306279066,"seq":124,"ts":"1695710946295"}],"ts":1695710946295})";
 inline constexpr std::string_view ticker_message =
     R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"ticker","instId":"BTCUSDT"},"data":[{"instId":"BTCUSDT","lastPr":"27000.5","open24h":"27000.5","high24h":"30668.5","low24h":"26999.0","change24h":"-0.00002","bidPr":"27000","askPr":"27000.5","bidSz":"0.00004","askSz":"0.0003","baseVolume":"2.0","quoteVolume":"54001.0","openUtc":"27000.5","changeUtc24h":"0","ts":"1695702438018"}],"ts":1695702438029})";
 inline constexpr std::string_view futures_ticker_message =

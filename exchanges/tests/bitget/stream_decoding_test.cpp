@@ -55,21 +55,34 @@ TEST(BitgetDecoding, ABookIsASnapshotOnlyForTheActionSnapshotAndTakesItsIdsFromT
     EXPECT_EQ(decoded(R"({"arg":{"channel":"books","instId":"BTCUSDT"},"data":)" + rows + "}"), std::vector<Event>{delta});
     EXPECT_EQ(decoded(R"({"action":1,"arg":{"channel":"books","instId":"BTCUSDT"},"data":)" + rows + "}"),
               std::vector<Event>{delta});
-    // An id of 2^63 or more stays the update id but gives no time; one that does not read is 0.
+    // An id of 2^63 or more stays the update id but gives no time; a row without one has the id 0
+    // (one that does not read fails the message, below).
     for (const auto& [ts, id, time] : std::vector<std::tuple<std::string_view, uint64_t, int64_t>>{
              {"9223372036854775807", 9223372036854775807u, INT64_MAX},
              {"9223372036854775808", 9223372036854775808u, 0},
              {"18446744073709551615", UINT64_MAX, 0},
-             {"18446744073709551616", 0, 0},
-             {"+5", 5, 5},
-             {"-5", 0, 0},
-             {"", 0, 0}}) {
+             {"+5", 5, 5}}) {
         EXPECT_EQ(decoded(message("books", R"([{"asks":[],"bids":[],"ts":")" + std::string(ts) + "\"}]", "update")),
                   (std::vector<Event>{Event{model::BookDelta{btc_usdt, id, id, {}, {}, time}}}))
             << ts;
     }
-    EXPECT_EQ(decoded(message("books", R"([{"asks":[],"bids":[],"ts":7}])")),
+    EXPECT_EQ(decoded(message("books", R"([{"asks":[],"bids":[]}])")),
               (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {}, {}, 0}}}));
+}
+
+TEST(BitgetDecoding, EachBookRowGivesItsChecksumInBothReadings) {
+    const auto checksums = [](const std::string& text) {
+        BookChecksums general, scanned;
+        EXPECT_TRUE(bitget_decode_message(text, subscribed, {}, general)) << text;
+        EXPECT_TRUE(bitget_scan_hot_message(text, subscribed, scanned)) << text;
+        EXPECT_EQ(general, scanned) << text;
+        return general;
+    };
+    EXPECT_EQ(checksums(std::string(books_snapshot_message)), BookChecksums{-1422482040});
+    EXPECT_EQ(checksums(message("books", R"([{"asks":[],"bids":[],"checksum":2147483647,"ts":"1"},)"
+                                         R"({"asks":[],"bids":[],"ts":"2"},{"asks":[],"bids":[],"checksum":-2147483648}])")),
+              (BookChecksums{2147483647, std::nullopt, -2147483648}));
+    EXPECT_EQ(checksums(std::string(trade_message)), BookChecksums{});
 }
 
 TEST(BitgetDecoding, TradeAndTickerTimesReadLeniently) {
@@ -214,6 +227,18 @@ TEST(BitgetDecoding, TheFirstBadRowFailsTheMessageWithItsText) {
         {message("books", R"([{"bids":[["1",2]],"asks":[]}])"), "deserialization error: depth quantity missing"},
         {message("books", R"([{"bids":["1"],"asks":[]}])"), "deserialization error: depth level not an array"},
         {message("books", R"([{"bids":[],"asks":[["x","1"]]}])"), "deserialization error: invalid decimal x: invalid character"},
+        {message("books", R"([{"bids":[],"asks":[],"ts":"18446744073709551616"}])"),
+         "deserialization error: book ts not a number: number too large to fit in target type"},
+        {message("books", R"([{"bids":[],"asks":[],"ts":"-5"}])"),
+         "deserialization error: book ts not a number: invalid digit found in string"},
+        {message("books", R"([{"bids":[],"asks":[],"ts":""}])"),
+         "deserialization error: book ts not a number: cannot parse integer from empty string"},
+        {message("books", R"([{"bids":[],"asks":[],"ts":7}])"), "deserialization error: book ts not a text"},
+        {message("books", R"([{"bids":[],"asks":[],"checksum":"12"}])"), "deserialization error: book checksum not a 32-bit integer"},
+        {message("books", R"([{"bids":[],"asks":[],"checksum":2147483648}])"),
+         "deserialization error: book checksum not a 32-bit integer"},
+        {message("books", R"([{"bids":[],"asks":[],"checksum":1.5}])"), "deserialization error: book checksum not a 32-bit integer"},
+        {message("books", R"([{"bids":[],"asks":[],"checksum":null}])"), "deserialization error: book checksum not a 32-bit integer"},
         {message("orders", R"([{"side":"buy"}])"), "deserialization error: missing field `orderId`"},
         {message("orders", R"([{"orderId":"1","side":"BUY","orderType":"limit","status":"new","size":"1"}])"),
          R"(deserialization error: unknown side "BUY")"},
@@ -221,6 +246,25 @@ TEST(BitgetDecoding, TheFirstBadRowFailsTheMessageWithItsText) {
         {message("account", R"([{"coin":"BTC"},7])"), "deserialization error: invalid type: integer `7`, expected struct RawAsset"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(refused(text), expected) << text;
+}
+
+TEST(BitgetDecoding, ARefusedTextSaysWhichBooksItMayHaveBeenOf) {
+    const std::string bad_rows = R"([{"bids":[["-5","1"]],"asks":[]}])";
+    const std::pair<std::string, RefusedBook> cases[] = {
+        {message("books", bad_rows, "update"), RefusedBook::of(btc_usdt)},
+        {R"({"arg":{"channel":"books","instId":"ETHUSDT"},"data":)" + bad_rows + "}", RefusedBook::of({"ETHUSDT", ""})},
+        {message("trade", R"([{"price":"-1","size":"1","side":"buy"}])"), RefusedBook::none()},
+        {message("orders", R"([{"side":"buy"}])"), RefusedBook::none()},
+        {R"({"event":"error","arg":{"channel":7},"code":30001,"msg":"x"})", RefusedBook::none()},
+        {"pong", RefusedBook::none()},
+        {"pon", RefusedBook::every()},
+        {std::string(books_update_message.substr(0, 60)), RefusedBook::every()},
+        {R"({"arg":"books","data":[]})", RefusedBook::every()},
+        {R"({"arg":{"channel":7,"instId":"BTCUSDT"},"data":[]})", RefusedBook::every()},
+        {R"({"arg":{"channel":"books","instId":7},"data":)" + bad_rows + "}", RefusedBook::every()},
+        {R"({"arg":{"channel":"books"},"data":)" + bad_rows + "}", RefusedBook::every()},
+    };
+    for (const auto& [text, books] : cases) EXPECT_EQ(bitget_refused_book(text, subscribed), books) << text;
 }
 
 TEST(BitgetScan, TheOnePassReadingGivesTheGeneralReadersEventsOrStepsAside) {
@@ -249,6 +293,10 @@ TEST(BitgetScan, TheOnePassReadingGivesTheGeneralReadersEventsOrStepsAside) {
         message("books", R"([{"asks":[["1","2","3"]],"bids":[]}])"),
         message("books", R"([{"asks":[]}])"),
         message("books", R"([{"asks":[],"bids":[],"extra":{"a":1}}])"),
+        message("books", R"([{"asks":[],"bids":[],"ts":"-5"}])"),
+        message("books", R"([{"asks":[],"bids":[],"checksum":"12"}])"),
+        message("books", R"([{"asks":[],"bids":[],"checksum":-0}])"),
+        message("books", R"([{"asks":[],"bids":[],"checksum":12,"checksum":13}])"),
         R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"arg":{"channel":"trade"},"data":[]})",
         R"({"arg":{"channel":"trade","instId":"BTCUSDT"},"data":[]} x)"};
     for (const std::string& text : left) EXPECT_FALSE(bitget_scan_hot_message(text, subscribed)) << text;

@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
 #include "tarvex/model/json_error.hpp"
@@ -52,6 +53,25 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
 // none where the general reader must take over (anything unusual, and every failure). Where it
 // gives events, they are the general reader's.
 std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments);
+
+// One entry per book event of a message, in order: its row's "checksum", none where the row has
+// none. A "checksum" that is no integer of 32 bits fails the message, as a "ts" that is no text
+// of an unsigned integer does.
+using BookChecksums = std::vector<std::optional<int32_t>>;
+// The two readers above, also giving the book events' checksums into `checksums` (cleared first;
+// what it holds after a failure means nothing).
+std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
+                                                                              const SymbolMap& instruments,
+                                                                              const DerivativesWatch& watch,
+                                                                              BookChecksums& checksums);
+std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments,
+                                                                 BookChecksums& checksums);
+
+// What a stream text the general reader refused says of the books (read only then, on the cold
+// path): a "books" message names its market by its "arg"'s "instId"; a message of another
+// channel, an "event" answer and the plain "pong" concern no book; an "arg" that does not read,
+// and a text that is no JSON, may have been any book's.
+RefusedBook bitget_refused_book(std::string_view text, const SymbolMap& instruments);
 
 // The venue's order row, as REST replies and the private "orders" channel carry it; every field
 // a text, empty where the row leaves it out.

@@ -4,6 +4,7 @@
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
@@ -33,14 +34,39 @@ Read<Event> trade_row(const BufferedValue& row, const model::Symbol& symbol) {
     return Event{model::TradePrint{symbol, *price, *quantity, *aggressor, stream_time_text(row, "ts")}};
 }
 
+// The row's "ts", its update id: 0 without one; a "ts" that is no text of an unsigned integer
+// fails the message.
+Read<uint64_t> book_update_id(const BufferedValue& row) {
+    const BufferedValue* ts = find_member(row, "ts");
+    if (ts == nullptr) return 0;
+    if (ts->kind() != Kind::Text) return std::unexpected(model::ExchangeError::deserialization("book ts not a text"));
+    auto id = parse_u64_text(ts->as_text());
+    if (!id) return std::unexpected(model::ExchangeError::deserialization("book ts not a number: " + std::string(id.error())));
+    return *id;
+}
+
+// The row's "checksum", none without one.
+Read<std::optional<int32_t>> book_checksum(const BufferedValue& row) {
+    const BufferedValue* member = find_member(row, "checksum");
+    if (member == nullptr) return std::nullopt;
+    const std::optional<int64_t> value = json_signed_integer(*member);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        return std::unexpected(model::ExchangeError::deserialization("book checksum not a 32-bit integer"));
+    return static_cast<int32_t>(*value);
+}
+
 // A snapshot when the message's action says so, else a delta, of the row's "ts" as update id.
-Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot) {
-    const uint64_t update = stream_update_id_text(row, "ts");
+Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot, BookChecksums& checksums) {
+    auto update = book_update_id(row);
+    if (!update) return std::unexpected(std::move(update.error()));
+    auto checksum = book_checksum(row);
+    if (!checksum) return std::unexpected(std::move(checksum.error()));
     auto bids = parse_string_depth_levels(find_member(row, "bids"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(row, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return single_update_book_event(symbol, update, snapshot, std::move(*bids), std::move(*asks));
+    checksums.push_back(*checksum);
+    return single_update_book_event(symbol, *update, snapshot, std::move(*bids), std::move(*asks));
 }
 
 // A readable decimal text under `key`, or none: derivatives values never fail a message.
@@ -111,6 +137,15 @@ Read<std::vector<Event>> account_rows(model::BufferedList* rows) {
 std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch) {
+    BookChecksums checksums;
+    return bitget_decode_message(text, instruments, watch, checksums);
+}
+
+std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
+                                                                              const SymbolMap& instruments,
+                                                                              const DerivativesWatch& watch,
+                                                                              BookChecksums& checksums) {
+    checksums.clear();
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     const BufferedValue* arg = find_member(*message, "arg");
@@ -133,7 +168,8 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
         const model::Symbol market = symbol();
         const std::string* action = optional_stream_text(*message, "action");
         const bool snapshot = action != nullptr && *action == "snapshot";
-        return convert_rows<Event>(*rows, [&](const BufferedValue& row) { return book_row(row, market, snapshot); });
+        return convert_rows<Event>(*rows,
+                                   [&](const BufferedValue& row) { return book_row(row, market, snapshot, checksums); });
     }
     if (*channel == "ticker") {
         const model::Symbol market = symbol();
@@ -149,6 +185,20 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
         return order_rows(*rows, inst_type != nullptr && *inst_type == "SPOT" ? BitgetLine::Spot : BitgetLine::Futures);
     }
     return std::vector<Event>{};
+}
+
+RefusedBook bitget_refused_book(std::string_view text, const SymbolMap& instruments) {
+    if (text == "pong") return RefusedBook::none();  // the answer to the stream's "ping"
+    auto message = parse_stream_message(text);
+    if (!message) return RefusedBook::every();
+    // The channel decides, as it does for the reader.
+    const BufferedValue* arg = find_member(*message, "arg");
+    const std::string* channel =
+        arg != nullptr && arg->kind() == Kind::Object ? optional_stream_text(*arg, "channel") : nullptr;
+    if (channel == nullptr) return find_member(*message, "event") != nullptr ? RefusedBook::none() : RefusedBook::every();
+    if (*channel != "books") return RefusedBook::none();
+    const std::string* id = optional_stream_text(*arg, "instId");
+    return id != nullptr ? RefusedBook::of(resolve_symbol(instruments, *id)) : RefusedBook::every();
 }
 
 }  // namespace tarvex::exchanges::bitget

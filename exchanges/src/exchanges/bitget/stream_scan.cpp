@@ -2,9 +2,9 @@
 // traffic, and building a whole JSON value for each costs more than the rest of the terminal's
 // work on it. The scan takes the venue's usual form only: scalar members ("action", "ts"), "arg"
 // before "data", an object of texts naming the channel and the instrument, and "data", an array
-// of flat objects of texts, book rows with their two level lists. Anything else, and every field
-// that would fail, goes to the general reader, which gives the same events and the exact failure
-// texts.
+// of flat objects of texts, book rows with their two level lists and their integer checksum.
+// Anything else, and every field that would fail, goes to the general reader, which gives the
+// same events and the exact failure texts.
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
@@ -19,7 +19,8 @@ constexpr size_t book_side_room = 16;
 
 class BitgetScan {
 public:
-    BitgetScan(std::string_view text, const SymbolMap& instruments) : in_(text), instruments_(instruments) {}
+    BitgetScan(std::string_view text, const SymbolMap& instruments, BookChecksums& checksums)
+        : in_(text), instruments_(instruments), checksums_(checksums) {}
 
     std::optional<std::vector<model::Event>> run() {
         in_.skip_space();
@@ -36,8 +37,9 @@ public:
             // The action may follow the rows, so the book events are made last.
             const bool snapshot = action_ == "snapshot";
             for (BookRow& row : book_rows_) {
-                events_.push_back(single_update_book_event(symbol_, row.ts ? u64_text_or_zero(*row.ts) : 0, snapshot,
-                                                           std::move(row.bids), std::move(row.asks)));
+                events_.push_back(
+                    single_update_book_event(symbol_, row.update_id, snapshot, std::move(row.bids), std::move(row.asks)));
+                checksums_.push_back(row.checksum);
             }
         }
         return std::move(events_);
@@ -47,7 +49,8 @@ private:
     struct BookRow {
         std::vector<model::BookLevel> bids;
         std::vector<model::BookLevel> asks;
-        std::optional<std::string_view> ts;
+        uint64_t update_id = 0;
+        std::optional<int32_t> checksum;
     };
 
     bool arg() {
@@ -91,7 +94,7 @@ private:
     }
 
     bool book_row() {
-        ScanOnce bids_seen, asks_seen, ts_seen;
+        ScanOnce bids_seen, asks_seen, ts_seen, checksum_seen;
         BookRow& row = book_rows_.emplace_back();
         const bool read = in_.members([&](std::string_view key) {
             if (key == "bids" || key == "asks") {
@@ -101,10 +104,32 @@ private:
                 levels.reserve(book_side_room);
                 return in_.text_levels(levels);
             }
-            if (key == "ts") return ts_seen.first() && in_.text(row.ts.emplace());
+            if (key == "ts") return ts_seen.first() && update_id(row.update_id);
+            if (key == "checksum") return checksum_seen.first() && checksum(row.checksum.emplace());
             return in_.skip_scalar();
         });
         return read && bids_seen.seen && asks_seen.seen;
+    }
+
+    // A text of an unsigned integer; any other "ts" fails the message in the general reader.
+    bool update_id(uint64_t& out) {
+        std::string_view text;
+        if (!in_.text(text)) return false;
+        auto id = parse_u64_text(text);
+        if (!id) return false;
+        out = *id;
+        return true;
+    }
+
+    // An integer of 32 bits; "-0", which the general reader takes as a float, is left to it.
+    bool checksum(int32_t& out) {
+        std::string_view token;
+        bool fraction = false;
+        if (!in_.number(token, fraction) || fraction || token == "-0") return false;
+        auto value = parse_i64_text(token);
+        if (!value || *value < INT32_MIN || *value > INT32_MAX) return false;
+        out = static_cast<int32_t>(*value);
+        return true;
     }
 
     HotCursor in_;
@@ -114,12 +139,20 @@ private:
     std::string_view action_;
     std::vector<BookRow> book_rows_;
     std::vector<model::Event> events_;
+    BookChecksums& checksums_;
 };
 
 }  // namespace
 
 std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments) {
-    return BitgetScan(text, instruments).run();
+    BookChecksums checksums;
+    return BitgetScan(text, instruments, checksums).run();
+}
+
+std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments,
+                                                                 BookChecksums& checksums) {
+    checksums.clear();
+    return BitgetScan(text, instruments, checksums).run();
 }
 
 }  // namespace tarvex::exchanges::bitget

@@ -87,7 +87,7 @@ struct ScriptedBitget {
         AdapterSetup<BitgetEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
-        setup.clock = [] { return test_clock_ms; };
+        setup.clock = [now = now_ms] { return *now; };
         setup.endpoints = test_endpoints();
         adapter = std::make_unique<BitgetAdapter>(std::move(setup), config, std::move(credentials));
     }
@@ -98,6 +98,8 @@ struct ScriptedBitget {
         return *this;
     }
 
+    // The adapter's clock, which a test may move.
+    std::shared_ptr<uint64_t> now_ms = std::make_shared<uint64_t>(test_clock_ms);
     std::shared_ptr<TransportScript> rest = std::make_shared<TransportScript>();
     std::shared_ptr<ConnectorScript> streams = std::make_shared<ConnectorScript>();
     std::unique_ptr<BitgetAdapter> adapter;

@@ -212,10 +212,13 @@ TEST(BitgetPlaceholders, BooksAndUpdatesKeepTheirOtherRowsInEitherReading) {
                   (model::OrderBookSnapshot{btc_usdt, 3, {BookLevel{dec("29997"), dec("2")}},
                                             {BookLevel{dec("30003.5"), dec("1")}}, 3}));
     }
-    const auto book = [](std::string_view action, std::string_view bids, std::string_view asks, bool data_first) {
+    // The checksums are of the levels without the placeholders: b'26274.8:0.0009:26274.9:0.0009',
+    // then b'26274.9:0.0009'.
+    const auto book = [](std::string_view action, std::string_view bids, std::string_view asks, std::string_view checksum,
+                         bool data_first) {
         const std::string arg = R"("arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"})";
         const std::string data = R"("data":[{"asks":)" + std::string(asks) + R"(,"bids":)" + std::string(bids) +
-                                 R"(,"checksum":0,"ts":"9"}])";
+                                 R"(,"checksum":)" + std::string(checksum) + R"(,"ts":"9"}])";
         return R"({"action":")" + std::string(action) + R"(",)" + (data_first ? data + "," + arg : arg + "," + data) +
                R"(,"ts":9})";
     };
@@ -224,8 +227,9 @@ TEST(BitgetPlaceholders, BooksAndUpdatesKeepTheirOtherRowsInEitherReading) {
         ScriptedBitget venue;
         ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
         for (const std::string& text :
-             {book("snapshot", R"([["0","0"],["26274.8","0.0009"]])", R"([["26274.9","0.0009"],["0","0"]])", data_first),
-              book("update", R"([["26274.8","0"],["0","0"]])", R"([["-0","0"]])", data_first)}) {
+             {book("snapshot", R"([["0","0"],["26274.8","0.0009"]])", R"([["26274.9","0.0009"],["0","0"]])", "-306279066",
+                   data_first),
+              book("update", R"([["26274.8","0"],["0","0"]])", R"([["-0","0"]])", "1458487571", data_first)}) {
             venue.streams->connections.back()->incoming.push_back(text);
             EXPECT_EQ(bitget_scan_hot_message(text, symbol_map({})).has_value(), !data_first) << text;
         }

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,16 @@ std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_vie
 // channel, an "event" answer and the plain "pong" concern no book; an "arg" that does not read,
 // and a text that is no JSON, may have been any book's.
 RefusedBook bitget_refused_book(std::string_view text, const SymbolMap& instruments);
+
+// How many of each side's best levels the venue's book checksum covers.
+inline constexpr size_t checksum_depth = 25;
+// The CRC32, as the venue sends it (a signed 32-bit integer), of the text its book checksum
+// covers: the best levels of the two sides (each given best first) interleaved,
+// "bid1price:bid1size:ask1price:ask1size:bid2price:...", every number at the scale it was received
+// with; a side with fewer levels gives what it has. The text is written into `text` (replaced),
+// which keeps its room from one call to the next.
+int32_t bitget_book_checksum(std::span<const model::BookLevel> bids, std::span<const model::BookLevel> asks,
+                             std::string& text);
 
 // The venue's order row, as REST replies and the private "orders" channel carry it; every field
 // a text, empty where the row leaves it out.

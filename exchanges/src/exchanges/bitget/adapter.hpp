@@ -21,6 +21,7 @@
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -35,6 +36,26 @@ inline constexpr std::string_view passphrase_required = "Bitget requires a passp
 const Venue& bitget_venue();
 
 struct BitgetAdapterAccess;  // the tests' way to the parts no operation fills
+
+// A subscribed book market's levels as the venue's messages build them (a snapshot replaces them,
+// an update sets each level, a zero size removes it), each with the digits it was received with:
+// what the venue's checksum covers. Each side is held worst first, so that the changes near the
+// top of the book, most of them, move few levels.
+struct BitgetKeptBook {
+    // Room for the levels of a side of a deep book at once, instead of growing to it.
+    static constexpr size_t kept_side_room = 256;
+
+    explicit BitgetKeptBook(model::Symbol market);
+
+    void replace(const model::OrderBookSnapshot& snapshot);
+    void apply(const model::BookDelta& delta);
+    // The venue's checksum of the levels held; `text` is the buffer it is written in.
+    int32_t checksum(std::string& text) const;
+
+    model::Symbol symbol;
+    std::vector<model::BookLevel> bids;  // lowest first
+    std::vector<model::BookLevel> asks;  // highest first
+};
 
 class BitgetAdapter final : public Exchange {
 public:
@@ -82,6 +103,16 @@ private:
     bool futures_form() const;
     // Subscribes the market's `channel` ("trade", "books", "ticker") on the public stream.
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
+    // The events of one stream text into `events`, each book event of a subscribed book only once
+    // its kept book has taken it and matched its checksum, and while that book is in step. A
+    // public text the readers refuse puts the books it may have been of out of step.
+    void take(std::string_view text, const SymbolMap& instruments, bool public_text, std::vector<model::Event>& events);
+    // Whether a book event may pass: its market's kept book takes it and is checked against the
+    // message's checksum (when it has one); a mismatch puts the market out of step.
+    bool book_checks(const model::Event& event, std::optional<int32_t> checksum);
+    // Asks the venue for the market's book afresh on the same connection (its unsubscribe, then
+    // its subscribe); whether both went out.
+    bool resend_book(const model::Symbol& symbol);
     // Opens the private stream, logs in and subscribes its orders and account channels.
     std::expected<void, model::ExchangeError> start_private();
     // Replaces a private stream that has ended with a fresh start; a failure is final.
@@ -109,6 +140,10 @@ private:
     bool hedge_mode_;
     bool private_stream_active_ = false;
     model::MarketKind market_;
+    StreamBookResync books_;                  // which books are in step, and their repairs
+    std::vector<BitgetKeptBook> kept_books_;  // one per subscribed book market
+    BookChecksums checksums_;                 // of the message being taken, reused
+    std::string checksum_text_;               // the text a checksum covers, reused
 };
 
 // One unsigned GET of `path` with `query` (encoded, without "?"; the "?" is always sent); the

@@ -31,7 +31,12 @@ BitgetAdapter::BitgetAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
       inst_type_(inst_type_of(config.market)),
       isolated_margin_(config.isolated_margin),
       hedge_mode_(config.position_mode == PositionMode::Hedge),
-      market_(config.market) {}
+      market_(config.market),
+      books_(setup_.clock) {
+    // The longest text a checksum covers: 25 levels a side, each number at most 31 characters
+    // and its separator.
+    checksum_text_.reserve(checksum_depth * 4 * 32);
+}
 
 BitgetAdapter BitgetAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

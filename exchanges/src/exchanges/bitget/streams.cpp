@@ -1,5 +1,7 @@
-// The public stream's subscriptions and polling, and the private stream's start with its login
-// and subscription, and its restart after it ended.
+// The public stream's subscriptions and polling with the books' checksums and repairs, and the
+// private stream's start with its login and subscription, and its restart after it ended.
+#include <algorithm>
+
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 
@@ -8,6 +10,8 @@ namespace {
 
 constexpr std::string_view public_subscription =
     "{\"op\":\"subscribe\",\"args\":[{\"instType\":\"{}\",\"channel\":\"{}\",\"instId\":\"{}\"}]}";
+constexpr std::string_view book_unsubscription =
+    "{\"op\":\"unsubscribe\",\"args\":[{\"instType\":\"{}\",\"channel\":\"books\",\"instId\":\"{}\"}]}";
 constexpr std::string_view private_subscription =
     "{\"op\":\"subscribe\",\"args\":[{\"instType\":\"{}\",\"channel\":\"orders\",\"instId\":\"default\"},"
     "{\"instType\":\"{}\",\"channel\":\"account\",\"coin\":\"default\"}]}";
@@ -30,7 +34,13 @@ std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_trades(const 
 }
 
 std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_order_book(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "books");
+    if (auto sent = subscribe_public(symbol, "books"); !sent) return sent;
+    // The book's events name the market its instrument id was first registered with.
+    model::Symbol market = resolve_symbol(venue_symbols_.lookup(), bitget_inst_id(symbol));
+    books_.subscribed(market);
+    if (std::ranges::find(kept_books_, market, &BitgetKeptBook::symbol) == kept_books_.end())
+        kept_books_.emplace_back(std::move(market));
+    return {};
 }
 
 std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_ticker(const model::Symbol& symbol) {
@@ -40,23 +50,70 @@ std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_ticker(const 
 std::vector<model::Event> BitgetAdapter::poll_events() {
     std::vector<model::Event> events;
     const SymbolMap& instruments = venue_symbols_.lookup();
-    const auto take = [&](const std::string& text) {
-        if (auto scanned = bitget_scan_hot_message(text, instruments)) {
-            std::ranges::move(*scanned, std::back_inserter(events));
-            return;
-        }
-        auto decoded = bitget_decode_message(text, instruments, derivatives_watch_);
-        if (decoded) std::ranges::move(*decoded, std::back_inserter(events));
-    };
-    public_stream_.drain(take);
+    books_.begin_poll(public_stream_.generation());
+    public_stream_.drain([&](const std::string& text) { take(text, instruments, true, events); });
     while (private_ws_) {
         net::WsReceived item = private_ws_->recv();
         if (!item || !item->has_value()) break;
-        take(**item);
+        take(**item, instruments, false, events);
     }
     restart_private(events);
+    // A book request the venue left unanswered is given up: a new connection brings every book.
+    if (books_.resync_due([this](const model::Symbol& symbol) { return resend_book(symbol); })) public_stream_.restart();
     public_stream_.supervise(setup_.connector.get(), events);
     return events;
+}
+
+void BitgetAdapter::take(std::string_view text, const SymbolMap& instruments, bool public_text,
+                         std::vector<model::Event>& events) {
+    std::optional<std::vector<model::Event>> taken = bitget_scan_hot_message(text, instruments, checksums_);
+    if (!taken) {
+        auto decoded = bitget_decode_message(text, instruments, derivatives_watch_, checksums_);
+        if (!decoded) {
+            // The message is dropped; a book it was of has missed it.
+            if (public_text) books_.refused(bitget_refused_book(text, instruments));
+            return;
+        }
+        taken = std::move(*decoded);
+    }
+    size_t book = 0;  // the book events come with their checksums, in order
+    for (model::Event& event : *taken) {
+        const bool book_event =
+            event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
+        if (book_event) {
+            const std::optional<int32_t> checksum = book < checksums_.size() ? checksums_[book++] : std::nullopt;
+            if (!book_checks(event, checksum)) continue;
+        }
+        events.push_back(std::move(event));
+    }
+}
+
+bool BitgetAdapter::book_checks(const model::Event& event, std::optional<int32_t> checksum) {
+    const model::Symbol& symbol = *event.symbol_ref();
+    const auto kept = std::ranges::find(kept_books_, symbol, &BitgetKeptBook::symbol);
+    if (kept == kept_books_.end()) return books_.admit(event);  // no book of ours
+    if (const auto* snapshot = std::get_if<model::OrderBookSnapshot>(&event.value)) {
+        kept->replace(*snapshot);
+    } else {
+        // Out of step, the kept book is not the venue's: nothing is laid on it until a snapshot.
+        if (!books_.in_step(symbol)) return false;
+        kept->apply(std::get<model::BookDelta>(event.value));
+    }
+    if (checksum && kept->checksum(checksum_text_) != *checksum) {
+        // The book held is not the venue's: a message was lost or misread. Neither this event nor
+        // anything laid on it is passed on until the venue's next snapshot.
+        books_.fault(symbol);
+        return false;
+    }
+    return books_.admit(event);
+}
+
+bool BitgetAdapter::resend_book(const model::Symbol& symbol) {
+    // Subscribing the book again makes the venue send its snapshot afresh, and the other markets
+    // and channels of the connection go on undisturbed.
+    const std::string id = bitget_inst_id(symbol);
+    return public_stream_.send(fill_stream_template(book_unsubscription, {inst_type_, id})).has_value() &&
+           public_stream_.send(fill_stream_template(public_subscription, {inst_type_, "books", id})).has_value();
 }
 
 void BitgetAdapter::restart_private(std::vector<model::Event>& events) {

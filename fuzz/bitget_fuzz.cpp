@@ -1,12 +1,18 @@
 // Every text, as a stream message, as a REST reply body and as the "data" of a reply whose
 // envelope is well formed, gives values or errors through every reader of the Bitget adapter: no
 // crash, no throw, no leak. Where the one-pass reading of the hot messages takes a text, the
-// general reader gives the same events.
+// general reader gives the same events and checksums. And the book built from the adapter's
+// events, as the texts come one after another, matches the venue's checksum of each message
+// whose book event comes out, and after a refused book message no delta comes out until the
+// book's snapshot has.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/exchanges/bitget.hpp"
 #include "venue_doubles.hpp"
@@ -57,23 +63,118 @@ struct Venue {
     std::unique_ptr<exchanges::Exchange> adapter;
 };
 
+const exchanges::SymbolMap& btc_symbols() {
+    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
+    return symbols;
+}
+
 void check_stream_readers(std::string_view text) {
     using exchanges::DerivativeStream;
-    static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
     static const exchanges::DerivativesWatch watch = {{"BTCUSDT", DerivativeStream::Funding},
                                                       {"BTCUSDT", DerivativeStream::MarkIndex}};
-    const auto general = exchanges::bitget::bitget_decode_message(text, symbols, watch);
-    if (const auto scanned = exchanges::bitget::bitget_scan_hot_message(text, symbols)) {
-        if (!general || *general != *scanned) __builtin_trap();
+    exchanges::bitget::BookChecksums general_checksums, scanned_checksums;
+    const auto general = exchanges::bitget::bitget_decode_message(text, btc_symbols(), watch, general_checksums);
+    if (const auto scanned = exchanges::bitget::bitget_scan_hot_message(text, btc_symbols(), scanned_checksums)) {
+        if (!general || *general != *scanned || general_checksums != scanned_checksums) __builtin_trap();
     }
+    if (!general) (void)exchanges::bitget::bitget_refused_book(text, btc_symbols());
     (void)exchanges::bitget::read_envelope(text);
 }
+
+// A spot adapter streaming BTCUSDT's book alone, on a clock a quarter second further at each
+// text, so that its repairs are asked, paced and given up on; and the book its events build.
+class BookWatch {
+public:
+    BookWatch() {
+        exchanges::AdapterSetup<exchanges::bitget::BitgetEndpoints> setup;
+        setup.transport = std::make_unique<EchoTransport>(std::make_shared<Replies>());
+        setup.connector = std::make_unique<QueueConnector>(stream_);
+        setup.clock = [now = now_ms_] { return *now; };
+        adapter_ = exchanges::bitget::make_bitget_adapter(std::move(setup), exchanges::AdapterConfig{}, std::nullopt);
+        (void)adapter_->subscribe_order_book(btc);
+    }
+
+    void check(std::string_view text) {
+        *now_ms_ += 250;
+        exchanges::bitget::BookChecksums checksums;
+        const auto decoded = exchanges::bitget::bitget_decode_message(text, btc_symbols(), {}, checksums);
+        if (!decoded) {
+            const exchanges::RefusedBook refused = exchanges::bitget::bitget_refused_book(text, btc_symbols());
+            using Scope = exchanges::RefusedBook::Scope;
+            if (refused.scope == Scope::Every || (refused.scope == Scope::Market && refused.symbol == btc))
+                awaiting_snapshot_ = true;
+        }
+        // The checksum of the message's one book event of the market, when it has exactly one.
+        size_t carried = 0;
+        std::optional<int32_t> checksum;
+        if (decoded) {
+            size_t book = 0;
+            for (const model::Event& event : *decoded) {
+                if (!is_book(event)) continue;
+                const std::optional<int32_t> its = book < checksums.size() ? checksums[book] : std::nullopt;
+                ++book;
+                if (*event.symbol_ref() != btc) continue;
+                ++carried;
+                checksum = its;
+            }
+        }
+        stream_->incoming.emplace_back(text);
+        bool came_out = false;
+        for (const model::Event& event : adapter_->poll_events()) {
+            if (!is_book(event) || *event.symbol_ref() != btc) continue;
+            if (const auto* snapshot = std::get_if<model::OrderBookSnapshot>(&event.value)) {
+                awaiting_snapshot_ = false;
+                bids_.clear();
+                asks_.clear();
+                apply(snapshot->bids, snapshot->asks);
+            } else {
+                if (awaiting_snapshot_) __builtin_trap();  // a delta laid on a book that missed a message
+                const auto& delta = std::get<model::BookDelta>(event.value);
+                apply(delta.bids, delta.asks);
+            }
+            came_out = true;
+        }
+        if (came_out && carried == 1 && checksum && book_checksum() != *checksum) __builtin_trap();
+    }
+
+private:
+    static bool is_book(const model::Event& event) {
+        return event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
+    }
+    template <class Side>
+    static void set(Side& side, const std::vector<model::BookLevel>& levels) {
+        for (const model::BookLevel& level : levels) {
+            side.erase(level.price);  // a level takes the digits of its latest message
+            if (!level.quantity.is_zero()) side.emplace(level.price, level);
+        }
+    }
+    void apply(const std::vector<model::BookLevel>& bids, const std::vector<model::BookLevel>& asks) {
+        set(bids_, bids);
+        set(asks_, asks);
+    }
+    int32_t book_checksum() {
+        std::vector<model::BookLevel> bids, asks;
+        for (const auto& [_, level] : bids_) bids.push_back(level);
+        for (const auto& [_, level] : asks_) asks.push_back(level);
+        return exchanges::bitget::bitget_book_checksum(bids, asks, text_);
+    }
+
+    std::shared_ptr<uint64_t> now_ms_ = std::make_shared<uint64_t>(1'709'622'489'012);
+    std::shared_ptr<Stream> stream_ = std::make_shared<Stream>();
+    std::unique_ptr<exchanges::Exchange> adapter_;
+    std::map<model::Decimal, model::BookLevel, std::greater<>> bids_;
+    std::map<model::Decimal, model::BookLevel> asks_;
+    std::string text_;
+    bool awaiting_snapshot_ = false;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_stream_readers(text);
+    static BookWatch book_watch;
+    book_watch.check(text);
     static Venue spot(model::MarketKind::Spot, exchanges::PositionMode::OneWay);
     static Venue hedged_futures(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge);
     spot.read(text);

@@ -30,6 +30,10 @@ struct BinanceAdapterAccess {
     static const std::string& stream_base(const BinanceAdapter& a) { return a.stream_base_; }
     static bool public_connected(const BinanceAdapter& a) { return a.public_stream_.connected(); }
     static bool has_connector(const BinanceAdapter& a) { return a.setup_.connector != nullptr; }
+    // Whether the market's book is synchronised with the public connection as it stands.
+    static bool book_in_step(const BinanceAdapter& a, const model::Symbol& symbol) {
+        return a.books_.synchronised(symbol, a.public_stream_.generation());
+    }
 
     // The user-data stream as an opening would leave it.
     static std::expected<void, model::ExchangeError> open_user_data(BinanceAdapter& a) { return a.open_user_data(); }

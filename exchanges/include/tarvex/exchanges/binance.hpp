@@ -16,6 +16,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 
 namespace tarvex::exchanges::binance {
@@ -40,7 +41,8 @@ std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> se
 // The readers of the venue's texts, which hold no state.
 
 // One stream text as an event, none for a text that carries no event of interest, or the error
-// that loses the text. `symbols` maps the pair texts of the subscribed markets. `previous`, when
+// that loses the text (an event type "e" that is no text loses it too; so does a depth update's
+// id or time that is no integer). `symbols` maps the pair texts of the subscribed markets. `previous`, when
 // given, receives the "pu" of a futures depth update (the final id of the update before it).
 std::expected<std::optional<model::Event>, model::ExchangeError> binance_decode_message(
     std::string_view text, const SymbolMap& symbols, std::optional<uint64_t>* previous = nullptr);
@@ -57,6 +59,11 @@ void binance_derivative_events(std::string_view text, const SymbolMap& symbols, 
 std::expected<std::optional<model::Event>, model::ExchangeError> binance_read_message(
     std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
     std::vector<model::Event>& derivatives, std::optional<uint64_t>* previous = nullptr);
+// What a stream text that the general reader refused says of the books, read only then: none for
+// a text of another event or stream (a trade, a ticker, a reply to a request); the market of a
+// depth update whose pair reads ("s", else the combined stream's name, "btcusdt@depth"); every
+// book where neither reads or the text is no JSON.
+RefusedBook binance_refused_book(std::string_view text, const SymbolMap& symbols);
 // One order object of a REST reply, for `symbol`.
 std::expected<model::Order, model::ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
 

@@ -6,6 +6,7 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/text_case.hpp"
 #include "tarvex/model/decimal_arith.hpp"
 
 namespace tarvex::exchanges::binance {
@@ -70,18 +71,43 @@ Read<Event> ticker_event(const BufferedValue& e, const SymbolMap& symbols) {
     return Event{std::move(ticker)};
 }
 
+// An update id of a depth update: 0 when absent, which breaks the book's numbering as a gap
+// does; a member that holds anything but a non-negative integer loses the update, since where it
+// stands in the book's numbering is then unknown.
+Read<uint64_t> depth_update_id(const BufferedValue& e, std::string_view key) {
+    const BufferedValue* value = find_member(e, key);
+    if (value == nullptr) return uint64_t{0};
+    if (value->kind() == Kind::Unsigned) return value->as_unsigned();
+    return std::unexpected(stream_fault("unreadable update id '" + std::string(key) + "'"));
+}
+
+// A depth update's event time: 0 when absent; a member that is no signed integer loses the update.
+Read<int64_t> depth_time(const BufferedValue& e) {
+    const BufferedValue* value = find_member(e, "E");
+    if (value == nullptr) return int64_t{0};
+    if (const std::optional<int64_t> time = json_signed_integer(*value)) return *time;
+    return std::unexpected(stream_fault("unreadable event time 'E'"));
+}
+
 Read<Event> depth_event(const BufferedValue& e, const SymbolMap& symbols, std::optional<uint64_t>* previous) {
     auto symbol = market_field(e, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    const uint64_t first = stream_update_id(e, "U");
-    const uint64_t final_id = stream_update_id(e, "u");
-    if (previous != nullptr && find_member(e, "pu") != nullptr) *previous = stream_update_id(e, "pu");
+    auto first = depth_update_id(e, "U");
+    if (!first) return std::unexpected(std::move(first.error()));
+    auto final_id = depth_update_id(e, "u");
+    if (!final_id) return std::unexpected(std::move(final_id.error()));
+    if (find_member(e, "pu") != nullptr) {
+        auto before = depth_update_id(e, "pu");
+        if (!before) return std::unexpected(std::move(before.error()));
+        if (previous != nullptr) *previous = *before;
+    }
+    auto time = depth_time(e);
+    if (!time) return std::unexpected(std::move(time.error()));
     auto bids = parse_string_depth_levels(find_member(e, "b"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(e, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return Event{model::BookDelta{std::move(*symbol), first, final_id, std::move(*bids), std::move(*asks),
-                                  stream_time(e, "E")}};
+    return Event{model::BookDelta{std::move(*symbol), *first, *final_id, std::move(*bids), std::move(*asks), *time}};
 }
 
 enum class AverageRule { Spot, Futures };
@@ -172,7 +198,10 @@ std::expected<std::optional<Event>, model::ExchangeError> decode_value(const Buf
                                                                 std::optional<uint64_t>* previous) {
     const BufferedValue& e = event_object(message);
     const BufferedValue* kind = find_member(e, "e");
-    if (kind == nullptr || kind->kind() != Kind::Text) return std::optional<Event>{};
+    // Replies to requests carry no event type; an event whose type does not read may have been
+    // any event, a depth update too.
+    if (kind == nullptr) return std::optional<Event>{};
+    if (kind->kind() != Kind::Text) return std::unexpected(stream_fault("missing string field e"));
     const std::string& name = kind->as_text();
     Read<Event> event = std::unexpected(stream_fault(""));
     if (name == "trade") {
@@ -238,6 +267,34 @@ void derivative_events_of(const BufferedValue& message, const SymbolMap& symbols
 }
 
 }  // namespace
+
+RefusedBook binance_refused_book(std::string_view text, const SymbolMap& symbols) {
+    auto message = parse_stream_message(text);
+    if (!message) return RefusedBook::every();
+    // A combined stream names its stream ("btcusdt@depth", "btcusdt@depth@100ms"): the pair in
+    // lower case, then the channel.
+    std::string_view stream_pair;
+    std::optional<bool> depth_stream;
+    if (const std::string* stream = optional_stream_text(*message, "stream")) {
+        const size_t at = stream->find('@');
+        if (at != std::string::npos && at > 0) {
+            stream_pair = std::string_view(*stream).substr(0, at);
+            depth_stream = std::string_view(*stream).substr(at + 1).starts_with("depth");
+        }
+    }
+    const auto stream_market = [&] { return RefusedBook::of(resolve_symbol(symbols, ascii_uppercase(stream_pair))); };
+    const BufferedValue& e = event_object(*message);
+    const BufferedValue* kind = find_member(e, "e");
+    if (kind != nullptr && kind->kind() == Kind::Text) {
+        if (kind->as_text() != "depthUpdate") return RefusedBook::none();
+        if (const std::string* pair = optional_stream_text(e, "s")) return RefusedBook::of(resolve_symbol(symbols, *pair));
+        return depth_stream.value_or(false) ? stream_market() : RefusedBook::every();
+    }
+    if (depth_stream) return *depth_stream ? stream_market() : RefusedBook::none();
+    // A reply to a request ({"result":null,"id":1}, {"error":{...},"id":1}) is of no book.
+    if (find_member(*message, "id") != nullptr) return RefusedBook::none();
+    return RefusedBook::every();
+}
 
 std::expected<std::optional<model::Event>, model::ExchangeError> binance_decode_message(std::string_view text,
                                                                                  const SymbolMap& symbols,

@@ -38,6 +38,7 @@ public:
     }
 
     const Scalar& field(char key) const { return fields_[slot(key)]; }
+    bool seen(char key) const { return seen_[slot(key)].seen; }
     bool levels_read(char key) const { return (key == 'b' ? bids_read_ : asks_read_); }
     std::vector<BookLevel>& levels(char key) { return key == 'b' ? bids_ : asks_; }
     // Futures depth updates' "pu", the one longer key that is read.
@@ -55,7 +56,11 @@ private:
         if (in_.at('"')) return out.is_text = in_.text(out.text);
         if (in_.at('t')) return out.is_true = in_.skip_scalar();
         if (in_.at('f') || in_.at('n')) return in_.skip_scalar();
-        return out.is_integer = in_.integer(out.integer);
+        const bool minus = in_.at('-');
+        if (!in_.integer(out.integer)) return false;
+        // -0 is a float to the general reader, no integer.
+        out.is_integer = !minus || out.integer != 0;
+        return true;
     }
 
     bool member(std::string_view key) {
@@ -94,6 +99,10 @@ uint64_t scanned_update_id(const Scalar& v) {
     return v.is_integer && v.integer > 0 ? static_cast<uint64_t>(v.integer) : 0;
 }
 
+// Whether a depth update's id member, where it stands, is one the general reader reads; it
+// refuses the update over any other.
+bool readable_update_id(bool seen, const Scalar& v) { return !seen || (v.is_integer && v.integer >= 0); }
+
 }  // namespace
 
 std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
@@ -118,6 +127,11 @@ std::optional<model::Event> binance_scan_hot_message(std::string_view text, cons
     }
     if (kind.text == "depthUpdate") {
         if (!scan.levels_read('b') || !scan.levels_read('a')) return std::nullopt;
+        // An id or time that does not read loses the update: the general reader refuses it.
+        if (!readable_update_id(scan.seen('U'), scan.field('U')) || !readable_update_id(scan.seen('u'), scan.field('u')) ||
+            !readable_update_id(scan.previous_final_seen().seen, scan.previous_final()) ||
+            (scan.seen('E') && !scan.field('E').is_integer))
+            return std::nullopt;
         if (previous != nullptr && scan.previous_final_seen().seen)
             *previous = scanned_update_id(scan.previous_final());
         return model::Event{model::BookDelta{resolve_symbol(symbols, pair.text), scanned_update_id(scan.field('U')),

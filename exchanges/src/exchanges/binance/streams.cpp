@@ -54,7 +54,13 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
         // A message carries either the decoder's event or derivative events, so the derivative
         // events may go first without changing the order of what a poll gives.
         auto decoded = binance_read_message(text, symbols, derivative_streams_, events, &previous);
-        if (decoded && *decoded) event = std::move(**decoded);
+        if (!decoded) {
+            // The text may have been a depth update the book then missed, as a gap would: its
+            // market's book (every book, where its pair does not read) waits for a fresh snapshot.
+            books_.refused(binance_refused_book(text, symbols));
+            return;
+        }
+        if (*decoded) event = std::move(**decoded);
     }
     if (!event) return;
     if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {

@@ -1,0 +1,298 @@
+// A depth update the reader refuses is one the book missed, as a gap is: its market's book takes
+// no later update until a fresh REST snapshot, and the repairs of a market whose updates keep
+// being refused are paced while its trades flow on.
+#include <functional>
+#include <map>
+
+#include "binance/fixture.hpp"
+#include "support/events_book.hpp"
+
+namespace tarvex::exchanges::binance {
+namespace binance_refused_book_test {
+
+using exchanges::testing::BookSideTexts;
+using exchanges::testing::EventsBook;
+using exchanges::testing::VenueBook;
+using model::Decimal;
+using model::Event;
+using model::MarketKind;
+using namespace testing;
+
+const SymbolMap& subscribed() {
+    static const SymbolMap map = symbol_map({{"BTCUSDT", btc_usdt}});
+    return map;
+}
+
+// What a classification says, readable in a failure.
+std::string scope_of(const RefusedBook& book) {
+    switch (book.scope) {
+        case RefusedBook::Scope::None: return "none";
+        case RefusedBook::Scope::Every: return "every";
+        case RefusedBook::Scope::Market: return "market " + book.symbol.base + "/" + book.symbol.quote;
+    }
+    return "?";
+}
+
+TEST(BinanceRefusedBook, TheRoutingPartNamesTheMarketEveryBookOrNone) {
+    const std::string btc = scope_of(RefusedBook::of(btc_usdt));
+    const std::pair<std::string_view, std::string> cases[] = {
+        {R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":1,"u":2,"b":[["-5","1"]],"a":[]})", btc},
+        {R"({"e":"depthUpdate","E":1,"s":"ETHUSDT","U":1,"u":2,"b":[],"a":[["1","x"]]})", "market ETHUSDT/"},
+        {R"({"stream":"btcusdt@depth","data":{"e":"depthUpdate","E":"1","s":"BTCUSDT","U":1,"u":2,"b":[],"a":[]}})", btc},
+        // A combined stream's name serves where the pair or the event type does not read.
+        {R"({"stream":"btcusdt@depth@100ms","data":{"e":"depthUpdate","E":1,"s":7,"U":1,"u":2,"b":[],"a":[]}})", btc},
+        {R"({"stream":"btcusdt@depth","data":{"e":5}})", btc},
+        {R"({"stream":"btcusdt@trade","data":{"e":5}})", "none"},
+        // Neither reads, or the text is no JSON at all: every book is in doubt.
+        {R"({"e":"depthUpdate","E":1,"s":["BTCUSDT"],"U":1,"u":2,"b":[],"a":[]})", "every"},
+        {R"({"stream":"btcusdt","data":{"e":"depthUpdate","s":null,"b":[],"a":[]}})", "every"},
+        {R"({"e":7,"s":"BTCUSDT","U":1,"u":2,"b":[],"a":[]})", "every"},
+        {R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":1,"u":2,"b":[["1","2"])", "every"},
+        {"", "every"},
+        // Texts of other events, streams and replies are of no book.
+        {R"({"e":"trade","E":1,"s":"BTCUSDT","t":1,"p":"-1","q":"1"})", "none"},
+        {R"({"e":"24hrTicker","E":1,"s":"BTCUSDT","c":"1"})", "none"},
+        {R"({"stream":"btcusdt@ticker","data":{"e":"24hrTicker","s":"BTCUSDT"}})", "none"},
+        {R"({"e":"executionReport","E":1,"s":"BTCUSDT","i":"x"})", "none"},
+        {R"({"error":{"code":2,"msg":"Invalid request: unknown variant"},"id":3})", "none"},
+        {R"({"result":null,"id":1})", "none"},
+        // Where the reader reads the text, the classification routes it as the reader does.
+        {depth_message, btc},
+        {trade_message, "none"},
+    };
+    for (const auto& [text, scope] : cases) EXPECT_EQ(scope_of(binance_refused_book(text, subscribed())), scope) << text;
+}
+
+// A refused update of one market leaves that market's book out of step and the other's in step;
+// one whose pair does not read leaves every book out of step; a refused trade, none.
+TEST(BinanceRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
+    ScriptedBinance venue;
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(eth_usdt));
+    const auto in_step = [&] {
+        return std::pair{BinanceAdapterAccess::book_in_step(*venue.adapter, btc_usdt),
+                         BinanceAdapterAccess::book_in_step(*venue.adapter, eth_usdt)};
+    };
+    const auto poll = [&](std::string text) {
+        venue.streams->connections.back()->incoming.push_back(std::move(text));
+        venue.rest->results.clear();
+        venue.rest->reply(200, R"({"lastUpdateId":100,"bids":[["1.00","1"]],"asks":[["2.00","1"]]})");
+        return venue.adapter->poll_events();
+    };
+    // Each book starts from its snapshot, one a poll.
+    for (std::string_view pair : {"BTCUSDT", "ETHUSDT"})
+        ASSERT_EQ(poll(R"({"e":"depthUpdate","E":1,"s":")" + std::string(pair) + R"(","U":101,"u":101,"b":[],"a":[]})").size(), 2u);
+    ASSERT_EQ(in_step(), (std::pair{true, true}));
+
+    EXPECT_TRUE(poll(R"({"e":"trade","E":2,"s":"BTCUSDT","t":1,"p":"-1.00","q":"1","T":2,"m":true})").empty());
+    EXPECT_EQ(in_step(), (std::pair{true, true}));
+    EXPECT_TRUE(poll(R"({"e":"depthUpdate","E":3,"s":"BTCUSDT","U":102,"u":102,"b":[["-1.00","1"]],"a":[]})").empty());
+    EXPECT_EQ(in_step(), (std::pair{false, true}));
+    EXPECT_TRUE(poll(R"({"e":"depthUpdate","E":4,"s":)").empty());
+    EXPECT_EQ(in_step(), (std::pair{false, false}));
+    EXPECT_EQ(venue.rest->sent.size(), 2u);  // the fresh snapshots wait for the books' next updates
+}
+
+// The members of one depth update as texts, so that a refusal can garble any of them.
+struct Update {
+    std::string time = "1672515782136";
+    std::string pair = "\"BTCUSDT\"";
+    std::string first, last, previous;
+    std::string bids = "[]", asks = "[]";
+};
+
+// One way a venue's update comes garbled; each also removes the held bid 100.00.
+struct Refusal {
+    const char* name;
+    std::function<void(Update&)> garble;
+};
+const Refusal refusals[] = {
+    {"NegativePriceBesideTheRemoval", [](Update& u) { u.bids = R"([["100.00","0"],["-5.00","1"]])"; }},
+    {"SizeThatIsNoNumber", [](Update& u) { u.bids = R"([["100.00","0"],["99.50","1,5"]])"; }},
+    {"UnreadableTime", [](Update& u) { u.time = R"("2023-01-01T00:00:00Z")"; }},
+    {"FinalIdOfTheWrongType", [](Update& u) { u.last = '"' + u.last + '"'; }},
+    {"PairOfTheWrongType", [](Update& u) { u.pair = R"(["BTCUSDT"])"; }},
+};
+
+// A venue's market: its book and the depth updates that change it, in the market's own shape
+// (spot updates follow on by their first id, futures ones name the final id before them, "pu"),
+// and the book the terminal holds from the adapter's events.
+class BinanceBookSession {
+public:
+    explicit BinanceBookSession(MarketKind market)
+        : venue_(config_for(market)), futures_(market == MarketKind::UsdMFutures) {
+        book_.set_bids({{"100.00", "1"}, {"99.00", "2"}});
+        book_.set_asks({{"101.00", "3"}});
+    }
+
+    // The venue's next update: its book takes the levels, and the update carries them.
+    Update next(const BookSideTexts& bids, const BookSideTexts& asks) {
+        Update u;
+        u.previous = std::to_string(id_);
+        u.first = u.last = std::to_string(++id_);
+        u.bids = VenueBook::text_rows(book_.set_bids(bids));
+        u.asks = VenueBook::text_rows(book_.set_asks(asks));
+        return u;
+    }
+
+    void push(const Update& u, bool refused = false) {
+        std::string text = R"({"e":"depthUpdate","E":)" + u.time + (futures_ ? R"(,"T":1672515782135)" : "") +
+                           R"(,"s":)" + u.pair + R"(,"U":)" + u.first + R"(,"u":)" + u.last;
+        if (futures_) text += R"(,"pu":)" + u.previous;
+        push_text(text + R"(,"b":)" + u.bids + R"(,"a":)" + u.asks + "}");
+        // From here until the market's next snapshot, no update of it may come out.
+        awaiting_snapshot_ = awaiting_snapshot_ || refused;
+    }
+    void push_text(std::string text) { venue_.streams->connections.back()->incoming.push_back(std::move(text)); }
+
+    // A poll, with the venue ready to answer a snapshot request with its book as it stands.
+    void poll() {
+        venue_.rest->results.clear();
+        const std::string rows = R"(,"bids":)" + VenueBook::text_rows(book_.bid_texts()) + R"(,"asks":)" +
+                                 VenueBook::text_rows(book_.ask_texts()) + "}";
+        venue_.rest->reply(200, R"({"lastUpdateId":)" + std::to_string(id_) +
+                                    (futures_ ? R"(,"E":1672515782140,"T":1672515782139)" : "") + rows);
+        for (const Event& event : venue_.adapter->poll_events()) {
+            if (event.kind() == model::EventKind::BookSnapshot) awaiting_snapshot_ = false;
+            if (event.kind() == model::EventKind::BookDelta) {
+                ++deltas_;
+                deltas_out_of_step_ += awaiting_snapshot_;
+            }
+            trades_ += event.kind() == model::EventKind::Trade;
+            held_.apply(event);
+        }
+    }
+
+    // The held book, level by level, is the venue's.
+    void expect_held_as_the_venue_holds() const {
+        std::map<Decimal, Decimal, std::greater<>> bids;
+        for (const auto& [price, quantity] : book_.bid_texts()) bids[dec(price)] = dec(quantity);
+        std::map<Decimal, Decimal> asks;
+        for (const auto& [price, quantity] : book_.ask_texts()) asks[dec(price)] = dec(quantity);
+        EXPECT_EQ(held_.bids, bids);
+        EXPECT_EQ(held_.asks, asks);
+    }
+
+    // The snapshots fetched, each checked to be the market's.
+    size_t fetches() const {
+        for (const net::HttpRequest& request : venue_.rest->sent)
+            EXPECT_EQ(request.url, futures_ ? "https://futures.rest.test/fapi/v1/depth?symbol=BTCUSDT&limit=1000"
+                                            : "https://spot.rest.test/api/v3/depth?symbol=BTCUSDT&limit=1000");
+        return venue_.rest->sent.size();
+    }
+
+    ScriptedBinance venue_;
+    bool futures_;
+    VenueBook book_;
+    uint64_t id_ = 100;
+    EventsBook held_;
+    bool awaiting_snapshot_ = false;
+    size_t deltas_ = 0;
+    size_t deltas_out_of_step_ = 0;
+    size_t trades_ = 0;
+};
+
+struct SessionCase {
+    MarketKind market;
+    const Refusal* refusal;  // none: the same session written well
+    std::string name;
+    friend void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<SessionCase> session_cases() {
+    std::vector<SessionCase> cases;
+    for (const auto& [market, name] : {std::pair{MarketKind::Spot, "Spot"}, std::pair{MarketKind::UsdMFutures, "Futures"}}) {
+        for (const Refusal& refusal : refusals) cases.push_back({market, &refusal, std::string(name) + refusal.name});
+        cases.push_back({market, nullptr, std::string(name) + "WrittenWell"});
+    }
+    return cases;
+}
+
+class BinanceRefusedSession : public ::testing::TestWithParam<SessionCase> {
+protected:
+    BinanceRefusedSession() : session_(GetParam().market) {}
+    BinanceBookSession session_;
+};
+
+// The book starts from the snapshot, takes an update, misses the garbled one that removes a held
+// bid and the updates the fresh snapshot then covers, and takes one more update after it.
+TEST_P(BinanceRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFreshSnapshot) {
+    const Refusal* refusal = GetParam().refusal;
+    ASSERT_TRUE(session_.venue_.adapter->subscribe_order_book(btc_usdt));
+    session_.push(session_.next({{"99.00", "2.5"}}, {}));
+    session_.poll();  // the first update brings the snapshot along, which holds it
+    ASSERT_EQ(session_.held_.snapshots, 1u);
+    session_.push(session_.next({}, {{"101.50", "1"}}));
+    session_.poll();
+    ASSERT_EQ(session_.deltas_, 1u);
+    session_.expect_held_as_the_venue_holds();
+
+    Update removal = session_.next({{"100.00", "0"}}, {});
+    if (refusal != nullptr) refusal->garble(removal);
+    session_.push(removal, refusal != nullptr);
+    session_.poll();
+    // Refused, the update leaves the book out of step at once, before any update shows a gap.
+    EXPECT_EQ(BinanceAdapterAccess::book_in_step(*session_.venue_.adapter, btc_usdt), refusal == nullptr);
+    session_.push(session_.next({}, {{"102.00", "4"}}));
+    session_.push(session_.next({{"98.00", "1"}}, {}));
+    session_.poll();
+    session_.push(session_.next({}, {{"101.00", "0"}}));
+    session_.poll();
+
+    session_.expect_held_as_the_venue_holds();
+    EXPECT_EQ(session_.deltas_out_of_step_, 0u);
+    // Refused, the update costs one fresh snapshot, which holds the updates after it; written
+    // well, nothing is fetched again and every update comes out.
+    EXPECT_EQ(session_.fetches(), refusal != nullptr ? 2u : 1u);
+    EXPECT_EQ(session_.held_.snapshots, refusal != nullptr ? 2u : 1u);
+    EXPECT_EQ(session_.deltas_, refusal != nullptr ? 2u : 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BinanceRefusedSession, ::testing::ValuesIn(session_cases()),
+                         [](const ::testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
+
+class BinanceRefusedPacing : public ::testing::TestWithParam<MarketKind> {};
+
+// Before: every refused update was followed by a gap, and every gap fetched the book at once:
+// 119 snapshots a minute. Now the repairs of a market whose updates keep being refused wait
+// longer each time, whether or not the snapshot in between arrived.
+TEST_P(BinanceRefusedPacing, ARefusalEveryHalfSecondForAMinuteCostsAFewSnapshotsAndNoTrade) {
+    BinanceBookSession session(GetParam());
+    ASSERT_TRUE(session.venue_.adapter->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(session.venue_.adapter->subscribe_order_book(btc_usdt));
+    session.push(session.next({{"99.00", "2.5"}}, {}));
+    session.poll();
+    ASSERT_EQ(session.fetches(), 1u);
+
+    constexpr size_t polls = 120;
+    for (size_t i = 1; i <= polls; ++i) {
+        *session.venue_.now += 500;
+        session.push_text(std::string(trade_message));
+        Update refused = session.next({{"100.00", std::to_string(i)}}, {});
+        refused.bids = R"([["100.00",")" + std::to_string(i) + R"("],["-5.00","1"]])";
+        session.push(refused, true);
+        session.push(session.next({}, {{"101.00", std::to_string(i)}}));
+        session.push_text(std::string(trade_message));
+        session.poll();
+    }
+    EXPECT_EQ(session.trades_, 2 * polls);
+    EXPECT_EQ(session.deltas_out_of_step_, 0u);
+    EXPECT_GE(session.fetches(), 3u);  // the book is repaired all the same
+    EXPECT_LE(session.fetches(), 12u);
+
+    // After a quiet minute the next update brings the venue's book back at once.
+    *session.venue_.now += 60'000;
+    session.push(session.next({{"98.00", "1"}}, {}));
+    session.poll();
+    EXPECT_FALSE(session.awaiting_snapshot_);
+    session.expect_held_as_the_venue_holds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Markets, BinanceRefusedPacing, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+                         [](const ::testing::TestParamInfo<MarketKind>& info) {
+                             return std::string(info.param == MarketKind::Spot ? "Spot" : "Futures");
+                         });
+
+}  // namespace binance_refused_book_test
+}  // namespace tarvex::exchanges::binance

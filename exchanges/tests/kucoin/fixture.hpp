@@ -29,6 +29,10 @@ struct KucoinAdapterAccess {
     static const std::string& stream_url(const KucoinAdapter& a) { return a.public_stream_.url(); }
     static bool public_connected(const KucoinAdapter& a) { return a.public_stream_.connected(); }
     static bool has_connector(const KucoinAdapter& a) { return a.setup_.connector != nullptr; }
+    // Whether the market's book is synchronised with the public connection as it stands.
+    static bool book_in_step(const KucoinAdapter& a, const model::Symbol& symbol) {
+        return a.books_.synchronised(symbol, a.public_stream_.generation());
+    }
     static uint64_t next_client_id(const KucoinAdapter& a) { return a.client_ids_.peek(); }
     static bool hedge(const KucoinAdapter& a) { return a.hedge_; }
 

@@ -8,7 +8,6 @@ namespace tarvex::exchanges::kucoin {
 namespace kucoin_impossible_values_test {
 
 using model::BookLevel;
-using model::Event;
 using model::MarketKind;
 using namespace testing;
 
@@ -87,10 +86,10 @@ TEST(KucoinImpossibleValues, LevelsNoBookCanHoldAreRefusedInEveryStreamReader) {
         EXPECT_TRUE(bids[0].quantity.is_zero());
         EXPECT_EQ(kucoin_scan_hot_message(text, impossible_symbols()), **read);
     }
-    // A futures change that cannot be a level gives nothing, as one that does not read.
+    // A futures change that cannot be a level is refused, as one that does not read.
     for (std::string_view change : {"0,buy,83", "-5000.0,sell,83", "5000.0,sell,-83"}) {
         EXPECT_EQ(kucoin_decode_message(contract_change(change), impossible_symbols(), {}),
-                  (std::expected<std::optional<Event>, model::ExchangeError>(std::optional<Event>{})))
+                  std::unexpected(model::ExchangeError::deserialization("unreadable change \"" + std::string(change) + "\"")))
             << change;
         EXPECT_FALSE(kucoin_parse_change(change)) << change;
     }

@@ -27,7 +27,6 @@ const SymbolMap& placeholder_symbols() {
 }
 
 using Decoded = std::expected<std::optional<Event>, model::ExchangeError>;
-const Decoded decoded_nothing{std::optional<Event>{}};
 Decoded decoded(Event event) { return std::optional<Event>(std::move(event)); }
 Decoded decode(std::string_view text) { return kucoin_decode_message(text, placeholder_symbols(), {}); }
 
@@ -87,8 +86,11 @@ TEST(KucoinPlaceholders, AFuturesPlaceholderChangeMovesTheSequenceOn) {
         ASSERT_TRUE(parsed) << change;
         EXPECT_TRUE(placeholder_level(parsed->level.price, parsed->level.quantity)) << change;
     }
+    // A change no book can hold is refused, as a change the book missed.
     for (std::string_view change : {"0,sell,83", "-1,buy,0", "0,sell,-1", "5000.0,sell,-83", "0,hold,0"}) {
-        EXPECT_EQ(decode(contract_change(change)), decoded_nothing) << change;
+        EXPECT_EQ(decode(contract_change(change)), std::unexpected(model::ExchangeError::deserialization(
+                                                       "unreadable change \"" + std::string(change) + "\"")))
+            << change;
         EXPECT_FALSE(kucoin_parse_change(change)) << change;
     }
 }

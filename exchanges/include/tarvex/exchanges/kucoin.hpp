@@ -14,6 +14,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
 
@@ -41,11 +42,19 @@ std::unique_ptr<Exchange> make_kucoin_adapter(AdapterSetup<KucoinEndpoints> setu
 std::expected<model::BufferedValue, model::ExchangeError> kucoin_read_envelope(std::string_view body);
 
 // One stream text as at most one event: none for a text that is not a "message" or whose topic
-// no row decodes, or the error of its first unreadable field. `symbols` maps the venue texts of
+// no row decodes, or the error of its first unreadable field (a "message" without a topic text,
+// a level2 sequence, time or futures change that does not read). `symbols` maps the venue texts of
 // the subscribed markets, `watch` the markets whose instrument messages yield derivatives.
 std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,
                                                                                 const SymbolMap& symbols,
                                                                                 const DerivativesWatch& watch);
+
+// What a stream text that the general reader refused says of the books, read only then: none for
+// a text that is no "message" (a welcome, an ack, a pong, an error) or whose topic is not a
+// level2 one; the market after the level2 topic's ':' ("/market/level2:BTC-USDT",
+// "/contractMarket/level2:XBTUSDTM"); every book where the topic does not read or the text is no
+// JSON.
+RefusedBook kucoin_refused_book(std::string_view text, const SymbolMap& symbols);
 
 // The one-pass reading of the hot spot messages (matches, level2 changes): the event, or none
 // when the text needs the general reader (anything unusual, and every failure, whose text the
@@ -58,8 +67,8 @@ model::Symbol kucoin_contract_symbol(std::string_view contract);
 
 // One futures level2 change "price,side,size": the level and whether it is a bid; none for a
 // text of fewer than three parts, an unreadable number, a level no book can hold or a side other
-// than "buy" and "sell". A placeholder (price and size zero) is read as it stands: the caller
-// passes over its level and keeps the change's sequence.
+// than "buy" and "sell", which fails its message. A placeholder (price and size zero) is read as
+// it stands: the caller passes over its level and keeps the change's sequence.
 struct KucoinChange {
     model::BookLevel level;
     bool bid = false;

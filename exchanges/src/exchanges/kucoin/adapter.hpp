@@ -95,8 +95,10 @@ private:
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_topic);
     // The book snapshot of `order_book`; `in_poll`: the one short attempt a poll can wait for.
     std::expected<model::OrderBookSnapshot, model::ExchangeError> book_snapshot(const model::Symbol& symbol, bool in_poll);
-    // Decodes one received text into `events`, a book delta behind the snapshot it needs.
-    void take(const std::string& text, std::vector<model::Event>& events);
+    // Decodes one received text into `events`, a book delta behind the snapshot it needs;
+    // `public_text`: it came on the public stream, whose refused level2 changes leave books out
+    // of step.
+    void take(const std::string& text, std::vector<model::Event>& events, bool public_text);
     // Opens the private stream: a bullet-private token over REST, its server, its two topics.
     std::expected<void, model::ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.

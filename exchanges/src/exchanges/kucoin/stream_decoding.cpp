@@ -5,6 +5,7 @@
 #include "exchanges/mod/unicode_trim.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/quoted.hpp"
@@ -21,6 +22,9 @@ template <class T>
 using Read = std::expected<T, model::ExchangeError>;
 
 model::ExchangeError stream_fault(std::string text) { return model::ExchangeError::deserialization(std::move(text)); }
+
+constexpr std::string_view spot_level2_topic = "/market/level2:";
+constexpr std::string_view futures_level2_topic = "/contractMarket/level2:";
 
 // json_required_text: "missing string field {}" names the key in quotes.
 Read<const std::string*> required_text(const BufferedValue& object, std::string_view key) {
@@ -61,11 +65,30 @@ std::optional<Decimal> number_decimal(const BufferedValue& object, std::string_v
     }
 }
 
+// A member the book's numbering or time rests on that does not read loses the message: where
+// it stands among the book's changes, or when, is then unknown.
+model::ExchangeError unreadable(std::string_view what, std::string_view key) {
+    return stream_fault("unreadable " + std::string(what) + " " + model::quoted_short(key));
+}
+
 // kucoin_sequence_end, and the same of "sequenceStart": a non-negative integer, or a text of
-// digits after an optional "+".
-uint64_t sequence_field(const BufferedValue& data, std::string_view key) {
-    const uint64_t number = stream_update_id(data, key);
-    return number != 0 ? number : stream_update_id_text(data, key);
+// digits after an optional "+"; 0 when absent.
+Read<uint64_t> sequence_field(const BufferedValue& data, std::string_view key) {
+    const BufferedValue* value = find_member(data, key);
+    if (value == nullptr) return uint64_t{0};
+    if (value->kind() == Kind::Unsigned) return value->as_unsigned();
+    if (value->kind() == Kind::Text) {
+        if (auto number = parse_u64_text(value->as_text())) return *number;
+    }
+    return std::unexpected(unreadable("sequence", key));
+}
+
+// A time of a level2 message in milliseconds: any signed 64-bit integer; 0 when absent.
+Read<int64_t> book_time_field(const BufferedValue& data, std::string_view key) {
+    const BufferedValue* value = find_member(data, key);
+    if (value == nullptr) return int64_t{0};
+    if (const std::optional<int64_t> time = json_signed_integer(*value)) return *time;
+    return std::unexpected(unreadable("time", key));
 }
 
 Read<model::Side> side_field(const BufferedValue& data) {
@@ -131,19 +154,32 @@ Read<Event> spot_book_delta(const BufferedValue& data, model::Symbol symbol) {
     auto asks = parse_string_depth_levels(changes != nullptr ? find_member(*changes, "asks") : nullptr);
     if (!asks) return std::unexpected(std::move(asks.error()));
     // The change's first and last sequence: the next change starts where this one ends.
-    return Event{model::BookDelta{std::move(symbol), sequence_field(data, "sequenceStart"),
-                                  sequence_field(data, "sequenceEnd"), std::move(*bids), std::move(*asks),
-                                  stream_time(data, "time")}};
+    auto start = sequence_field(data, "sequenceStart");
+    if (!start) return std::unexpected(std::move(start.error()));
+    auto end = sequence_field(data, "sequenceEnd");
+    if (!end) return std::unexpected(std::move(end.error()));
+    auto time = book_time_field(data, "time");
+    if (!time) return std::unexpected(std::move(time.error()));
+    return Event{model::BookDelta{std::move(symbol), *start, *end, std::move(*bids), std::move(*asks), *time}};
 }
 
-// An unreadable change gives nothing, not an error. A placeholder change ("0,sell,0") is a delta
-// without levels: it moves the sequence on, so the change after it still follows.
-std::optional<Event> futures_book_delta(const BufferedValue& data, model::Symbol symbol) {
-    auto change = kucoin_parse_change(optional_text(data, "change"));
-    if (!change) return std::nullopt;
-    const int64_t sequence = integer_field(data, "sequence");
-    const uint64_t id = sequence < 0 ? uint64_t{0} - static_cast<uint64_t>(sequence) : static_cast<uint64_t>(sequence);
-    model::BookDelta delta{std::move(symbol), id, id, {}, {}, stream_time(data, "timestamp")};
+// A change that does not read is a change the book missed: the message fails. A placeholder
+// change ("0,sell,0") is a delta without levels: it moves the sequence on, so the change after
+// it still follows.
+Read<Event> futures_book_delta(const BufferedValue& data, model::Symbol symbol) {
+    auto text = required_text(data, "change");
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto change = kucoin_parse_change(**text);
+    if (!change) return std::unexpected(stream_fault("unreadable change " + model::quoted_short(**text)));
+    // Any signed integer, taken by its magnitude; 0 when absent.
+    const BufferedValue* sequence_member = find_member(data, "sequence");
+    const std::optional<int64_t> sequence =
+        sequence_member != nullptr ? json_signed_integer(*sequence_member) : std::optional<int64_t>{0};
+    if (!sequence) return std::unexpected(unreadable("sequence", "sequence"));
+    const uint64_t id = *sequence < 0 ? uint64_t{0} - static_cast<uint64_t>(*sequence) : static_cast<uint64_t>(*sequence);
+    auto time = book_time_field(data, "timestamp");
+    if (!time) return std::unexpected(std::move(time.error()));
+    model::BookDelta delta{std::move(symbol), id, id, {}, {}, *time};
     if (!placeholder_level(change->level.price, change->level.quantity))
         (change->bid ? delta.bids : delta.asks).push_back(change->level);
     return Event{std::move(delta)};
@@ -295,6 +331,22 @@ std::optional<KucoinChange> kucoin_parse_change(std::string_view change) {
     return KucoinChange{model::BookLevel{*price, *size}, side == "buy"};
 }
 
+RefusedBook kucoin_refused_book(std::string_view text, const SymbolMap& symbols) {
+    auto parsed = parse_stream_message(text);
+    if (!parsed) return RefusedBook::every();
+    // Welcomes, acks, pongs, errors and notices carry no book.
+    const std::string* type = optional_stream_text(*parsed, "type");
+    if (type != nullptr && *type != "message") return RefusedBook::none();
+    const std::string* topic_text = optional_stream_text(*parsed, "topic");
+    if (topic_text == nullptr) return RefusedBook::every();
+    const std::string_view topic = *topic_text;
+    if (!topic.starts_with(spot_level2_topic) && !topic.starts_with(futures_level2_topic)) return RefusedBook::none();
+    // The market as the general reader takes it: the text after the topic's last ':'.
+    const std::string_view venue_text = topic.substr(topic.rfind(':') + 1);
+    if (venue_text.empty()) return RefusedBook::every();
+    return RefusedBook::of(kucoin_resolve_symbol(symbols, venue_text));
+}
+
 std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,
                                                                                 const SymbolMap& symbols,
                                                                                 const DerivativesWatch& watch) {
@@ -302,9 +354,11 @@ std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_m
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     const BufferedValue& message = *parsed;
     const std::string* type = optional_stream_text(message, "type");
-    const std::string* topic_text = optional_stream_text(message, "topic");
-    if (type == nullptr || *type != "message" || topic_text == nullptr) return std::optional<Event>{};
-    const std::string_view topic = *topic_text;
+    if (type == nullptr || *type != "message") return std::optional<Event>{};
+    // A message whose topic does not read may have been of any topic, a book's too.
+    auto topic_text = required_text(message, "topic");
+    if (!topic_text) return std::unexpected(std::move(topic_text.error()));
+    const std::string_view topic = **topic_text;
     const size_t colon = topic.rfind(':');
     const std::string_view venue_text = colon == std::string_view::npos ? topic : topic.substr(colon + 1);
     static const BufferedValue null_data;
@@ -317,12 +371,12 @@ std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_m
         return some(futures_trade(data, kucoin_resolve_symbol(symbols, venue_text)));
     if (topic.starts_with("/contractMarket/ticker:"))
         return some(futures_ticker(data, kucoin_resolve_symbol(symbols, venue_text)));
-    if (topic.starts_with("/contractMarket/level2:"))
-        return futures_book_delta(data, kucoin_resolve_symbol(symbols, venue_text));
+    if (topic.starts_with(futures_level2_topic))
+        return some(futures_book_delta(data, kucoin_resolve_symbol(symbols, venue_text)));
     if (topic.starts_with("/market/match:")) return some(spot_trade(data, kucoin_resolve_symbol(symbols, venue_text)));
     if (topic.starts_with("/market/ticker:"))
         return some(spot_ticker(data, kucoin_resolve_symbol(symbols, venue_text)));
-    if (topic.starts_with("/market/level2:"))
+    if (topic.starts_with(spot_level2_topic))
         return some(spot_book_delta(data, kucoin_resolve_symbol(symbols, venue_text)));
     if (topic == "/account/balance") return some(balance(data, "available", "hold"));
     if (topic == "/contractMarket/tradeOrders") return order_update(futures_order(data));

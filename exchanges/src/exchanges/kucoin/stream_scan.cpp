@@ -48,7 +48,11 @@ struct Scalar {
 bool scalar(HotCursor& in, Scalar& out) {
     if (in.at('"')) return in.text(out.text.emplace());
     if (in.at('t') || in.at('f') || in.at('n')) return in.skip_scalar();
-    return in.integer(out.number.emplace());
+    const bool minus = in.at('-');
+    if (!in.integer(out.number.emplace())) return false;
+    // -0 is a float to the general reader, no integer.
+    if (minus && *out.number == 0) out.number.reset();
+    return true;
 }
 
 struct MatchData {
@@ -96,18 +100,25 @@ bool scan_level2(HotCursor& in, Level2Data& d) {
                    });
         }
         Scalar value;
-        // A non-negative integer, or a text of digits; anything else is 0.
+        // A non-negative integer, or a text of digits. Any other value loses the change, and the
+        // general reader refuses it.
         const auto sequence = [&](Once& once, uint64_t& out) {
             if (!once.first() || !scalar(in, value)) return false;
-            if (value.number && *value.number > 0) out = static_cast<uint64_t>(*value.number);
-            if (value.text) out = u64_text_or_zero(*value.text);
-            return true;
+            if (value.number && *value.number >= 0) {
+                out = static_cast<uint64_t>(*value.number);
+                return true;
+            }
+            if (!value.text) return false;
+            auto number = parse_u64_text(*value.text);
+            if (number) out = *number;
+            return number.has_value();
         };
         if (key == "sequenceStart") return sequence(d.start_seen, d.start);
         if (key == "sequenceEnd") return sequence(d.sequence_seen, d.sequence);
         if (key == "time") {
-            if (!d.time_seen.first() || !scalar(in, value)) return false;
-            if (value.number) d.time = *value.number;
+            // An integer of milliseconds; the general reader refuses any other value.
+            if (!d.time_seen.first() || !scalar(in, value) || !value.number) return false;
+            d.time = *value.number;
             return true;
         }
         return in.skip_scalar();

@@ -85,12 +85,19 @@ std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_ticker(const 
     return subscribe_public(symbol, "/market/ticker");
 }
 
-void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& events) {
+void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& events, bool public_text) {
     const SymbolMap& symbols = venue_symbols_.lookup();
     std::optional<model::Event> event = kucoin_scan_hot_message(text, symbols);
     if (!event) {
         auto decoded = kucoin_decode_message(text, symbols, derivatives_watch_);
-        if (!decoded || !*decoded) return;  // an unreadable message is dropped
+        if (!decoded) {
+            // A public text may have been a level2 change the book then missed, as a gap would:
+            // its market's book (every book, where its topic does not read) waits for a fresh
+            // snapshot. The private stream carries no book.
+            if (public_text) books_.refused(kucoin_refused_book(text, symbols));
+            return;
+        }
+        if (!*decoded) return;
         event = std::move(**decoded);
     }
     if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
@@ -105,11 +112,11 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
 std::vector<model::Event> KucoinAdapter::poll_events() {
     std::vector<model::Event> events;
     books_.begin_poll();
-    public_stream_.drain([&](const std::string& text) { take(text, events); });
+    public_stream_.drain([&](const std::string& text) { take(text, events, true); });
     while (private_ws_) {
         net::WsReceived item = private_ws_->recv();
         if (!item || !item->has_value()) break;
-        take(**item, events);
+        take(**item, events, false);
     }
     restart_private(events);
     public_stream_.supervise(setup_.connector.get(), events);

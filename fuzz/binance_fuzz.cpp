@@ -1,7 +1,8 @@
 // Every text, as a stream message and as the body of every REST reply the Binance adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same event, and the one reading of a polled
-// message gives what the decoder and the derivative reading give apart.
+// messages takes a text, the general reader gives the same event, the one reading of a polled
+// message gives what the decoder and the derivative reading give apart, and what a refused text
+// says of the books routes a readable one as the reader does.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,14 @@ void check_stream_readers(std::string_view text) {
         together != events)
         __builtin_trap();
     (void)exchanges::binance::binance_order_from_body(btc, text);
+    // What a refused text says of the books routes a text the reader reads as the reader does:
+    // a depth update to its market, any other event to no book.
+    const exchanges::RefusedBook refused = exchanges::binance::binance_refused_book(text, symbols);
+    if (general && *general) {
+        const auto* delta = std::get_if<model::BookDelta>(&(*general)->value);
+        if (refused != (delta != nullptr ? exchanges::RefusedBook::of(delta->symbol) : exchanges::RefusedBook::none()))
+            __builtin_trap();
+    }
 }
 
 }  // namespace

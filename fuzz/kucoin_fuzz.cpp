@@ -1,6 +1,7 @@
 // Every text, as a stream message and as the body of every REST reply the KuCoin adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same event.
+// messages takes a text, the general reader gives the same event, and what a refused text says
+// of the books routes a readable one as the reader does.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,14 @@ void check_readers(std::string_view text) {
     const auto general = exchanges::kucoin::kucoin_decode_message(text, symbols, watch);
     if (const auto scanned = exchanges::kucoin::kucoin_scan_hot_message(text, symbols)) {
         if (!general || !*general || !(**general == *scanned)) __builtin_trap();
+    }
+    // What a refused text says of the books routes a text the reader reads as the reader does:
+    // a level2 change to its market, any other event to no book.
+    const exchanges::RefusedBook refused = exchanges::kucoin::kucoin_refused_book(text, symbols);
+    if (general && *general) {
+        const auto* delta = std::get_if<model::BookDelta>(&(*general)->value);
+        if (refused != (delta != nullptr ? exchanges::RefusedBook::of(delta->symbol) : exchanges::RefusedBook::none()))
+            __builtin_trap();
     }
     (void)exchanges::kucoin::kucoin_read_envelope(text);
     (void)exchanges::kucoin::kucoin_contract_symbol(text);

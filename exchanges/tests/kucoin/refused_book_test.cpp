@@ -43,7 +43,8 @@ TEST(KucoinRefusedBook, TheTopicNamesTheMarketEveryBookOrNone) {
         // The topic does not read, or the text is no JSON at all: every book is in doubt.
         {R"({"type":"message","topic":7,"data":{}})", "every"},
         {R"({"type":"message","subject":"trade.l2update","data":{"changes":{"asks":[],"bids":[]}}})", "every"},
-        {R"({"type":"message","topic":"/market/level2:","data":{}})", "every"},
+        // A topic without its market names the market the reader reads it as, which no book is.
+        {R"({"type":"message","topic":"/market/level2:","data":{}})", "market /"},
         {R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":)", "every"},
         {"", "every"},
         // Texts of other topics and of the protocol are of no book.

@@ -342,9 +342,7 @@ RefusedBook kucoin_refused_book(std::string_view text, const SymbolMap& symbols)
     const std::string_view topic = *topic_text;
     if (!topic.starts_with(spot_level2_topic) && !topic.starts_with(futures_level2_topic)) return RefusedBook::none();
     // The market as the general reader takes it: the text after the topic's last ':'.
-    const std::string_view venue_text = topic.substr(topic.rfind(':') + 1);
-    if (venue_text.empty()) return RefusedBook::every();
-    return RefusedBook::of(kucoin_resolve_symbol(symbols, venue_text));
+    return RefusedBook::of(kucoin_resolve_symbol(symbols, topic.substr(topic.rfind(':') + 1)));
 }
 
 std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,

@@ -1,8 +1,9 @@
 // A terminal with a live source over the Kraken adapter at the loopback venue, through the real
 // transports, spot and Futures: subscription texts, backfill in milliseconds, books, trades and
 // tickers on Tick, trades that build the chart's candles at their own times, a dropped stream
-// whose fresh book snapshot replaces the book, and a venue whose books fail their checksum, whose
-// restarts are paced and whose book, once it recovers, is the terminal's.
+// whose fresh book snapshot replaces the book, and a venue whose books fail their checksum, which
+// are asked for again on the same connection, paced, and whose book, once it recovers, is the
+// terminal's.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -40,16 +41,20 @@ protected:
         exchanges::AdapterConfig config;
         config.market = GetParam();
         auto adapter = exchanges::kraken::make_kraken_adapter(
-            venue_.setup(exchanges::kraken::KrakenEndpoints{rest, stream, stream, rest, stream}), config, exchanges::Credentials{});
+            venue_.setup(exchanges::kraken::KrakenEndpoints{rest, stream, stream, rest, stream}, adapter_clock()), config,
+            exchanges::Credentials{});
         source_ = terminal->next_source_id++;
         terminal->sources.push_back(std::make_unique<LiveSource>(
             source_, std::make_unique<testing::RecordingExchange>(std::move(adapter), seen_), live_clock()));
     }
 
     virtual std::string terminal_config() const { return R"({"backfill":2})"; }
-    // The clock the live source reads its back-off by.
+    // The clock the live source reads its back-off by, and the adapter's wall clock.
     virtual LiveSource::Clock live_clock() {
         return [] { return LiveSource::MonotonicClock::now(); };
+    }
+    virtual exchanges::WallClock adapter_clock() {
+        return [] { return uint64_t{1'700'000'000'000}; };
     }
 
     bool spot() const { return GetParam() == MarketKind::Spot; }
@@ -197,62 +202,79 @@ TEST_P(KrakenLiveChart, TradesBuildCandlesAtTheirOwnTimes) {
         << frame;
 }
 
-// The live source on a clock of the test's own, which each tick moves on by the time a tick at
-// 20 Hz takes.
-class KrakenLiveRestarts : public KrakenLive {
+// The live source and the adapter on a clock of the test's own, which each tick moves on by the
+// time a tick at 20 Hz takes.
+class KrakenLiveResync : public KrakenLive {
 protected:
     LiveSource::Clock live_clock() override {
         return [this] { return now_; };
+    }
+    exchanges::WallClock adapter_clock() override {
+        return [this] {
+            return uint64_t{1'700'000'000'000} +
+                   static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_).count());
+        };
     }
     void tick() {
         now_ += std::chrono::milliseconds(50);
         ok(R"({"type":"Tick"})");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the venue's texts on their way
     }
-    // Each connection the venue has upgraded since the last call, once it holds its three
-    // subscriptions, is sent `text`, as the venue answers each new subscription with a book.
+    // How often the latest connection was sent the book's subscription.
+    size_t book_subscriptions() const {
+        const auto frames = venue_.ws.frames();
+        return static_cast<size_t>(std::ranges::count(frames, sub("book"), &net::testing::ReceivedFrame::payload));
+    }
+    // The venue answers each subscription of the book, the first and each one sent again, with
+    // `text`.
     void serve(const std::string& text) {
-        if (venue_.ws.connections() <= served_ || !venue_.ws.wait_for_frames(3)) return;
-        served_ = venue_.ws.connections();
-        venue_.ws.push_text(text);
+        for (const size_t sent = book_subscriptions(); served_ < sent; ++served_) venue_.ws.push_text(text);
     }
     size_t disconnections() const {
         return static_cast<size_t>(std::ranges::count_if(seen_, [](const Event& e) { return e.kind() == model::EventKind::Disconnected; }));
     }
 
-    LiveSource::MonotonicClock::time_point now_ = LiveSource::MonotonicClock::now();
+    LiveSource::MonotonicClock::time_point start_ = LiveSource::MonotonicClock::now();
+    LiveSource::MonotonicClock::time_point now_ = start_;
     size_t served_ = 0;
 };
 
-// The venue pushes, on every new connection, a book whose bid stands above its best ask and
-// whose checksum is not the book's: every one restarts the stream. The restarts back off as
-// reconnections do, so a few seconds of ticking see a handful of connections, not one per tick;
-// the crossed book is never shown; and once the venue sends a sound book, the terminal's is the
-// venue's level by level.
-TEST_P(KrakenLiveRestarts, ABookThatFailsItsChecksumOnEveryConnectionIsPacedAndNeverShown) {
+// The venue answers every subscription of the book with a book whose bid stands above its best ask
+// and whose checksum is not the book's. Each is a fault of that book alone: the adapter asks for it
+// again on the same connection (its unsubscription, then its subscription), at once and then
+// backing off; the crossed book is never shown, trades go on, and the connection stays. Once the
+// venue answers with a sound book, the terminal's is the venue's level by level.
+TEST_P(KrakenLiveResync, ABookThatFailsItsChecksumIsAskedForAgainPacedAndNeverShown) {
     ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
     std::string unsound = snapshot({{"101.5", "1"}, {"100", "2"}}, {{"101", "1"}, {"102", "3"}});
     const std::string checksum = this->checksum();
     unsound.replace(unsound.rfind(checksum), checksum.size(), std::to_string(std::stoul(checksum) ^ 1u));
 
-    // The first book restarts the stream at once; the source then holds its polls back.
+    // The first book is asked for again at once; the next requests wait 1 s, then 2 s.
     ASSERT_TRUE(tick_until([&] {
         serve(unsound);
-        return disconnections() == 1;
+        return book_subscriptions() == 2;
     }));
-    for (int i = 0; i < 60; ++i) {  // three seconds of the terminal's ticks
+    venue_.ws.push_text(trade("101.5", 1700000001000));
+    for (int i = 0; i < 60; ++i) {  // three seconds
         serve(unsound);
         tick();
     }
-    // Held back 250 ms, 500 ms, 1 s and 2 s in turn: at most four restarts fit in three seconds.
-    EXPECT_LE(venue_.ws.connections(), 6u);
-    EXPECT_LE(disconnections(), 5u);
+    EXPECT_GE(book_subscriptions(), 3u);
+    EXPECT_LE(book_subscriptions(), 4u);
+    const std::string unsubscription = R"({"method":"unsubscribe","params":{"channel":"book","symbol":["BTC/USD"]}})";
+    const std::vector<net::testing::ReceivedFrame> frames = venue_.ws.frames();
+    for (size_t i = 3; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].payload, i % 2 == 1 ? unsubscription : sub("book")) << i;
+    EXPECT_EQ(venue_.ws.connections(), 1u);
+    EXPECT_EQ(disconnections(), 0u);
+    EXPECT_EQ(tape_prices(), std::vector<std::string>{"101.5"});
     const SymbolState& held = *state(source_, BTC);
     EXPECT_TRUE(held.bids.empty());
     EXPECT_TRUE(held.asks.empty());
 
-    // The venue recovers: the connection after the one that holds the last unsound book is sent a
-    // sound one, and the terminal shows it.
+    // The venue recovers: its answer to the next request is a sound book, which the terminal shows.
     const std::string sound = snapshot({{"100", "1"}, {"99", "2"}}, {{"101", "1"}, {"101.7", "2"}});
     const Levels bids{{"99", "2"}, {"100", "1"}};
     const Levels asks{{"101", "1"}, {"101.7", "2"}};
@@ -267,9 +289,10 @@ TEST_P(KrakenLiveRestarts, ABookThatFailsItsChecksumOnEveryConnectionIsPacedAndN
     for (int i = 0; i < 400 && side(state(source_, BTC)->asks).size() != 1; ++i) tick();
     EXPECT_EQ(side(state(source_, BTC)->bids), bids);
     EXPECT_EQ(side(state(source_, BTC)->asks), (Levels{{"101.7", "2"}}));
+    EXPECT_EQ(venue_.ws.connections(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spot, KrakenLiveRestarts, ::testing::Values(MarketKind::Spot),
+INSTANTIATE_TEST_SUITE_P(Spot, KrakenLiveResync, ::testing::Values(MarketKind::Spot),
                          [](const ::testing::TestParamInfo<MarketKind>&) { return "Spot"; });
 
 const auto market_name = [](const ::testing::TestParamInfo<MarketKind>& info) {

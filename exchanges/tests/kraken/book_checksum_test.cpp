@@ -1,6 +1,6 @@
 // The spot books checked against the venue's checksum: the digits each level gives it, the CRC
-// of a known book, and a venue that loses an update, after which the stream is restarted and the
-// book the terminal holds matches the venue's level by level.
+// of a known book, and a venue that loses an update, after which the market's book is subscribed
+// again on the same connection and the book the terminal holds matches the venue's level by level.
 #include <zlib.h>
 
 #include <functional>
@@ -56,16 +56,7 @@ public:
         else put(asks_);
     }
     // The checksum from the texts themselves: point removed, leading zeros dropped.
-    uint32_t checksum() const {
-        std::string text;
-        const auto add = [&](std::string digits) {
-            std::erase(digits, '.');
-            text += digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-        };
-        for (const auto& [_, level] : top(asks_)) add(level.first), add(level.second);
-        for (const auto& [_, level] : top(bids_)) add(level.first), add(level.second);
-        return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-    }
+    uint32_t checksum() const { return venue_checksum(bid_texts(), ask_texts()); }
     std::string snapshot() const { return message("snapshot", levels(top(bids_)), levels(top(asks_))); }
     // The update that sets these levels (a quantity "0" removes one), after they were set.
     std::string update(const BookSideTexts& bids, const BookSideTexts& asks) {
@@ -128,6 +119,16 @@ protected:
         EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
         EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
     }
+    // The subscriptions, then one request for a fresh book per resubscription: the book
+    // unsubscribed and subscribed again.
+    std::vector<std::string> sent_after(size_t resubscriptions) const {
+        std::vector<std::string> texts = KrakenAdapterAccess::subscriptions(*venue_.adapter);
+        for (size_t i = 0; i < resubscriptions; ++i) {
+            texts.push_back(R"({"method":"unsubscribe","params":{"channel":"book","symbol":["BTC/USD"]}})");
+            texts.push_back(R"({"method":"subscribe","params":{"channel":"book","symbol":["BTC/USD"]}})");
+        }
+        return texts;
+    }
 
     ScriptedKraken venue_;
     VenueBook book_;
@@ -142,28 +143,29 @@ TEST_F(KrakenBookGap, UpdatesThatKeepTheChecksumLeaveTheStreamAlone) {
     expect_books_match();
 }
 
-TEST_F(KrakenBookGap, ALostUpdateRestartsTheStreamAndTheSnapshotThatFollowsRepairsTheBook) {
+TEST_F(KrakenBookGap, ALostUpdateResubscribesTheBookAndTheSnapshotThatFollowsRepairsIt) {
     push(0, book_.snapshot());
     push(0, book_.update({{"0.05004", "0.00000800"}}, {}));
     (void)book_.update({{"0.05003", "0"}}, {{"0.05007", "4.00000000"}});  // never delivered
     push(0, book_.update({}, {{"0.05005", "1.50000000"}}));
-    push(0, book_.update({{"0.05002", "9.00000000"}}, {}));  // on the broken stream: held back
+    push(0, book_.update({{"0.05002", "9.00000000"}}, {}));  // on the broken book: held back
     push(0, std::string(spot_trade_message));
     const std::vector<Event> events = poll();
-    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
-    ASSERT_EQ(venue_.streams->connections.size(), 2u);
-    EXPECT_EQ(venue_.streams->connections.at(1)->sent, KrakenAdapterAccess::subscriptions(*venue_.adapter));
-    // The snapshot and the update before the gap; the trades still pass; then the repair.
+    // The book alone is asked for again; the connection and its other channels go on.
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_EQ(venue_.streams->connections.at(0)->sent, sent_after(1));
+    // The snapshot and the update before the gap; the trades still pass.
     std::vector<model::EventKind> kinds;
     for (const Event& event : events) kinds.push_back(event.kind());
     EXPECT_EQ(kinds, (std::vector<model::EventKind>{model::EventKind::BookSnapshot, model::EventKind::BookDelta,
-                                                     model::EventKind::Trade, model::EventKind::Trade,
-                                                     model::EventKind::Disconnected, model::EventKind::Reconnected}));
+                                                     model::EventKind::Trade, model::EventKind::Trade}));
 
-    push(1, book_.snapshot());
-    push(1, book_.update({{"0.05004", "0"}}, {{"0.05010", "0.25000000"}}));
+    push(0, book_.snapshot());
+    push(0, book_.update({{"0.05004", "0"}}, {{"0.05010", "0.25000000"}}));
     EXPECT_EQ(poll().size(), 2u);
-    EXPECT_FALSE(venue_.streams->connections.at(1)->closed_by_close);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.at(0)->sent, sent_after(1));
     EXPECT_EQ(terminal_.snapshots, 2u);
     expect_books_match();
     EXPECT_EQ(terminal_.bid_texts(), (BookSideTexts{{"0.05002", "9.00000000"}}));
@@ -171,7 +173,8 @@ TEST_F(KrakenBookGap, ALostUpdateRestartsTheStreamAndTheSnapshotThatFollowsRepai
 
 // A whole book the venue's checksum disowns, or one whose best bid is not below its best ask,
 // is no book to show: the terminal keeps the last sound one, the updates built on it are held
-// back, and the stream is restarted for a snapshot that is sound.
+// back, and the book is asked for again, a second time a second after the first, for a snapshot
+// that is sound.
 TEST_F(KrakenBookGap, ASnapshotThatFailsItsChecksumOrIsCrossedIsNotShown) {
     push(0, book_.snapshot());
     EXPECT_EQ(poll().size(), 1u);
@@ -186,22 +189,22 @@ TEST_F(KrakenBookGap, ASnapshotThatFailsItsChecksumOrIsCrossedIsNotShown) {
     mismatched.replace(mismatched.find(checksum), checksum.size(), std::to_string(book_.checksum() ^ 1u));
     const std::string cases[] = {mismatched, crossed.snapshot()};
     for (size_t i = 0; i < std::size(cases); ++i) {
-        push(i, cases[i]);
-        push(i, book_.update({{"0.05004", "0.00000900"}}, {}));  // on the unsound book: held back
-        push(i, std::string(spot_trade_message));
+        push(0, cases[i]);
+        push(0, book_.update({{"0.05004", "0.00000900"}}, {}));  // on the unsound book: held back
+        push(0, std::string(spot_trade_message));
         std::vector<model::EventKind> kinds;
         for (const Event& event : poll()) kinds.push_back(event.kind());
-        EXPECT_EQ(kinds, (std::vector<model::EventKind>{model::EventKind::Trade, model::EventKind::Trade,
-                                                         model::EventKind::Disconnected, model::EventKind::Reconnected}))
-            << cases[i];
-        EXPECT_TRUE(venue_.streams->connections.at(i)->closed_by_close);
-        ASSERT_EQ(venue_.streams->connections.size(), i + 2);
+        EXPECT_EQ(kinds, (std::vector<model::EventKind>{model::EventKind::Trade, model::EventKind::Trade})) << cases[i];
+        EXPECT_EQ(venue_.streams->connections.at(0)->sent, sent_after(i + 1));
         EXPECT_EQ(terminal_.bid_texts(), sound_bids);
         EXPECT_EQ(terminal_.ask_texts(), sound_asks);
+        *venue_.clock += resync_pacing_rest_ms;
     }
-    push(2, book_.snapshot());
+    push(0, book_.snapshot());
     EXPECT_EQ(poll().size(), 1u);
-    EXPECT_FALSE(venue_.streams->connections.at(2)->closed_by_close);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_EQ(venue_.streams->connections.at(0)->sent, sent_after(2));
     expect_books_match();
 }
 

@@ -3,7 +3,9 @@
 // connectors on a clock the test moves, the way to the parts of the adapter that no operation
 // fills, and the venue's wire texts as the venue writes them.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
+#include "support/events_book.hpp"
 #include "support/loopback_venue.hpp"
 #include "support/printers.hpp"
 #include "support/scripted_transport.hpp"
@@ -119,6 +122,22 @@ inline const model::Symbol btc_usdt{"BTC", "USDT"};
 inline std::string spot_result(std::string_view result) { return R"({"error":[],"result":)" + std::string(result) + "}"; }
 
 inline std::optional<std::string> text(std::string_view t) { return std::string(t); }
+
+// The spot venue's checksum of a book it streams, from its own texts (best first): the best
+// `spot_book_depth` asks, then bids, each level's price and quantity without the point and the
+// leading zeros.
+inline uint32_t venue_checksum(const exchanges::testing::BookSideTexts& bids, const exchanges::testing::BookSideTexts& asks) {
+    std::string text;
+    for (const auto* side : {&asks, &bids}) {
+        for (size_t i = 0; i < std::min(side->size(), spot_book_depth); ++i) {
+            for (std::string digits : {(*side)[i].first, (*side)[i].second}) {
+                std::erase(digits, '.');
+                text += digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+            }
+        }
+    }
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+}
 
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 

@@ -50,6 +50,11 @@ TEST(KrakenSpotDecoding, AFaultyElementLosesTheWholeMessage) {
     const std::pair<std::string_view, std::string> cases[] = {
         {R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":[]}]})", "missing depth levels"},
         {R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[{"price":1}],"asks":[]}]})", "missing field \"qty\""},
+        {R"({"channel":"book","type":"update","data":{}})", "missing book data"},
+        {R"({"channel":"book","type":"update"})", "missing book data"},
+        {R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[],"asks":[],"checksum":4294967296}]})", "checksum not a 32-bit integer"},
+        {R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[],"asks":[],"checksum":"381623784"}]})", "checksum not a 32-bit integer"},
+        {R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[],"asks":[],"checksum":-1}]})", "checksum not a 32-bit integer"},
         {R"({"channel":"trade","data":[{"symbol":"BTC/USD","side":"buy","price":1,"qty":1},{"symbol":"BTC/USD","side":"Buy","price":1,"qty":1}]})",
          "unknown side \"Buy\""},
         {R"({"channel":"trade","data":[{"symbol":"BTC/USD","price":1,"qty":1}]})", "unknown side \"\""},
@@ -110,8 +115,9 @@ TEST(KrakenFuturesDecoding, BooksTradesAndTickersOfSubscribedProducts) {
                                                                  {{dec("34911.5"), dec("20598")}}, 1612269825817}}}));
     EXPECT_EQ(decoded(futures_book_update),
               (std::vector<Event>{Event{model::BookDelta{btc_usdt, 7, 7, {}, {{dec("100.5"), dec("0")}}, 1612269953629}}}));
-    EXPECT_EQ(decoded(R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":-1,"price":"1","qty":"2","timestamp":1.5})"),
-              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 0, 0, {{dec("1"), dec("2")}}, {}, 0}}}));
+    // Figures written as texts read; a message without a time has 0.
+    EXPECT_EQ(decoded(R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":9,"price":"1","qty":"2"})"),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 9, 9, {{dec("1"), dec("2")}}, {}, 0}}}));
     EXPECT_EQ(decoded(futures_trade_message),
               (std::vector<Event>{Event{model::TradePrint{btc_usdt, dec("34969.5"), dec("15000"), Side::Sell, 1612266317519}}}));
     EXPECT_EQ(decoded(R"({"feed":"trade_snapshot","product_id":"PF_XBTUSD","trades":[{"side":"buy","qty":1,"price":2,"time":3},)"
@@ -121,18 +127,50 @@ TEST(KrakenFuturesDecoding, BooksTradesAndTickersOfSubscribedProducts) {
     EXPECT_EQ(decoded(futures_ticker_message),
               (std::vector<Event>{Event{model::Ticker{btc_usdt, dec("34852"), dec("34832.5"), dec("34847.5"), dec("262306237"),
                                                       1612270825253}}}));
-    // Book snapshot levels that are not whole pass over; no levels at all give empty sides.
-    EXPECT_EQ(decoded(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":1},{"price":2,"qty":3},7]})"),
-              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {{dec("2"), dec("3")}}, {}, 0}}}));
+    // A book snapshot without levels has empty sides.
+    EXPECT_EQ(decoded(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[]})"),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {}, {}, 0}}}));
     for (std::string_view quiet : {R"({"feed":"trade","product_id":"PF_ETHUSD","side":"buy","qty":1,"price":1})",
                                    R"({"feed":"trade","product_id":"pf_xbtusd","side":"buy","qty":1,"price":1})",
                                    R"({"event":"subscribed","feed":"trade","product_ids":["PF_XBTUSD"]})",
                                    R"({"feed":"trade","product_id":"PF_XBTUSD","side":"short","qty":1,"price":1})",
                                    R"({"feed":"trade","product_id":"PF_XBTUSD","side":"buy","price":1})",
-                                   R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","price":1})",
+                                   R"({"feed":"book","product_id":"PF_ETHUSD","side":"sell","price":-1})",
+                                   R"({"event":"subscribed","feed":"book","product_ids":["PF_XBTUSD"]})",
+                                   R"({"event":"unsubscribed","feed":"book","product_ids":["PF_XBTUSD"]})",
                                    R"({"feed":"ticker","product_id":"PF_XBTUSD","markPrice":1,"index":2,"relative_funding_rate":3})",
                                    R"({"feed":"heartbeat","time":1})"})
         EXPECT_EQ(decoded(quiet), (std::vector<Event>{})) << quiet;
+}
+
+// A book message that does not read whole is refused whole: a level that does not read or that no
+// book can hold, a "seq" or a time that does not read, a side that is neither, a product that is
+// not named.
+TEST(KrakenFuturesDecoding, ABookMessageThatDoesNotReadIsRefusedWhole) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":-1,"price":1,"qty":2})", "missing seq"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":"7","price":1,"qty":2})", "missing seq"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","price":1,"qty":2})", "missing seq"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":7,"price":1,"qty":2,"timestamp":1.5})",
+         "timestamp not a time in milliseconds"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":7,"price":1,"qty":2,"timestamp":"1612269953629"})",
+         "timestamp not a time in milliseconds"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"bid","seq":7,"price":1,"qty":2})", R"(unknown side "bid")"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","seq":7,"price":1,"qty":2})", R"(unknown side "")"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":1})", R"(missing field "qty")"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":true,"qty":0})", "not a number: true"},
+        {R"({"feed":"book","side":"sell","seq":7,"price":1,"qty":0})", "missing product_id"},
+        {R"({"feed":"book_snapshot","product_id":5,"bids":[]})", "missing product_id"},
+        {R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":1},{"price":2,"qty":3}]})", R"(missing field "qty")"},
+        {R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":2,"qty":3},7]})", R"(missing field "price")"},
+        {R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","asks":{"price":2,"qty":3}})", "missing depth levels"},
+        {R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","seq":1.5,"bids":[]})", "missing seq"},
+        {R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","timestamp":null,"bids":[]})", "timestamp not a time in milliseconds"},
+    };
+    for (const auto& [text, error] : cases)
+        EXPECT_EQ(failure(text), model::ExchangeError::deserialization(std::string(error))) << text;
+    EXPECT_EQ(failure(R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":1,"qty":"x"})"),
+              parse_decimal("x").error());
 }
 
 TEST(KrakenFuturesDecoding, TickersGiveDerivativesForTheFeedsListed) {
@@ -184,8 +222,8 @@ TEST(KrakenFuturesDecoding, TheAccountFeeds) {
 
 // The venue's stream has sent trades of price -1 and of quantities -1 and -18446744073709551616:
 // no trade or level that cannot exist is read, by the one-pass reading or the general reader. A
-// spot message that holds one is refused whole; a Futures row that holds one is passed over, as
-// a row that does not read is.
+// book message that holds one is refused whole; a Futures trade row that holds one is passed
+// over, as a trade row that does not read is.
 TEST(KrakenDecoding, TradesAndLevelsThatCannotExistAreRefused) {
     const auto spot_trade = [](std::string_view price, std::string_view qty) {
         return R"({"channel":"trade","type":"update","data":[{"symbol":"BTC/USD","side":"buy","price":)" + std::string(price) +
@@ -225,16 +263,25 @@ TEST(KrakenDecoding, TradesAndLevelsThatCannotExistAreRefused) {
         EXPECT_EQ(std::get<model::BookDelta>(update[0].value).asks, (std::vector<BookLevel>{{dec("42000.1"), dec(zero)}})) << zero;
     }
 
-    // Futures: the impossible rows go, the zero levels of a snapshot too.
-    EXPECT_EQ(decoded(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","seq":3,"bids":[{"price":-99,"qty":1},)"
-                      R"({"price":0,"qty":1},{"price":34892,"qty":10924},{"price":34891,"qty":0},{"price":34890,"qty":-0}],)"
-                      R"("asks":[{"price":34911.5,"qty":-1},{"price":34912,"qty":5}]})"),
-              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 3, {{dec("34892"), dec("10924")}},
-                                                                 {{dec("34912"), dec("5")}}, 0}}}));
+    // Futures: a book message with an impossible level is refused; the zero levels of a snapshot go.
+    const auto futures_snapshot = [](std::string_view level) {
+        return R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","seq":3,"bids":[)" + std::string(level) +
+               R"({"price":34892,"qty":10924},{"price":34891,"qty":0},{"price":34890,"qty":-0}],"asks":[{"price":34912,"qty":5}]})";
+    };
+    EXPECT_EQ(decoded(futures_snapshot("")), (std::vector<Event>{Event{model::OrderBookSnapshot{
+                                                 btc_usdt, 3, {{dec("34892"), dec("10924")}}, {{dec("34912"), dec("5")}}, 0}}}));
+    const std::pair<std::string, std::string_view> futures_cases[] = {
+        {futures_snapshot(R"({"price":-99,"qty":1},)"), "depth price not positive"},
+        {futures_snapshot(R"({"price":0,"qty":1},)"), "depth price not positive"},
+        {futures_snapshot(R"({"price":34911.5,"qty":-1},)"), "depth quantity negative"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":-1,"qty":1})", "depth price not positive"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":-1,"qty":0})", "depth price not positive"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":0,"qty":1})", "depth price not positive"},
+        {R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":7,"price":100.5,"qty":-0.5})", "depth quantity negative"},
+    };
+    for (const auto& [text, error] : futures_cases)
+        EXPECT_EQ(failure(text), model::ExchangeError::deserialization(std::string(error))) << text;
     for (std::string_view quiet : {
-             R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":-1,"qty":1})",
-             R"({"feed":"book","product_id":"PF_XBTUSD","side":"sell","seq":7,"price":0,"qty":1})",
-             R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":7,"price":100.5,"qty":-0.5})",
              R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":15000,"price":-1})",
              R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":-1,"price":34969.5})",
              R"({"feed":"trade","product_id":"PF_XBTUSD","side":"sell","time":1,"qty":-18446744073709551616,"price":34969.5})",

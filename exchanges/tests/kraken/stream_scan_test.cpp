@@ -167,6 +167,7 @@ TEST(KrakenStreamScan, EveryOtherFormIsLeftToTheGeneralReader) {
              R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[{"price":1}],"asks":[]}]})",
              R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[],"asks":[],"extra":{"a":1}}]})",
              R"({"channel":"book","type":5,"data":[]})",
+             R"({"channel":"book","data":[{"symbol":"BTC/USD","bids":[],"asks":[],"checksum":4294967296}]})",
              R"({"channel":"trade","data":[]} x)",
          })
         EXPECT_FALSE(kraken_scan_hot_message(text)) << text;

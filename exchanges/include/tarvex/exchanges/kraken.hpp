@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -98,5 +99,11 @@ std::expected<std::vector<model::Event>, model::ExchangeError> kraken_decode_fut
 // them; none for every text outside the venue's usual form of those two, which the general
 // reader then takes.
 std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text);
+// What a public stream text that kraken_decode_message refused says of the books: a spot "book"
+// message is of the market its elements' "symbol" names, a Futures "book" or "book_snapshot"
+// message of its "product_id" among `products` (of none for a product not among them); any other
+// channel or feed, and the protocol's answers, of none. A book message whose market does not read,
+// or a text that is no JSON, is of every book. Read only after a refusal.
+RefusedBook kraken_refused_book(std::string_view text, const SymbolMap& products);
 
 }  // namespace tarvex::exchanges::kraken

@@ -22,6 +22,7 @@
 #include "tarvex/exchanges/kraken.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/request_nonce.hpp"
+#include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -40,15 +41,24 @@ using FormFields = std::vector<std::pair<std::string_view, std::string>>;
 inline constexpr uint64_t challenge_wait_ms = 10'000;
 
 // One entry per spot book event of a message, in order: the element's "checksum", none where it
-// carries no integer that fits 32 unsigned bits.
+// carries none.
 using BookChecksums = std::vector<std::optional<uint32_t>>;
 
-// The readers of kraken.hpp that also give the spot book events' checksums, into `checksums`
-// (cleared first).
+// A Futures "book" message's place in its product's numbering: the product's market (none for
+// any other message) and its "seq". Every "book" message that reads has one, a placeholder
+// among them, though it gives no event.
+struct FuturesBookSeq {
+    const model::Symbol* symbol = nullptr;  // an entry of the products map read with
+    uint64_t seq = 0;
+};
+
+// The readers of kraken.hpp that also give the spot book events' checksums, into `checksums`,
+// and a Futures "book" message's numbering, into `numbering` (both cleared first).
 std::expected<std::vector<model::Event>, model::ExchangeError> kraken_decode_message(std::string_view text,
                                                                               const SymbolMap& products,
                                                                               const DerivativesWatch& feeds,
-                                                                              BookChecksums& checksums);
+                                                                              BookChecksums& checksums,
+                                                                              FuturesBookSeq& numbering);
 std::optional<std::vector<model::Event>> kraken_scan_hot_message(std::string_view text, BookChecksums& checksums);
 
 // How many levels a side of a spot book holds: the depth the venue streams when the subscription
@@ -123,10 +133,23 @@ private:
     std::expected<void, model::ExchangeError> route_check() const;
 
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
-    // Whether a decoded spot book event goes on to the terminal, once the adapter's copy of the
-    // market's book has taken it and been checked against the venue's checksum (and, for a
-    // snapshot, found uncrossed).
+    // The subscription text of a market's channel, and the unsubscription of its book.
+    std::string subscription_text(const model::Symbol& symbol, std::string_view channel) const;
+    std::string book_unsubscription_text(const model::Symbol& symbol) const;
+    // Asks the venue for a fresh book of the market on the open connection: its book
+    // unsubscribed, then subscribed again. False when either text did not go out.
+    bool resend_book(const model::Symbol& symbol);
+
+    // Whether a decoded book event goes on to the terminal: its market's book is in step and,
+    // on spot, the adapter's copy of it has taken the event and matches the venue's checksum.
+    // `book` counts the message's spot book events, whose checksums come in order.
+    bool take_book_event(model::Event& event, size_t& book);
+    // Whether the adapter's copy of a spot book, having taken the event, is the venue's by its
+    // checksum (and, for a snapshot, is uncrossed).
     bool spot_book_checks(model::Event& event, std::optional<uint32_t> checksum);
+    // Whether a Futures "book" message follows the one before it of its product: a repeat is
+    // dropped, and a break leaves the product's book out of step.
+    bool futures_book_follows(const FuturesBookSeq& numbering);
 
     std::expected<model::Order, model::ExchangeError> place_spot(const OrderRequest& request);
     std::expected<model::Order, model::ExchangeError> kraken_place_order(const OrderRequest& request);
@@ -162,10 +185,19 @@ private:
         model::Symbol symbol;
         std::vector<model::BookLevel> bids;
         std::vector<model::BookLevel> asks;
-        bool broken = false;  // a checksum failed: updates are dropped until the next snapshot
     };
     std::vector<SpotBook> spot_books_;
     BookChecksums book_checksums_;  // of the message being taken, reused
+    // The "seq" of each Futures product's last "book" message since its last snapshot on this
+    // connection (none before the first).
+    struct BookNumbering {
+        model::Symbol symbol;
+        std::optional<uint64_t> last_seq;
+    };
+    std::vector<BookNumbering> book_numbering_;
+    uint64_t numbering_generation_ = 0;  // the connection `book_numbering_` counts on
+    // Which books are in step with the venue's, and the paced requests for fresh ones.
+    StreamBookResync book_resync_;
 
     std::unique_ptr<net::WsConnection> private_connection_;
     bool private_stream_active_ = false;

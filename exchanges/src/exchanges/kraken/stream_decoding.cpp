@@ -59,7 +59,9 @@ Read<int64_t> spot_time(const BufferedValue& element) {
     return stream_rfc3339_time(document_member(element, "timestamp"), "timestamp");
 }
 
-Read<std::vector<model::BookLevel>> spot_levels(const BufferedValue& levels) {
+// The levels of a book side, each {"price","qty"}: a placeholder is passed over, and a level that
+// does not read or that no book can hold refuses the whole message.
+Read<std::vector<model::BookLevel>> book_levels(const BufferedValue& levels) {
     std::vector<model::BookLevel> out;
     out.reserve(levels.as_list().size());
     for (const BufferedValue& level : levels.as_list()) {
@@ -81,9 +83,9 @@ Read<Event> spot_book(const BufferedValue& element, bool snapshot) {
     const BufferedValue* asks = document_member(element, "asks");
     if (bids == nullptr || asks == nullptr || bids->kind() != Kind::List || asks->kind() != Kind::List)
         return std::unexpected(stream_fault("missing depth levels"));
-    auto bid_levels = spot_levels(*bids);
+    auto bid_levels = book_levels(*bids);
     if (!bid_levels) return std::unexpected(std::move(bid_levels.error()));
-    auto ask_levels = spot_levels(*asks);
+    auto ask_levels = book_levels(*asks);
     if (!ask_levels) return std::unexpected(std::move(ask_levels.error()));
     auto time = spot_time(element);
     if (!time) return std::unexpected(std::move(time.error()));
@@ -177,10 +179,13 @@ Read<Event> spot_balances(const BufferedValue& data) {
     return Event{std::move(balances)};
 }
 
-// The book element's checksum: a JSON integer that fits 32 unsigned bits, else none.
-std::optional<uint32_t> book_checksum(const BufferedValue& element) {
+// The book element's checksum: none where it carries none; one that is no JSON integer of 32
+// unsigned bits cannot be the venue's, and the book it was to verify is in doubt.
+Read<std::optional<uint32_t>> book_checksum(const BufferedValue& element) {
     const BufferedValue* value = document_member(element, "checksum");
-    if (value == nullptr || value->kind() != Kind::Unsigned || value->as_unsigned() > UINT32_MAX) return std::nullopt;
+    if (value == nullptr) return std::nullopt;
+    if (value->kind() != Kind::Unsigned || value->as_unsigned() > UINT32_MAX)
+        return std::unexpected(stream_fault("checksum not a 32-bit integer"));
     return static_cast<uint32_t>(value->as_unsigned());
 }
 
@@ -188,6 +193,8 @@ Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_
     static const BufferedValue no_data = BufferedValue::list({});
     const BufferedValue* found = document_member(message, "data");
     const BufferedValue& data = found != nullptr && found->kind() == Kind::List ? *found : no_data;
+    // A book message without its elements has lost them.
+    if (channel == "book" && &data == &no_data) return std::unexpected(stream_fault("missing book data"));
     std::vector<Event> events;
     if (channel == "balances") {
         auto event = spot_balances(data);
@@ -201,8 +208,10 @@ Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_
     for (const BufferedValue& element : data.as_list()) {
         Read<std::optional<Event>> event = std::nullopt;
         if (channel == "book") {
+            auto checksum = book_checksum(element);
+            if (!checksum) return std::unexpected(std::move(checksum.error()));
             event = spot_book(element, snapshot);
-            checksums.push_back(book_checksum(element));
+            checksums.push_back(*checksum);
         }
         else if (channel == "trade") event = spot_trade(element);
         else if (channel == "ticker") event = spot_ticker(element);
@@ -216,19 +225,70 @@ Read<std::vector<Event>> spot_message(const BufferedValue& message, std::string_
 
 // ---- Futures, WebSocket v1 -----------------------------------------------------------------
 
-std::vector<model::BookLevel> futures_levels(const BufferedValue& message, std::string_view key) {
-    std::vector<model::BookLevel> levels;
+// A Futures book side: none when the message has no such member.
+Read<std::vector<model::BookLevel>> futures_levels(const BufferedValue& message, std::string_view key) {
     const BufferedValue* list = document_member(message, key);
-    if (list == nullptr || list->kind() != Kind::List) return levels;
-    levels.reserve(list->as_list().size());
-    for (const BufferedValue& element : list->as_list()) {
-        auto price = stream_optional_decimal(element, "price");
-        auto quantity = stream_optional_decimal(element, "qty");
-        // A placeholder is no level, and a level no book can hold is skipped as one that does not
-        // read: neither costs the snapshot its other levels.
-        if (price && quantity && !impossible_level(*price, *quantity)) levels.push_back({*price, *quantity});
+    if (list == nullptr) return std::vector<model::BookLevel>{};
+    if (list->kind() != Kind::List) return std::unexpected(stream_fault("missing depth levels"));
+    return book_levels(*list);
+}
+
+// A book message's "seq": a JSON integer of 64 unsigned bits. Every "book" message carries one, as
+// its product's numbering needs; a snapshot without one has 0.
+Read<uint64_t> futures_seq(const BufferedValue& message, bool required) {
+    const BufferedValue* value = document_member(message, "seq");
+    if (value == nullptr && !required) return 0;
+    if (value == nullptr || value->kind() != Kind::Unsigned) return std::unexpected(stream_fault("missing seq"));
+    return value->as_unsigned();
+}
+
+// A book message's "timestamp" in milliseconds; 0 where it carries none.
+Read<int64_t> futures_book_time(const BufferedValue& message) {
+    const BufferedValue* value = document_member(message, "timestamp");
+    if (value == nullptr) return 0;
+    const std::optional<int64_t> time = json_signed_integer(*value);
+    if (!time) return std::unexpected(stream_fault("timestamp not a time in milliseconds"));
+    return *time;
+}
+
+Read<Event> futures_book_snapshot(const BufferedValue& message, const model::Symbol& symbol) {
+    auto seq = futures_seq(message, false);
+    if (!seq) return std::unexpected(std::move(seq.error()));
+    auto time = futures_book_time(message);
+    if (!time) return std::unexpected(std::move(time.error()));
+    auto bids = futures_levels(message, "bids");
+    if (!bids) return std::unexpected(std::move(bids.error()));
+    auto asks = futures_levels(message, "asks");
+    if (!asks) return std::unexpected(std::move(asks.error()));
+    model::OrderBookSnapshot book{symbol, *seq, std::move(*bids), std::move(*asks), *time};
+    drop_empty_levels(book);
+    return Event{std::move(book)};
+}
+
+// A "book" message: one level of one side, and its place in the product's numbering, which is
+// `numbering` once the message reads. A placeholder gives no event, yet takes its place.
+Read<std::optional<Event>> futures_book_change(const BufferedValue& message, const model::Symbol& symbol,
+                                               FuturesBookSeq& numbering) {
+    auto seq = futures_seq(message, true);
+    if (!seq) return std::unexpected(std::move(seq.error()));
+    auto time = futures_book_time(message);
+    if (!time) return std::unexpected(std::move(time.error()));
+    const std::optional<model::Side> side = stream_side(message);
+    if (!side) {
+        const std::string* text = stream_text_member(message, "side");
+        return std::unexpected(stream_fault("unknown side " + model::quoted_short(text != nullptr ? *text : std::string())));
     }
-    return levels;
+    auto price = kraken_decimal_field(message, "price");
+    if (!price) return std::unexpected(std::move(price.error()));
+    auto quantity = kraken_decimal_field(message, "qty");
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    const bool placeholder = placeholder_level(*price, *quantity);
+    if (const char* fault = placeholder ? nullptr : level_fault(*price, *quantity)) return std::unexpected(stream_fault(fault));
+    numbering = FuturesBookSeq{&symbol, *seq};
+    if (placeholder) return std::nullopt;
+    model::BookDelta delta{symbol, *seq, *seq, {}, {}, *time};
+    (*side == model::Side::Buy ? delta.bids : delta.asks).push_back({*price, *quantity});
+    return Event{std::move(delta)};
 }
 
 std::optional<Event> futures_trade(const BufferedValue& trade, const model::Symbol& symbol) {
@@ -239,27 +299,23 @@ std::optional<Event> futures_trade(const BufferedValue& trade, const model::Symb
     return Event{model::TradePrint{symbol, *price, *quantity, *side, stream_time(trade, "time")}};
 }
 
-std::vector<Event> futures_message(const BufferedValue& message, std::string_view feed, const SymbolMap& products,
-                                   const DerivativesWatch& feeds) {
+Read<std::vector<Event>> futures_message(const BufferedValue& message, std::string_view feed, const SymbolMap& products,
+                                         const DerivativesWatch& feeds, FuturesBookSeq& numbering) {
     std::vector<Event> events;
+    const bool book = feed == "book" || feed == "book_snapshot";
     const std::string* product = stream_text_member(message, "product_id");
+    // A book message that names no product leaves every book in doubt.
+    if (book && product == nullptr) return std::unexpected(stream_fault("missing product_id"));
     const model::Symbol* symbol = product != nullptr ? products.find(*product) : nullptr;
     if (symbol == nullptr) return events;
     if (feed == "book_snapshot") {
-        model::OrderBookSnapshot book{*symbol, stream_update_id(message, "seq"), futures_levels(message, "bids"),
-                                      futures_levels(message, "asks"), stream_time(message, "timestamp")};
-        drop_empty_levels(book);
-        events.push_back(Event{std::move(book)});
+        auto event = futures_book_snapshot(message, *symbol);
+        if (!event) return std::unexpected(std::move(event.error()));
+        events.push_back(std::move(*event));
     } else if (feed == "book") {
-        auto price = stream_optional_decimal(message, "price");
-        auto quantity = stream_optional_decimal(message, "qty");
-        const std::optional<model::Side> side = stream_side(message);
-        // The message's one level: a placeholder, like a level no book can hold, changes nothing.
-        if (!price || !quantity || !side || impossible_level(*price, *quantity)) return events;
-        const uint64_t seq = stream_update_id(message, "seq");
-        model::BookDelta delta{*symbol, seq, seq, {}, {}, stream_time(message, "timestamp")};
-        (*side == model::Side::Buy ? delta.bids : delta.asks).push_back({*price, *quantity});
-        events.push_back(Event{std::move(delta)});
+        auto event = futures_book_change(message, *symbol, numbering);
+        if (!event) return std::unexpected(std::move(event.error()));
+        if (*event) events.push_back(std::move(**event));
     } else if (feed == "trade") {
         if (auto trade = futures_trade(message, *symbol)) events.push_back(std::move(*trade));
     } else if (feed == "trade_snapshot") {
@@ -364,7 +420,7 @@ constexpr model::KeptMember stream_order_members[] = {{"qty", &stream_digits}, {
 constexpr model::KeptValue stream_order_keep{stream_order_members, nullptr, false};
 constexpr model::KeptValue stream_holding_keep{{}, &stream_digits, false};
 constexpr model::KeptMember message_members[] = {
-    {"feed"},      {"channel"},          {"data", &stream_element_keep},
+    {"feed"},      {"channel"},          {"data", &stream_element_keep},  {"event"},
     {"type"},      {"product_id"},       {"seq"},
     {"bids", &stream_level_keep}, {"asks", &stream_level_keep}, {"timestamp"},
     {"price", &stream_digits},    {"qty", &stream_digits},      {"side"},
@@ -381,24 +437,64 @@ constexpr model::KeptValue message_keep{message_members};
 std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
                                                                        const DerivativesWatch& feeds) {
     BookChecksums checksums;
-    return kraken_decode_message(text, products, feeds, checksums);
+    FuturesBookSeq numbering;
+    return kraken_decode_message(text, products, feeds, checksums, numbering);
 }
 
 std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_message(std::string_view text, const SymbolMap& products,
                                                                        const DerivativesWatch& feeds,
-                                                                       BookChecksums& checksums) {
+                                                                       BookChecksums& checksums, FuturesBookSeq& numbering) {
     checksums.clear();
+    numbering = {};
     auto message = read_document(text, message_keep);
     if (!message) return std::unexpected(std::move(message.error()));
     if (message->kind() != Kind::Object) return std::vector<Event>{};
-    // The message alone says which interface wrote it.
-    if (const std::string* feed = stream_text_member(*message, "feed")) return futures_message(*message, *feed, products, feeds);
+    // The message alone says which interface wrote it. A Futures message with an "event" is the
+    // protocol's answer (subscribed, unsubscribed, an error), whatever feed it names.
+    if (const std::string* feed = stream_text_member(*message, "feed")) {
+        if (document_member(*message, "event") != nullptr) return std::vector<Event>{};
+        auto events = futures_message(*message, *feed, products, feeds, numbering);
+        if (!events) numbering = {};
+        return events;
+    }
     if (const std::string* channel = stream_text_member(*message, "channel")) {
         auto events = spot_message(*message, *channel, checksums);
         if (!events) checksums.clear();
         return events;
     }
     return std::vector<Event>{};
+}
+
+RefusedBook kraken_refused_book(std::string_view text, const SymbolMap& products) {
+    static constexpr model::KeptMember element_members[] = {{"symbol"}};
+    static constexpr model::KeptValue element_keep{element_members};
+    static constexpr model::KeptMember routing_members[] = {
+        {"feed"}, {"channel"}, {"event"}, {"product_id"}, {"data", &element_keep}};
+    static constexpr model::KeptValue routing_keep{routing_members};
+    auto message = read_document(text, routing_keep);
+    if (!message) return RefusedBook::every();  // no JSON: it may have been any book's
+    if (message->kind() != Kind::Object) return RefusedBook::none();
+    if (const std::string* feed = stream_text_member(*message, "feed")) {
+        if (document_member(*message, "event") != nullptr || (*feed != "book" && *feed != "book_snapshot"))
+            return RefusedBook::none();
+        const std::string* product = stream_text_member(*message, "product_id");
+        if (product == nullptr) return RefusedBook::every();
+        const model::Symbol* symbol = products.find(*product);
+        return symbol != nullptr ? RefusedBook::of(*symbol) : RefusedBook::none();
+    }
+    const std::string* channel = stream_text_member(*message, "channel");
+    if (channel == nullptr || *channel != "book") return RefusedBook::none();
+    // Each element names its market; a message whose elements do not name one alike leaves
+    // every book in doubt.
+    const BufferedValue* data = document_member(*message, "data");
+    if (data == nullptr || data->kind() != Kind::List || data->as_list().empty()) return RefusedBook::every();
+    std::optional<model::Symbol> market;
+    for (const BufferedValue& element : data->as_list()) {
+        auto symbol = spot_symbol(element);
+        if (!symbol || (market && *market != *symbol)) return RefusedBook::every();
+        market = std::move(*symbol);
+    }
+    return RefusedBook::of(std::move(*market));
 }
 
 std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_futures_private(std::string_view text) {

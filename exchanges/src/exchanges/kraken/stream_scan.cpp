@@ -99,8 +99,10 @@ private:
             if (key == "timestamp") return time.first() && in_.rfc3339_time(book.timestamp);
             if (key == "checksum") {
                 int64_t value = 0;
-                if (!checksum_seen.first() || in_.at('-') || !in_.integer(value)) return false;
-                if (value <= int64_t{UINT32_MAX}) checksum = static_cast<uint32_t>(value);
+                // One that is no 32-bit integer goes to the general reader, which refuses it.
+                if (!checksum_seen.first() || in_.at('-') || !in_.integer(value) || value > int64_t{UINT32_MAX})
+                    return false;
+                checksum = static_cast<uint32_t>(value);
                 return true;
             }
             return in_.skip_any_scalar();

@@ -1,10 +1,12 @@
-// The public stream's subscriptions and polling with the spot books' checksums, and the account
-// stream: its drain, its re-opening after it ended, and its opening (a WebSockets token on spot;
-// on Futures a signed challenge, which the connection waits for across polls).
+// The public stream's subscriptions and polling with the books' checks (the spot books'
+// checksums, the Futures books' numbering) and their repair, and the account stream: its drain,
+// its re-opening after it ended, and its opening (a WebSockets token on spot; on Futures a signed
+// challenge, which the connection waits for across polls).
 #include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/digests.hpp"
@@ -22,6 +24,8 @@ using Kind = model::BufferedValue::Kind;
 
 constexpr std::string_view spot_subscription = R"({"method":"subscribe","params":{"channel":"{}","symbol":["{}"]}})";
 constexpr std::string_view futures_subscription = R"({"event":"subscribe","feed":"{}","product_ids":["{}"]})";
+constexpr std::string_view spot_book_unsubscription = R"({"method":"unsubscribe","params":{"channel":"book","symbol":["{}"]}})";
+constexpr std::string_view futures_book_unsubscription = R"({"event":"unsubscribe","feed":"book","product_ids":["{}"]})";
 constexpr std::string_view spot_private_subscriptions[] = {
     R"({"method":"subscribe","params":{"channel":"executions","token":"{}","snap_orders":true}})",
     R"({"method":"subscribe","params":{"channel":"balances","token":"{}","snap_balances":true}})"};
@@ -97,7 +101,7 @@ bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> check
     const model::Symbol& symbol = *event.symbol_ref();
     auto book = std::ranges::find(spot_books_, symbol, &SpotBook::symbol);
     if (book == spot_books_.end()) {
-        book = spot_books_.insert(spot_books_.end(), SpotBook{symbol, {}, {}, false});
+        book = spot_books_.insert(spot_books_.end(), SpotBook{symbol, {}, {}});
         book->bids.reserve(2 * spot_book_depth);
         book->asks.reserve(2 * spot_book_depth);
     }
@@ -105,13 +109,11 @@ bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> check
         const auto& whole = std::get<model::OrderBookSnapshot>(event.value);
         book->bids.clear();
         book->asks.clear();
-        book->broken = false;
         for (const model::BookLevel& level : whole.bids) apply_level(book->bids, level, true);
         for (const model::BookLevel& level : whole.asks) apply_level(book->asks, level, false);
         truncate_side(book->bids, nullptr);
         truncate_side(book->asks, nullptr);
     } else {
-        if (book->broken) return false;
         auto& delta = std::get<model::BookDelta>(event.value);
         for (const model::BookLevel& level : delta.bids) apply_level(book->bids, level, true);
         for (const model::BookLevel& level : delta.asks) apply_level(book->asks, level, false);
@@ -121,29 +123,67 @@ bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> check
     // A whole book whose best bid is not below its best ask is no book a market can hold.
     const bool crossed = snapshot && !book->bids.empty() && !book->asks.empty() &&
                          book->bids.front().price >= book->asks.front().price;
-    if (!crossed && (!checksum || kraken_book_checksum(book->asks, book->bids) == *checksum)) return true;
-    // The copy is not the venue's book: an update was lost or misread, or the book sent cannot
-    // be. It is not passed on, and nothing built on it is, so the terminal keeps the last book
-    // that was sound. The stream is restarted, as a dropped one would be, so the venue sends the
-    // whole book again; the live source's back-off paces the restarts as it paces reconnections.
-    book->broken = true;
-    public_stream_.restart();
+    return !crossed && (!checksum || kraken_book_checksum(book->asks, book->bids) == *checksum);
+}
+
+bool KrakenAdapter::futures_book_follows(const FuturesBookSeq& numbering) {
+    auto product = std::ranges::find(book_numbering_, *numbering.symbol, &BookNumbering::symbol);
+    if (product == book_numbering_.end())
+        product = book_numbering_.insert(book_numbering_.end(), BookNumbering{*numbering.symbol, std::nullopt});
+    // The first message after a snapshot starts the count: it is not held to the snapshot's own
+    // "seq", whose relation to the messages after it the venue does not promise.
+    const std::optional<uint64_t> last = std::exchange(product->last_seq, numbering.seq);
+    if (!last || numbering.seq == *last + 1) return true;
+    if (numbering.seq == *last) return false;  // the same message again: already taken
+    book_resync_.fault(*numbering.symbol);
     return false;
+}
+
+bool KrakenAdapter::take_book_event(Event& event, size_t& book) {
+    const bool snapshot = event.kind() == model::EventKind::BookSnapshot;
+    if (!snapshot && event.kind() != model::EventKind::BookDelta) return true;
+    if (futures()) {
+        if (snapshot) {
+            auto product = std::ranges::find(book_numbering_, *event.symbol_ref(), &BookNumbering::symbol);
+            if (product != book_numbering_.end()) product->last_seq.reset();
+        }
+        return book_resync_.admit(event);
+    }
+    const std::optional<uint32_t> checksum = book < book_checksums_.size() ? book_checksums_[book++] : std::nullopt;
+    // A change to a book out of step is laid neither on the terminal's book nor on the copy.
+    if (!book_resync_.admit(event)) return false;
+    if (spot_book_checks(event, checksum)) return true;
+    // The copy is not the venue's book: an update was lost or misread, or the book sent cannot
+    // be. It is not passed on, nor is anything built on it, so the terminal keeps the last book
+    // that was sound, until the venue's fresh book of the market.
+    book_resync_.fault(*event.symbol_ref());
+    return false;
+}
+
+std::string KrakenAdapter::subscription_text(const model::Symbol& symbol, std::string_view channel) const {
+    if (futures()) return fill_stream_template(futures_subscription, {channel, kraken_futures_symbol(symbol)});
+    return fill_stream_template(spot_subscription, {channel, kraken_ws_symbol(symbol)});
+}
+
+std::string KrakenAdapter::book_unsubscription_text(const model::Symbol& symbol) const {
+    if (futures()) return fill_stream_template(futures_book_unsubscription, {kraken_futures_symbol(symbol)});
+    return fill_stream_template(spot_book_unsubscription, {kraken_ws_symbol(symbol)});
+}
+
+bool KrakenAdapter::resend_book(const model::Symbol& symbol) {
+    // The venue answers the new subscription with the market's whole book; the other markets and
+    // channels on the connection go on undisturbed.
+    return public_stream_.send(book_unsubscription_text(symbol)) && public_stream_.send(subscription_text(symbol, "book"));
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view channel) {
     if (auto routed = route_check(); !routed) return routed;
-    if (futures()) {
-        std::string product = kraken_futures_symbol(symbol);
-        auto sent = public_stream_.subscribe(setup_.connector.get(),
-                                             fill_stream_template(futures_subscription, {channel, product}));
-        if (!sent) return sent;
-        symbol_entries_.add(std::move(product), symbol);
-        return {};
-    }
-    return public_stream_.subscribe(setup_.connector.get(),
-                                    fill_stream_template(spot_subscription, {channel, kraken_ws_symbol(symbol)}));
+    auto sent = public_stream_.subscribe(setup_.connector.get(), subscription_text(symbol, channel));
+    if (!sent) return sent;
+    if (futures()) symbol_entries_.add(kraken_futures_symbol(symbol), symbol);
+    if (channel == "book") book_resync_.subscribed(symbol);
+    return {};
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -161,26 +201,34 @@ std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_ticker(const 
 std::vector<Event> KrakenAdapter::poll_events() {
     std::vector<Event> events;
     const SymbolMap& products = symbol_entries_.lookup();
+    book_resync_.begin_poll(public_stream_.generation());
+    if (numbering_generation_ != public_stream_.generation()) {
+        // A new connection numbers every book afresh from its snapshot.
+        numbering_generation_ = public_stream_.generation();
+        book_numbering_.clear();
+    }
     public_stream_.drain([&](const std::string& text) {
+        FuturesBookSeq numbering;
         auto decoded = kraken_scan_hot_message(text, book_checksums_);
         if (!decoded) {
-            auto general = kraken_decode_message(text, products, derivative_feeds_, book_checksums_);
-            if (!general) return;  // an undecodable message is dropped without trace
+            auto general = kraken_decode_message(text, products, derivative_feeds_, book_checksums_, numbering);
+            if (!general) {
+                // Dropped; a book it was of has missed it and is out of step until its next snapshot.
+                book_resync_.refused(kraken_refused_book(text, products));
+                return;
+            }
             decoded = std::move(*general);
         }
-        size_t book = 0;  // the spot book events come with their checksums, in order
-        for (Event& event : *decoded) {
-            const bool spot_book = !futures() && (event.kind() == model::EventKind::BookSnapshot ||
-                                                  event.kind() == model::EventKind::BookDelta);
-            if (spot_book) {
-                const std::optional<uint32_t> checksum =
-                    book < book_checksums_.size() ? book_checksums_[book++] : std::nullopt;
-                if (!spot_book_checks(event, checksum)) continue;
-            }
-            events.push_back(std::move(event));
-        }
+        if (numbering.symbol != nullptr && !futures_book_follows(numbering)) return;
+        size_t book = 0;
+        for (Event& event : *decoded)
+            if (take_book_event(event, book)) events.push_back(std::move(event));
     });
     poll_private(events);
+    // Fresh books for those out of step, on this connection; a new one only when the venue leaves
+    // a request unanswered.
+    if (book_resync_.resync_due([this](const model::Symbol& symbol) { return resend_book(symbol); }))
+        public_stream_.restart();
     public_stream_.supervise(setup_.connector.get(), events);
     return events;
 }

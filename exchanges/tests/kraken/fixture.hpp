@@ -146,7 +146,7 @@ inline constexpr std::string_view spot_trade_message =
 inline constexpr std::string_view spot_book_snapshot =
     R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":2.5},{"price":41999.8,"qty":0.1}],"asks":[{"price":42000.1,"qty":1.25}],"checksum":381623784}]})";
 inline constexpr std::string_view spot_book_update =
-    R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":0}],"asks":[],"checksum":1,"timestamp":"2023-10-06T17:35:55.440295Z"}]})";
+    R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":0}],"asks":[],"checksum":1776901938,"timestamp":"2023-10-06T17:35:55.440295Z"}]})";
 inline constexpr std::string_view spot_ticker_message =
     R"({"channel":"ticker","type":"update","data":[{"symbol":"BTC/USD","bid":41999.9,"bid_qty":1,"ask":42000.1,"ask_qty":2,"last":42000,"volume":1234.5,"vwap":41000,"low":40000,"high":43000,"change":1,"change_pct":0.1}]})";
 inline constexpr std::string_view spot_execution_message =

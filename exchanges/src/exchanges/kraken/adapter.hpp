@@ -144,9 +144,16 @@ private:
     // on spot, the adapter's copy of it has taken the event and matches the venue's checksum.
     // `book` counts the message's spot book events, whose checksums come in order.
     bool take_book_event(model::Event& event, size_t& book);
-    // Whether the adapter's copy of a spot book, having taken the event, is the venue's by its
-    // checksum (and, for a snapshot, is uncrossed).
-    bool spot_book_checks(model::Event& event, std::optional<uint32_t> checksum);
+    // The adapter's copy of a spot book, best levels first, at most `spot_book_depth` a side, each
+    // level with the digits it was received with, as the venue's checksum covers them.
+    struct SpotBook {
+        model::Symbol symbol;
+        std::vector<model::BookLevel> bids;
+        std::vector<model::BookLevel> asks;
+    };
+    // Whether the copy, having taken the event, is the venue's book by its checksum (and, for a
+    // snapshot, is uncrossed).
+    bool spot_book_checks(SpotBook& book, model::Event& event, std::optional<uint32_t> checksum);
     // Whether a Futures "book" message follows the one before it of its product: a repeat is
     // dropped, and a break leaves the product's book out of step.
     bool futures_book_follows(const FuturesBookSeq& numbering);
@@ -179,14 +186,7 @@ private:
     PublicStream public_stream_;     // the public connection and every subscription text sent on it
     VenueSymbols symbol_entries_;    // the subscribed Futures products under their product ids
     DerivativesWatch derivative_feeds_;  // nothing in the adapter adds to it
-    // The adapter's copy of each spot book, best levels first, at most `spot_book_depth` a side,
-    // each level with the digits it was received with, as the venue's checksum covers them.
-    struct SpotBook {
-        model::Symbol symbol;
-        std::vector<model::BookLevel> bids;
-        std::vector<model::BookLevel> asks;
-    };
-    std::vector<SpotBook> spot_books_;
+    std::vector<SpotBook> spot_books_;  // one per spot book subscribed
     BookChecksums book_checksums_;  // of the message being taken, reused
     // The "seq" of each Futures product's last "book" message since its last snapshot on this
     // connection (none before the first).

@@ -96,34 +96,27 @@ uint32_t kraken_book_checksum(std::span<const model::BookLevel> asks, std::span<
     return static_cast<uint32_t>(crc);
 }
 
-bool KrakenAdapter::spot_book_checks(Event& event, std::optional<uint32_t> checksum) {
+bool KrakenAdapter::spot_book_checks(SpotBook& book, Event& event, std::optional<uint32_t> checksum) {
     const bool snapshot = event.kind() == model::EventKind::BookSnapshot;
-    const model::Symbol& symbol = *event.symbol_ref();
-    auto book = std::ranges::find(spot_books_, symbol, &SpotBook::symbol);
-    if (book == spot_books_.end()) {
-        book = spot_books_.insert(spot_books_.end(), SpotBook{symbol, {}, {}});
-        book->bids.reserve(2 * spot_book_depth);
-        book->asks.reserve(2 * spot_book_depth);
-    }
     if (snapshot) {
         const auto& whole = std::get<model::OrderBookSnapshot>(event.value);
-        book->bids.clear();
-        book->asks.clear();
-        for (const model::BookLevel& level : whole.bids) apply_level(book->bids, level, true);
-        for (const model::BookLevel& level : whole.asks) apply_level(book->asks, level, false);
-        truncate_side(book->bids, nullptr);
-        truncate_side(book->asks, nullptr);
+        book.bids.clear();
+        book.asks.clear();
+        for (const model::BookLevel& level : whole.bids) apply_level(book.bids, level, true);
+        for (const model::BookLevel& level : whole.asks) apply_level(book.asks, level, false);
+        truncate_side(book.bids, nullptr);
+        truncate_side(book.asks, nullptr);
     } else {
         auto& delta = std::get<model::BookDelta>(event.value);
-        for (const model::BookLevel& level : delta.bids) apply_level(book->bids, level, true);
-        for (const model::BookLevel& level : delta.asks) apply_level(book->asks, level, false);
-        truncate_side(book->bids, &delta.bids);
-        truncate_side(book->asks, &delta.asks);
+        for (const model::BookLevel& level : delta.bids) apply_level(book.bids, level, true);
+        for (const model::BookLevel& level : delta.asks) apply_level(book.asks, level, false);
+        truncate_side(book.bids, &delta.bids);
+        truncate_side(book.asks, &delta.asks);
     }
     // A whole book whose best bid is not below its best ask is no book a market can hold.
-    const bool crossed = snapshot && !book->bids.empty() && !book->asks.empty() &&
-                         book->bids.front().price >= book->asks.front().price;
-    return !crossed && (!checksum || kraken_book_checksum(book->asks, book->bids) == *checksum);
+    const bool crossed = snapshot && !book.bids.empty() && !book.asks.empty() &&
+                         book.bids.front().price >= book.asks.front().price;
+    return !crossed && (!checksum || kraken_book_checksum(book.asks, book.bids) == *checksum);
 }
 
 bool KrakenAdapter::futures_book_follows(const FuturesBookSeq& numbering) {
@@ -152,7 +145,9 @@ bool KrakenAdapter::take_book_event(Event& event, size_t& book) {
     const std::optional<uint32_t> checksum = book < book_checksums_.size() ? book_checksums_[book++] : std::nullopt;
     // A change to a book out of step is laid neither on the terminal's book nor on the copy.
     if (!book_resync_.admit(event)) return false;
-    if (spot_book_checks(event, checksum)) return true;
+    // Only the books subscribed are kept, whatever markets a venue sends.
+    auto copy = std::ranges::find(spot_books_, *event.symbol_ref(), &SpotBook::symbol);
+    if (copy == spot_books_.end() || spot_book_checks(*copy, event, checksum)) return true;
     // The copy is not the venue's book: an update was lost or misread, or the book sent cannot
     // be. It is not passed on, nor is anything built on it, so the terminal keeps the last book
     // that was sound, until the venue's fresh book of the market.
@@ -182,7 +177,13 @@ std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const 
     auto sent = public_stream_.subscribe(setup_.connector.get(), subscription_text(symbol, channel));
     if (!sent) return sent;
     if (futures()) symbol_entries_.add(kraken_futures_symbol(symbol), symbol);
-    if (channel == "book") book_resync_.subscribed(symbol);
+    if (channel != "book") return {};
+    book_resync_.subscribed(symbol);
+    if (!futures() && std::ranges::find(spot_books_, symbol, &SpotBook::symbol) == spot_books_.end()) {
+        SpotBook& book = spot_books_.emplace_back(SpotBook{symbol, {}, {}});
+        book.bids.reserve(2 * spot_book_depth);
+        book.asks.reserve(2 * spot_book_depth);
+    }
     return {};
 }
 

@@ -1,6 +1,8 @@
 // Every text, as a message of the public and account streams and the body of every REST reply
 // the Kraken adapter reads, gives values or errors: no crash, no throw, no leak. Where the
 // one-pass reading of the hot spot messages takes a text, the general reader gives the same events.
+// Whatever a text did to the book (refused, out of step, asked for again), the venue's next book
+// and the change after it come out as they are.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,7 +22,7 @@ using namespace tarvex::fuzzing;
 const model::Symbol btc{"BTC", "USD"};
 
 struct Venue {
-    explicit Venue(model::MarketKind market) {
+    explicit Venue(model::MarketKind market) : futures_(market != model::MarketKind::Spot) {
         exchanges::AdapterSetup<exchanges::kraken::KrakenEndpoints> setup;
         setup.transport = std::make_unique<EchoTransport>(replies);
         setup.connector = std::make_unique<QueueConnector>(stream);
@@ -31,6 +33,7 @@ struct Venue {
         adapter = exchanges::kraken::make_kraken_adapter(
             std::move(setup), config, exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("c2VjcmV0")));
         (void)adapter->subscribe_trades(btc);
+        (void)adapter->subscribe_order_book(btc);
     }
 
     // Every reader over the text, and the routes the shared drive leaves out: a limit order,
@@ -46,8 +49,38 @@ struct Venue {
         (void)adapter->place_order(limit);
         (void)adapter->open_orders(btc);
         (void)adapter->candles(btc, "1h", 5);
+        repair();
     }
 
+    // The venue's fresh book and a change to it (the spot checksum true, the Futures "seq" the
+    // next) are the last two events of the poll that takes them.
+    void repair() {
+        static const exchanges::SymbolMap products = exchanges::symbol_map({{"PF_XBTUSD", btc}});
+        const std::string_view book = futures_ ? futures_book : spot_book;
+        const std::string_view change = futures_ ? futures_change : spot_change;
+        std::vector<model::Event> expected = *exchanges::kraken::kraken_decode_message(book, products, {});
+        expected.push_back(exchanges::kraken::kraken_decode_message(change, products, {})->at(0));
+        stream->incoming.emplace_back(book);
+        stream->incoming.emplace_back(change);
+        std::vector<model::Event> events = adapter->poll_events();
+        if (events.size() < 2) __builtin_trap();
+        events.erase(events.begin(), events.end() - 2);
+        if (written(events) != written(expected)) __builtin_trap();
+    }
+
+    static constexpr std::string_view spot_book =
+        R"({"channel":"book","type":"snapshot","data":[{"symbol":"BTC/USD","bids":[{"price":41999.9,"qty":2.5}],)"
+        R"("asks":[{"price":42000.1,"qty":1.25}],"checksum":1725999749}]})";
+    static constexpr std::string_view spot_change =
+        R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[{"price":41999.8,"qty":0.1}],"asks":[],)"
+        R"("checksum":381623784,"timestamp":"2023-10-06T17:35:55.440295Z"}]})";
+    static constexpr std::string_view futures_book =
+        R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","timestamp":1612269825817,"seq":326072249,)"
+        R"("bids":[{"price":41999.9,"qty":2.5}],"asks":[{"price":42000.1,"qty":1.25}]})";
+    static constexpr std::string_view futures_change =
+        R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":326072250,"price":41999.8,"qty":0.1,"timestamp":1612269953629})";
+
+    bool futures_;
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
     std::unique_ptr<exchanges::Exchange> adapter;
@@ -59,6 +92,9 @@ void check_readers(std::string_view text) {
     static const exchanges::DerivativesWatch feeds = {{"PF_XBTUSD", DerivativeStream::Funding},
                                                       {"PF_XBTUSD", DerivativeStream::MarkIndex}};
     const auto general = exchanges::kraken::kraken_decode_message(text, products, feeds);
+    // A text that is no JSON leaves every book in doubt.
+    const exchanges::RefusedBook refused = exchanges::kraken::kraken_refused_book(text, products);
+    if (!exchanges::read_document(text) && refused != exchanges::RefusedBook::every()) __builtin_trap();
     // The one-pass reading gives what the general reader gives, decimals at their scale alike.
     if (const auto scanned = exchanges::kraken::kraken_scan_hot_message(text)) {
         if (!general || written(*general) != written(*scanned)) __builtin_trap();

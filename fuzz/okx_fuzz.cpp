@@ -1,12 +1,15 @@
 // Every text, as a stream message, as a REST reply body and as the "data" of a reply whose
 // envelope is well formed, gives values or errors through every reader of the OKX adapter: no
 // crash, no throw, no leak. Where the one-pass reading of the hot messages takes a text, the
-// general reader gives the same events.
+// general reader gives the same events. A text the general reader refuses that was, or may have
+// been, a book message of the adapters' market leaves that book out of step: no update of it
+// comes out of a poll until its next snapshot.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/exchanges/okx.hpp"
 #include "venue_doubles.hpp"
@@ -19,7 +22,8 @@ using namespace tarvex::fuzzing;
 const model::Symbol btc{"BTC", "USDT"};
 
 struct Venue {
-    Venue(model::MarketKind market, exchanges::PositionMode mode) {
+    Venue(model::MarketKind market, exchanges::PositionMode mode, std::string_view inst_id)
+        : symbols(exchanges::symbol_map({{std::string(inst_id), btc}})) {
         exchanges::AdapterSetup<exchanges::okx::OkxEndpoints> setup;
         setup.transport = std::make_unique<EchoTransport>(replies);
         setup.connector = std::make_unique<QueueConnector>(stream);
@@ -62,12 +66,25 @@ struct Venue {
         read_replies(std::string(text), 500);
         read_replies(R"({"code":"0","msg":"","data":)" + std::string(text) + "}", 200);
         stream->incoming.emplace_back(text);
-        (void)adapter->poll_events();
+        const std::vector<model::Event> events = adapter->poll_events();
+        if (!exchanges::okx::okx_decode_message(text, symbols, {})) {
+            const exchanges::RefusedBook book = exchanges::okx::okx_refused_book(text, symbols);
+            if (book.scope == exchanges::RefusedBook::Scope::Every ||
+                (book.scope == exchanges::RefusedBook::Scope::Market && book.symbol == btc))
+                book_in_step = false;
+        }
+        for (const model::Event& event : events) {
+            if (event.symbol_ref() == nullptr || *event.symbol_ref() != btc) continue;
+            if (event.kind() == model::EventKind::BookSnapshot) book_in_step = true;
+            if (event.kind() == model::EventKind::BookDelta && !book_in_step) __builtin_trap();
+        }
     }
 
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
     std::unique_ptr<exchanges::Exchange> adapter;
+    const exchanges::SymbolMap symbols;  // as the adapter has them
+    bool book_in_step = true;            // no refused book message of the market since its last snapshot
 };
 
 void check_stream_readers(std::string_view text) {
@@ -80,6 +97,7 @@ void check_stream_readers(std::string_view text) {
         if (!general || *general != *scanned) __builtin_trap();
     }
     (void)exchanges::okx::okx_read_envelope(text);
+    (void)exchanges::okx::okx_refused_book(text, symbols);
 }
 
 }  // namespace
@@ -87,8 +105,8 @@ void check_stream_readers(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_stream_readers(text);
-    static Venue spot(model::MarketKind::Spot, exchanges::PositionMode::OneWay);
-    static Venue hedged_swap(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge);
+    static Venue spot(model::MarketKind::Spot, exchanges::PositionMode::OneWay, "BTC-USDT");
+    static Venue hedged_swap(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge, "BTC-USDT-SWAP");
     spot.read(text);
     hedged_swap.read(text);
     return 0;

@@ -1,7 +1,7 @@
 // A terminal with a live source over the OKX adapter at the loopback venue, through the real
 // transports, live and on demo trading: subscription, backfill, pushed trades, book and ticker,
 // acknowledgements passed over, and a dropped stream whose snapshot replaces the book; a book
-// the venue breaks on every connection, whose restarts back off as dropped streams do.
+// the venue breaks after every fresh snapshot, asked for again on its connection with a back-off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,22 +122,61 @@ std::string linked_books(std::string_view action, std::string_view bids, std::st
            std::to_string(seq) + "}]}";
 }
 
-// A live source over the OKX adapter at the loopback venue whose clock the test moves on by a
-// twentieth of a second at each Tick. While the source is free to poll but the venue's newest
-// connection is still on its way (its handshake, then the texts the venue sends on it, up to the
-// last of them), the clock stands: the network's own delays then take none of the source's time,
-// and what the source does in its time is what it would do over a network without delay.
+// A connector whose connections count the texts handed to them for sending.
+class CountingConnector final : public net::WsConnector {
+public:
+    CountingConnector(std::unique_ptr<net::WsConnector> inner, std::shared_ptr<size_t> sent)
+        : inner_(std::move(inner)), sent_(std::move(sent)) {}
+
+    std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> connect(std::string_view url) override {
+        auto connection = inner_->connect(url);
+        if (!connection) return connection;
+        return std::make_unique<Counting>(std::move(*connection), sent_);
+    }
+
+private:
+    class Counting final : public net::WsConnection {
+    public:
+        Counting(std::unique_ptr<net::WsConnection> inner, std::shared_ptr<size_t> sent)
+            : inner_(std::move(inner)), sent_(std::move(sent)) {}
+        std::expected<void, model::ExchangeError> send(std::string_view text) override {
+            ++*sent_;
+            return inner_->send(text);
+        }
+        net::WsReceived recv() override { return inner_->recv(); }
+        bool is_open() const override { return inner_->is_open(); }
+        std::expected<void, model::ExchangeError> close() override { return inner_->close(); }
+        bool has_delivered() const override { return inner_->has_delivered(); }
+
+    private:
+        std::unique_ptr<net::WsConnection> inner_;
+        std::shared_ptr<size_t> sent_;
+    };
+
+    std::unique_ptr<net::WsConnector> inner_;
+    std::shared_ptr<size_t> sent_;
+};
+
+// A live source over the OKX adapter at the loopback venue, the source and the adapter on one
+// clock that the test moves on by a twentieth of a second at each Tick. While a batch of the
+// venue's texts is on its way (the first, and the answer to each request for the book, from the
+// request to the trade that ends the batch), the clock stands: the network's own delays then take
+// none of the adapter's time, and what it does in its time is what it would do over a network
+// without delay.
 class OkxBookFaults : public testing::LoopbackLiveFixture {
 protected:
     using Clock = LiveSource::MonotonicClock;
-    using EventTest = std::function<bool(const model::Event&)>;
 
     void SetUp() override {
         build("{}");
         venue_.route("GET", "/api/v5/market/candles", R"({"code":"0","msg":"","data":[]})");
         exchanges::okx::OkxEndpoints endpoints{venue_.rest_endpoint(), venue_.stream_endpoint(), venue_.stream_endpoint()};
-        auto adapter = exchanges::okx::make_okx_adapter(venue_.setup(endpoints), exchanges::AdapterConfig{},
-                                                        exchanges::Credentials{});
+        auto setup = venue_.setup(endpoints, [this] {
+            return uint64_t{1'700'000'000'000} +
+                   static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed()).count());
+        });
+        setup.connector = std::make_unique<CountingConnector>(std::move(setup.connector), sent_);
+        auto adapter = exchanges::okx::make_okx_adapter(std::move(setup), exchanges::AdapterConfig{}, exchanges::Credentials{});
         source_ = terminal->next_source_id++;
         auto source = std::make_unique<LiveSource>(
             source_, std::make_unique<testing::RecordingExchange>(std::move(adapter), seen_), [this] { return now_; });
@@ -146,70 +185,70 @@ protected:
         ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USDT"})");
     }
 
+    // The requests for the book the adapter sent: its unsubscription and subscription, after the
+    // connection's three subscriptions.
+    size_t requests() const { return *sent_ > 3 ? (*sent_ - 3) / 2 : 0; }
+
     void tick() {
-        const bool held_back = live_->reconnect_at() && now_ < *live_->reconnect_at();
-        if (!on_its_way_ || held_back) now_ += std::chrono::milliseconds(50);
+        if (batches_arrived_ >= 1 + requests()) now_ += std::chrono::milliseconds(50);
         const size_t before = seen_.size();
         ok(R"({"type":"Tick"})");
-        for (size_t i = before; i < seen_.size(); ++i) {
-            if (last_text_ && last_text_(seen_[i])) on_its_way_ = false;
-            // A restarted stream: its new connection is on its way.
-            if (seen_[i].kind() == model::EventKind::Disconnected) on_its_way_ = true;
-        }
+        batches_arrived_ += static_cast<size_t>(std::count_if(seen_.begin() + static_cast<std::ptrdiff_t>(before),
+                                                              seen_.end(), is(model::EventKind::Trade)));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    // The source's time since the start.
+    // Once the venue has the connection's subscriptions, and then each request for the book,
+    // `batch` sends what answers it, ending with a trade; a request's answer starts with the
+    // venue's replies to the unsubscription and the subscription.
+    template <class Batch>
+    void serve(Batch batch) {
+        if (venue_.ws.connections() == 0 || venue_.ws.frames().size() < 3 + 2 * batches_served_) return;
+        if (batches_served_ > 0) {
+            venue_.ws.push_text(R"({"event":"unsubscribe","arg":{"channel":"books","instId":"BTC-USDT"},"connId":"a4d3ae55"})");
+            venue_.ws.push_text(acknowledgement("books"));
+        }
+        batch();
+        ++batches_served_;
+    }
+
     Clock::duration elapsed() const { return now_ - Clock::time_point{}; }
 
     // Whether the test has had less than a minute of real time, a bound on its loops should the
     // venue's texts never come.
     bool in_time() const { return std::chrono::steady_clock::now() < give_up_at_; }
 
-    // Once the adapter's newest connection has reached the venue with its three subscriptions,
-    // `send` is called for it, once per connection; `last_text` knows the event of the last text
-    // it sends.
-    template <class Send>
-    void on_each_new_connection(Send send, EventTest last_text) {
-        if (venue_.ws.connections() == served_) return;
-        ASSERT_TRUE(venue_.ws.wait_for_frames(3));
-        served_ = venue_.ws.connections();
-        last_text_ = std::move(last_text);
-        send();
-    }
-
     LiveSource* live_ = nullptr;
     Clock::time_point now_{};
-    bool on_its_way_ = true;  // the first connection is on its way
-    EventTest last_text_;
-    size_t served_ = 0;  // connections the venue has sent its texts on
+    std::shared_ptr<size_t> sent_ = std::make_shared<size_t>(0);
+    size_t batches_served_ = 0;
+    size_t batches_arrived_ = 0;
     const std::chrono::steady_clock::time_point give_up_at_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
 };
 
-TEST_F(OkxBookFaults, ABookBrokenOnEveryConnectionBacksOffAsADroppedOneDoesAndTheBookRecovers) {
-    // Every connection starts with a snapshot and then an update that follows a missing one.
+TEST_F(OkxBookFaults, ABookBrokenAfterEveryFreshSnapshotIsAskedForOnItsConnectionWithABackOffAndRecovers) {
+    // Every fresh book is followed by an update that follows a missing one.
     const auto break_the_book = [&] {
         venue_.ws.push_text(linked_books("snapshot", R"([["100","1","0","1"]])", R"([["101","1","0","1"]])", -1, 100));
         venue_.ws.push_text(linked_books("update", R"([["100","2","0","1"]])", "[]", 105, 106));
+        const auto batch = static_cast<int>(batches_served_);
+        venue_.ws.push_text(trade(1 + batch, "100.5", 1700000005000 + batch));
     };
     while (elapsed() < std::chrono::seconds(5) && in_time()) {
-        on_each_new_connection(break_the_book, is(model::EventKind::Disconnected));
-        if (HasFatalFailure()) return;
+        serve(break_the_book);
         tick();
     }
     ASSERT_GE(elapsed(), std::chrono::seconds(5));
-    // Restarted after 0, 0.25, 0.75, 1.75 and 3.75 seconds, the hold-back doubling from 250 ms at
-    // each restart as it does for dropped connections: a handful of connections in a hundred
-    // ticks, where a restart without a hold-back would come at every poll that finds the texts.
-    EXPECT_GE(venue_.ws.connections(), 4u);
-    EXPECT_LE(venue_.ws.connections(), 8u);
-    EXPECT_EQ(live_->backoff(), std::chrono::seconds(8));
+    // Asked for at once, then after 1 and 2 seconds: three requests in a hundred ticks, where one
+    // per gap would have been one each time the fresh book came. No new connection, no hold-back.
+    EXPECT_EQ(requests(), 3u);
+    EXPECT_EQ(venue_.ws.connections(), 1u);
+    EXPECT_EQ(std::ranges::count(seen_, model::Event{model::Event::Disconnected{}}), 0);
+    EXPECT_EQ(live_->backoff(), LiveSource::rest_backoff);
 
-    // The venue recovers: the next connection brings a whole book and updates that follow it, one
-    // of them sent twice, then a trade.
-    size_t recovering = 0;  // the events from the recovering connection on
+    // The venue recovers: its answer to the next request brings a whole book and updates that
+    // follow it, one of them sent twice, then a trade.
     const auto recover = [&] {
-        recovering = seen_.size();
         venue_.ws.push_text(linked_books("snapshot", R"([["100","1","0","1"],["99","2","0","1"]])",
                                          R"([["101","1","0","1"],["102","3","0","1"]])", -1, 200));
         const std::string update = linked_books("update", R"([["100","0","0","0"],["98","4","0","1"]])",
@@ -218,22 +257,22 @@ TEST_F(OkxBookFaults, ABookBrokenOnEveryConnectionBacksOffAsADroppedOneDoesAndTh
         venue_.ws.push_text(update);
         venue_.ws.push_text(linked_books("update", "[]", "[]", 201, 201));  // the venue's sign of life
         venue_.ws.push_text(linked_books("update", "[]", R"([["103","5","0","1"]])", 201, 202));
-        venue_.ws.push_text(trade(1, "101.5", 1700000006000));
+        venue_.ws.push_text(trade(9, "101.5", 1700000006000));
     };
-    while (tape_prices(BTC).empty() && in_time()) {
-        on_each_new_connection(recover, is(model::EventKind::Trade));
-        if (HasFatalFailure()) return;
+    while ((tape_prices(BTC).empty() || tape_prices(BTC).back() != "101.5") && in_time()) {
+        serve(recover);
         tick();
     }
-    ASSERT_EQ(tape_prices(BTC), std::vector<std::string>{"101.5"});
-    // Nothing was restarted since: the repeated update was taken for what it is.
-    EXPECT_EQ(std::count(seen_.begin() + static_cast<std::ptrdiff_t>(recovering), seen_.end(),
-                         model::Event{model::Event::Disconnected{}}),
-              0);
+    ASSERT_EQ(tape_prices(BTC), (std::vector<std::string>{"100.5", "100.5", "100.5", "100.5", "101.5"}));
+    EXPECT_EQ(requests(), 4u);
+    EXPECT_EQ(venue_.ws.connections(), 1u);
+    EXPECT_EQ(std::ranges::count(seen_, model::Event{model::Event::Disconnected{}}), 0);
     const SymbolState& book = *state(source_, BTC);
     EXPECT_EQ(side(book.bids), (std::vector<std::pair<std::string, std::string>>{{"98", "4"}, {"99", "2"}}));
     EXPECT_EQ(side(book.asks),
               (std::vector<std::pair<std::string, std::string>>{{"101", "2"}, {"102", "3"}, {"103", "5"}}));
+    // The last request was answered and no book was asked for since.
+    EXPECT_EQ(*sent_, 3u + 2 * 4);
 }
 
 }  // namespace okx_live_test

@@ -95,14 +95,15 @@ inline AdapterConfig isolated_config_for(model::MarketKind market) {
     return config;
 }
 
-// An adapter over a scripted transport and connector, on the test clock.
+// An adapter over a scripted transport and connector, on a clock the test moves (`now`, at the
+// test clock to start with).
 struct ScriptedOkx {
     explicit ScriptedOkx(AdapterConfig config = config_for(model::MarketKind::Spot),
                          std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
         AdapterSetup<OkxEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
-        setup.clock = [] { return test_clock_ms; };
+        setup.clock = [clock = now] { return *clock; };
         setup.endpoints = test_endpoints();
         adapter = std::make_unique<OkxAdapter>(std::move(setup), config, std::move(credentials));
     }
@@ -115,6 +116,7 @@ struct ScriptedOkx {
 
     std::shared_ptr<TransportScript> rest = std::make_shared<TransportScript>();
     std::shared_ptr<ConnectorScript> streams = std::make_shared<ConnectorScript>();
+    std::shared_ptr<uint64_t> now = std::make_shared<uint64_t>(test_clock_ms);
     std::unique_ptr<OkxAdapter> adapter;
 };
 
@@ -143,6 +145,11 @@ inline constexpr std::string_view account_message =
     R"({"arg":{"channel":"account","uid":"44*********584"},"data":[{"adjEq":"55444.12","details":[{"availBal":"4734.371190691436","ccy":"USDT","frozenBal":"0","eq":"4734.37"}],"totalEq":"55837.43"}]})";
 inline constexpr std::string_view subscribe_acknowledgement =
     R"({"event":"subscribe","arg":{"channel":"tickers","instId":"BTC-USDT"},"connId":"accb8e21"})";
+// The venue's answers to a "books" unsubscription and subscription.
+inline constexpr std::string_view books_unsubscribe_answer =
+    R"({"event":"unsubscribe","arg":{"channel":"books","instId":"BTC-USDT"},"connId":"accb8e21"})";
+inline constexpr std::string_view books_subscribe_answer =
+    R"({"event":"subscribe","arg":{"channel":"books","instId":"BTC-USDT"},"connId":"accb8e21"})";
 inline constexpr std::string_view login_reply = R"({"event":"login","code":"0","msg":"","connId":"a4d3ae55"})";
 inline constexpr std::string_view error_event =
     R"({"event":"error","code":"60012","msg":"Invalid request: {\"op\": \"subscribe\"}","connId":"a4d3ae55"})";

@@ -49,11 +49,14 @@ TEST(OkxDecoding, ABookIsASnapshotOnlyForTheActionSnapshot) {
     EXPECT_EQ(book(R"(,"action":"snapshot")"), std::vector<Event>{snapshot});
     EXPECT_EQ(book(R"(,"action":"update")"), std::vector<Event>{delta});
     EXPECT_EQ(book(""), std::vector<Event>{delta});
-    EXPECT_EQ(book(R"(,"action":"Snapshot")"), std::vector<Event>{delta});
-    EXPECT_EQ(book(R"(,"action":1)"), std::vector<Event>{delta});
-    // Without an instrument id the book belongs to an empty market.
-    EXPECT_EQ(decoded(R"({"arg":{"channel":"books"},"action":"snapshot","data":)" + row + "}"),
-              (std::vector<Event>{Event{model::OrderBookSnapshot{{"", ""}, 77, bids, asks, 77}}}));
+    // An action that says neither could only be guessed at, which could leave the book wrong.
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"Snapshot","data":)" + row + "}"),
+              model::ExchangeError::deserialization(R"(unknown book action "Snapshot")"));
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":1,"data":)" + row + "}"),
+              model::ExchangeError::deserialization("unknown book action 1"));
+    // Without an instrument id the book is no known market's.
+    EXPECT_EQ(refused(R"({"arg":{"channel":"books"},"action":"snapshot","data":)" + row + "}"),
+              model::ExchangeError::deserialization("missing string field instId"));
     // An update id beyond the signed range keeps its id and has no time.
     EXPECT_EQ(decoded(R"({"arg":{"channel":"books","instId":"BTC-USDT"},"data":[{"asks":[],"bids":[],"ts":"18446744073709551615"}]})"),
               (std::vector<Event>{Event{model::BookDelta{btc_usdt, UINT64_MAX, UINT64_MAX, {}, {}, 0}}}));
@@ -181,7 +184,7 @@ TEST(OkxDecoding, OrderAndAccountRows) {
 TEST(OkxScan, TheOnePassReadingGivesTheGeneralReadersEventsOrLeavesTheText) {
     const std::vector<std::string> taken = {
         std::string(trades_message), std::string(books_snapshot_message), std::string(books_update_message),
-        R"({"arg":{"channel":"books"},"data":[{"bids":[],"asks":[["1","2"]]}],"action":"snapshot"})",
+        R"({"arg":{"channel":"books","instId":"BTC-USDT"},"data":[{"bids":[],"asks":[["1","2"]]}],"action":"snapshot"})",
         R"({"arg":{"channel":"trades","instId":"X"},"data":[{"instId":"ETH-USDT","px":"1","sz":"2","side":"sell"},)"
         R"({"instId":"BTC-USDT","px":"3","sz":"4","side":"buy","ts":"-9"}]})",
         R"({"arg":{"channel":"trades"},"data":[]})",
@@ -208,6 +211,7 @@ TEST(OkxScan, TheOnePassReadingGivesTheGeneralReadersEventsOrLeavesTheText) {
         R"({"arg":{"channel":"books"},"data":[{"bids":[]}]})",
         R"({"arg":{"channel":"books"},"action":7,"data":[]})",
         R"({"arg":{"channel":"books"},"data":{}})",
+        R"({"arg":{"channel":"books"},"data":[{"bids":[],"asks":[["1","2"]]}],"action":"snapshot"})",
         R"({"arg":{"channel":"trades"},"data":[]} x)",
         R"({"arg":{"channel":"trades"},"data":[])",
     };
@@ -253,6 +257,63 @@ TEST(OkxDecoding, NoTradeOrLevelThatCannotExist) {
         EXPECT_EQ(decoded(text), std::vector<Event>{event}) << text;
         EXPECT_EQ(okx_scan_hot_message(text, subscribed), std::optional(std::vector<Event>{event})) << text;
     }
+}
+
+// A "books" message is taken whole or refused whole: any part that does not read refuses it, in
+// both readings, since laying the rest would leave the book wrong. An answer naming the channel
+// holds no book.
+TEST(OkxDecoding, ABookMessageWithAPartThatDoesNotReadIsRefused) {
+    const auto book = [](std::string_view tail) {
+        return R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[{"asks":[],"bids":[["100","1"]])" +
+               std::string(tail) + "}]}";
+    };
+    const std::pair<std::string, std::string_view> refused_texts[] = {
+        {book(R"(,"ts":"16x")"), R"(book ts not a time: "16x")"},
+        {book(R"(,"ts":"-1")"), R"(book ts not a time: "-1")"},
+        {book(R"(,"ts":"")"), R"(book ts not a time: "")"},
+        {book(R"(,"ts":1597026383086)"), "book ts not a time: 1597026383086"},
+        {book(R"(,"ts":"1","prevSeqId":1,"seqId":"2")"), R"(book seqId not an integer: "2")"},
+        {book(R"(,"ts":"1","prevSeqId":null,"seqId":2)"), "book prevSeqId not an integer: null"},
+        {book(R"(,"ts":"1","prevSeqId":1,"seqId":2.5)"), "book seqId not an integer: 2.5"},
+        {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update"})", "missing book data"},
+        {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":{}})", "missing book data"},
+        {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[7]})", "missing depth levels"},
+        {R"({"arg":{"channel":"books","instId":7},"action":"update","data":[]})", "missing string field instId"},
+    };
+    for (const auto& [text, why] : refused_texts) {
+        EXPECT_EQ(refused(text), model::ExchangeError::deserialization(std::string(why))) << text;
+        EXPECT_FALSE(okx_scan_hot_message(text, subscribed)) << text;
+    }
+    // A row without its ids is not placed in the chain; one without a time has the id 0.
+    EXPECT_EQ(decoded(book(R"(,"seqId":2)")),
+              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 0, 0, {BookLevel{dec("100"), dec("1")}}, {}, 0}}}));
+    for (std::string_view answer : {books_subscribe_answer, books_unsubscribe_answer}) {
+        EXPECT_EQ(decoded(answer), std::vector<Event>{}) << answer;
+    }
+}
+
+// What a refused text says of the books: of its market where "arg" names a "books" instrument, of
+// every market where the text or its routing does not read, of none for any other text.
+TEST(OkxDecoding, ARefusedTextNamesTheBookItWasOf) {
+    const SymbolMap swaps = symbol_map({{"BTC-USDT-SWAP", btc_usdt}});
+    const std::pair<std::string_view, RefusedBook> texts[] = {
+        {R"({"arg":{"channel":"books","instId":"ETH-USDT"},"action":"update","data":[{"asks":[],"bids":[["-5","1"]]}]})",
+         RefusedBook::of({"ETH", "USDT"})},
+        {R"({"arg":{"channel":"books","instId":"BTC-USDT-SWAP"},"data":{}})", RefusedBook::of(btc_usdt)},
+        {R"({"arg":{"channel":"books"},"data":[]})", RefusedBook::every()},
+        {R"({"arg":{"channel":"books","instId":7},"data":[]})", RefusedBook::every()},
+        {R"({"arg":{"instId":"BTC-USDT"},"data":[]})", RefusedBook::every()},
+        {R"({"arg":7,"data":[]})", RefusedBook::every()},
+        {R"({"data":[]})", RefusedBook::every()},
+        {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"data":[)", RefusedBook::every()},
+        {"", RefusedBook::every()},
+        {R"({"arg":{"channel":"trades","instId":"BTC-USDT"},"data":[{"instId":"BTC-USDT","px":"-1"}]})", RefusedBook::none()},
+        {R"({"arg":{"channel":"tickers","instId":"BTC-USDT"},"data":[{}]})", RefusedBook::none()},
+        {R"({"event":"error","code":"60012","msg":"Invalid request","arg":{"channel":"books"}})", RefusedBook::none()},
+        {books_unsubscribe_answer, RefusedBook::none()},
+        {"pong", RefusedBook::none()},
+    };
+    for (const auto& [text, book] : texts) EXPECT_EQ(okx_refused_book(text, swaps), book) << text;
 }
 
 }  // namespace okx_stream_decoding_test

@@ -17,6 +17,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/buffered_value.hpp"
 
@@ -38,7 +39,9 @@ std::unique_ptr<Exchange> make_okx_adapter(AdapterSetup<OkxEndpoints> setup, con
 
 // The events of one stream text, none for a text of no channel of interest, or the error that
 // loses the whole text. `symbols` maps the instrument ids of the subscribed markets; of the
-// derivatives `watch`, only liquidations are read.
+// derivatives `watch`, only liquidations are read. A "books" message is taken whole or refused
+// whole: a level, a time ("ts"), an id, its action, its rows or its instrument that does not read
+// refuses it, a placeholder level (price and size zero) is passed over.
 std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_message(std::string_view text,
                                                                            const SymbolMap& symbols,
                                                                            const DerivativesWatch& watch);
@@ -47,6 +50,13 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
 // the text needs the general reader (anything unusual, and every failure, whose text the general
 // reader gives). Where it gives events, they are the general reader's.
 std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view text, const SymbolMap& symbols);
+
+// What a stream text that the readers refused says of the books, read only once they have
+// refused it: a "books" message names its market in "arg"."instId"; a text of another channel, an
+// answer ("event": a subscription's, an unsubscription's, an error) and the plain "pong" are of no
+// book; a text that is no JSON, or whose "arg", channel or instrument does not read, may have been
+// any market's book message.
+RefusedBook okx_refused_book(std::string_view text, const SymbolMap& symbols);
 
 // The "data" of a REST reply whose envelope code is "0", or the error its code maps to.
 std::expected<model::BufferedValue, model::ExchangeError> okx_read_envelope(std::string_view body);

@@ -20,6 +20,7 @@
 #include "tarvex/exchanges/kline_rows.hpp"
 #include "tarvex/exchanges/okx.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -134,11 +135,14 @@ private:
     // Replaces a private connection that has ended with a fresh login; a failure is final.
     void reopen_private(std::vector<model::Event>& events);
     std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> open_private() const;
-    // Whether a decoded event goes on to the terminal: a book update whose link does not follow
-    // its market's last one breaks the chain, and the market's updates are then held back until
-    // the snapshot that the restarted stream brings. An update that repeats the last one taken
-    // (its id again) is dropped and breaks nothing.
+    // Whether a book event keeps its market's chain of updates: a snapshot starts the chain; an
+    // update whose link does not follow the last one taken is a gap, which puts the market's book
+    // out of step until its next snapshot. An update that repeats the last one taken (its id
+    // again) is dropped and breaks nothing; a row without a link is not checked.
     bool follows_book_chain(const model::Event& event, const std::optional<BookLink>& link);
+    // Asks the venue for a fresh snapshot of the market's book on the open connection: its
+    // "books" unsubscription, then its subscription again. Whether both went out.
+    bool resubscribe_book(const model::Symbol& symbol);
     std::expected<model::Order, model::ExchangeError> place_plain(const OrderRequest& request, std::string_view ord_type);
     std::expected<model::Order, model::ExchangeError> place_trigger(const OrderRequest& request);
 
@@ -155,10 +159,10 @@ private:
     // Each book market's place in the venue's chain of updates.
     struct BookChain {
         model::Symbol symbol;
-        std::optional<int64_t> last_seq;  // none until a row with a link came
-        bool broken = false;              // updates are dropped until the next snapshot
+        std::optional<int64_t> last_seq;  // none until a row with a link came, and after a gap
     };
     std::vector<BookChain> book_chains_;
+    StreamBookResync book_resync_;  // which books are out of step, and the requests for fresh ones
     BookLinks book_links_;  // the links of the message being taken, reused
     std::unique_ptr<net::WsConnection> private_conn_;
     PositionMode position_mode_;

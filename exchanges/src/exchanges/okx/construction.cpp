@@ -36,6 +36,7 @@ OkxAdapter::OkxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& confi
       inst_type_(inst_type_of(config.market)),
       td_mode_(td_mode_of(config)),
       public_stream_(stream_endpoint(setup_.endpoints, config.testnet).url("/ws/v5/public")),
+      book_resync_(setup_.clock),
       position_mode_(config.position_mode),
       demo_(config.testnet),
       market_(config.market) {}

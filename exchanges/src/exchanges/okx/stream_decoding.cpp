@@ -3,6 +3,8 @@
 // failure names exactly what is wrong.
 #include "exchanges/okx/adapter.hpp"
 #include "tarvex/exchanges/depth_levels.hpp"
+#include "tarvex/exchanges/number_texts.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
@@ -54,17 +56,36 @@ Read<Event> ticker_row(const BufferedValue& row, const SymbolMap& symbols) {
                                stream_time_text(row, "ts")}};
 }
 
-// A member holding a JSON integer that fits 64 signed bits.
-std::optional<int64_t> integer_member(const BufferedValue& row, std::string_view key) {
-    const BufferedValue* value = find_member(row, key);
-    return value != nullptr ? json_signed_integer(*value) : std::nullopt;
+// A book row's place in the chain: none where it carries no "seqId" and "prevSeqId"; an id that
+// is there but no integer that fits refuses the row, since the chain could no longer be checked.
+Read<std::optional<BookLink>> book_link(const BufferedValue& row) {
+    std::optional<int64_t> ids[2];
+    bool both = true;
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view key = i == 0 ? "seqId" : "prevSeqId";
+        const BufferedValue* value = find_member(row, key);
+        if (value == nullptr) {
+            both = false;
+            continue;
+        }
+        ids[i] = json_signed_integer(*value);
+        if (!ids[i])
+            return std::unexpected(model::ExchangeError::deserialization("book " + std::string(key) +
+                                                                         " not an integer: " + quote_reply(*value)));
+    }
+    if (!both) return std::nullopt;
+    return BookLink{*ids[0], *ids[1]};
 }
 
-std::optional<BookLink> book_link(const BufferedValue& row) {
-    const std::optional<int64_t> seq = integer_member(row, "seqId");
-    const std::optional<int64_t> prev = integer_member(row, "prevSeqId");
-    if (!seq || !prev) return std::nullopt;
-    return BookLink{*seq, *prev};
+// A book row's update id, its "ts": a text of digits, 0 where the row has none. One that does not
+// read refuses the row rather than leave the book with a change of no known time.
+Read<uint64_t> book_time(const BufferedValue& row) {
+    const BufferedValue* ts = find_member(row, "ts");
+    if (ts == nullptr) return 0;
+    if (ts->kind() == Kind::Text) {
+        if (auto id = parse_u64_text(ts->as_text())) return *id;
+    }
+    return std::unexpected(model::ExchangeError::deserialization("book ts not a time: " + quote_reply(*ts)));
 }
 
 // A book row: a snapshot when the message's action says so, else a delta of one update id.
@@ -73,8 +94,49 @@ Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(row, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    return single_update_book_event(symbol, stream_update_id_text(row, "ts"), snapshot, std::move(*bids),
-                                    std::move(*asks));
+    auto ts = book_time(row);
+    if (!ts) return std::unexpected(std::move(ts.error()));
+    return single_update_book_event(symbol, *ts, snapshot, std::move(*bids), std::move(*asks));
+}
+
+// Whether a "books" message holds the whole book: its "action" is "snapshot", or "update" (or
+// absent) for changes. Any other action says neither, and laying it either way could leave the
+// book wrong.
+Read<bool> book_action(const BufferedValue& message) {
+    const BufferedValue* action = find_member(message, "action");
+    if (action == nullptr) return false;
+    if (action->kind() == Kind::Text) {
+        if (action->as_text() == "snapshot") return true;
+        if (action->as_text() == "update") return false;
+    }
+    return std::unexpected(model::ExchangeError::deserialization("unknown book action " + quote_reply(*action)));
+}
+
+// A "books" message: one event per row. Every part that does not read refuses the whole message,
+// which leaves its market's book out of step; a placeholder level (price and size zero) is no
+// such part and is passed over.
+Read<std::vector<Event>> book_message(const BufferedValue& message, const BufferedValue& arg, const BufferedValue* data,
+                                      const SymbolMap& symbols, BookLinks& links) {
+    if (data == nullptr || data->kind() != Kind::List)
+        return std::unexpected(model::ExchangeError::deserialization("missing book data"));
+    const std::string* id = optional_stream_text(arg, "instId");
+    const model::Symbol symbol = okx_resolve_inst_id(symbols, id != nullptr ? std::string_view(*id) : "");
+    const Read<bool> action = book_action(message);
+    const bool snapshot = action.value_or(false);
+    std::vector<Event> events;
+    events.reserve(data->as_list().size());
+    for (const BufferedValue& row : data->as_list()) {
+        auto event = book_row(row, symbol, snapshot);
+        if (!event) return std::unexpected(std::move(event.error()));
+        auto link = book_link(row);
+        if (!link) return std::unexpected(std::move(link.error()));
+        events.push_back(std::move(*event));
+        links.push_back(*link);
+    }
+    if (!action) return std::unexpected(action.error());
+    // Without its instrument the book is no known market's: every book of the stream is in doubt.
+    if (id == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing string field instId"));
+    return events;
 }
 
 Read<Event> funding_row(const BufferedValue& row, const SymbolMap& symbols) {
@@ -142,23 +204,19 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
     const std::string* channel = arg != nullptr ? optional_stream_text(*arg, "channel") : nullptr;
     if (channel == nullptr) return std::vector<Event>{};
     BufferedValue* data = find_member(*message, "data");
+    if (*channel == "books") {
+        // An answer to a subscription or an unsubscription names the channel and holds no book.
+        if (find_member(*message, "event") != nullptr) return std::vector<Event>{};
+        auto events = book_message(*message, *arg, data, symbols, links);
+        if (!events) links.clear();
+        return events;
+    }
     if (data == nullptr || data->kind() != Kind::List) return std::vector<Event>{};
     model::BufferedList& rows = data->as_list();
 
     // One event per row: the first row that fails fails the whole message.
     const auto each_row = [&](auto&& read_row) { return convert_rows<Event>(rows, read_row); };
     if (*channel == "trades") return each_row([&](const BufferedValue& row) { return trade_row(row, symbols); });
-    if (*channel == "books") {
-        const std::string* id = optional_stream_text(*arg, "instId");
-        const model::Symbol symbol = okx_resolve_inst_id(symbols, id != nullptr ? std::string_view(*id) : "");
-        const std::string* action = optional_stream_text(*message, "action");
-        const bool snapshot = action != nullptr && *action == "snapshot";
-        auto events = each_row([&](const BufferedValue& row) { return book_row(row, symbol, snapshot); });
-        if (events) {
-            for (const BufferedValue& row : rows) links.push_back(book_link(row));
-        }
-        return events;
-    }
     if (*channel == "tickers") return each_row([&](const BufferedValue& row) { return ticker_row(row, symbols); });
     if (*channel == "funding-rate") return each_row([&](const BufferedValue& row) { return funding_row(row, symbols); });
     if (*channel == "liquidation-orders") {
@@ -169,6 +227,21 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
     if (*channel == "orders") return each_row([](BufferedValue& row) { return order_row(std::move(row)); });
     if (*channel == "account") return each_row([](BufferedValue& row) { return account_row(std::move(row)); });
     return std::vector<Event>{};
+}
+
+RefusedBook okx_refused_book(std::string_view text, const SymbolMap& symbols) {
+    // The venue's answer to the client's "ping" is this plain text, no JSON.
+    if (text == "pong") return RefusedBook::none();
+    auto message = parse_stream_message(text);
+    if (!message) return RefusedBook::every();
+    if (find_member(*message, "event") != nullptr) return RefusedBook::none();
+    const BufferedValue* arg = find_member(*message, "arg");
+    const std::string* channel = arg != nullptr ? optional_stream_text(*arg, "channel") : nullptr;
+    if (channel == nullptr) return RefusedBook::every();
+    if (*channel != "books") return RefusedBook::none();
+    const std::string* id = optional_stream_text(*arg, "instId");
+    if (id == nullptr) return RefusedBook::every();
+    return RefusedBook::of(okx_resolve_inst_id(symbols, *id));
 }
 
 }  // namespace tarvex::exchanges::okx

@@ -30,13 +30,17 @@ public:
         }
         if (!in_.take('}') || !in_.finished() || !data_seen_) return std::nullopt;
         if (books_) {
+            // A book of no instrument, or of an action that is neither, is the general reader's
+            // to refuse.
+            if (!inst_id_seen_ || (action_seen_.seen && action_ != "snapshot" && action_ != "update"))
+                return std::nullopt;
             // The action may follow the rows, so the book events are made last.
             const model::Symbol symbol = okx_resolve_inst_id(symbols_, inst_id_);
             const bool snapshot = action_ == "snapshot";
             for (BookRow& row : book_rows_) {
                 links_.push_back(row.seq && row.prev ? std::optional<BookLink>(BookLink{*row.seq, *row.prev})
                                                      : std::nullopt);
-                events_.push_back(single_update_book_event(symbol, row.ts ? u64_text_or_zero(*row.ts) : 0, snapshot,
+                events_.push_back(single_update_book_event(symbol, row.ts, snapshot,
                                                            std::move(row.bids), std::move(row.asks)));
             }
         }
@@ -47,7 +51,7 @@ private:
     struct BookRow {
         std::vector<model::BookLevel> bids;
         std::vector<model::BookLevel> asks;
-        std::optional<std::string_view> ts;
+        uint64_t ts = 0;
         std::optional<int64_t> seq;
         std::optional<int64_t> prev;
     };
@@ -63,6 +67,7 @@ private:
         if (!read || !channel_seen.seen) return false;
         if (channel == "books") {
             books_ = true;
+            inst_id_seen_ = id_seen.seen;
             return true;
         }
         return channel == "trades";
@@ -126,7 +131,9 @@ private:
             if (key == "ts") {
                 std::string_view ts;
                 if (!ts_seen.first() || !in_.text(ts)) return false;
-                row.ts = ts;
+                auto id = parse_u64_text(ts);
+                if (!id) return false;  // the general reader refuses a time that does not read
+                row.ts = *id;
                 return true;
             }
             if (key == "seqId" || key == "prevSeqId") {
@@ -145,7 +152,8 @@ private:
     const SymbolMap& symbols_;
     BookLinks& links_;
     bool books_ = false;
-    std::string_view inst_id_;  // of the book; empty when "arg" names none
+    std::string_view inst_id_;  // of the book
+    bool inst_id_seen_ = false;
     std::string_view action_;
     ScanOnce action_seen_, data_once_;  // each member of the message read at most once
     bool data_seen_ = false;

@@ -1,5 +1,7 @@
-// The public stream's subscriptions and polling, and the private stream's re-opening with a
-// fresh login.
+// The public stream's subscriptions and polling, the books kept in step with the venue's (a gap
+// in a book's chain of updates, or a book message the readers refused, has that market's book
+// subscribed again on the same connection for a fresh snapshot), and the private stream's
+// re-opening with a fresh login.
 #include <algorithm>
 #include <iterator>
 
@@ -10,8 +12,14 @@ namespace tarvex::exchanges::okx {
 namespace {
 
 constexpr std::string_view public_subscription = "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"{}\",\"instId\":\"{}\"}]}";
+constexpr std::string_view public_unsubscription =
+    "{\"op\":\"unsubscribe\",\"args\":[{\"channel\":\"{}\",\"instId\":\"{}\"}]}";
 constexpr std::string_view private_subscription =
     "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"orders\",\"instType\":\"{}\"},{\"channel\":\"account\"}]}";
+
+bool is_book(const model::Event& event) {
+    return event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
+}
 
 }  // namespace
 
@@ -28,7 +36,9 @@ std::expected<void, model::ExchangeError> OkxAdapter::subscribe_trades(const mod
 }
 
 std::expected<void, model::ExchangeError> OkxAdapter::subscribe_order_book(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "books");
+    auto sent = subscribe_public(symbol, "books");
+    if (sent) book_resync_.subscribed(symbol);
+    return sent;
 }
 
 std::expected<void, model::ExchangeError> OkxAdapter::subscribe_ticker(const model::Symbol& symbol) {
@@ -37,56 +47,68 @@ std::expected<void, model::ExchangeError> OkxAdapter::subscribe_ticker(const mod
 
 std::vector<model::Event> OkxAdapter::poll_events() {
     std::vector<model::Event> events;
-    const auto take = [&](const std::string& text) {
+    book_resync_.begin_poll(public_stream_.generation());
+    const auto take = [&](const std::string& text, bool public_text) {
         const SymbolMap& symbols = symbols_.lookup();
         std::optional<std::vector<model::Event>> decoded = okx_scan_hot_message(text, symbols, book_links_);
         if (!decoded) {
             auto general = okx_decode_message(text, symbols, derivatives_watch_, book_links_);
-            if (general) decoded = std::move(*general);
+            if (!general) {
+                // A book message lost is a book out of step. The private stream carries no book.
+                if (public_text) book_resync_.refused(okx_refused_book(text, symbols));
+                return;
+            }
+            decoded = std::move(*general);
         }
-        if (!decoded) return;
         size_t book = 0;  // the book events come with their links, in order
         for (model::Event& event : *decoded) {
-            const bool is_book =
-                event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
-            const std::optional<BookLink> link =
-                is_book && book < book_links_.size() ? book_links_[book++] : std::nullopt;
-            if (!is_book || follows_book_chain(event, link)) events.push_back(std::move(event));
+            if (is_book(event)) {
+                const std::optional<BookLink> link = book < book_links_.size() ? book_links_[book++] : std::nullopt;
+                if (!follows_book_chain(event, link) || !book_resync_.admit(event)) continue;
+            }
+            events.push_back(std::move(event));
         }
     };
-    public_stream_.drain(take);
+    public_stream_.drain([&](const std::string& text) { take(text, true); });
     while (private_conn_) {
         net::WsReceived item = private_conn_->recv();
         if (!item || !item->has_value()) break;
-        take(**item);
+        take(**item, false);
     }
     reopen_private(events);
+    // A book that cannot be had on the open connection has the stream restarted, the last resort.
+    if (book_resync_.resync_due([this](const model::Symbol& symbol) { return resubscribe_book(symbol); }))
+        public_stream_.restart();
     public_stream_.supervise(setup_.connector.get(), events);
     return events;
 }
 
 bool OkxAdapter::follows_book_chain(const model::Event& event, const std::optional<BookLink>& link) {
-    const bool snapshot = event.kind() == model::EventKind::BookSnapshot;
     const model::Symbol& symbol = *event.symbol_ref();
     auto chain = std::ranges::find(book_chains_, symbol, &BookChain::symbol);
-    if (chain == book_chains_.end()) chain = book_chains_.insert(book_chains_.end(), BookChain{symbol, {}, false});
-    if (snapshot) {
-        chain->broken = false;
-    } else if (chain->broken) {
-        return false;
-    } else if (link && chain->last_seq && link->prev != *chain->last_seq) {
-        // The update already taken, sent again: the book holds it, and nothing is missing.
-        if (link->seq == *chain->last_seq) return false;
-        // An update is missing: the book would go on without it. The stream is restarted, as a
-        // dropped one would be, so the venue sends the whole book again.
-        chain->broken = true;
-        chain->last_seq.reset();
-        public_stream_.restart();
-        return false;
+    if (chain == book_chains_.end()) chain = book_chains_.insert(book_chains_.end(), BookChain{symbol, {}});
+    if (event.kind() != model::EventKind::BookSnapshot) {
+        // Out of step, the book takes no update until its snapshot, where its chain starts again:
+        // the updates meanwhile are no further gap.
+        if (!book_resync_.in_step(symbol)) return false;
+        if (link && chain->last_seq && link->prev != *chain->last_seq) {
+            // The update already taken, sent again: the book holds it, and nothing is missing.
+            if (link->seq == *chain->last_seq) return false;
+            // An update is missing: the book would go on without it.
+            chain->last_seq.reset();
+            book_resync_.fault(symbol);
+            return false;
+        }
     }
     // A row without a link says nothing of the next one's place.
     chain->last_seq = link ? std::optional<int64_t>(link->seq) : std::nullopt;
     return true;
+}
+
+bool OkxAdapter::resubscribe_book(const model::Symbol& symbol) {
+    const std::string id = inst_id(symbol);
+    return public_stream_.send(fill_stream_template(public_unsubscription, {"books", id})) &&
+           public_stream_.send(fill_stream_template(public_subscription, {"books", id}));
 }
 
 void OkxAdapter::reopen_private(std::vector<model::Event>& events) {

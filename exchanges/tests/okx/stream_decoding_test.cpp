@@ -275,6 +275,7 @@ TEST(OkxDecoding, ABookMessageWithAPartThatDoesNotReadIsRefused) {
         {book(R"(,"ts":"1","prevSeqId":1,"seqId":"2")"), R"(book seqId not an integer: "2")"},
         {book(R"(,"ts":"1","prevSeqId":null,"seqId":2)"), "book prevSeqId not an integer: null"},
         {book(R"(,"ts":"1","prevSeqId":1,"seqId":2.5)"), "book seqId not an integer: 2.5"},
+        {book(R"(,"ts":"1","prevSeqId":-0,"seqId":2)"), "book prevSeqId not an integer: -0.0"},
         {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update"})", "missing book data"},
         {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":{}})", "missing book data"},
         {R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[7]})", "missing depth levels"},

@@ -288,8 +288,11 @@ TEST(OkxDecoding, ABookMessageWithAPartThatDoesNotReadIsRefused) {
     // A row without its ids is not placed in the chain; one without a time has the id 0.
     EXPECT_EQ(decoded(book(R"(,"seqId":2)")),
               (std::vector<Event>{Event{model::BookDelta{btc_usdt, 0, 0, {BookLevel{dec("100"), dec("1")}}, {}, 0}}}));
-    for (std::string_view answer : {books_subscribe_answer, books_unsubscribe_answer}) {
+    for (std::string_view answer :
+         {books_subscribe_answer, books_unsubscribe_answer,
+          std::string_view(R"({"arg":{"channel":"books","instId":"BTC-USDT"},"event":"subscribe","data":[{"asks":[],"bids":[]}]})")}) {
         EXPECT_EQ(decoded(answer), std::vector<Event>{}) << answer;
+        EXPECT_FALSE(okx_scan_hot_message(answer, subscribed)) << answer;
     }
 }
 

@@ -74,7 +74,8 @@ private:
     }
 
     bool member(std::string_view key) {
-        if (key == "arg") return false;
+        // An answer ("event") carries no book, whatever else it holds: the general reader's.
+        if (key == "arg" || key == "event") return false;
         if (key == "action") return action_seen_.first() && in_.text(action_);
         if (key == "data") {
             if (!data_once_.first()) return false;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -445,6 +446,89 @@ void BM_BitgetBooks20GeneralReader(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BitgetBooks20GeneralReader);
+
+// A connection that hands out the texts queued on it, for a poll through the adapter.
+struct QueuedTexts {
+    std::deque<std::string> incoming;
+};
+
+class QueuedConnection final : public net::WsConnection {
+public:
+    explicit QueuedConnection(std::shared_ptr<QueuedTexts> texts) : texts_(std::move(texts)) {}
+    std::expected<void, model::ExchangeError> send(std::string_view) override { return {}; }
+    net::WsReceived recv() override {
+        if (texts_->incoming.empty()) return std::optional<std::string>{};
+        std::string text = std::move(texts_->incoming.front());
+        texts_->incoming.pop_front();
+        return std::optional<std::string>{std::move(text)};
+    }
+    bool is_open() const override { return true; }
+    std::expected<void, model::ExchangeError> close() override { return {}; }
+    bool has_delivered() const override { return true; }
+
+private:
+    std::shared_ptr<QueuedTexts> texts_;
+};
+
+class QueuedConnector final : public net::WsConnector {
+public:
+    explicit QueuedConnector(std::shared_ptr<QueuedTexts> texts) : texts_(std::move(texts)) {}
+    std::expected<std::unique_ptr<net::WsConnection>, model::ExchangeError> connect(std::string_view) override {
+        return std::make_unique<QueuedConnection>(texts_);
+    }
+
+private:
+    std::shared_ptr<QueuedTexts> texts_;
+};
+
+// One "books" update through a poll of the adapter: the one-pass reading, the book kept for the
+// checksum (50 levels a side) taking the change, and the checksum of its 25 best levels a side
+// compared with the venue's. The updates set one bid's size back and forth, each with its true
+// checksum, so every poll gives its delta.
+void BM_BitgetBooksUpdateThroughThePoll(benchmark::State& state) {
+    auto texts = std::make_shared<QueuedTexts>();
+    exchanges::AdapterSetup<exchanges::bitget::BitgetEndpoints> setup;
+    setup.transport = std::make_unique<InstantTransport>();
+    setup.connector = std::make_unique<QueuedConnector>(texts);
+    setup.clock = [] { return uint64_t{1'695'710'946'294}; };
+    auto adapter = exchanges::bitget::make_bitget_adapter(std::move(setup), exchanges::AdapterConfig{}, std::nullopt);
+    if (!adapter->subscribe_order_book({"BTC", "USDT"})) return state.SkipWithError("subscription failed");
+
+    std::vector<model::BookLevel> bids, asks;
+    for (int i = 0; i < 50; ++i) {
+        bids.push_back({*model::Decimal::parse("26273." + std::to_string(99 - i)), *model::Decimal::parse("1.5000")});
+        asks.push_back({*model::Decimal::parse("26274." + std::to_string(10 + i)), *model::Decimal::parse("0.0100")});
+    }
+    const auto rows = [](const std::vector<model::BookLevel>& levels) {
+        std::string out = "[";
+        for (const model::BookLevel& level : levels)
+            out += (out.size() > 1 ? ",[\"" : "[\"") + level.price.to_string() + "\",\"" + level.quantity.to_string() + "\"]";
+        return out + "]";
+    };
+    std::string scratch;
+    const auto message = [&](std::string_view action, const std::string& bid_rows, const std::string& ask_rows) {
+        return R"({"action":")" + std::string(action) + R"(","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},)"
+               R"("data":[{"asks":)" + ask_rows + R"(,"bids":)" + bid_rows + R"(,"checksum":)" +
+               std::to_string(exchanges::bitget::bitget_book_checksum(bids, asks, scratch)) +
+               R"(,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
+    };
+    texts->incoming.push_back(message("snapshot", rows(bids), rows(asks)));
+    if (adapter->poll_events().size() != 1) return state.SkipWithError("snapshot was not taken");
+    std::string updates[2];
+    for (int i = 0; i < 2; ++i) {
+        bids[3].quantity = *model::Decimal::parse(i == 0 ? "2.5000" : "1.5000");
+        updates[i] = message("update", rows({bids[3]}), "[]");
+    }
+    size_t at = 0;
+    for (auto _ : state) {
+        texts->incoming.push_back(updates[at++ & 1]);
+        auto events = adapter->poll_events();
+        if (events.size() != 1 || events[0].kind() != model::EventKind::BookDelta)
+            state.SkipWithError("update did not pass its checksum");
+        benchmark::DoNotOptimize(events.data());
+    }
+}
+BENCHMARK(BM_BitgetBooksUpdateThroughThePoll);
 
 // A signed POST: a limit order's checks and JSON body, the timestamp text, HMAC-SHA256 in
 // Base64, the six headers, and the reading of the reply.

@@ -2,7 +2,6 @@
 // no later update until a fresh REST snapshot, and the repairs of a market whose updates keep
 // being refused are paced while its trades flow on.
 #include <functional>
-#include <map>
 
 #include "binance/fixture.hpp"
 #include "support/events_book.hpp"
@@ -11,9 +10,8 @@ namespace tarvex::exchanges::binance {
 namespace binance_refused_book_test {
 
 using exchanges::testing::BookSideTexts;
-using exchanges::testing::EventsBook;
+using exchanges::testing::SessionTally;
 using exchanges::testing::VenueBook;
-using model::Decimal;
 using model::Event;
 using model::MarketKind;
 using namespace testing;
@@ -24,14 +22,7 @@ const SymbolMap& subscribed() {
 }
 
 // What a classification says, readable in a failure.
-std::string scope_of(const RefusedBook& book) {
-    switch (book.scope) {
-        case RefusedBook::Scope::None: return "none";
-        case RefusedBook::Scope::Every: return "every";
-        case RefusedBook::Scope::Market: return "market " + book.symbol.base + "/" + book.symbol.quote;
-    }
-    return "?";
-}
+std::string scope_of(const RefusedBook& book) { return ::testing::PrintToString(book); }
 
 TEST(BinanceRefusedBook, TheRoutingPartNamesTheMarketEveryBookOrNone) {
     const std::string btc = scope_of(RefusedBook::of(btc_usdt));
@@ -142,7 +133,7 @@ public:
         if (futures_) text += R"(,"pu":)" + u.previous;
         push_text(text + R"(,"b":)" + u.bids + R"(,"a":)" + u.asks + "}");
         // From here until the market's next snapshot, no update of it may come out.
-        awaiting_snapshot_ = awaiting_snapshot_ || refused;
+        tally_.awaiting_snapshot |= refused;
     }
     void push_text(std::string text) { venue_.streams->connections.back()->incoming.push_back(std::move(text)); }
 
@@ -153,26 +144,11 @@ public:
                                  VenueBook::text_rows(book_.ask_texts()) + "}";
         venue_.rest->reply(200, R"({"lastUpdateId":)" + std::to_string(id_) +
                                     (futures_ ? R"(,"E":1672515782140,"T":1672515782139)" : "") + rows);
-        for (const Event& event : venue_.adapter->poll_events()) {
-            if (event.kind() == model::EventKind::BookSnapshot) awaiting_snapshot_ = false;
-            if (event.kind() == model::EventKind::BookDelta) {
-                ++deltas_;
-                deltas_out_of_step_ += awaiting_snapshot_;
-            }
-            trades_ += event.kind() == model::EventKind::Trade;
-            held_.apply(event);
-        }
+        tally_.take(venue_.adapter->poll_events());
     }
 
     // The held book, level by level, is the venue's.
-    void expect_held_as_the_venue_holds() const {
-        std::map<Decimal, Decimal, std::greater<>> bids;
-        for (const auto& [price, quantity] : book_.bid_texts()) bids[dec(price)] = dec(quantity);
-        std::map<Decimal, Decimal> asks;
-        for (const auto& [price, quantity] : book_.ask_texts()) asks[dec(price)] = dec(quantity);
-        EXPECT_EQ(held_.bids, bids);
-        EXPECT_EQ(held_.asks, asks);
-    }
+    void expect_held_as_the_venue_holds() const { tally_.expect_holds(book_); }
 
     // The snapshots fetched, each checked to be the market's.
     size_t fetches() const {
@@ -186,28 +162,10 @@ public:
     bool futures_;
     VenueBook book_;
     uint64_t id_ = 100;
-    EventsBook held_;
-    bool awaiting_snapshot_ = false;
-    size_t deltas_ = 0;
-    size_t deltas_out_of_step_ = 0;
-    size_t trades_ = 0;
+    SessionTally tally_;
 };
 
-struct SessionCase {
-    MarketKind market;
-    const Refusal* refusal;  // none: the same session written well
-    std::string name;
-    friend void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
-};
-
-std::vector<SessionCase> session_cases() {
-    std::vector<SessionCase> cases;
-    for (const auto& [market, name] : {std::pair{MarketKind::Spot, "Spot"}, std::pair{MarketKind::UsdMFutures, "Futures"}}) {
-        for (const Refusal& refusal : refusals) cases.push_back({market, &refusal, std::string(name) + refusal.name});
-        cases.push_back({market, nullptr, std::string(name) + "WrittenWell"});
-    }
-    return cases;
-}
+using SessionCase = exchanges::testing::RefusalCase<Refusal>;
 
 class BinanceRefusedSession : public ::testing::TestWithParam<SessionCase> {
 protected:
@@ -222,10 +180,10 @@ TEST_P(BinanceRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFre
     ASSERT_TRUE(session_.venue_.adapter->subscribe_order_book(btc_usdt));
     session_.push(session_.next({{"99.00", "2.5"}}, {}));
     session_.poll();  // the first update brings the snapshot along, which holds it
-    ASSERT_EQ(session_.held_.snapshots, 1u);
+    ASSERT_EQ(session_.tally_.held.snapshots, 1u);
     session_.push(session_.next({}, {{"101.50", "1"}}));
     session_.poll();
-    ASSERT_EQ(session_.deltas_, 1u);
+    ASSERT_EQ(session_.tally_.deltas, 1u);
     session_.expect_held_as_the_venue_holds();
 
     Update removal = session_.next({{"100.00", "0"}}, {});
@@ -241,15 +199,15 @@ TEST_P(BinanceRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFre
     session_.poll();
 
     session_.expect_held_as_the_venue_holds();
-    EXPECT_EQ(session_.deltas_out_of_step_, 0u);
+    EXPECT_EQ(session_.tally_.deltas_out_of_step, 0u);
     // Refused, the update costs one fresh snapshot, which holds the updates after it; written
     // well, nothing is fetched again and every update comes out.
     EXPECT_EQ(session_.fetches(), refusal != nullptr ? 2u : 1u);
-    EXPECT_EQ(session_.held_.snapshots, refusal != nullptr ? 2u : 1u);
-    EXPECT_EQ(session_.deltas_, refusal != nullptr ? 2u : 5u);
+    EXPECT_EQ(session_.tally_.held.snapshots, refusal != nullptr ? 2u : 1u);
+    EXPECT_EQ(session_.tally_.deltas, refusal != nullptr ? 2u : 5u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BinanceRefusedSession, ::testing::ValuesIn(session_cases()),
+INSTANTIATE_TEST_SUITE_P(Binance, BinanceRefusedSession, ::testing::ValuesIn(exchanges::testing::spot_and_futures_cases(refusals)),
                          [](const ::testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
 
 class BinanceRefusedPacing : public ::testing::TestWithParam<MarketKind> {};
@@ -276,8 +234,8 @@ TEST_P(BinanceRefusedPacing, ARefusalEveryHalfSecondForAMinuteCostsAFewSnapshots
         session.push_text(std::string(trade_message));
         session.poll();
     }
-    EXPECT_EQ(session.trades_, 2 * polls);
-    EXPECT_EQ(session.deltas_out_of_step_, 0u);
+    EXPECT_EQ(session.tally_.trades, 2 * polls);
+    EXPECT_EQ(session.tally_.deltas_out_of_step, 0u);
     EXPECT_GE(session.fetches(), 3u);  // the book is repaired all the same
     EXPECT_LE(session.fetches(), 12u);
 
@@ -285,11 +243,11 @@ TEST_P(BinanceRefusedPacing, ARefusalEveryHalfSecondForAMinuteCostsAFewSnapshots
     *session.venue_.now += 60'000;
     session.push(session.next({{"98.00", "1"}}, {}));
     session.poll();
-    EXPECT_FALSE(session.awaiting_snapshot_);
+    EXPECT_FALSE(session.tally_.awaiting_snapshot);
     session.expect_held_as_the_venue_holds();
 }
 
-INSTANTIATE_TEST_SUITE_P(Markets, BinanceRefusedPacing, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+INSTANTIATE_TEST_SUITE_P(Binance, BinanceRefusedPacing, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
                          [](const ::testing::TestParamInfo<MarketKind>& info) {
                              return std::string(info.param == MarketKind::Spot ? "Spot" : "Futures");
                          });

@@ -11,7 +11,7 @@ namespace tarvex::exchanges::htx {
 namespace htx_refused_books_test {
 
 using exchanges::testing::BookSideTexts;
-using exchanges::testing::EventsBook;
+using exchanges::testing::SessionTally;
 using exchanges::testing::VenueBook;
 using model::Event;
 using model::MarketKind;
@@ -100,12 +100,7 @@ struct Session {
         stream().incoming.emplace_back(std::optional<std::string>(depth));
         stream().incoming.emplace_back(std::optional<std::string>(trade_push_of(market, trades_sent++)));
         std::vector<Event> events = venue.adapter->poll_events();
-        held.apply(events);
-        for (const Event& e : events) {
-            if (std::holds_alternative<model::TradePrint>(e.value)) ++trades_seen;
-            if (std::holds_alternative<model::Event::Disconnected>(e.value) || std::holds_alternative<model::Event::Reconnected>(e.value))
-                ++reconnections;
-        }
+        tally.take(events);
         return events;
     }
     std::vector<Event> poll_book() { return poll(depth_push_of(market, parts())); }
@@ -122,19 +117,17 @@ struct Session {
         EXPECT_TRUE(venue.rest->sent.empty());
         EXPECT_EQ(venue.streams->connections.size(), 1u);
         EXPECT_FALSE(stream().closed_by_close);
-        EXPECT_EQ(reconnections, 0u);
-        EXPECT_EQ(trades_seen, trades_sent);
+        EXPECT_EQ(tally.reconnections, 0u);
+        EXPECT_EQ(tally.trades, static_cast<size_t>(trades_sent));
     }
 
     MarketKind market;
     ScriptedHtx venue;
     std::vector<std::string> subscriptions;
     VenueBook book;
-    EventsBook held;
+    SessionTally tally;
     uint64_t version = 0;
     int trades_sent = 0;
-    int trades_seen = 0;
-    size_t reconnections = 0;
 };
 
 // Book, a book, the refused push (whose book also took away a held level), more books, one more:
@@ -164,12 +157,12 @@ TEST(HtxRefusedBooks, ARefusedDepthPushIsLostWholeAndTheNextPushIsTheVenuesBook)
                 EXPECT_FALSE(htx_decode_message(refused, btc_usdt_symbols())) << refused;
                 EXPECT_FALSE(htx_scan_hot_message(refused, btc_usdt_symbols())) << refused;
             }
-            const BookSideTexts bids_before = s.held.bid_texts();
+            const BookSideTexts bids_before = s.tally.held.bid_texts();
             EXPECT_EQ(s.snapshots_in(s.poll(refused)), refusal != nullptr ? 0u : 1u) << refused;
             if (refusal != nullptr) {
-                EXPECT_EQ(s.held.bid_texts(), bids_before);  // the book before it, held as it was
+                EXPECT_EQ(s.tally.held.bid_texts(), bids_before);  // the book before it, held as it was
             } else {
-                EXPECT_EQ(s.held.bid_texts(), s.book.bid_texts());
+                EXPECT_EQ(s.tally.held.bid_texts(), s.book.bid_texts());
             }
 
             s.book.set_asks({{"102", "4"}, {"103", "1"}});
@@ -180,9 +173,9 @@ TEST(HtxRefusedBooks, ARefusedDepthPushIsLostWholeAndTheNextPushIsTheVenuesBook)
             s.book.set_bids({{"99", "3"}});
             EXPECT_EQ(s.snapshots_in(s.poll_book()), 1u);
 
-            EXPECT_EQ(s.held.bid_texts(), s.book.bid_texts());
-            EXPECT_EQ(s.held.ask_texts(), s.book.ask_texts());
-            EXPECT_EQ(s.held.snapshots, refusal != nullptr ? 5u : 6u);
+            EXPECT_EQ(s.tally.held.bid_texts(), s.book.bid_texts());
+            EXPECT_EQ(s.tally.held.ask_texts(), s.book.ask_texts());
+            EXPECT_EQ(s.tally.held.snapshots, refusal != nullptr ? 5u : 6u);
             s.expect_nothing_asked();
         }
     }
@@ -204,13 +197,13 @@ TEST(HtxRefusedBooks, ARefusedPushEveryHalfSecondForAMinuteAsksNothingAndLosesNo
         const auto events = s.poll(depth_push_of(MarketKind::Spot, spoilt));
         ASSERT_EQ(s.snapshots_in(events), 0u) << i;
     }
-    EXPECT_EQ(s.held.bid_texts(), (BookSideTexts{{"100", "1"}}));
+    EXPECT_EQ(s.tally.held.bid_texts(), (BookSideTexts{{"100", "1"}}));
     s.expect_nothing_asked();
-    EXPECT_EQ(s.trades_seen, 121);
+    EXPECT_EQ(s.tally.trades, 121u);
     // The first push that reads is shown at once.
     s.poll_book();
-    EXPECT_EQ(s.held.bid_texts(), s.book.bid_texts());
-    EXPECT_EQ(s.held.ask_texts(), s.book.ask_texts());
+    EXPECT_EQ(s.tally.held.bid_texts(), s.book.bid_texts());
+    EXPECT_EQ(s.tally.held.ask_texts(), s.book.ask_texts());
     s.expect_nothing_asked();
 }
 

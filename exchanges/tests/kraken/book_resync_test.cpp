@@ -293,7 +293,7 @@ TEST_P(KrakenBookResync, ARequestLeftUnansweredRestartsTheStream) {
     EXPECT_EQ(connection(1).sent, subscriptions_);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpotAndFutures, KrakenBookResync, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+INSTANTIATE_TEST_SUITE_P(Kraken, KrakenBookResync, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
                          [](const ::testing::TestParamInfo<MarketKind>& info) {
                              return info.param == MarketKind::Spot ? "Spot" : "Futures";
                          });

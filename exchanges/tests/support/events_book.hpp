@@ -2,15 +2,19 @@
 // A market's book as the terminal keeps it from the events an adapter delivers (a snapshot
 // replaces it, a delta's zero quantity removes its price), and the venue's own book that a test
 // scripts, so that a test can compare the two level by level after a fault.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/event.hpp"
+#include "tarvex/model/market_kind.hpp"
 
 namespace tarvex::exchanges::testing {
 
@@ -95,5 +99,66 @@ private:
     Side bids_{std::greater<>{}};
     Side asks_{std::less<>{}};
 };
+
+// What the polls of a session gave, for a test that sends an adapter book messages it must
+// refuse: the book the terminal builds, what came out, and the deltas that came out while a
+// refused message was not yet followed by a snapshot (none may: they would be laid on a book that
+// missed a change).
+struct SessionTally {
+    EventsBook held;
+    bool awaiting_snapshot = false;  // set by the test when it sends a message the adapter must refuse
+    size_t deltas = 0;
+    size_t deltas_out_of_step = 0;
+    size_t trades = 0;
+    size_t reconnections = 0;  // Disconnected and Reconnected alike
+
+    void take(const std::vector<model::Event>& events) {
+        for (const model::Event& event : events) {
+            switch (event.kind()) {
+                case model::EventKind::BookSnapshot: awaiting_snapshot = false; break;
+                case model::EventKind::BookDelta:
+                    ++deltas;
+                    deltas_out_of_step += awaiting_snapshot;
+                    break;
+                case model::EventKind::Trade: ++trades; break;
+                case model::EventKind::Disconnected:
+                case model::EventKind::Reconnected: ++reconnections; break;
+                default: break;
+            }
+            held.apply(event);
+        }
+    }
+
+    // The held book is the venue's, level by level, prices and sizes compared by value.
+    void expect_holds(const VenueBook& venue) const {
+        std::map<model::Decimal, model::Decimal, std::greater<>> bids;
+        for (const auto& [price, size] : venue.bid_texts()) bids[*model::Decimal::parse(price)] = *model::Decimal::parse(size);
+        std::map<model::Decimal, model::Decimal> asks;
+        for (const auto& [price, size] : venue.ask_texts()) asks[*model::Decimal::parse(price)] = *model::Decimal::parse(size);
+        EXPECT_EQ(held.bids, bids);
+        EXPECT_EQ(held.asks, asks);
+    }
+};
+
+// One run of a session with a refused message: the market, the way the venue's message comes
+// refused (none: the same session written well) and the run's name.
+template <class Refusal>
+struct RefusalCase {
+    model::MarketKind market;
+    const Refusal* refusal;
+    std::string name;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Every refusal (each with its `name`) on spot and on futures, and each market's session written well.
+template <class Refusal, size_t N>
+std::vector<RefusalCase<Refusal>> spot_and_futures_cases(const Refusal (&refusals)[N]) {
+    std::vector<RefusalCase<Refusal>> cases;
+    for (const auto& [market, name] : {std::pair{model::MarketKind::Spot, "Spot"}, std::pair{model::MarketKind::UsdMFutures, "Futures"}}) {
+        for (const Refusal& refusal : refusals) cases.push_back({market, &refusal, std::string(name) + refusal.name});
+        cases.push_back({market, nullptr, std::string(name) + "WrittenWell"});
+    }
+    return cases;
+}
 
 }  // namespace tarvex::exchanges::testing

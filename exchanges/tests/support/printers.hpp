@@ -1,6 +1,7 @@
 #pragma once
 // How GoogleTest shows the records venue tests compare: errors by their display text, events and
-// orders as the model writes them, results as their value or their error.
+// orders as the model writes them, results as their value or their error, and what a refused
+// message says of the books.
 #include <gtest/gtest.h>
 
 #include <expected>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/model/balance.hpp"
 #include "tarvex/model/candle.hpp"
 #include "tarvex/model/event.hpp"
@@ -56,3 +58,15 @@ void PrintTo(const std::expected<T, model::ExchangeError>& result, std::ostream*
 }
 
 }  // namespace tarvex::model
+
+namespace tarvex::exchanges {
+
+inline void PrintTo(const RefusedBook& book, std::ostream* os) {
+    switch (book.scope) {
+        case RefusedBook::Scope::None: *os << "none"; return;
+        case RefusedBook::Scope::Every: *os << "every"; return;
+        case RefusedBook::Scope::Market: *os << "market " << book.symbol.base << "/" << book.symbol.quote; return;
+    }
+}
+
+}  // namespace tarvex::exchanges

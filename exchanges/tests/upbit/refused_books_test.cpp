@@ -13,7 +13,7 @@ namespace tarvex::exchanges::upbit {
 namespace upbit_refused_books_test {
 
 using exchanges::testing::BookSideTexts;
-using exchanges::testing::EventsBook;
+using exchanges::testing::SessionTally;
 using exchanges::testing::VenueBook;
 using model::Event;
 using namespace testing;
@@ -105,12 +105,7 @@ struct Session {
         stream().incoming.emplace_back(std::optional<std::string>(orderbook));
         stream().incoming.emplace_back(std::optional<std::string>(trade_of(trades_sent++)));
         std::vector<Event> events = venue.adapter->poll_events();
-        held.apply(events);
-        for (const Event& e : events) {
-            if (std::holds_alternative<model::TradePrint>(e.value)) ++trades_seen;
-            if (std::holds_alternative<Event::Disconnected>(e.value) || std::holds_alternative<Event::Reconnected>(e.value))
-                ++reconnections;
-        }
+        tally.take(events);
         return events;
     }
     std::vector<Event> poll_book() { return poll(orderbook_of(parts())); }
@@ -127,18 +122,16 @@ struct Session {
         EXPECT_TRUE(venue.rest->sent.empty());
         EXPECT_EQ(venue.streams->connections.size(), 1u);
         EXPECT_FALSE(stream().closed_by_close);
-        EXPECT_EQ(reconnections, 0u);
-        EXPECT_EQ(trades_seen, trades_sent);
+        EXPECT_EQ(tally.reconnections, 0u);
+        EXPECT_EQ(tally.trades, static_cast<size_t>(trades_sent));
     }
 
     ScriptedUpbit venue;
     std::vector<std::string> subscriptions;
     VenueBook book;
-    EventsBook held;
+    SessionTally tally;
     int64_t step = 0;
     int trades_sent = 0;
-    int trades_seen = 0;
-    size_t reconnections = 0;
 };
 
 // Book, a book, the refused message (whose book also took away a held level), more books, one
@@ -166,9 +159,9 @@ TEST(UpbitRefusedBooks, ARefusedOrderbookMessageIsSkippedWholeAndTheNextIsTheVen
             EXPECT_EQ(upbit_decode_message(refused), std::nullopt) << refused;
             EXPECT_EQ(upbit_scan_hot_message(refused), std::nullopt) << refused;
         }
-        const BookSideTexts bids_before = s.held.bid_texts();
+        const BookSideTexts bids_before = s.tally.held.bid_texts();
         EXPECT_EQ(s.snapshots_in(s.poll(refused)), refusal != nullptr ? 0u : 1u) << refused;
-        EXPECT_EQ(s.held.bid_texts(), refusal != nullptr ? bids_before : s.book.bid_texts());
+        EXPECT_EQ(s.tally.held.bid_texts(), refusal != nullptr ? bids_before : s.book.bid_texts());
 
         s.book.set_asks({{"31884000", "4"}, {"31885000", "1"}});
         EXPECT_EQ(s.snapshots_in(s.poll_book()), 1u);
@@ -178,9 +171,9 @@ TEST(UpbitRefusedBooks, ARefusedOrderbookMessageIsSkippedWholeAndTheNextIsTheVen
         s.book.set_bids({{"31879000", "3"}});
         EXPECT_EQ(s.snapshots_in(s.poll_book()), 1u);
 
-        EXPECT_EQ(s.held.bid_texts(), s.book.bid_texts());
-        EXPECT_EQ(s.held.ask_texts(), s.book.ask_texts());
-        EXPECT_EQ(s.held.snapshots, refusal != nullptr ? 5u : 6u);
+        EXPECT_EQ(s.tally.held.bid_texts(), s.book.bid_texts());
+        EXPECT_EQ(s.tally.held.ask_texts(), s.book.ask_texts());
+        EXPECT_EQ(s.tally.held.snapshots, refusal != nullptr ? 5u : 6u);
         s.expect_nothing_asked();
     }
 }
@@ -200,13 +193,13 @@ TEST(UpbitRefusedBooks, ARefusedMessageEveryHalfSecondForAMinuteAsksNothingAndLo
         refusals()[static_cast<size_t>(i) % refusals().size()].spoil(spoilt);
         ASSERT_EQ(s.snapshots_in(s.poll(orderbook_of(spoilt))), 0u) << i;
     }
-    EXPECT_EQ(s.held.bid_texts(), (BookSideTexts{{"31880000", "1"}}));
+    EXPECT_EQ(s.tally.held.bid_texts(), (BookSideTexts{{"31880000", "1"}}));
     s.expect_nothing_asked();
-    EXPECT_EQ(s.trades_seen, 121);
+    EXPECT_EQ(s.tally.trades, 121u);
     // The first message that reads is shown at once.
     s.poll_book();
-    EXPECT_EQ(s.held.bid_texts(), s.book.bid_texts());
-    EXPECT_EQ(s.held.ask_texts(), s.book.ask_texts());
+    EXPECT_EQ(s.tally.held.bid_texts(), s.book.bid_texts());
+    EXPECT_EQ(s.tally.held.ask_texts(), s.book.ask_texts());
     s.expect_nothing_asked();
 }
 

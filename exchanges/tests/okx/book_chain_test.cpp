@@ -36,9 +36,11 @@ class OkxBookChain : public ::testing::Test {
 protected:
     OkxBookChain() { start(); }
 
-    // A fresh adapter and venue, the market's trades and book subscribed.
-    void start() {
-        venue_ = ScriptedOkx();
+    // A fresh adapter and venue of `market` (spot, or the perpetual swap), the market's trades and
+    // book subscribed.
+    void start(model::MarketKind market = model::MarketKind::Spot) {
+        venue_ = ScriptedOkx(config_for(market));
+        inst_ = market == model::MarketKind::Spot ? "BTC-USDT" : "BTC-USDT-SWAP";
         EXPECT_TRUE(venue_.adapter->subscribe_trades(btc_usdt));
         EXPECT_TRUE(venue_.adapter->subscribe_order_book(btc_usdt));
         book_ = VenueBook();
@@ -49,7 +51,7 @@ protected:
 
     std::string snapshot(int64_t seq) {
         last_seq_ = seq;
-        return R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"snapshot","data":[{"asks":)" +
+        return R"({"arg":{"channel":"books","instId":")" + inst_ + R"("},"action":"snapshot","data":[{"asks":)" +
                VenueBook::text_rows(book_.ask_texts()) + R"(,"bids":)" + VenueBook::text_rows(book_.bid_texts()) +
                R"(,"ts":"1597026383085","checksum":0,"prevSeqId":-1,"seqId":)" + std::to_string(seq) + "}]}";
     }
@@ -59,7 +61,7 @@ protected:
         const int64_t prev = last_seq_;
         const int64_t seq = bids.empty() && asks.empty() ? prev : prev + 1;  // an empty one keeps its place
         last_seq_ = seq;
-        const std::string arg = R"("arg":{"channel":"books","instId":"BTC-USDT"})";
+        const std::string arg = R"("arg":{"channel":"books","instId":")" + inst_ + R"("})";
         const std::string action = R"("action":"update")";
         return "{" + (action_first ? action + "," + arg : arg + "," + action) + R"(,"data":[{"asks":)" +
                VenueBook::text_rows(book_.set_asks(asks)) + R"(,"bids":)" + VenueBook::text_rows(book_.set_bids(bids)) +
@@ -87,6 +89,13 @@ protected:
         }
         return kinds;
     }
+    // The venue's trade of the market.
+    std::string trade() const {
+        std::string text(trades_message);
+        for (size_t at = 0; (at = text.find(R"("BTC-USDT")", at)) != std::string::npos; at += inst_.size() + 2)
+            text.replace(at, 10, '"' + inst_ + '"');
+        return text;
+    }
     void expect_books_match() const {
         EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
         EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
@@ -109,6 +118,7 @@ protected:
     }
 
     ScriptedOkx venue_;
+    std::string inst_ = "BTC-USDT";
     VenueBook book_;
     EventsBook terminal_;
     int64_t last_seq_ = 0;
@@ -199,6 +209,11 @@ TEST_F(OkxBookChain, ARefusedBookMessageResubscribesItsMarketAndTheFreshSnapshot
         std::string_view kind;
         std::string (*spoil)(std::string);
     };
+    // The market's instrument, written as no text: the same spoiling for either market.
+    const auto no_instrument = [](std::string t) {
+        const size_t at = t.find(R"("instId":")");
+        return t.replace(at + 9, t.find('"', at + 10) - at - 8, "null");
+    };
     const Refusal refusals[] = {
         {"a negative price beside a removal", [](std::string t) { return replaced(t, R"(["8477.5","4"])", R"(["-5","4"])"); }},
         {"a size that is no number", [](std::string t) { return replaced(t, R"(["8477.5","4"])", R"(["8477.5","four"])"); }},
@@ -210,32 +225,34 @@ TEST_F(OkxBookChain, ARefusedBookMessageResubscribesItsMarketAndTheFreshSnapshot
         {"a row of the wrong type", [](std::string t) { return replaced(t, R"("data":[{)", R"("data":[7,{)"); }},
         {"an action of the wrong type", [](std::string t) { return replaced(t, R"("action":"update")", R"("action":["update"])"); }},
         {"an action that is neither", [](std::string t) { return replaced(t, R"("action":"update")", R"("action":"partial")"); }},
-        {"an instrument that does not read", [](std::string t) { return replaced(t, R"("instId":"BTC-USDT")", R"("instId":null)"); }},
+        {"an instrument that does not read", no_instrument},
         {"no JSON", [](std::string t) { return replaced(t, "}]}", "}]"); }},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.kind);
-        start();
-        push(snapshot(10));
-        push(update({{"8476.97", "200"}}, {}));
-        const std::vector<std::string> later = session_after_good_update();
-        push(refusal.spoil(later[0]));
-        push(trades_message);
-        // Asked for on the refusal itself, before any later update could show a gap.
-        EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade}));
-        EXPECT_EQ(requests(), book_request("BTC-USDT"));
+    for (const model::MarketKind market : {model::MarketKind::Spot, model::MarketKind::UsdMFutures}) {
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(market == model::MarketKind::Spot ? "spot, " : "swap, ") + std::string(refusal.kind));
+            start(market);
+            push(snapshot(10));
+            push(update({{"8476.97", "200"}}, {}));
+            const std::vector<std::string> later = session_after_good_update();
+            push(refusal.spoil(later[0]));
+            push(trade());
+            // Asked for on the refusal itself, before any later update could show a gap.
+            EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade}));
+            EXPECT_EQ(requests(), book_request(inst_));
 
-        // The updates the venue sent before it took the unsubscription, its answers, the fresh book.
-        push(later[1]);
-        push(later[2]);
-        push(books_unsubscribe_answer);
-        push(books_subscribe_answer);
-        push(snapshot(5000));
-        push(update({{"8476.97", "0"}}, {{"8477", "8"}}));
-        EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta}));
-        expect_books_match();
-        expect_one_connection();
-        EXPECT_EQ(requests().size(), 2u);
+            // The updates the venue sent before it took the unsubscription, its answers, the fresh book.
+            push(later[1]);
+            push(later[2]);
+            push(books_unsubscribe_answer);
+            push(books_subscribe_answer);
+            push(snapshot(5000));
+            push(update({{"8476.97", "0"}}, {{"8477", "8"}}));
+            EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta}));
+            expect_books_match();
+            expect_one_connection();
+            EXPECT_EQ(requests().size(), 2u);
+        }
     }
 }
 

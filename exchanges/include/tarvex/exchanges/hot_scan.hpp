@@ -97,6 +97,19 @@ public:
         skip_space();
         return true;
     }
+    // `integer`, telling whether the general reader holds the number as an integer too (`whole`):
+    // -0 it holds as a float.
+    bool integer(int64_t& out, bool& whole) {
+        const bool negative = at('-');
+        if (!integer(out)) return false;
+        whole = !negative || out != 0;
+        return true;
+    }
+    // An integer the general reader holds as one: false for -0 as for any other form.
+    bool whole_integer(int64_t& out) {
+        bool whole = false;
+        return integer(out, whole) && whole;
+    }
 
     // A JSON number as its text: an optional minus, digits without a leading zero, then an
     // optional fraction and an optional exponent; `fraction` tells whether either is there.

@@ -56,11 +56,7 @@ private:
         if (in_.at('"')) return out.is_text = in_.text(out.text);
         if (in_.at('t')) return out.is_true = in_.skip_scalar();
         if (in_.at('f') || in_.at('n')) return in_.skip_scalar();
-        const bool minus = in_.at('-');
-        if (!in_.integer(out.integer)) return false;
-        // -0 is a float to the general reader, no integer.
-        out.is_integer = !minus || out.integer != 0;
-        return true;
+        return in_.integer(out.integer, out.is_integer);
     }
 
     bool member(std::string_view key) {

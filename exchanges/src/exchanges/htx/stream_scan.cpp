@@ -27,7 +27,7 @@ public:
         ScanOnce ch, ts, tick;
         const bool read = in_.members([&](std::string_view key) {
             if (key == "ch") return ch.first() && in_.text(channel_);
-            if (key == "ts") return ts.first() && scan_time(time_);
+            if (key == "ts") return ts.first() && in_.whole_integer(time_);
             if (key == "tick") return tick.first() && this->tick();
             return false;  // a ping, an action or a reply: the general reader's
         });
@@ -62,11 +62,6 @@ private:
     };
 
     bool decimal(Decimal& out) { return in_.decimal(out); }
-    // An integer time as the general reader takes one: -0 reads there as a float, which no time is.
-    bool scan_time(int64_t& out) {
-        const bool minus = in_.at('-');
-        return in_.integer(out) && !(minus && out == 0);
-    }
     bool skip() { return in_.skip_any_scalar(); }
 
     bool tick() {

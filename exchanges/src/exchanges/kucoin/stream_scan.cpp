@@ -48,10 +48,9 @@ struct Scalar {
 bool scalar(HotCursor& in, Scalar& out) {
     if (in.at('"')) return in.text(out.text.emplace());
     if (in.at('t') || in.at('f') || in.at('n')) return in.skip_scalar();
-    const bool minus = in.at('-');
-    if (!in.integer(out.number.emplace())) return false;
-    // -0 is a float to the general reader, no integer.
-    if (minus && *out.number == 0) out.number.reset();
+    bool whole = false;
+    if (!in.integer(out.number.emplace(), whole)) return false;
+    if (!whole) out.number.reset();  // -0, a float to the general reader
     return true;
 }
 

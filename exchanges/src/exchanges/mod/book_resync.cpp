@@ -18,8 +18,8 @@ void BookResync::subscribed(const model::Symbol& symbol) {
 }
 
 void BookResync::refused(const RefusedBook& book) {
+    if (book.scope == RefusedBook::Scope::None) return;
     for (Market& market : markets_) {
-        if (book.scope == RefusedBook::Scope::None) return;
         if (book.scope == RefusedBook::Scope::Market && market.symbol != book.symbol) continue;
         market.generation.reset();
         market.pacing.fault(now_ms_);

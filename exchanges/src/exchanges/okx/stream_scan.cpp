@@ -141,9 +141,7 @@ private:
                 const bool seq = key == "seqId";
                 int64_t value = 0;
                 // "-0" is no integer to the general reader, which refuses the row for it.
-                const bool negative = in_.at('-');
-                if (!(seq ? seq_seen : prev_seen).first() || !in_.integer(value) || (negative && value == 0))
-                    return false;
+                if (!(seq ? seq_seen : prev_seen).first() || !in_.whole_integer(value)) return false;
                 (seq ? row.seq : row.prev) = value;
                 return true;
             }

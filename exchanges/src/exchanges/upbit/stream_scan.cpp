@@ -30,7 +30,7 @@ public:
             if (key == "acc_trade_volume_24h") return volume_24h.first() && in_.decimal(volume_24h_);
             if (key == "ask_bid") return ask_bid.first() && in_.text(ask_bid_);
             if (key == "trade_timestamp") return trade_time.first() && in_.integer(trade_time_);
-            if (key == "timestamp") return time.first() && scan_time(time_);
+            if (key == "timestamp") return time.first() && in_.whole_integer(time_);
             if (key == "orderbook_units") return units.first() && this->units();
             return in_.skip_any_scalar();
         });
@@ -52,12 +52,6 @@ public:
     }
 
 private:
-    // An integer time as the general reader takes one: -0 reads there as a float, which no time is.
-    bool scan_time(int64_t& out) {
-        const bool minus = in_.at('-');
-        return in_.integer(out) && !(minus && out == 0);
-    }
-
     bool units() {
         bids_.reserve(scan_unit_room);
         asks_.reserve(scan_unit_room);

@@ -35,7 +35,14 @@ struct SkeletonEndpoints {
 class SkeletonVenue {
 public:
     explicit SkeletonVenue(AdapterSetup<SkeletonEndpoints> setup)
-        : setup_(std::move(setup)), stream_(setup_.endpoints.stream.url("/ws")) {}
+        : setup_(std::move(setup)),
+          stream_(setup_.endpoints.stream.url("/ws"), setup_.clock,
+                  {{},
+                   [](StreamOp, std::span<const StreamChannel> channels,
+                      uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                       return "subscribe " + channels.front().part;
+                   },
+                   {}, {}, {}, {}}) {}
 
     std::expected<std::vector<model::Candle>, model::ExchangeError> candles(uint32_t limit) {
         const std::string url = setup_.endpoints.rest.url("/candles?limit=" + std::to_string(limit) +
@@ -58,7 +65,7 @@ public:
     }
 
     std::expected<void, model::ExchangeError> subscribe(std::string_view channel) {
-        return stream_.subscribe(setup_.connector.get(), "subscribe " + std::string(channel));
+        return stream_.subscribe(setup_.connector.get(), StreamChannel{{}, std::string(channel), std::nullopt});
     }
 
     std::vector<Event> poll_events() {

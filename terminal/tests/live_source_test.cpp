@@ -206,8 +206,9 @@ TEST_F(LiveSourceTest, DeliversOnlyTrackedMarketsInVenueOrder) {
                                   trade_event(SOL, "1", 3), balance_update(), trade_event(BTC, "2", 4),
                                   disconnected(), reconnected()});
     EXPECT_EQ(stamps(items), (std::vector<std::pair<model::Symbol, int64_t>>{{BTC, 1}, {BTC, 4}}));
-    // Unsubscribing sends nothing to the venue, which keeps streaming ETH.
-    EXPECT_EQ(venue->subscriptions.size(), 6u);
+    // Each Unsubscribe reaches the adapter, which leaves the markets it streams at the venue.
+    EXPECT_EQ(venue->subscriptions.size(), 8u);
+    EXPECT_EQ(venue->subscriptions[6], "unsubscribe ETH/USDT");
 }
 
 TEST_F(LiveSourceTest, SubscribesTradesBookAndTickerAndRepeatsThemOnEverySubscribe) {

@@ -1,5 +1,8 @@
 #include "tarvex/exchanges/venues.hpp"
 
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "exchanges/binance/adapter.hpp"
@@ -24,7 +27,83 @@ constexpr model::MarketKind spot_and_linear[] = {Spot, UsdMFutures};
 constexpr model::MarketKind spot_linear_and_inverse[] = {Spot, UsdMFutures, CoinMFutures};
 
 // An adapter class built from its setup (its `Endpoints` at their production values), the
-// settings and the credentials; the venue's line names make_adapter<ItsAdapter>.
+// settings and the credentials, counting its connection attempts with every other adapter of its
+// venue; the venue's line names make_adapter<ItsAdapter>.
+template <class Adapter>
+std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> transport,
+                                       std::unique_ptr<net::WsConnector> connector, const AdapterConfig& config,
+                                       std::optional<Credentials> credentials);
+
+// The figures each venue documents, with headroom: about four fifths of each documented limit,
+// and a Binance spot connection's texts evenly spaced, since its ping and pong frames count too.
+constexpr uint64_t second = 1'000;
+constexpr uint64_t minute = 60 * second;
+constexpr uint64_t hour = 60 * minute;
+
+// Binance: 5 messages a second on a spot connection, 10 on USD-M; 300 connection attempts per 5
+// minutes; a weight of 6,000 a minute on spot and 2,400 on USD-M.
+constexpr TextWindow binance_spot_texts[] = {{4, second}};
+constexpr TextWindow binance_futures_texts[] = {{8, second}};
+constexpr VenueConduct binance_conduct{
+    {binance_spot_texts, 250, 200}, {binance_futures_texts, 0, 200}, TextWindow{250, 5 * minute},
+    TextWindow{4'800, minute},      TextWindow{1'900, minute},       binance::binance_request_weight};
+// Bybit: no message rate, 10 args a spot request; 500 connection attempts per 5 minutes; 600
+// requests per 5 seconds.
+constexpr VenueConduct bybit_conduct{{{}, 0, 10}, {{}, 0, 10}, TextWindow{400, 5 * minute}, TextWindow{480, 5 * second},
+                                     TextWindow{480, 5 * second}};
+// OKX: 480 subscribe, unsubscribe and login requests a connection an hour, 64 KB a request; 3
+// connection attempts a second; 20 requests per 2 seconds on the public books and tickers.
+constexpr TextWindow okx_texts[] = {{400, hour, true}};
+constexpr StreamConduct okx_stream{okx_texts, 0, 1'000, 60'000, false, true};
+constexpr VenueConduct okx_conduct{okx_stream, okx_stream, TextWindow{2, second}, TextWindow{16, 2 * second},
+                                   TextWindow{16, 2 * second}};
+// Bitget: 10 messages a second and 240 subscription requests an hour a connection, 4,096 bytes a
+// request; 300 connection attempts per 5 minutes; 20 public requests a second.
+constexpr TextWindow bitget_texts[] = {{8, second}, {200, hour, true}};
+constexpr StreamConduct bitget_stream{bitget_texts, 0, 1'000, 4'096, false, true};
+constexpr VenueConduct bitget_conduct{bitget_stream, bitget_stream, TextWindow{250, 5 * minute},
+                                      TextWindow{16, second}, TextWindow{16, second}};
+// KuCoin: 100 messages per 10 seconds a connection, 100 topics a request; 30 connection attempts
+// a minute; a public weight of 2,000 per 30 seconds, its heaviest requests weighing 4.
+constexpr TextWindow kucoin_texts[] = {{80, 10 * second}};
+constexpr StreamConduct kucoin_stream{kucoin_texts, 0, 100};
+constexpr VenueConduct kucoin_conduct{kucoin_stream, kucoin_stream, TextWindow{25, minute},
+                                      TextWindow{400, 30 * second}, TextWindow{400, 30 * second}};
+// Gate: no message rate; 200 public requests per 10 seconds.
+constexpr VenueConduct gate_conduct{{}, {}, std::nullopt, TextWindow{160, 10 * second}, TextWindow{160, 10 * second}};
+// HTX: no message rate; 100 public requests per 10 seconds.
+constexpr VenueConduct htx_conduct{{}, {}, std::nullopt, TextWindow{80, 10 * second}, TextWindow{80, 10 * second}};
+// Kraken: a spot rate that varies with load, so a modest one; 100 Futures requests a second; one
+// public spot request a second.
+constexpr TextWindow kraken_spot_texts[] = {{5, second}};
+constexpr TextWindow kraken_futures_texts[] = {{80, second}};
+constexpr VenueConduct kraken_conduct{{kraken_spot_texts, 0, 100}, {kraken_futures_texts, 0, 100}, std::nullopt,
+                                      TextWindow{1, second}, TextWindow{8, second}};
+// Coinbase: no message rate; 8 connection attempts a second; 10 public requests a second.
+constexpr VenueConduct coinbase_conduct{{{}, 0, 100}, {{}, 0, 100}, TextWindow{6, second}, TextWindow{8, second},
+                                        TextWindow{8, second}};
+// Upbit: 5 requests a second and 100 a minute a connection, each a whole set; 5 connection
+// attempts a second; 10 quotation requests a second.
+constexpr TextWindow upbit_texts[] = {{4, second}, {90, minute}};
+constexpr StreamConduct upbit_stream{upbit_texts, 0, 1, 0, true};
+constexpr VenueConduct upbit_conduct{upbit_stream, upbit_stream, TextWindow{4, second}, TextWindow{8, second},
+                                     TextWindow{8, second}};
+
+// Margin is admitted nowhere. Gate's configuration name is "gateio", while its adapter names
+// itself "gate".
+constexpr Venue venue_list[] = {
+    {"binance", "Binance", spot_and_linear, spot_and_linear, make_adapter<binance::BinanceAdapter>, &binance_conduct},
+    {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, make_adapter<bybit::BybitAdapter>, &bybit_conduct},
+    {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, make_adapter<okx::OkxAdapter>, &okx_conduct},
+    {"bitget", "Bitget", spot_and_linear, spot_and_linear, make_adapter<bitget::BitgetAdapter>, &bitget_conduct},
+    {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, make_adapter<kucoin::KucoinAdapter>, &kucoin_conduct},
+    {"gateio", "Gate", spot_and_linear, spot_and_linear, make_adapter<gate::GateAdapter>, &gate_conduct},
+    {"htx", "HTX", spot_and_linear, spot_and_linear, make_adapter<htx::HtxAdapter>, &htx_conduct},
+    {"kraken", "Kraken", spot_and_linear, spot_and_linear, make_adapter<kraken::KrakenAdapter>, &kraken_conduct},
+    {"coinbase", "Coinbase", spot, spot, make_adapter<coinbase::CoinbaseAdapter>, &coinbase_conduct},
+    {"upbit", "Upbit", spot, spot, make_adapter<upbit::UpbitAdapter>, &upbit_conduct},
+};
+
 template <class Adapter>
 std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> transport,
                                        std::unique_ptr<net::WsConnector> connector, const AdapterConfig& config,
@@ -32,25 +111,35 @@ std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> trans
     AdapterSetup<typename Adapter::Endpoints> setup;
     setup.transport = std::move(transport);
     setup.connector = std::move(connector);
+    const auto* row = std::ranges::find(venue_list, &make_adapter<Adapter>, &Venue::make);
+    setup.connects = shared_connects(*row);
     return std::make_unique<Adapter>(std::move(setup), config, std::move(credentials));
 }
 
-// Margin is admitted nowhere. Gate's configuration name is "gateio", while its adapter names
-// itself "gate".
-constexpr Venue venue_list[] = {
-    {"binance", "Binance", spot_and_linear, spot_and_linear, make_adapter<binance::BinanceAdapter>},
-    {"bybit", "Bybit", spot_linear_and_inverse, spot_and_linear, make_adapter<bybit::BybitAdapter>},
-    {"okx", "OKX", spot_linear_and_inverse, spot_and_linear, make_adapter<okx::OkxAdapter>},
-    {"bitget", "Bitget", spot_and_linear, spot_and_linear, make_adapter<bitget::BitgetAdapter>},
-    {"kucoin", "KuCoin", spot_and_linear, spot_and_linear, make_adapter<kucoin::KucoinAdapter>},
-    {"gateio", "Gate", spot_and_linear, spot_and_linear, make_adapter<gate::GateAdapter>},
-    {"htx", "HTX", spot_and_linear, spot_and_linear, make_adapter<htx::HtxAdapter>},
-    {"kraken", "Kraken", spot_and_linear, spot_and_linear, make_adapter<kraken::KrakenAdapter>},
-    {"coinbase", "Coinbase", spot, spot, make_adapter<coinbase::CoinbaseAdapter>},
-    {"upbit", "Upbit", spot, spot, make_adapter<upbit::UpbitAdapter>},
-};
+// One budget of each kind per venue (and market, for REST) for the whole process.
+template <class Budget>
+std::shared_ptr<Budget> shared_budget(std::string key, const std::optional<TextWindow>& rule) {
+    if (!rule) return nullptr;
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<Budget>> budgets;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<Budget>& budget = budgets[std::move(key)];
+    if (!budget) budget = std::make_shared<Budget>(*rule);
+    return budget;
+}
 
 }  // namespace
+
+std::shared_ptr<AddressBudget> shared_connects(const Venue& venue) {
+    if (venue.conduct == nullptr) return nullptr;
+    return shared_budget<AddressBudget>(std::string(venue.name), venue.conduct->connects);
+}
+
+std::shared_ptr<WeightedWindow> shared_rest_budget(const Venue& venue, model::MarketKind market) {
+    if (venue.conduct == nullptr) return nullptr;
+    return shared_budget<WeightedWindow>(std::string(venue.name) + "/" + std::string(model::market_kind_name(market)),
+                                         venue.conduct->rest(market));
+}
 
 std::span<const Venue> venues() { return venue_list; }
 

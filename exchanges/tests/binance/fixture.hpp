@@ -19,9 +19,9 @@
 namespace tarvex::exchanges::binance {
 
 struct BinanceAdapterAccess {
-    static uint64_t next_subscription_id(const BinanceAdapter& a) { return a.next_subscription_id_; }
+    static uint64_t next_subscription_id(const BinanceAdapter& a) { return a.public_stream_.requests_written(); }
     static std::vector<std::string> subscriptions(const BinanceAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const BinanceAdapter& a) {
         return a.symbols_.entries();

@@ -20,7 +20,7 @@ namespace tarvex::exchanges::bitget {
 
 struct BitgetAdapterAccess {
     static std::vector<std::string> subscriptions(const BitgetAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& venue_symbols(const BitgetAdapter& a) {
         return a.venue_symbols_.entries();

@@ -21,7 +21,7 @@ namespace tarvex::exchanges::bybit {
 
 struct BybitAdapterAccess {
     static std::vector<std::string> subscriptions(const BybitAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const BybitAdapter& a) {
         return a.symbols_.entries();

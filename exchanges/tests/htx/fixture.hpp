@@ -24,7 +24,7 @@ namespace tarvex::exchanges::htx {
 
 struct HtxAdapterAccess {
     static std::vector<std::string> subscriptions(const HtxAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const HtxAdapter& a) {
         return a.venue_symbols_.entries();

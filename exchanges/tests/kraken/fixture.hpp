@@ -26,7 +26,7 @@ namespace tarvex::exchanges::kraken {
 
 struct KrakenAdapterAccess {
     static std::vector<std::string> subscriptions(const KrakenAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbol_entries(const KrakenAdapter& a) {
         return a.symbol_entries_.entries();

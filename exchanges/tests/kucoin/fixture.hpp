@@ -20,7 +20,7 @@ namespace tarvex::exchanges::kucoin {
 
 struct KucoinAdapterAccess {
     static std::vector<std::string> subscriptions(const KucoinAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& venue_symbols(const KucoinAdapter& a) {
         return a.venue_symbols_.entries();

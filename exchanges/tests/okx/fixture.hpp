@@ -20,7 +20,7 @@ namespace tarvex::exchanges::okx {
 
 struct OkxAdapterAccess {
     static std::vector<std::string> subscriptions(const OkxAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const OkxAdapter& a) {
         return a.symbols_.entries();

@@ -2,9 +2,12 @@
 // What every venue's tests build their cases from: settings for a market, decimals from text, and
 // the error of a result that must have failed.
 #include <expected>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/exchanges/adapter_config.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/model/decimal.hpp"
 #include "tarvex/model/exchange_error.hpp"
 
@@ -20,6 +23,13 @@ inline AdapterConfig config_for(model::MarketKind market, bool testnet = false,
 }
 
 inline model::Decimal dec(std::string_view text) { return *model::Decimal::parse(text); }
+
+// The parts of the channels a stream remembers, in the order they were first subscribed.
+inline std::vector<std::string> channel_parts(const PublicStream& stream) {
+    std::vector<std::string> parts;
+    for (const StreamChannel& channel : stream.channels()) parts.push_back(channel.part);
+    return parts;
+}
 
 // The error of a result that must have failed (a timeout, which nothing here produces, when it
 // did not).

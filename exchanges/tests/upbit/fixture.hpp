@@ -21,7 +21,7 @@ namespace tarvex::exchanges::upbit {
 
 struct UpbitAdapterAccess {
     static std::vector<std::string> subscriptions(const UpbitAdapter& a) {
-        return {a.public_stream_.subscriptions().begin(), a.public_stream_.subscriptions().end()};
+        return testing::channel_parts(a.public_stream_);
     }
     static const std::string& base_url(const UpbitAdapter& a) { return a.base_url_; }
     static const std::string& stream_url(const UpbitAdapter& a) { return a.public_stream_.url(); }

@@ -20,7 +20,10 @@ std::expected<void, model::TerminalError> LiveSource::subscribe(const model::Sym
     return {};
 }
 
-void LiveSource::unsubscribe(const model::Symbol& symbol) { tracked_.erase(symbol); }
+void LiveSource::unsubscribe(const model::Symbol& symbol) {
+    tracked_.erase(symbol);
+    exchange_->unsubscribe(symbol);
+}
 
 void LiveSource::poll(std::vector<MarketEvent>& items) {
     const auto now = clock_();

@@ -40,7 +40,7 @@ public:
     // Trades, order book, then ticker at the venue; the market is tracked only when all three
     // were accepted.
     std::expected<void, model::TerminalError> subscribe(const model::Symbol& symbol) override;
-    // Tracking only: the venue keeps streaming, and its events of the market are dropped.
+    // Stops tracking the market and leaves its channels at the venue.
     void unsubscribe(const model::Symbol& symbol) override;
     void poll(std::vector<MarketEvent>& items) override;
     std::vector<model::Candle> backfill(const model::Symbol& symbol, std::string_view interval,

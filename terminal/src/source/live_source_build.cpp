@@ -62,14 +62,17 @@ std::expected<SourceBox, model::TerminalError> build_live_source(SourceId id, co
     settings.timeout = config.timeout;
     auto client = net::build_http_client(settings);
     if (!client) return std::unexpected(venue_error(client.error()));
-    // The retrying transport as a live source uses it: no request budget, resends of transient
-    // failures from 250 ms up to 8 s, at most 3 of them, on the system clock.
-    auto transport = std::make_unique<exchanges::RetryingTransport>(
-        std::make_unique<net::BlockingHttpTransport>(std::move(*client)));
-
     const exchanges::Venue* row = exchanges::find_venue(venue);
     if (row == nullptr) return std::unexpected(venue_error(model::ExchangeError::unsupported_exchange(venue)));
     if (!row->built()) return std::unexpected(model::TerminalError::exchange(venue + ": no adapter in this build"));
+
+    // The retrying transport as a live source uses it: resends of transient failures from 250 ms
+    // up to 8 s, at most 3 of them, on the system clock, and in place of a budget of its own the
+    // weight the venue counts per address, which every source of the venue spends together.
+    auto transport = std::make_unique<exchanges::RetryingTransport>(
+        std::make_unique<net::BlockingHttpTransport>(std::move(*client)));
+    transport->shared_budget = exchanges::shared_rest_budget(*row, spec.market);
+    if (row->conduct != nullptr && row->conduct->weigh != nullptr) transport->weigh = row->conduct->weigh;
 
     // No part of the configuration carries credentials: every adapter gets present, empty ones,
     // wiped with it when it is released.

@@ -36,6 +36,7 @@ public:
         return inner_->subscribe_order_book(s);
     }
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& s) override { return inner_->subscribe_ticker(s); }
+    void unsubscribe(const model::Symbol& s) override { inner_->unsubscribe(s); }
     std::vector<model::Event> poll_events() override {
         std::vector<model::Event> events = inner_->poll_events();
         seen_.insert(seen_.end(), events.begin(), events.end());

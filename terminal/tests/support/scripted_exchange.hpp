@@ -55,6 +55,9 @@ public:
     Result<void> subscribe_ticker(const model::Symbol& symbol) override {
         return answer("ticker", symbol, refuse_ticker);
     }
+    void unsubscribe(const model::Symbol& symbol) override {
+        subscriptions.push_back("unsubscribe " + symbol.base + "/" + symbol.quote);
+    }
     std::vector<model::Event> poll_events() override {
         ++poll_count;
         if (polls.empty()) return {};

@@ -110,7 +110,15 @@ private:
 
 class StreamExchange final : public exchanges::Exchange {
 public:
-    explicit StreamExchange(StreamVenue& venue) : connector_(venue) {}
+    explicit StreamExchange(StreamVenue& venue)
+        : connector_(venue),
+          stream_(std::string(url),
+                  [&venue] {
+                      if (venue.clock == nullptr) return uint64_t{0};
+                      const auto since = venue.clock->now.time_since_epoch();
+                      return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+                  },
+                  exchanges::PublicStreamOptions{{}, write_request, {}, {}, {}, {}}) {}
 
     template <class T>
     using Result = ScriptedExchange::Result<T>;
@@ -125,6 +133,7 @@ public:
     Result<void> subscribe_trades(const model::Symbol& s) override { return subscribe("trades", s); }
     Result<void> subscribe_order_book(const model::Symbol& s) override { return subscribe("book", s); }
     Result<void> subscribe_ticker(const model::Symbol& s) override { return subscribe("ticker", s); }
+    void unsubscribe(const model::Symbol& s) override { stream_.unsubscribe(s); }
     std::vector<model::Event> poll_events() override {
         std::vector<model::Event> events;
         stream_.drain([&](const std::string& text) {
@@ -151,12 +160,19 @@ public:
     static constexpr std::string_view url = "wss://127.0.0.1:9/stream";
 
 private:
+    // "trades BTC/USDT"; its unsubscription "-trades BTC/USDT".
+    static std::expected<std::string, model::ExchangeError> write_request(exchanges::StreamOp op,
+                                                                         std::span<const exchanges::StreamChannel> channels,
+                                                                         uint64_t) {
+        const exchanges::StreamChannel& channel = channels.front();
+        return (op == exchanges::StreamOp::Unsubscribe ? "-" : "") + channel.group + " " + channel.part;
+    }
     Result<void> subscribe(std::string_view channel, const model::Symbol& s) {
-        return stream_.subscribe(&connector_, std::string(channel) + " " + s.base + "/" + s.quote);
+        return stream_.subscribe(&connector_, exchanges::StreamChannel{std::string(channel), s.base + "/" + s.quote, s});
     }
 
     StreamConnector connector_;
-    exchanges::PublicStream stream_{std::string(url)};
+    exchanges::PublicStream stream_;
     ScriptedExchange refusals_;  // REST and trading are not part of this venue's script
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarvex/exchanges/stream_conduct.hpp"
 #include "tarvex/net/http.hpp"
 #include "tarvex/net/ws_connection.hpp"
 
@@ -43,6 +44,9 @@ struct AdapterSetup {
     std::unique_ptr<net::WsConnector> connector;  // none: every subscription fails with NotConnected
     WallClock clock = system_clock_ms;
     Endpoints endpoints{};
+    // The venue's count of connection attempts per address, shared with its other adapters (the
+    // venue list's maker fills it); none: the adapter's connections are not counted.
+    std::shared_ptr<AddressBudget> connects;
 };
 
 }  // namespace tarvex::exchanges

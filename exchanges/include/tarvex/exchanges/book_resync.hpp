@@ -86,6 +86,9 @@ public:
     // asks as its pacing allows. Markets never subscribed are left alone.
     void refused(const RefusedBook& book);
 
+    // The market is no longer streamed: nothing more is fetched for it, and its deltas pass.
+    void forget(const model::Symbol& symbol);
+
     // A poll begins: one more snapshot may be fetched.
     void begin_poll() {
         now_ms_ = clock_();
@@ -119,7 +122,10 @@ public:
         if (fit == Fit::Gap) {
             // A break in the ids of a synchronised book is a fault; a book not synchronised yet
             // (or any more) only waits for its snapshot.
-            if (in_step) market->pacing.fault(now_ms_);
+            if (in_step) {
+                market->pacing.fault(now_ms_);
+                market->due = true;
+            }
             market->generation.reset();
         }
         if ((fit == Fit::Gap || market->thin) && may_fetch(*market)) {
@@ -133,6 +139,24 @@ public:
         market->last_final = delta.final_update_id;
         keep_to_range(*market, delta);
         events.push_back(model::Event{std::move(delta)});
+    }
+
+    // The step after the poll's drain: a market whose book a fault put out of step (a refused
+    // message, a break in its ids, a snapshot that could not be had) has its snapshot fetched
+    // through `fetch` as soon as its pacing and back-off allow, whether or not a delta of it has
+    // come since, so that a quiet market does not go on showing a book the venue has changed. At
+    // most one snapshot a poll, as in `deliver`; the next delta then follows on from it.
+    template <class Fetch>
+    void resync_due(uint64_t generation, Fetch&& fetch, std::vector<model::Event>& events) {
+        for (Market& market : markets_) {
+            if (!market.due || market.generation == generation || !may_fetch(market)) continue;
+            fetched_this_poll_ = true;
+            market.pacing.resynced(now_ms_);
+            auto fetched = fetch(std::as_const(market.symbol));
+            if (fetched) hold(market, generation, std::move(*fetched), events);
+            else failed(market);
+            return;
+        }
     }
 
     // Whether the market's book is synchronised with the stream of connection `generation`.
@@ -158,6 +182,7 @@ private:
         uint64_t failed_at_ms = 0;           // the end of the latest failed snapshot
         uint64_t retry_after_ms = 0;         // the wait from then; 0 after a success
         uint64_t retry_step_ms = 0;          // the doubling part of that wait
+        bool due = false;                    // a fault or a failed fetch: the snapshot is owed at once
         HeldSide bids, asks;
         bool thin = false;  // a side holds fewer levels than a book shows: a fresh snapshot is due
         ResyncPacing pacing;
@@ -171,6 +196,10 @@ private:
     std::optional<Fit> resynchronise(Market& market, uint64_t generation,
                                      std::expected<model::OrderBookSnapshot, model::ExchangeError> fetched,
                                      uint64_t builds_on, uint64_t final_id, std::vector<model::Event>& events);
+    // The market holds the fetched snapshot, synchronised on `generation`, which goes out first.
+    void hold(Market& market, uint64_t generation, model::OrderBookSnapshot&& snapshot, std::vector<model::Event>& events);
+    // A fetch failed or brought a snapshot too old: the next waits out a back-off.
+    void failed(Market& market);
     void hold_range(Market& market, const model::OrderBookSnapshot& snapshot) const;
     void keep_to_range(Market& market, model::BookDelta& delta) const;
 

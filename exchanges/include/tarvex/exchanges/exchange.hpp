@@ -39,6 +39,10 @@ public:
     virtual std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) = 0;
     virtual std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) = 0;
     virtual std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) = 0;
+    // Leaves every channel of the market: the venue hears their unsubscription (through the
+    // stream's queue, PublicStream::unsubscribe), and neither a reconnection nor a book repair
+    // brings them back. A market not subscribed is left alone.
+    virtual void unsubscribe(const model::Symbol& symbol) = 0;
     // The events decoded since the previous call, followed by those of connection supervision
     // (PublicStream::supervise, its last step). Never blocks and never fails.
     virtual std::vector<model::Event> poll_events() = 0;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/exchanges/stream_conduct.hpp"
 #include "tarvex/net/duration.hpp"
 #include "tarvex/net/http.hpp"
 
@@ -76,6 +77,10 @@ public:
     net::Duration send_deadline = net::Duration::from_secs(10);
     // Guarded by the budget mutex; fill it before the first call.
     mutable std::optional<RateWindow> rate_limit;
+    // The weight the venue counts per address, shared with its other adapters' transports; when
+    // set, it holds requests back in place of `rate_limit`. A request sent once (`resend` off:
+    // from inside a poll) is not held: it returns `RateLimited` with the wait at once.
+    std::shared_ptr<WeightedWindow> shared_budget;
     std::unique_ptr<net::HttpTransport> inner;
 
 private:
@@ -87,6 +92,8 @@ private:
     std::optional<net::Duration> admit(const net::HttpRequest& request, uint64_t& spent_ns) const;
     // Whether sleeping `wait` on top of what the call spent still leaves time for a send.
     bool leaves_time_to_send(uint64_t spent_ns, net::Duration wait) const;
+    // The same against the shared budget.
+    std::optional<net::Duration> admit_shared(const net::HttpRequest& request, uint64_t& spent_ns) const;
     // Sets the server's block after a 429 or 418 reply.
     void block_for(net::Duration delay) const;
     net::Duration backoff(uint32_t attempt) const;

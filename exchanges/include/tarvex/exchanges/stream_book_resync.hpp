@@ -44,8 +44,11 @@ public:
     // the book missed it.
     void refused(const RefusedBook& book);
     // The market's book is out of step for a reason the venue's own checks show: a break in its
-    // numbering, a checksum that does not match.
+    // numbering, a checksum that does not match. A book already out of step whose request is
+    // out and unanswered asks nothing more: the answer brings the whole book.
     void fault(const model::Symbol& symbol);
+    // The market is no longer streamed: nothing more is asked for it.
+    void forget(const model::Symbol& symbol);
 
     // Whether a book event may pass: a snapshot always does and puts its market in step again; a
     // delta only while its market is in step. Other events, and books never subscribed, pass.

@@ -13,6 +13,7 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/stream_conduct.hpp"
 #include "tarvex/model/market_kind.hpp"
 #include "tarvex/net/http.hpp"
 #include "tarvex/net/ws_connection.hpp"
@@ -37,10 +38,18 @@ struct Venue {
     // adapter passes this list to require_market.
     std::span<const model::MarketKind> served;
     AdapterMaker make = nullptr;  // none while the venue's adapter is not part of this build
+    // What the venue documents that it accepts from a client, with headroom.
+    const VenueConduct* conduct = nullptr;
 
     bool built() const { return make != nullptr; }
     bool admits(model::MarketKind kind) const { return std::ranges::find(admitted, kind) != admitted.end(); }
 };
+
+// The budgets the venue counts per address, one of each for the whole process, shared by every
+// adapter of the venue: its connection attempts, and the REST weight of the market's service.
+// None where the venue documents none.
+std::shared_ptr<AddressBudget> shared_connects(const Venue& venue);
+std::shared_ptr<WeightedWindow> shared_rest_budget(const Venue& venue, model::MarketKind market);
 
 // Every venue, in the order of the venue table.
 std::span<const Venue> venues();

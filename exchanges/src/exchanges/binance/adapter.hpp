@@ -80,6 +80,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -125,8 +126,7 @@ private:
     uint64_t recv_window_ms_;
     std::optional<Credentials> credentials_;
 
-    PublicStream public_stream_;  // the public connection and every SUBSCRIBE text sent on it
-    uint64_t next_subscription_id_ = 0;
+    PublicStream public_stream_;  // the public connection and the streams subscribed on it
     VenueSymbols symbols_;  // under their pair texts
     BookResync books_;
 
@@ -136,6 +136,12 @@ private:
     DerivativesWatch derivative_streams_;
     std::map<model::Symbol, SymbolFilters> filters_;
 };
+
+// The SUBSCRIBE or UNSUBSCRIBE request of `channels`, with its `id`: the number of the request,
+// written as it leaves, so a request that never does uses none.
+std::string binance_stream_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t id);
+// The market's stream of `kind` ("trade", "depth", "ticker"): "btcusdt@depth".
+StreamChannel binance_channel(const model::Symbol& symbol, std::string_view kind);
 
 // One unsigned GET of `path` ("/api/v3/klines") with `query` (encoded, without "?", possibly
 // empty); the body of a 2xx reply.
@@ -154,6 +160,8 @@ model::ExchangeError binance_error(const net::HttpResponse& response);
 model::Symbol split_binance_symbol(std::string_view pair);
 std::expected<model::OrderType, model::ExchangeError> parse_binance_order_type(std::string_view text);
 std::expected<model::OrderStatus, model::ExchangeError> parse_binance_order_status(std::string_view text);
+// The weight the venue counts for `request` against the address's budget.
+uint32_t binance_request_weight(const net::HttpRequest& request);
 // Milliseconds since the Unix epoch, the clock signed requests read.
 uint64_t binance_clock();
 

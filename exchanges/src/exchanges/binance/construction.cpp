@@ -36,7 +36,13 @@ BinanceAdapter::BinanceAdapter(AdapterSetup<Endpoints> setup, const AdapterConfi
       position_mode_(config.position_mode),
       recv_window_ms_(config.receive_window_ms),
       credentials_(std::move(credentials)),
-      public_stream_(stream_base_),
+      public_stream_(stream_base_, setup_.clock,
+                     {binance_venue().conduct->stream(config.market),
+                      [](StreamOp op, std::span<const StreamChannel> channels,
+                         uint64_t id) -> std::expected<std::string, model::ExchangeError> {
+                          return binance_stream_request(op, channels, id);
+                      },
+                      {}, {}, setup_.connects, {}}),
       books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth) {}
 
 BinanceAdapter BinanceAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

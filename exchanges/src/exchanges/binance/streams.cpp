@@ -7,24 +7,27 @@
 #include "tarvex/model/text_reader.hpp"
 
 namespace tarvex::exchanges::binance {
-namespace {
 
-constexpr std::string_view subscribe_template = "{\"method\":\"SUBSCRIBE\",\"params\":[\"{}\"],\"id\":{}}";
+std::string binance_stream_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t id) {
+    const std::string head = op == StreamOp::Subscribe ? R"({"method":"SUBSCRIBE","params":[)" : R"({"method":"UNSUBSCRIBE","params":[)";
+    return join_stream_parts(head, channels, ",", "],\"id\":" + std::to_string(id) + "}", PartForm::Quoted);
+}
 
-}  // namespace
+StreamChannel binance_channel(const model::Symbol& symbol, std::string_view kind) {
+    return StreamChannel{{}, unicode_lowercase(symbol.base + symbol.quote) + "@" + std::string(kind), symbol};
+}
 
 std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
     if (auto routed = route_check(); !routed) return routed;
-    std::string pair = symbol.base + symbol.quote;
-    auto sent = public_stream_.subscribe(setup_.connector.get(), [&] {
-        // Written only once the connection is there, so a failed connect uses no id.
-        const uint64_t id = ++next_subscription_id_;
-        const std::string stream = unicode_lowercase(pair) + "@" + std::string(kind);
-        return fill_stream_template(subscribe_template, {stream, std::to_string(id)});
-    });
+    auto sent = public_stream_.subscribe(setup_.connector.get(), binance_channel(symbol, kind));
     if (!sent) return sent;
-    symbols_.add(std::move(pair), symbol);
+    symbols_.add(symbol.base + symbol.quote, symbol);
     return {};
+}
+
+void BinanceAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    books_.forget(symbol);
 }
 
 std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -76,6 +79,10 @@ std::vector<model::Event> BinanceAdapter::poll_events() {
     std::vector<model::Event> events;
     books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take_public(text, events); });
+    // A book a fault left out of step is fetched afresh at once, whether or not its market moves.
+    books_.resync_due(
+        public_stream_.generation(),
+        [this](const model::Symbol& market) { return depth_snapshot(market, book_resync_depth, true); }, events);
     while (user_conn_) {
         net::WsReceived item = user_conn_->recv();
         if (!item || !item->has_value()) break;

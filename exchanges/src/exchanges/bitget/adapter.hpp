@@ -35,6 +35,9 @@ inline constexpr std::string_view passphrase_required = "Bitget requires a passp
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& bitget_venue();
 
+// The subscribe or unsubscribe request of `channels`, each an arg.
+std::string bitget_stream_request(StreamOp op, std::span<const StreamChannel> channels);
+
 struct BitgetAdapterAccess;  // the tests' way to the parts no operation fills
 
 // A subscribed book market's levels as the venue's messages build them (a snapshot replaces them,
@@ -75,6 +78,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -113,6 +117,8 @@ private:
     // Asks the venue for the market's book afresh on the same connection (its unsubscribe, then
     // its subscribe); whether both went out.
     bool resend_book(const model::Symbol& symbol);
+    // The market's channel `name` ("books") as a request's arg.
+    StreamChannel channel(const model::Symbol& symbol, std::string_view name) const;
     // Opens the private stream, logs in and subscribes its orders and account channels.
     std::expected<void, model::ExchangeError> start_private();
     // Replaces a private stream that has ended with a fresh start; a failure is final.
@@ -130,7 +136,7 @@ private:
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
     std::string private_url_;
-    PublicStream public_stream_;   // the public connection and every subscription sent on it
+    PublicStream public_stream_;   // the public connection and the channels subscribed on it
     VenueSymbols venue_symbols_;   // instrument id, market
     DerivativesWatch derivatives_watch_;
     std::optional<Credentials> credentials_;

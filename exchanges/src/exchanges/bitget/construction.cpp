@@ -26,7 +26,13 @@ BitgetAdapter::BitgetAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
     : setup_(std::move(setup)),
       rest_base_(setup_.endpoints.rest.url()),
       private_url_(setup_.endpoints.stream.url("/v2/ws/private")),
-      public_stream_(setup_.endpoints.stream.url("/v2/ws/public")),
+      public_stream_(setup_.endpoints.stream.url("/v2/ws/public"), setup_.clock,
+                     {bitget_venue().conduct->stream(config.market),
+                      [](StreamOp op, std::span<const StreamChannel> channels,
+                         uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          return bitget_stream_request(op, channels);
+                      },
+                      {}, {}, setup_.connects, {}}),
       credentials_(std::move(credentials)),
       inst_type_(inst_type_of(config.market)),
       isolated_margin_(config.isolated_margin),

@@ -8,25 +8,37 @@
 namespace tarvex::exchanges::bitget {
 namespace {
 
-constexpr std::string_view public_subscription =
-    "{\"op\":\"subscribe\",\"args\":[{\"instType\":\"{}\",\"channel\":\"{}\",\"instId\":\"{}\"}]}";
-constexpr std::string_view book_unsubscription =
-    "{\"op\":\"unsubscribe\",\"args\":[{\"instType\":\"{}\",\"channel\":\"books\",\"instId\":\"{}\"}]}";
+constexpr std::string_view public_arg = "{\"instType\":\"{}\",\"channel\":\"{}\",\"instId\":\"{}\"}";
 constexpr std::string_view private_subscription =
     "{\"op\":\"subscribe\",\"args\":[{\"instType\":\"{}\",\"channel\":\"orders\",\"instId\":\"default\"},"
     "{\"instType\":\"{}\",\"channel\":\"account\",\"coin\":\"default\"}]}";
 
 }  // namespace
 
+std::string bitget_stream_request(StreamOp op, std::span<const StreamChannel> channels) {
+    return join_stream_parts(op == StreamOp::Subscribe ? R"({"op":"subscribe","args":[)" : R"({"op":"unsubscribe","args":[)",
+                             channels, ",", "]}", PartForm::Raw);
+}
+
+StreamChannel BitgetAdapter::channel(const model::Symbol& symbol, std::string_view name) const {
+    return StreamChannel{{}, fill_stream_template(public_arg, {inst_type_, name, bitget_inst_id(symbol)}), symbol};
+}
+
 std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_public(const model::Symbol& symbol,
-                                                                   std::string_view channel) {
+                                                                   std::string_view name) {
     if (auto routed = route_check(); !routed) return routed;
-    std::string id = bitget_inst_id(symbol);
-    auto sent = public_stream_.subscribe(setup_.connector.get(),
-                                         fill_stream_template(public_subscription, {inst_type_, channel, id}));
+    auto sent = public_stream_.subscribe(setup_.connector.get(), channel(symbol, name));
     if (!sent) return sent;
-    venue_symbols_.add(std::move(id), symbol);
+    venue_symbols_.add(bitget_inst_id(symbol), symbol);
     return {};
+}
+
+void BitgetAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    // The book's events named the market its instrument id was first registered with.
+    const model::Symbol market = resolve_symbol(venue_symbols_.lookup(), bitget_inst_id(symbol));
+    books_.forget(market);
+    std::erase_if(kept_books_, [&](const BitgetKeptBook& kept) { return kept.symbol == market; });
 }
 
 std::expected<void, model::ExchangeError> BitgetAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -111,9 +123,7 @@ bool BitgetAdapter::book_checks(const model::Event& event, std::optional<int32_t
 bool BitgetAdapter::resend_book(const model::Symbol& symbol) {
     // Subscribing the book again makes the venue send its snapshot afresh, and the other markets
     // and channels of the connection go on undisturbed.
-    const std::string id = bitget_inst_id(symbol);
-    return public_stream_.send(fill_stream_template(book_unsubscription, {inst_type_, id})).has_value() &&
-           public_stream_.send(fill_stream_template(public_subscription, {inst_type_, "books", id})).has_value();
+    return public_stream_.resubscribe(channel(symbol, "books"));
 }
 
 void BitgetAdapter::restart_private(std::vector<model::Event>& events) {

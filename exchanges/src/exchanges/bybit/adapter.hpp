@@ -92,6 +92,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -142,7 +143,7 @@ private:
     int64_t time_offset_ms_ = 0;  // no operation changes it
     std::optional<Credentials> credentials_;
 
-    PublicStream public_stream_;  // the public connection and every subscription text sent on it
+    PublicStream public_stream_;  // the public connection and the topics subscribed on it
     VenueSymbols symbols_;        // by venue text
     DerivativesWatch derivatives_watch_;
     KeptTickers tickers_;  // of the public stream's current connection
@@ -151,6 +152,11 @@ private:
     std::unique_ptr<net::WsConnection> private_conn_;
     bool private_active_ = false;
 };
+
+// The subscribe or unsubscribe request of `channels` (their topics as args).
+std::string bybit_stream_request(StreamOp op, std::span<const StreamChannel> channels);
+// The market's topic of `topic_prefix` ("orderbook.50."): "orderbook.50.BTCUSDT".
+StreamChannel bybit_channel(const model::Symbol& symbol, std::string_view topic_prefix);
 
 // One unsigned GET of `path` with `query` (encoded, without "?", possibly empty): the reply
 // envelope's "result".

@@ -31,7 +31,14 @@ BybitAdapter::BybitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& c
       recv_window_ms_(config.receive_window_ms),
       credentials_(std::move(credentials)),
       public_stream_((config.testnet ? setup_.endpoints.testnet_stream : setup_.endpoints.stream)
-                         .url("/v5/public/" + std::string(category_))),
+                         .url("/v5/public/" + std::string(category_)),
+                     setup_.clock,
+                     {bybit_venue().conduct->stream(config.market),
+                      [](StreamOp op, std::span<const StreamChannel> channels,
+                         uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          return bybit_stream_request(op, channels);
+                      },
+                      {}, {}, setup_.connects, {}}),
       books_(setup_.clock) {}
 
 BybitAdapter BybitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

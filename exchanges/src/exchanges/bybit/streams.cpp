@@ -6,23 +6,33 @@
 namespace tarvex::exchanges::bybit {
 namespace {
 
-constexpr std::string_view subscribe_template = "{\"op\":\"subscribe\",\"args\":[\"{}\"]}";
-constexpr std::string_view unsubscribe_template = "{\"op\":\"unsubscribe\",\"args\":[\"{}\"]}";
 constexpr std::string_view book_topic_prefix = "orderbook.50.";
 constexpr std::string_view login_template = "{\"op\":\"auth\",\"args\":[\"{}\",{},\"{}\"]}";
 constexpr std::string_view private_subscription = "{\"op\":\"subscribe\",\"args\":[\"order\",\"wallet\"]}";
 
 }  // namespace
 
+std::string bybit_stream_request(StreamOp op, std::span<const StreamChannel> channels) {
+    // The topics hold the caller's market texts: they are written as JSON string content.
+    return join_stream_parts(op == StreamOp::Subscribe ? R"({"op":"subscribe","args":[)" : R"({"op":"unsubscribe","args":[)",
+                             channels, ",", "]}", PartForm::Quoted);
+}
+
+StreamChannel bybit_channel(const model::Symbol& symbol, std::string_view topic_prefix) {
+    return StreamChannel{{}, std::string(topic_prefix) + symbol.base + symbol.quote, symbol};
+}
+
 std::expected<void, model::ExchangeError> BybitAdapter::subscribe_public(const model::Symbol& symbol,
                                                                   std::string_view topic_prefix) {
     if (auto routed = route_check(); !routed) return routed;
-    std::string venue_text = symbol.base + symbol.quote;
-    // The topic holds the caller's market text: it is written as JSON string content.
-    auto sent = public_stream_.subscribe(setup_.connector.get(),
-                                         fill_stream_template(subscribe_template, {std::string(topic_prefix) + venue_text}));
-    if (sent) symbols_.add(std::move(venue_text), symbol);
+    auto sent = public_stream_.subscribe(setup_.connector.get(), bybit_channel(symbol, topic_prefix));
+    if (sent) symbols_.add(symbol.base + symbol.quote, symbol);
     return sent;
+}
+
+void BybitAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    books_.forget(symbol);
 }
 
 std::expected<void, model::ExchangeError> BybitAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -55,9 +65,7 @@ void BybitAdapter::take_public(std::string_view text, const SymbolMap& symbols, 
 
 // The venue answers a book subscription with a snapshot, also on a connection that had it before.
 bool BybitAdapter::resubscribe_book(const model::Symbol& symbol) {
-    const std::string topic = std::string(book_topic_prefix) + symbol.base + symbol.quote;
-    return public_stream_.send(fill_stream_template(unsubscribe_template, {topic})) &&
-           public_stream_.send(fill_stream_template(subscribe_template, {topic}));
+    return public_stream_.resubscribe(bybit_channel(symbol, book_topic_prefix));
 }
 
 std::vector<model::Event> BybitAdapter::poll_events() {

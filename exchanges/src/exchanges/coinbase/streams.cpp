@@ -86,6 +86,11 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_ticker(cons
     return subscribe_public(symbol, "ticker");
 }
 
+void CoinbaseAdapter::unsubscribe(const model::Symbol& symbol) {
+    std::erase_if(subscriptions_, [&](const auto& pair) { return coinbase_symbol_from_product(pair.first) == symbol; });
+    books_.forget(symbol);
+}
+
 std::vector<model::Event> CoinbaseAdapter::poll_events() {
     std::vector<model::Event> events;
     std::optional<uint64_t> sequence;

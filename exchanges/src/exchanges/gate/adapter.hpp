@@ -36,6 +36,10 @@ inline constexpr uint32_t book_resync_depth(model::MarketKind market) {
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& gate_venue();
 
+// The subscribe or unsubscribe request of one channel (its group the venue's channel, its part
+// the market), timed in whole seconds.
+std::string gate_stream_request(StreamOp op, const StreamChannel& channel, int64_t now_seconds);
+
 // One spot order as the venue reports it; every field a JSON string, the optional ones empty
 // when absent.
 struct RawOrder {
@@ -101,6 +105,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -158,7 +163,7 @@ private:
     int64_t clock_offset_ms_ = 0;  // added to the clock for signatures; nothing changes it
     std::optional<Credentials> credentials_;
 
-    PublicStream public_stream_;  // the public connection and every subscription text sent on it
+    PublicStream public_stream_;  // the public connection and the channels subscribed on it
     VenueSymbols venue_symbols_;  // the subscribed markets under their venue texts
     DerivativesWatch derivative_feeds_;  // nothing in the adapter adds to it
     BookResync books_;

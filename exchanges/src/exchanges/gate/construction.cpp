@@ -28,7 +28,14 @@ GateAdapter::GateAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& con
       market_(config.market),
       hedge_(config.position_mode == PositionMode::Hedge),
       credentials_(std::move(credentials)),
-      public_stream_(stream_url(setup_.endpoints, config.market)),
+      public_stream_(stream_url(setup_.endpoints, config.market), setup_.clock,
+                     {gate_venue().conduct->stream(config.market),
+                      [clock = setup_.clock](StreamOp op, std::span<const StreamChannel> channels,
+                                             uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          // Truncated toward zero, as the venue reads a time in whole seconds.
+                          return gate_stream_request(op, channels.front(), static_cast<int64_t>(clock()) / 1000);
+                      },
+                      {}, {}, setup_.connects, {}}),
       // Both books, asked with their "id", count it as the deltas' "U" and "u" count: a delta up
       // to it is held already.
       books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth(config.market)) {}

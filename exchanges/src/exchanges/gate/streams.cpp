@@ -9,10 +9,9 @@
 namespace tarvex::exchanges::gate {
 namespace {
 
-constexpr std::string_view public_subscription =
-    R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}"]})";
+constexpr std::string_view public_subscription = R"({"time":{},"channel":"{}","event":"{}","payload":["{}"]})";
 constexpr std::string_view futures_book_subscription =
-    R"({"time":{},"channel":"{}","event":"subscribe","payload":["{}","100ms","20"]})";
+    R"({"time":{},"channel":"{}","event":"{}","payload":["{}","100ms","20"]})";
 
 // The user-data subscriptions: time, channel, then the user id where the payload names it, the
 // key and the signature.
@@ -32,20 +31,28 @@ std::string stream_channel(std::string_view spot_channel, bool futures) {
 
 }  // namespace
 
+std::string gate_stream_request(StreamOp op, const StreamChannel& channel, int64_t now_seconds) {
+    // A request names one market: its payload holds the market's own settings.
+    const std::string_view pattern =
+        channel.group == "futures.order_book_update" ? futures_book_subscription : public_subscription;
+    return fill_stream_template(pattern, {std::to_string(now_seconds), channel.group,
+                                          op == StreamOp::Subscribe ? "subscribe" : "unsubscribe", channel.part});
+}
+
 std::expected<void, model::ExchangeError> GateAdapter::subscribe_public(const model::Symbol& symbol,
                                                                  std::string_view spot_channel) {
     if (auto routed = route_check(); !routed) return routed;
-    const std::string channel = stream_channel(spot_channel, futures());
     std::string market = gate_market(symbol);
-    auto sent = public_stream_.subscribe(setup_.connector.get(), [&] {
-        // The time is the clock when the message goes out.
-        const std::string_view pattern =
-            channel == "futures.order_book_update" ? futures_book_subscription : public_subscription;
-        return fill_stream_template(pattern, {std::to_string(now_seconds()), channel, market});
-    });
+    auto sent = public_stream_.subscribe(setup_.connector.get(),
+                                         StreamChannel{stream_channel(spot_channel, futures()), market, symbol});
     if (!sent) return sent;
     venue_symbols_.add(std::move(market), symbol);
     return {};
+}
+
+void GateAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    books_.forget(symbol);
 }
 
 std::expected<void, model::ExchangeError> GateAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -96,6 +103,11 @@ std::vector<model::Event> GateAdapter::poll_events() {
     std::vector<model::Event> events;
     books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take(text, events); });
+    // A book a fault left out of step is fetched afresh at once, whether or not its market moves.
+    books_.resync_due(
+        public_stream_.generation(),
+        [this](const model::Symbol& market) { return gate_order_book(*this, market, book_resync_depth(market_), true); },
+        events);
     while (private_connection_) {
         net::WsReceived item = private_connection_->recv();
         if (!item || !item->has_value()) break;

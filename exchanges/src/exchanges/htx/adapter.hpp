@@ -33,6 +33,10 @@ namespace tarvex::exchanges::htx {
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& htx_venue();
 
+// The sub or unsub request of one channel: its part the topic, its group the market's text (the
+// request's id).
+std::string htx_stream_request(StreamOp op, const StreamChannel& channel);
+
 // The prefix of the client ids made up for spot trigger orders.
 inline constexpr std::string_view trigger_id_prefix = "tvalgo";
 
@@ -56,6 +60,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -110,7 +115,7 @@ private:
     uint32_t leverage_ = 1;  // "lever_rate" of the futures order bodies; nothing changes it
     std::optional<std::string> spot_account_id_;  // cached after the first successful lookup
 
-    PublicStream public_stream_;  // the public connection and every subscription text sent on it
+    PublicStream public_stream_;  // the public connection and the topics subscribed on it
     VenueSymbols venue_symbols_;  // the subscribed markets under their venue texts
 
     std::unique_ptr<net::WsConnection> private_conn_;

@@ -41,7 +41,14 @@ HtxAdapter::HtxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& confi
       credentials_(std::move(credentials)),
       client_ids_(client_id_start(setup_.clock())),
       public_stream_(stream_endpoint(setup_.endpoints, config.market)
-                         .url(linear_market(config.market) ? "/linear-swap-ws" : "/ws")) {}
+                         .url(linear_market(config.market) ? "/linear-swap-ws" : "/ws"),
+                     setup_.clock,
+                     {htx_venue().conduct->stream(config.market),
+                      [](StreamOp op, std::span<const StreamChannel> channels,
+                         uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          return htx_stream_request(op, channels.front());
+                      },
+                      {}, {}, setup_.connects, {}}) {}
 
 HtxAdapter HtxAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -11,6 +11,7 @@ namespace tarvex::exchanges::htx {
 namespace {
 
 constexpr std::string_view public_subscription = "{\"sub\":\"{}\",\"id\":\"{}\"}";
+constexpr std::string_view public_unsubscription = "{\"unsub\":\"{}\",\"id\":\"{}\"}";
 constexpr std::string_view spot_login =
     "{\"action\":\"req\",\"ch\":\"auth\",\"params\":{\"authType\":\"api\",\"accessKey\":\"{}\",\"signatureMethod\":"
     "\"HmacSHA256\",\"signatureVersion\":\"2.1\",\"timestamp\":\"{}\",\"signature\":\"{}\"}}";
@@ -31,11 +32,18 @@ std::expected<void, model::ExchangeError> HtxAdapter::subscribe_public(const mod
     std::string topic;
     topic.reserve(venue_text.size() + kind.size() + 8);
     topic.append("market.").append(venue_text).append(".").append(kind);
-    auto sent = public_stream_.subscribe(setup_.connector.get(), fill_stream_template(public_subscription, {topic, venue_text}));
+    auto sent = public_stream_.subscribe(setup_.connector.get(), StreamChannel{venue_text, std::move(topic), symbol});
     if (!sent) return sent;
     venue_symbols_.add(std::move(venue_text), symbol);
     return {};
 }
+
+std::string htx_stream_request(StreamOp op, const StreamChannel& channel) {
+    return fill_stream_template(op == StreamOp::Subscribe ? public_subscription : public_unsubscription,
+                                {channel.part, channel.group});
+}
+
+void HtxAdapter::unsubscribe(const model::Symbol& symbol) { public_stream_.unsubscribe(symbol); }
 
 std::expected<void, model::ExchangeError> HtxAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade.detail");

@@ -33,6 +33,9 @@ namespace tarvex::exchanges::kraken {
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& kraken_venue();
 
+// The subscribe or unsubscribe request of `channels`, all of one channel (spot) or feed (Futures).
+std::string kraken_stream_request(bool futures, StreamOp op, std::span<const StreamChannel> channels);
+
 // Form fields of a signed request, in the order sent: fixed names, values as the caller has them
 // (percent-encoded where the request is written).
 using FormFields = std::vector<std::pair<std::string_view, std::string>>;
@@ -93,6 +96,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -133,11 +137,10 @@ private:
     std::expected<void, model::ExchangeError> route_check() const;
 
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
-    // The subscription text of a market's channel, and the unsubscription of its book.
-    std::string subscription_text(const model::Symbol& symbol, std::string_view channel) const;
-    std::string book_unsubscription_text(const model::Symbol& symbol) const;
+    // The market's channel `name` ("book"): its group the channel, its part the venue's symbol.
+    StreamChannel channel(const model::Symbol& symbol, std::string_view name) const;
     // Asks the venue for a fresh book of the market on the open connection: its book
-    // unsubscribed, then subscribed again. False when either text did not go out.
+    // unsubscribed, then subscribed again. False when there is no open connection.
     bool resend_book(const model::Symbol& symbol);
 
     // Whether a decoded book event goes on to the terminal: its market's book is in step and,
@@ -183,7 +186,7 @@ private:
     std::optional<SecretString> signing_key_;
     RequestNonce last_nonce_;  // shared by the spot and the Futures signed requests
 
-    PublicStream public_stream_;     // the public connection and every subscription text sent on it
+    PublicStream public_stream_;     // the public connection and the channels subscribed on it
     VenueSymbols symbol_entries_;    // the subscribed Futures products under their product ids
     DerivativesWatch derivative_feeds_;  // nothing in the adapter adds to it
     std::vector<SpotBook> spot_books_;  // one per spot book subscribed

@@ -44,7 +44,14 @@ KrakenAdapter::KrakenAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
       credentials_(std::move(credentials)),
       signing_key_(credentials_ ? kraken_signing_key(credentials_->api_secret.view()) : std::nullopt),
       public_stream_(futures_market(config.market) ? setup_.endpoints.futures_stream.url("/ws/v1")
-                                                   : setup_.endpoints.spot_stream.url("/v2")),
+                                                   : setup_.endpoints.spot_stream.url("/v2"),
+                     setup_.clock,
+                     {kraken_venue().conduct->stream(config.market),
+                      [futures = futures_market(config.market)](StreamOp op, std::span<const StreamChannel> channels,
+                                                               uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          return kraken_stream_request(futures, op, channels);
+                      },
+                      {}, {}, setup_.connects, {}}),
       book_resync_(setup_.clock) {}
 
 KrakenAdapter KrakenAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

@@ -22,10 +22,8 @@ using model::BufferedValue;
 using model::Event;
 using Kind = model::BufferedValue::Kind;
 
-constexpr std::string_view spot_subscription = R"({"method":"subscribe","params":{"channel":"{}","symbol":["{}"]}})";
-constexpr std::string_view futures_subscription = R"({"event":"subscribe","feed":"{}","product_ids":["{}"]})";
-constexpr std::string_view spot_book_unsubscription = R"({"method":"unsubscribe","params":{"channel":"book","symbol":["{}"]}})";
-constexpr std::string_view futures_book_unsubscription = R"({"event":"unsubscribe","feed":"book","product_ids":["{}"]})";
+constexpr std::string_view spot_request_head = R"({"method":"{}","params":{"channel":"{}","symbol":[)";
+constexpr std::string_view futures_request_head = R"({"event":"{}","feed":"{}","product_ids":[)";
 constexpr std::string_view spot_private_subscriptions[] = {
     R"({"method":"subscribe","params":{"channel":"executions","token":"{}","snap_orders":true}})",
     R"({"method":"subscribe","params":{"channel":"balances","token":"{}","snap_balances":true}})"};
@@ -155,29 +153,36 @@ bool KrakenAdapter::take_book_event(Event& event, size_t& book) {
     return false;
 }
 
-std::string KrakenAdapter::subscription_text(const model::Symbol& symbol, std::string_view channel) const {
-    if (futures()) return fill_stream_template(futures_subscription, {channel, kraken_futures_symbol(symbol)});
-    return fill_stream_template(spot_subscription, {channel, kraken_ws_symbol(symbol)});
+std::string kraken_stream_request(bool futures, StreamOp op, std::span<const StreamChannel> channels) {
+    const std::string_view verb = op == StreamOp::Subscribe ? "subscribe" : "unsubscribe";
+    const std::string head =
+        fill_stream_template(futures ? futures_request_head : spot_request_head, {verb, channels.front().group});
+    return join_stream_parts(head, channels, ",", futures ? "]}" : "]}}", PartForm::Quoted);
 }
 
-std::string KrakenAdapter::book_unsubscription_text(const model::Symbol& symbol) const {
-    if (futures()) return fill_stream_template(futures_book_unsubscription, {kraken_futures_symbol(symbol)});
-    return fill_stream_template(spot_book_unsubscription, {kraken_ws_symbol(symbol)});
+StreamChannel KrakenAdapter::channel(const model::Symbol& symbol, std::string_view name) const {
+    return StreamChannel{std::string(name), futures() ? kraken_futures_symbol(symbol) : kraken_ws_symbol(symbol), symbol};
 }
 
 bool KrakenAdapter::resend_book(const model::Symbol& symbol) {
     // The venue answers the new subscription with the market's whole book; the other markets and
     // channels on the connection go on undisturbed.
-    return public_stream_.send(book_unsubscription_text(symbol)) && public_stream_.send(subscription_text(symbol, "book"));
+    return public_stream_.resubscribe(channel(symbol, "book"));
+}
+
+void KrakenAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    book_resync_.forget(symbol);
+    std::erase_if(spot_books_, [&](const SpotBook& book) { return book.symbol == symbol; });
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
-                                                                   std::string_view channel) {
+                                                                   std::string_view name) {
     if (auto routed = route_check(); !routed) return routed;
-    auto sent = public_stream_.subscribe(setup_.connector.get(), subscription_text(symbol, channel));
+    auto sent = public_stream_.subscribe(setup_.connector.get(), channel(symbol, name));
     if (!sent) return sent;
     if (futures()) symbol_entries_.add(kraken_futures_symbol(symbol), symbol);
-    if (channel != "book") return {};
+    if (name != "book") return {};
     book_resync_.subscribed(symbol);
     if (!futures() && std::ranges::find(spot_books_, symbol, &SpotBook::symbol) == spot_books_.end()) {
         SpotBook& book = spot_books_.emplace_back(SpotBook{symbol, {}, {}});

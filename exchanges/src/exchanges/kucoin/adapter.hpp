@@ -35,6 +35,9 @@ inline constexpr uint32_t book_resync_depth = 100;
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& kucoin_venue();
 
+// The subscribe or unsubscribe request of `channels`, all of one topic, with the clock as its id.
+std::string kucoin_stream_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t now_ms);
+
 // One server of a bullet-private reply.
 struct BulletServer {
     std::string endpoint;
@@ -61,6 +64,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -116,7 +120,7 @@ private:
     std::optional<SecretString> signed_passphrase_;
     ClientIdCounter client_ids_;
 
-    PublicStream public_stream_;  // the public connection and every subscribe text sent on it
+    PublicStream public_stream_;  // the public connection and the topics subscribed on it
     VenueSymbols venue_symbols_;  // venue text, market
     DerivativesWatch derivatives_watch_;
     BookResync books_;

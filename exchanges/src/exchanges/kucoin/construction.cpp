@@ -28,7 +28,14 @@ KucoinAdapter::KucoinAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
       credentials_(std::move(credentials)),
       client_ids_(setup_.clock()),
       public_stream_(
-          (futures_market(config.market) ? setup_.endpoints.futures_stream : setup_.endpoints.spot_stream).url("/")),
+          (futures_market(config.market) ? setup_.endpoints.futures_stream : setup_.endpoints.spot_stream).url("/"),
+          setup_.clock,
+          {kucoin_venue().conduct->stream(config.market),
+           [clock = setup_.clock](StreamOp op, std::span<const StreamChannel> channels,
+                                  uint64_t) -> std::expected<std::string, model::ExchangeError> {
+               return kucoin_stream_request(op, channels, clock());
+           },
+           {}, {}, setup_.connects, {}}),
       books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth) {
     if (credentials_ && credentials_->passphrase)
         signed_passphrase_ = kucoin_signature(credentials_->api_secret.view(), credentials_->passphrase->view());

@@ -13,7 +13,6 @@ using model::BufferedValue;
 using model::Presence;
 namespace fields = model::fields;
 
-constexpr std::string_view public_template = R"({"id":"{}","type":"subscribe","topic":"{}:{}","response":true})";
 constexpr std::string_view private_template =
     R"({"id":"{}","type":"subscribe","topic":"{}","privateChannel":true,"response":true})";
 
@@ -56,18 +55,28 @@ model::JsonResult<std::vector<BulletServer>> read_bullet_servers(BufferedValue&&
     return read_value_records(std::move(value), bullet_server);
 }
 
+std::string kucoin_stream_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t now_ms) {
+    // One topic with every market of the request after its colon.
+    std::string head = fill_stream_template(R"({"id":"{}","type":"{}","topic":"{}:)",
+                                            {std::to_string(now_ms), op == StreamOp::Subscribe ? "subscribe" : "unsubscribe",
+                                             channels.front().group});
+    return join_stream_parts(head, channels, ",", R"(","response":true})", PartForm::Content);
+}
+
 std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view spot_topic) {
     if (auto routed = route_check(); !routed) return routed;
     const std::string_view topic = futures() ? futures_topic(spot_topic) : spot_topic;
     std::string venue_text = futures() ? kucoin_futures_market(symbol) : kucoin_spot_market(symbol);
-    auto sent = public_stream_.subscribe(setup_.connector.get(), [&] {
-        // The id is the clock when the message goes out, so a failed connect reads no clock.
-        return fill_stream_template(public_template, {std::to_string(setup_.clock()), topic, venue_text});
-    });
+    auto sent = public_stream_.subscribe(setup_.connector.get(), StreamChannel{std::string(topic), venue_text, symbol});
     if (!sent) return sent;
     venue_symbols_.add(std::move(venue_text), symbol);
     return {};
+}
+
+void KucoinAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    books_.forget(symbol);
 }
 
 std::expected<void, model::ExchangeError> KucoinAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -113,6 +122,9 @@ std::vector<model::Event> KucoinAdapter::poll_events() {
     std::vector<model::Event> events;
     books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take(text, events, true); });
+    // A book a fault left out of step is fetched afresh at once, whether or not its market moves.
+    books_.resync_due(
+        public_stream_.generation(), [this](const model::Symbol& market) { return book_snapshot(market, true); }, events);
     while (private_ws_) {
         net::WsReceived item = private_ws_->recv();
         if (!item || !item->has_value()) break;

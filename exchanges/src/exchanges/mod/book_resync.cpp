@@ -9,6 +9,7 @@ void BookResync::subscribed(const model::Symbol& symbol) {
         market->generation.reset();
         market->retry_after_ms = 0;  // a new subscription is a new start: no back-off holds it
         market->retry_step_ms = 0;
+        market->due = false;
         market->pacing.reset();
         return;
     }
@@ -23,7 +24,12 @@ void BookResync::refused(const RefusedBook& book) {
         if (book.scope == RefusedBook::Scope::Market && market.symbol != book.symbol) continue;
         market.generation.reset();
         market.pacing.fault(now_ms_);
+        market.due = true;
     }
+}
+
+void BookResync::forget(const model::Symbol& symbol) {
+    std::erase_if(markets_, [&](const Market& market) { return market.symbol == symbol; });
 }
 
 bool BookResync::synchronised(const model::Symbol& symbol, uint64_t generation) const {
@@ -68,25 +74,35 @@ std::optional<BookResync::Fit> BookResync::resynchronise(
     }
     // A failed request, or a snapshot older than the delta in hand (it misses what came between).
     if (!fit || *fit == Fit::Gap) {
-        // Counted from the end of the attempt, and at least a few times as long as it held the
-        // poll, so that attempts that wait out their deadline cannot follow each other closely.
-        const uint64_t ended = clock_();
-        const uint64_t held = ended > now_ms_ ? ended - now_ms_ : 0;
-        market.failed_at_ms = ended;
-        market.retry_step_ms = market.retry_step_ms == 0 ? snapshot_retry_rest_ms
-                                                         : std::min(market.retry_step_ms * 2, snapshot_retry_max_ms);
-        market.retry_after_ms = std::min(std::max(market.retry_step_ms, held * snapshot_retry_per_held),
-                                          snapshot_retry_max_ms);
+        failed(market);
         return std::nullopt;
     }
-    market.covered = fetched->last_update_id;
+    hold(market, generation, std::move(*fetched), events);
+    return *fit;
+}
+
+void BookResync::failed(Market& market) {
+    // Counted from the end of the attempt, and at least a few times as long as it held the poll,
+    // so that attempts that wait out their deadline cannot follow each other closely.
+    const uint64_t ended = clock_();
+    const uint64_t held = ended > now_ms_ ? ended - now_ms_ : 0;
+    market.failed_at_ms = ended;
+    market.retry_step_ms =
+        market.retry_step_ms == 0 ? snapshot_retry_rest_ms : std::min(market.retry_step_ms * 2, snapshot_retry_max_ms);
+    market.retry_after_ms = std::min(std::max(market.retry_step_ms, held * snapshot_retry_per_held), snapshot_retry_max_ms);
+    market.due = true;
+}
+
+void BookResync::hold(Market& market, uint64_t generation, model::OrderBookSnapshot&& snapshot,
+                      std::vector<model::Event>& events) {
+    market.covered = snapshot.last_update_id;
     market.last_final.reset();
     market.generation = generation;
     market.retry_after_ms = 0;
     market.retry_step_ms = 0;
-    hold_range(market, *fetched);
-    events.push_back(model::Event{std::move(*fetched)});
-    return *fit;
+    market.due = false;
+    hold_range(market, snapshot);
+    events.push_back(model::Event{std::move(snapshot)});
 }
 
 void BookResync::hold_range(Market& market, const model::OrderBookSnapshot& snapshot) const {

@@ -126,10 +126,30 @@ std::optional<Duration> RetryingTransport::admit(const net::HttpRequest& request
     return std::nullopt;
 }
 
+std::optional<Duration> RetryingTransport::admit_shared(const net::HttpRequest& request, uint64_t& spent_ns) const {
+    const uint32_t weight = weigh(request);
+    for (uint64_t check = 0; check <= max_retries; ++check) {
+        const uint64_t wait = shared_budget->admit(clock(), weight);
+        if (wait == 0) return std::nullopt;
+        const Duration delay = Duration::from_millis(wait);
+        // Other adapters of the venue spend the same weight, so a wait can be long; a poll's
+        // request and one past the call's allowance hear of it instead of holding the host.
+        if (!request.resend || !leaves_time_to_send(spent_ns, delay)) return delay;
+        sleep(delay);
+        spent_ns = saturating_add_u64(spent_ns, nanos_of(delay));
+        if (check == max_retries) return std::nullopt;  // sent without counting its weight
+    }
+    return std::nullopt;
+}
+
 void RetryingTransport::block_for(Duration delay) const {
-    std::lock_guard lock(rate_mutex_);
     const uint64_t ms = delay.as_millis_saturating();
     const int64_t span = ms > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(ms);
+    if (shared_budget) {
+        shared_budget->block_until(saturating_add(clock(), span));
+        return;
+    }
+    std::lock_guard lock(rate_mutex_);
     rate_limit->blocked_until = saturating_add(clock(), span);
 }
 
@@ -164,7 +184,9 @@ net::HttpResult RetryingTransport::send(const net::HttpRequest& first, const net
     uint64_t spent_ns = 0;
     uint32_t attempt = 0;
     for (;;) {
-        if (rate_limit) {
+        if (shared_budget) {
+            if (auto held = admit_shared(*current, spent_ns)) return std::unexpected(model::ExchangeError::rate_limited(*held));
+        } else if (rate_limit) {
             if (auto held = admit(*current, spent_ns)) return std::unexpected(model::ExchangeError::rate_limited(*held));
         }
         if (current != &first) {
@@ -188,7 +210,7 @@ net::HttpResult RetryingTransport::send(const net::HttpRequest& first, const net
             if (!is_rate_limit_status(result->status)) return result;
             // The venue refused the request unprocessed, so any method may be sent again.
             const Duration delay = retry_after(result->headers).value_or(Duration::from_secs(1));
-            if (rate_limit) block_for(delay);
+            if (rate_limit || shared_budget) block_for(delay);
             if (!current->resend || attempt >= max_retries) return result;
             // A server asking for longer than the call may still wait gets told so at once
             // rather than the host thread frozen for the whole delay.

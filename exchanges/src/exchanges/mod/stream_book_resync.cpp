@@ -35,7 +35,12 @@ void StreamBookResync::fault(const model::Symbol& symbol) {
     if (Market* market = find(symbol)) out_of_step(*market);
 }
 
+void StreamBookResync::forget(const model::Symbol& symbol) {
+    std::erase_if(markets_, [&](const Market& market) { return market.symbol == symbol; });
+}
+
 void StreamBookResync::out_of_step(Market& market) {
+    if (!market.in_step && market.asked_at_ms) return;  // the request out already brings the book
     market.in_step = false;
     market.wanted = true;
     market.pacing.fault(now_ms_);

@@ -40,4 +40,27 @@ SecretString fill_secret_template(std::string_view pattern, std::initializer_lis
     return secret;
 }
 
+std::string join_stream_parts(std::string_view head, std::span<const StreamChannel> channels, std::string_view separator,
+                              std::string_view tail, PartForm form) {
+    size_t room = head.size() + tail.size();
+    for (const StreamChannel& channel : channels) room += channel.part.size() + separator.size() + 2;
+    std::string out;
+    out.reserve(room);
+    out.append(head);
+    for (const StreamChannel& channel : channels) {
+        if (&channel != channels.data()) out.append(separator);
+        switch (form) {
+            case PartForm::Quoted:
+                out.push_back('"');
+                model::append_json_string_content(out, channel.part);
+                out.push_back('"');
+                break;
+            case PartForm::Content: model::append_json_string_content(out, channel.part); break;
+            case PartForm::Raw: out.append(channel.part); break;
+        }
+    }
+    out.append(tail);
+    return out;
+}
+
 }  // namespace tarvex::exchanges

@@ -105,6 +105,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -130,6 +131,8 @@ private:
 
     std::expected<void, model::ExchangeError> route_check() const;
     std::string inst_id(const model::Symbol& symbol) const;
+    // The market's channel `name` ("books") as a request's arg.
+    StreamChannel channel(const model::Symbol& symbol, std::string_view name) const;
     // Subscribes the market's `channel` ("trades", "books", "tickers") on the public stream.
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // Replaces a private connection that has ended with a fresh login; a failure is final.
@@ -155,7 +158,7 @@ private:
     std::string_view inst_type_;  // "SPOT" or "SWAP"
     std::string_view td_mode_;    // "cash", "cross" or "isolated"
     int64_t time_offset_ms_ = 0;  // added to the clock for REST signatures; nothing changes it
-    PublicStream public_stream_;  // the public connection and every subscription sent on it
+    PublicStream public_stream_;  // the public connection and the channels subscribed on it
     // Each book market's place in the venue's chain of updates.
     struct BookChain {
         model::Symbol symbol;
@@ -185,6 +188,8 @@ std::string okx_signing_timestamp(uint64_t clock_ms, int64_t offset_ms);
 
 // "BTC-USDT" on spot, "BTC-USDT-SWAP" on swaps.
 std::string okx_inst_id(std::string_view inst_type, const model::Symbol& symbol);
+// The subscribe or unsubscribe request of `channels`, each an arg.
+std::string okx_stream_request(StreamOp op, std::span<const StreamChannel> channels);
 // The market of an instrument id: its first two pieces, else the whole id with an empty quote.
 model::Symbol okx_symbol_from_inst_id(std::string_view inst_id);
 // The market of a stream's instrument id: the subscribed market, else okx_symbol_from_inst_id.

@@ -35,7 +35,13 @@ OkxAdapter::OkxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& confi
       credentials_(std::move(credentials)),
       inst_type_(inst_type_of(config.market)),
       td_mode_(td_mode_of(config)),
-      public_stream_(stream_endpoint(setup_.endpoints, config.testnet).url("/ws/v5/public")),
+      public_stream_(stream_endpoint(setup_.endpoints, config.testnet).url("/ws/v5/public"), setup_.clock,
+                     {okx_venue().conduct->stream(config.market),
+                      [](StreamOp op, std::span<const StreamChannel> channels,
+                         uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          return okx_stream_request(op, channels);
+                      },
+                      {}, {}, setup_.connects, {}}),
       book_resync_(setup_.clock),
       position_mode_(config.position_mode),
       demo_(config.testnet),

@@ -11,9 +11,7 @@
 namespace tarvex::exchanges::okx {
 namespace {
 
-constexpr std::string_view public_subscription = "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"{}\",\"instId\":\"{}\"}]}";
-constexpr std::string_view public_unsubscription =
-    "{\"op\":\"unsubscribe\",\"args\":[{\"channel\":\"{}\",\"instId\":\"{}\"}]}";
+constexpr std::string_view public_arg = "{\"channel\":\"{}\",\"instId\":\"{}\"}";
 constexpr std::string_view private_subscription =
     "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"orders\",\"instType\":\"{}\"},{\"channel\":\"account\"}]}";
 
@@ -23,12 +21,25 @@ bool is_book(const model::Event& event) {
 
 }  // namespace
 
-std::expected<void, model::ExchangeError> OkxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view channel) {
+std::string okx_stream_request(StreamOp op, std::span<const StreamChannel> channels) {
+    return join_stream_parts(op == StreamOp::Subscribe ? R"({"op":"subscribe","args":[)" : R"({"op":"unsubscribe","args":[)",
+                             channels, ",", "]}", PartForm::Raw);
+}
+
+StreamChannel OkxAdapter::channel(const model::Symbol& symbol, std::string_view name) const {
+    return StreamChannel{{}, fill_stream_template(public_arg, {name, inst_id(symbol)}), symbol};
+}
+
+std::expected<void, model::ExchangeError> OkxAdapter::subscribe_public(const model::Symbol& symbol, std::string_view name) {
     if (auto routed = route_check(); !routed) return routed;
-    std::string id = inst_id(symbol);
-    auto sent = public_stream_.subscribe(setup_.connector.get(), fill_stream_template(public_subscription, {channel, id}));
-    if (sent) symbols_.add(std::move(id), symbol);
+    auto sent = public_stream_.subscribe(setup_.connector.get(), channel(symbol, name));
+    if (sent) symbols_.add(inst_id(symbol), symbol);
     return sent;
+}
+
+void OkxAdapter::unsubscribe(const model::Symbol& symbol) {
+    public_stream_.unsubscribe(symbol);
+    book_resync_.forget(symbol);
 }
 
 std::expected<void, model::ExchangeError> OkxAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -105,11 +116,7 @@ bool OkxAdapter::follows_book_chain(const model::Event& event, const std::option
     return true;
 }
 
-bool OkxAdapter::resubscribe_book(const model::Symbol& symbol) {
-    const std::string id = inst_id(symbol);
-    return public_stream_.send(fill_stream_template(public_unsubscription, {"books", id})) &&
-           public_stream_.send(fill_stream_template(public_subscription, {"books", id}));
-}
+bool OkxAdapter::resubscribe_book(const model::Symbol& symbol) { return public_stream_.resubscribe(channel(symbol, "books")); }
 
 void OkxAdapter::reopen_private(std::vector<model::Event>& events) {
     if (!private_active_ || !private_conn_ || private_conn_->is_open()) return;

@@ -29,6 +29,10 @@ namespace tarvex::exchanges::upbit {
 // The venue's line in the venue list: its display name and the markets its paths serve.
 const Venue& upbit_venue();
 
+// The connection's whole subscription: every type of `channels` (their groups) with its codes
+// (their parts), under a ticket of the clock.
+std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t now_ms);
+
 // The (name, value) pairs of a signed request, in the order they are sent: its query text, the
 // URL query of a GET or a DELETE and the form body of a POST, is what the token's hash covers.
 using QueryParams = std::vector<std::pair<std::string_view, std::string_view>>;
@@ -53,6 +57,7 @@ public:
     std::expected<void, model::ExchangeError> subscribe_trades(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_order_book(const model::Symbol& symbol) override;
     std::expected<void, model::ExchangeError> subscribe_ticker(const model::Symbol& symbol) override;
+    void unsubscribe(const model::Symbol& symbol) override;
     std::vector<model::Event> poll_events() override;
 
     std::expected<model::Order, model::ExchangeError> place_order(const OrderRequest& request) override;
@@ -88,7 +93,7 @@ private:
     model::MarketKind market_;
     std::optional<Credentials> credentials_;
     RequestNonce last_nonce_;
-    PublicStream public_stream_;  // the one connection and every subscription text sent on it
+    PublicStream public_stream_;  // the one connection and the types and codes subscribed on it
 };
 
 // Why no book can hold one side of an orderbook unit, or none when one can. The book comes

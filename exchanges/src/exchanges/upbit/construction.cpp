@@ -17,7 +17,13 @@ UpbitAdapter::UpbitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& c
       base_url_(setup_.endpoints.rest.url()),
       market_(config.market),
       credentials_(std::move(credentials)),
-      public_stream_(setup_.endpoints.stream.url("/websocket/v1")) {}
+      public_stream_(setup_.endpoints.stream.url("/websocket/v1"), setup_.clock,
+                     {upbit_venue().conduct->stream(model::MarketKind::Spot),
+                      [clock = setup_.clock](StreamOp, std::span<const StreamChannel> channels,
+                                             uint64_t) -> std::expected<std::string, model::ExchangeError> {
+                          return upbit_subscription(channels, clock());
+                      },
+                      {}, {}, setup_.connects, {}}) {}
 
 UpbitAdapter UpbitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

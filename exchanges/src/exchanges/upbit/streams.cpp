@@ -1,5 +1,5 @@
-// The stream: the three subscriptions, each its own message with its own ticket on the one
-// connection, the poll with its supervision, and the decoding of the venue's trade, orderbook
+// The stream: the connection's whole subscription in one message (the venue replaces the earlier
+// one with each it receives), the poll with its supervision, and the decoding of the venue's trade, orderbook
 // and ticker messages, one event a message at most; a book level or a trade that cannot exist
 // skips its message, and so does an orderbook message any part of which does not read.
 #include <charconv>
@@ -17,7 +17,6 @@ using model::BufferedValue;
 using model::Event;
 using Kind = model::BufferedValue::Kind;
 
-constexpr std::string_view subscription = R"([{"ticket":"tvex-{}"},{"type":"{}","codes":["{}"]},{"format":"DEFAULT"}])";
 
 // The whole book of one market: every unit's four fields, or none when anything of the message
 // does not read (its market, its time where it has one, its units, any field of a unit). A book
@@ -90,16 +89,31 @@ std::optional<Event> upbit_decode_message(std::string_view text) {
     return std::nullopt;
 }
 
+std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t now_ms) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, now_ms);
+    std::string text = fill_stream_template(R"([{"ticket":"tvex-{}"})", {std::string_view(digits, written.ptr)});
+    // One entry per type, in the order the types were first subscribed, with every code of it.
+    std::vector<std::string_view> types;
+    for (const StreamChannel& channel : channels)
+        if (std::ranges::find(types, channel.group) == types.end()) types.push_back(channel.group);
+    std::vector<StreamChannel> codes;
+    for (std::string_view type : types) {
+        codes.clear();
+        for (const StreamChannel& channel : channels)
+            if (channel.group == type) codes.push_back(channel);
+        text += join_stream_parts(fill_stream_template(R"(,{"type":"{}","codes":[)", {type}), codes, ",", "]}",
+                                  PartForm::Quoted);
+    }
+    return text + R"(,{"format":"DEFAULT"}])";
+}
+
 std::expected<void, model::ExchangeError> UpbitAdapter::subscribe_public(const model::Symbol& symbol, std::string_view type) {
     if (auto routed = route_check(); !routed) return routed;
-    const std::string code = upbit_market_code(symbol);
-    // The ticket is the clock when the text is written, once the connection is there.
-    return public_stream_.subscribe(setup_.connector.get(), SubscriptionMessage([&] {
-        char digits[24];
-        const auto written = std::to_chars(digits, digits + sizeof digits, setup_.clock());
-        return fill_stream_template(subscription, {std::string_view(digits, written.ptr), type, code});
-    }));
+    return public_stream_.subscribe(setup_.connector.get(), StreamChannel{std::string(type), upbit_market_code(symbol), symbol});
 }
+
+void UpbitAdapter::unsubscribe(const model::Symbol& symbol) { public_stream_.unsubscribe(symbol); }
 
 std::expected<void, model::ExchangeError> UpbitAdapter::subscribe_trades(const model::Symbol& symbol) {
     return subscribe_public(symbol, "trade");

@@ -265,6 +265,56 @@ TEST_F(BookResyncTest, RefusalsEveryHalfSecondFetchAFewSnapshotsAMinuteUntilAQui
     EXPECT_EQ(fetched_.size(), before_quiet + 1);
 }
 
+// Before: the snapshot waited for the market's next delta, so a quiet market kept showing a level
+// the venue had removed in the refused message.
+TEST_F(BookResyncTest, AFaultedBookIsFetchedAtTheFirstPollItsPacingAllowsWithoutWaitingForADelta) {
+    resync_.subscribed(btc);
+    resync_.subscribed(eth);
+    const auto due = [&](uint64_t at) {
+        now_ = at;
+        resync_.begin_poll();
+        resync_.resync_due(1, [&](const Symbol& s) {
+            fetched_.push_back(s);
+            return reply_;
+        }, events_);
+    };
+    due(1'000);
+    EXPECT_TRUE(fetched_.empty());  // a new subscription waits for its first delta
+    poll({delta(btc, 11, 12)});
+    take();
+    resync_.refused(RefusedBook::of(btc));
+    reply_ = snapshot(btc, 14);
+    due(1'050);
+    EXPECT_EQ(fetched_, (std::vector<Symbol>{btc, btc}));
+    EXPECT_EQ(take(), std::vector<Event>{Event{snapshot(btc, 14)}});
+    EXPECT_TRUE(resync_.synchronised(btc, 1));
+    poll({delta(btc, 13, 14), delta(btc, 15, 16)}, 1, 1'100);  // covered, then the next
+    EXPECT_EQ(take(), std::vector<Event>{Event{delta(btc, 15, 16)}});
+
+    // A second fault within the pacing's wait is fetched when the wait is over, and a failed
+    // fetch again after its back-off, still without a delta.
+    resync_.refused(RefusedBook::of(btc));
+    due(1'500);
+    EXPECT_EQ(fetched_.size(), 2u);
+    reply_ = std::unexpected(model::ExchangeError::timeout());
+    due(2'050);
+    EXPECT_EQ(fetched_.size(), 3u);
+    reply_ = snapshot(btc, 20);
+    due(2'299);
+    due(2'300);
+    EXPECT_EQ(fetched_.size(), 4u);
+    EXPECT_EQ(take(), std::vector<Event>{Event{snapshot(btc, 20)}});
+
+    // A market left is fetched no more, and its deltas pass as any unknown market's.
+    resync_.refused(RefusedBook::every());
+    resync_.forget(eth);
+    resync_.forget(btc);
+    due(100'000);
+    EXPECT_EQ(fetched_.size(), 4u);
+    poll({delta(btc, 1, 2)}, 1, 100'100);
+    EXPECT_EQ(take(), std::vector<Event>{Event{delta(btc, 1, 2)}});
+}
+
 TEST(BookResyncDepth, ABookFromALimitedSnapshotKeepsToItsRangeAndIsFetchedAgainWhenThin) {
     using testing::EventsBook;
     const auto dec = [](int v) { return Decimal::from_u64(static_cast<uint64_t>(v)); };

@@ -318,6 +318,34 @@ TEST_F(Retrying, ImmediateSuccessWithABudgetReadsTheClockOnce) {
     EXPECT_EQ(time_.clock_reads, 1u);
 }
 
+// Two transports of one venue spend one weight per address: the second waits for the first's
+// window, a poll's request is told the wait instead of sleeping it, and a 429 to one holds both.
+TEST_F(Retrying, TransportsSharingTheAddressBudgetWaitForEachOther) {
+    auto shared = std::make_shared<WeightedWindow>(TextWindow{10, 1'000});
+    auto other_script = std::make_shared<TransportScript>();
+    RetryingTransport other(std::make_unique<ScriptedTransport>(other_script));
+    time_.install(other);
+    transport_.shared_budget = other.shared_budget = shared;
+    transport_.weigh = other.weigh = [](const HttpRequest&) { return 4u; };
+    script_->reply(200).reply(200).reply(200).reply(429, "", {{"Retry-After", "3"}});
+    other_script->reply(200).reply(200);
+    ASSERT_TRUE(call());
+    ASSERT_TRUE(call());
+    ASSERT_TRUE(other.execute(HttpRequest(HttpMethod::Get, "https://api.example.com/v1/y")));
+    EXPECT_EQ(time_.sleeps, std::vector<Duration>{ms(1000)});
+
+    HttpRequest in_poll(HttpMethod::Get, "https://api.example.com/v1/y");
+    in_poll.resend = false;
+    ASSERT_TRUE(call());  // 4 + 4 in the new window
+    EXPECT_EQ(other.execute(in_poll), std::unexpected(model::ExchangeError::rate_limited(ms(1000))));
+    EXPECT_EQ(other_script->sent.size(), 1u);
+
+    time_.now_ms += 1'000;
+    transport_.max_retries = 0;
+    ASSERT_EQ(call()->status, 429);
+    EXPECT_EQ(other.execute(in_poll), std::unexpected(model::ExchangeError::rate_limited(ms(3000))));
+}
+
 TEST(RetryAfter, ReadsTheFirstUsableHeaderValueInSeconds) {
     struct Case {
         net::HeaderList headers;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,19 @@ public:
                 session.channels.erase(key);
                 continue;
             }
-            session.channels[key] = market;
+            session.channels[key] = market + "/USDT";
             if (group == "book") session.push(book_text(market), now_ms);
         }
     }
     void step(SimVenue& venue, uint64_t) override {
         ++step_;
-        for (auto& [market, size] : sizes_) {
-            ++size;
+        // Only markets with a subscriber move: the others are not watched.
+        std::set<std::string> watched;
+        for (const auto& session : venue.sessions())
+            if (session->open)
+                for (const auto& [key, market] : session->channels) watched.insert(key.substr(key.find(' ') + 1));
+        for (const std::string& market : watched) {
+            ++sizes_.at(market);
             venue.push_to_channel("trades " + market, "trade " + market + " " + std::to_string(step_));
             venue.push_to_channel("book " + market, book_text(market));
         }
@@ -66,6 +72,7 @@ public:
 
     void list(size_t count) {
         for (const model::Symbol& market : testing::VenueRun::markets(count)) sizes_[market.base] = 1;
+        sizes_["KEPT"] = 1;
     }
 
 private:
@@ -153,7 +160,7 @@ testing::VenueSessions toy_sessions(StreamConduct conduct) {
     return testing::VenueSessions{
         [] {
             auto venue = std::make_unique<ToyVenue>();
-            venue->list(40);
+            venue->list(400);
             return venue;
         },
         testing::VenueRules{{toy_limit[0]}, testing::Excess::Close, std::nullopt},
@@ -168,6 +175,7 @@ TEST(SimulatedVenue, AnAdapterWithinTheVenuesBudgetGoesThroughEverySession) {
     sessions.venue_close(20);
     sessions.unreadable_book_text(20);
     sessions.refused_books_for_an_hour(5);
+    sessions.unsubscribe_one_after_another(400);
 }
 
 TEST(SimulatedVenue, AnAdapterWithoutABudgetIsClosedForItsRate) {

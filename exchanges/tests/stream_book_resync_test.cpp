@@ -110,5 +110,32 @@ TEST_F(StreamBookResyncTest, AnUnansweredRequestRestartsTheStreamAndTheNewConnec
     EXPECT_FALSE(poll(30'000, {}, 2));
 }
 
+// Before: a fault of a book whose request was out (a refused message's number, counted again as a
+// break) asked the venue a second time.
+TEST_F(StreamBookResyncTest, AFaultOfABookWhoseRequestIsOutAsksNothingMore) {
+    EXPECT_FALSE(poll(1'000, {RefusedBook::of(btc)}));
+    EXPECT_EQ(asked_.size(), 1u);
+    books_.fault(btc);
+    (void)poll(3'000, {RefusedBook::of(btc)});
+    books_.fault(btc);
+    EXPECT_FALSE(poll(6'000));
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_TRUE(poll(11'000));  // still unanswered: the last resort
+    EXPECT_EQ(asked_.size(), 1u);
+
+    // Once the book came, a fault asks again as its pacing allows.
+    EXPECT_TRUE(books_.admit(snapshot(btc)));
+    books_.fault(btc);
+    (void)poll(12'000);
+    EXPECT_EQ(asked_.size(), 2u);
+}
+
+TEST_F(StreamBookResyncTest, AMarketLeftIsAskedForNoMore) {
+    books_.forget(btc);
+    EXPECT_FALSE(poll(1'000, {RefusedBook::every()}));
+    EXPECT_EQ(asked_, std::vector<Symbol>{eth});
+    EXPECT_TRUE(books_.admit(delta(btc)));
+}
+
 }  // namespace stream_book_resync_test
 }  // namespace tarvex::exchanges

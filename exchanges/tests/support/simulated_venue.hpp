@@ -66,7 +66,8 @@ struct SimSession {
     uint64_t last_from_client_ms = 0;
     uint64_t last_keep_alive_ms = 0;
     uint64_t last_to_client_ms = 0;
-    // What the venue holds subscribed on the connection, in the model's own keys.
+    // What the venue holds subscribed on the connection: the model's own key of each channel,
+    // with its market as "BASE/QUOTE".
     std::map<std::string, std::string> channels;
 
     void push(std::string text, uint64_t now_ms) {
@@ -333,6 +334,13 @@ public:
         }
     }
 
+    // Leaves the market on the adapter, as the live source's Unsubscribe does; it is no longer
+    // held to anything.
+    void unsubscribe(Exchange& adapter, const model::Symbol& market) {
+        adapter.unsubscribe(market);
+        held_.erase(market);
+    }
+
     // One step: the clock moves, the venue's markets move, every adapter is polled, the venue
     // drops what it drops for silence.
     void step() {
@@ -477,6 +485,31 @@ struct VenueSessions {
         run.run_for(1'000);
         EXPECT_TRUE(run.run_until_converged(60'000));
         run.expect_sound();
+    }
+    // `count` markets subscribed and unsubscribed one after another beside one kept, then the
+    // venue closes the connection: only the kept market's channels are restored.
+    void unsubscribe_one_after_another(size_t count) const {
+        auto model = make_model();
+        VenueRun run(*model, rules, build, step_ms);
+        Exchange& adapter = run.add_adapter();
+        const model::Symbol kept{"KEPT", "USDT"};
+        run.subscribe(adapter, {kept});
+        for (const model::Symbol& market : VenueRun::markets(count)) {
+            run.subscribe(adapter, {market});
+            run.step();
+            run.unsubscribe(adapter, market);
+            run.step();
+        }
+        run.run_for(600'000);  // whatever waited for the budget has left
+        run.venue().close_all();
+        run.run_for(1'000);
+        EXPECT_TRUE(run.run_until_converged(60'000));
+        run.expect_sound();
+        const auto& sessions = run.venue().sessions();
+        const auto latest = std::ranges::find_if(sessions.rbegin(), sessions.rend(), [](const auto& s) { return s->open; });
+        ASSERT_NE(latest, sessions.rend());
+        EXPECT_FALSE((*latest)->channels.empty());
+        for (const auto& [key, market] : (*latest)->channels) EXPECT_EQ(market, "KEPT/USDT") << key;
     }
     // A refused book message on `count` markets every 2 s for an hour: the repairs stay within
     // the venue's limits all along, and every book ends right.

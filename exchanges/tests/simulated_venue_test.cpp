@@ -176,6 +176,7 @@ TEST(SimulatedVenue, AnAdapterWithinTheVenuesBudgetGoesThroughEverySession) {
     sessions.unreadable_book_text(20);
     sessions.refused_books_for_an_hour(5);
     sessions.unsubscribe_one_after_another(400);
+    sessions.quiet_connection(5, 600'000);
 }
 
 TEST(SimulatedVenue, AnAdapterWithoutABudgetIsClosedForItsRate) {

@@ -345,7 +345,7 @@ public:
     // drops what it drops for silence.
     void step() {
         clock_.now_ms += step_ms_;
-        model_.step(venue_, clock_.now_ms);
+        if (!quiet_) model_.step(venue_, clock_.now_ms);
         for (auto& adapter : adapters_) take(adapter->poll_events());
         venue_.watch();
         for (auto& [market, held] : held_)
@@ -362,6 +362,8 @@ public:
         }
         return false;
     }
+    // While quiet, the venue's markets do not move: nothing is pushed but what the venue answers.
+    void set_quiet(bool quiet) { quiet_ = quiet; }
     void start_timing() {
         start_ms_ = clock_.now_ms;
         for (auto& [market, held] : held_) held.converged_ms.reset();
@@ -438,6 +440,7 @@ private:
     SimVenue venue_;
     Build build_;
     uint64_t step_ms_;
+    bool quiet_ = false;
     uint64_t start_ms_ = clock_.now_ms;
     std::vector<std::unique_ptr<Exchange>> adapters_;
     std::map<model::Symbol, Held> held_;
@@ -510,6 +513,38 @@ struct VenueSessions {
         ASSERT_NE(latest, sessions.rend());
         EXPECT_FALSE((*latest)->channels.empty());
         for (const auto& [key, market] : (*latest)->channels) EXPECT_EQ(market, "KEPT/USDT") << key;
+    }
+    // The markets fall quiet for `ms`: the connection stays open on the keep-alives alone, and
+    // neither they nor their answers lead to a repair (no request, no REST book, no new
+    // connection); then the markets move again and every market holds.
+    void quiet_connection(size_t count, uint64_t ms) const {
+        auto model = make_model();
+        VenueRun run(*model, rules, build, step_ms);
+        run.subscribe(run.add_adapter(), VenueRun::markets(count));
+        ASSERT_TRUE(run.run_until_converged(20'000));
+        run.run_for(2'000);  // whatever the start left waiting has gone
+        auto& venue = run.venue();
+        const size_t sessions = venue.sessions().size();
+        const size_t rest = venue.rest_requests.size();
+        size_t requests_before = 0;
+        for (const auto& session : venue.sessions())
+            for (const auto& [time, text] : session->from_client) requests_before += model->kind(text) == TextKind::Request;
+        const size_t events_before = run.events().size();
+        run.set_quiet(true);
+        run.run_for(ms);
+        run.set_quiet(false);
+        EXPECT_EQ(venue.sessions().size(), sessions);
+        EXPECT_EQ(venue.rest_requests.size(), rest);
+        size_t requests_after = 0;
+        for (const auto& session : venue.sessions())
+            for (const auto& [time, text] : session->from_client) requests_after += model->kind(text) == TextKind::Request;
+        EXPECT_EQ(requests_after, requests_before);
+        for (size_t i = events_before; i < run.events().size(); ++i) {
+            EXPECT_NE(run.events()[i].kind(), model::EventKind::Disconnected);
+            EXPECT_NE(run.events()[i].kind(), model::EventKind::Reconnected);
+        }
+        EXPECT_TRUE(run.run_until_converged(20'000));
+        run.expect_sound();
     }
     // A refused book message on `count` markets every 2 s for an hour: the repairs stay within
     // the venue's limits all along, and every book ends right.

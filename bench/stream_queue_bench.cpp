@@ -62,8 +62,10 @@ std::vector<StreamChannel> channels(size_t markets) {
 void BM_StreamQueueIdlePoll(benchmark::State& state) {
     uint64_t now = 1'700'000'000'000;
     NullConnector connector;
-    exchanges::KeepAlive keep_alive{[] { return std::string("ping"); }, 20'000, true, false, 0};
-    exchanges::PublicStream stream("wss://venue", [&] { return now; }, {budget, write, keep_alive, {}, {}, {}});
+    exchanges::StreamConduct conduct = budget;
+    conduct.keep_alive = {20'000, true, false, 0};
+    exchanges::PublicStream stream("wss://venue", [&] { return now; },
+                                   {conduct, write, [] { return std::string("ping"); }, {}, {}, {}});
     for (const StreamChannel& channel : channels(40)) (void)stream.subscribe(&connector, channel);
     now += 60'000;
     std::vector<model::Event> events;

@@ -38,7 +38,7 @@ StreamChannel channel(std::string group, std::string market) {
 class PublicStreamTest : public ::testing::Test {
 protected:
     // A venue stream with the given budget (none by default).
-    void build(StreamConduct conduct = {}, KeepAlive keep_alive = {}, std::shared_ptr<AddressBudget> connects = {},
+    void build(StreamConduct conduct = {}, TextWriter keep_alive = {}, std::shared_ptr<AddressBudget> connects = {},
                StreamTargetSource target = {}) {
         stream_ = PublicStream(std::string(stream_url), [this] { return now_; },
                                PublicStreamOptions{conduct, write_request, std::move(keep_alive), std::move(target),
@@ -298,7 +298,9 @@ TEST_F(PublicStreamTest, ARequestRefusedForTheRateIsSentAgainAfterThePause) {
 // A keep-alive every interval after the last one, or (for a venue that counts traffic) after
 // the last text either way; nothing heard long after one ends the connection.
 TEST_F(PublicStreamTest, KeepAlivesGoOutWhenDueAndASilentLinkIsReplaced) {
-    build({}, KeepAlive{[] { return std::string("ping"); }, 20'000, false, false, 0});
+    StreamConduct every_20s;
+    every_20s.keep_alive = {20'000, false, false, 0};
+    build(every_20s, [] { return std::string("ping"); });
     ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", "A")));
     script_->connections.back()->incoming.push_back(std::optional<std::string>{"trade"});
     run(10'000, 1);
@@ -309,7 +311,9 @@ TEST_F(PublicStreamTest, KeepAlivesGoOutWhenDueAndASilentLinkIsReplaced) {
     run(20'000, 1);
     EXPECT_EQ(std::ranges::count(sent(), "ping"), 2);
 
-    build({}, KeepAlive{[] { return std::string("PING"); }, 60'000, true, true, 30'000});
+    StreamConduct after_traffic;
+    after_traffic.keep_alive = {60'000, true, true, 30'000};
+    build(after_traffic, [] { return std::string("PING"); });
     ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", "A")));
     const size_t connection = script_->connections.size() - 1;
     run(50'000, 1);
@@ -346,7 +350,7 @@ TEST_F(PublicStreamTest, TheAddressCountOfAttemptsHoldsAConnectionBack) {
 TEST_F(PublicStreamTest, EachConnectionAsksItsTargetAfresh) {
     size_t asked = 0;
     bool fail = false;
-    build({}, KeepAlive{[] { return std::string("ping"); }, 0, false, false, 0}, {},
+    build({}, [] { return std::string("ping"); }, {},
           [&]() -> std::expected<StreamTarget, model::ExchangeError> {
               if (fail) return std::unexpected(model::ExchangeError::network("no server"));
               ++asked;

@@ -41,51 +41,124 @@ constexpr uint64_t minute = 60 * second;
 constexpr uint64_t hour = 60 * minute;
 
 // Binance: 5 messages a second on a spot connection, 10 on USD-M; 300 connection attempts per 5
-// minutes; a weight of 6,000 a minute on spot and 2,400 on USD-M.
+// minutes; a weight of 6,000 a minute on spot and 2,400 on USD-M. The venue pings the client.
 constexpr TextWindow binance_spot_texts[] = {{4, second}};
 constexpr TextWindow binance_futures_texts[] = {{8, second}};
-constexpr VenueConduct binance_conduct{
-    {binance_spot_texts, 250, 200}, {binance_futures_texts, 0, 200}, TextWindow{250, 5 * minute},
-    TextWindow{4'800, minute},      TextWindow{1'900, minute},       binance::binance_request_weight};
-// Bybit: no message rate, 10 args a spot request; 500 connection attempts per 5 minutes; 600
-// requests per 5 seconds.
-constexpr VenueConduct bybit_conduct{{{}, 0, 10}, {{}, 0, 10}, TextWindow{400, 5 * minute}, TextWindow{480, 5 * second},
+constexpr StreamConduct binance_spot_stream = [] {
+    StreamConduct c;
+    c.windows = binance_spot_texts;
+    c.spacing_ms = 250;
+    c.max_parts = 200;
+    return c;
+}();
+constexpr StreamConduct binance_futures_stream = [] {
+    StreamConduct c;
+    c.windows = binance_futures_texts;
+    c.max_parts = 200;
+    return c;
+}();
+constexpr VenueConduct binance_conduct{binance_spot_stream,       binance_futures_stream,    TextWindow{250, 5 * minute},
+                                       TextWindow{4'800, minute}, TextWindow{1'900, minute}, binance::binance_request_weight};
+// Bybit: no message rate, 10 args a spot request, a ping every 20 seconds; 500 connection attempts
+// per 5 minutes; 600 requests per 5 seconds.
+constexpr StreamConduct bybit_stream = [] {
+    StreamConduct c;
+    c.max_parts = 10;
+    c.keep_alive.interval_ms = 20 * second;
+    return c;
+}();
+constexpr VenueConduct bybit_conduct{bybit_stream, bybit_stream, TextWindow{400, 5 * minute}, TextWindow{480, 5 * second},
                                      TextWindow{480, 5 * second}};
-// OKX: 480 subscribe, unsubscribe and login requests a connection an hour, 64 KB a request; 3
+// OKX: 480 subscribe, unsubscribe and login requests a connection an hour, 64 KB a request, a
+// connection that pushed nothing for 30 seconds is broken (so a ping after 25 quiet seconds); 3
 // connection attempts a second; 20 requests per 2 seconds on the public books and tickers.
 constexpr TextWindow okx_texts[] = {{400, hour, true}};
-constexpr StreamConduct okx_stream{okx_texts, 0, 1'000, 60'000, false, true};
+constexpr StreamConduct okx_stream = [] {
+    StreamConduct c;
+    c.windows = okx_texts;
+    c.max_parts = 1'000;
+    c.max_bytes = 60'000;
+    c.renew_when_spent = true;
+    c.keep_alive.interval_ms = 25 * second;
+    c.keep_alive.after_received = true;
+    return c;
+}();
 constexpr VenueConduct okx_conduct{okx_stream, okx_stream, TextWindow{2, second}, TextWindow{16, 2 * second},
                                    TextWindow{16, 2 * second}};
 // Bitget: 10 messages a second and 240 subscription requests an hour a connection, 4,096 bytes a
-// request; 300 connection attempts per 5 minutes; 20 public requests a second.
+// request, and a connection that received no ping for 2 minutes is closed (so one every 30
+// seconds); 300 connection attempts per 5 minutes; 20 public requests a second.
 constexpr TextWindow bitget_texts[] = {{8, second}, {200, hour, true}};
-constexpr StreamConduct bitget_stream{bitget_texts, 0, 1'000, 4'096, false, true};
+constexpr StreamConduct bitget_stream = [] {
+    StreamConduct c;
+    c.windows = bitget_texts;
+    c.max_parts = 1'000;
+    c.max_bytes = 4'096;
+    c.renew_when_spent = true;
+    c.keep_alive.interval_ms = 30 * second;
+    return c;
+}();
 constexpr VenueConduct bitget_conduct{bitget_stream, bitget_stream, TextWindow{250, 5 * minute},
                                       TextWindow{16, second}, TextWindow{16, second}};
-// KuCoin: 100 messages per 10 seconds a connection, 100 topics a request; 30 connection attempts
-// a minute; a public weight of 2,000 per 30 seconds, its heaviest requests weighing 4.
+// KuCoin: 100 messages per 10 seconds a connection, 100 topics a request, a ping every
+// pingInterval of the connection's token (these figures stand in until a token gives its own);
+// 30 connection attempts a minute; a public weight of 2,000 per 30 seconds, its heaviest
+// requests weighing 4.
 constexpr TextWindow kucoin_texts[] = {{80, 10 * second}};
-constexpr StreamConduct kucoin_stream{kucoin_texts, 0, 100};
+constexpr StreamConduct kucoin_stream = [] {
+    StreamConduct c;
+    c.windows = kucoin_texts;
+    c.max_parts = 100;
+    c.keep_alive.interval_ms = 18 * second;
+    c.keep_alive.answer_ms = 10 * second;
+    return c;
+}();
 constexpr VenueConduct kucoin_conduct{kucoin_stream, kucoin_stream, TextWindow{25, minute},
                                       TextWindow{400, 30 * second}, TextWindow{400, 30 * second}};
-// Gate: no message rate; 200 public requests per 10 seconds.
+// Gate: no message rate, and the venue pings the client; 200 public requests per 10 seconds.
 constexpr VenueConduct gate_conduct{{}, {}, std::nullopt, TextWindow{160, 10 * second}, TextWindow{160, 10 * second}};
-// HTX: no message rate; 100 public requests per 10 seconds.
+// HTX: no message rate, and the venue pings the client; 100 public requests per 10 seconds.
 constexpr VenueConduct htx_conduct{{}, {}, std::nullopt, TextWindow{80, 10 * second}, TextWindow{80, 10 * second}};
-// Kraken: a spot rate that varies with load, so a modest one; 100 Futures requests a second; one
-// public spot request a second.
+// Kraken: a spot rate that varies with load, so a modest one; 100 Futures requests a second; the
+// venue's heartbeats keep both open; one public spot request a second.
 constexpr TextWindow kraken_spot_texts[] = {{5, second}};
 constexpr TextWindow kraken_futures_texts[] = {{80, second}};
-constexpr VenueConduct kraken_conduct{{kraken_spot_texts, 0, 100}, {kraken_futures_texts, 0, 100}, std::nullopt,
-                                      TextWindow{1, second}, TextWindow{8, second}};
-// Coinbase: no message rate; 8 connection attempts a second; 10 public requests a second.
-constexpr VenueConduct coinbase_conduct{{{}, 0, 100}, {{}, 0, 100}, TextWindow{6, second}, TextWindow{8, second},
+constexpr StreamConduct kraken_spot_stream = [] {
+    StreamConduct c;
+    c.windows = kraken_spot_texts;
+    c.max_parts = 100;
+    return c;
+}();
+constexpr StreamConduct kraken_futures_stream = [] {
+    StreamConduct c;
+    c.windows = kraken_futures_texts;
+    c.max_parts = 100;
+    return c;
+}();
+constexpr VenueConduct kraken_conduct{kraken_spot_stream, kraken_futures_stream, std::nullopt, TextWindow{1, second},
+                                      TextWindow{8, second}};
+// Coinbase: no message rate, and its heartbeats channel keeps a connection open; 8 connection
+// attempts a second; 10 public requests a second.
+constexpr StreamConduct coinbase_stream = [] {
+    StreamConduct c;
+    c.max_parts = 100;
+    return c;
+}();
+constexpr VenueConduct coinbase_conduct{coinbase_stream, coinbase_stream, TextWindow{6, second}, TextWindow{8, second},
                                         TextWindow{8, second}};
-// Upbit: 5 requests a second and 100 a minute a connection, each a whole set; 5 connection
+// Upbit: 5 requests a second and 100 a minute a connection, each a whole set, and a connection
+// idle for 120 seconds is closed (so a ping after 60 seconds of nothing either way); 5 connection
 // attempts a second; 10 quotation requests a second.
 constexpr TextWindow upbit_texts[] = {{4, second}, {90, minute}};
-constexpr StreamConduct upbit_stream{upbit_texts, 0, 1, 0, true};
+constexpr StreamConduct upbit_stream = [] {
+    StreamConduct c;
+    c.windows = upbit_texts;
+    c.whole_set = true;
+    c.keep_alive.interval_ms = 60 * second;
+    c.keep_alive.after_received = true;
+    c.keep_alive.after_sent = true;
+    return c;
+}();
 constexpr VenueConduct upbit_conduct{upbit_stream, upbit_stream, TextWindow{4, second}, TextWindow{8, second},
                                      TextWindow{8, second}};
 

@@ -25,20 +25,8 @@
 
 namespace tarvex::exchanges {
 
-// The keep-alive a venue expects of a connection that would otherwise fall quiet.
-struct KeepAlive {
-    TextWriter text;           // none: the venue expects none
-    uint64_t interval_ms = 0;  // how long after the last keep-alive (or the connection's start) the next is due
-    // The wait starts again with each text received, and with each text sent.
-    bool after_received = false;
-    bool after_sent = false;
-    // Nothing received this long after a keep-alive: the connection is dead and is replaced
-    // (0: not watched).
-    uint64_t answer_ms = 0;
-};
-
 // Where one new connection goes, and what the venue said of it there (a token reply's ping
-// interval, say).
+// interval and timeout, which replace the conduct's).
 struct StreamTarget {
     std::string url;
     std::optional<uint64_t> keep_alive_ms;
@@ -48,9 +36,9 @@ struct StreamTarget {
 using StreamTargetSource = std::function<std::expected<StreamTarget, model::ExchangeError>()>;
 
 struct PublicStreamOptions {
-    StreamConduct conduct;
-    RequestWriter writer;  // the venue's subscription and unsubscription requests
-    KeepAlive keep_alive;
+    StreamConduct conduct;  // with the keep-alive's figures
+    RequestWriter writer;   // the venue's subscription and unsubscription requests
+    TextWriter keep_alive;  // the keep-alive's text; none: the venue expects none
     StreamTargetSource target;  // none: every connection goes to the stream's URL
     // Connection attempts as the venue counts them per address (shared by its adapters); none:
     // not counted.

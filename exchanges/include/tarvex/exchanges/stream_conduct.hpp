@@ -26,6 +26,17 @@ struct TextWindow {
     bool requests_only = false;
 };
 
+// The keep-alive a venue expects of a connection that would otherwise fall quiet.
+struct KeepAliveRule {
+    uint64_t interval_ms = 0;  // how long after the last keep-alive (or the connection's start) the next is due; 0: none
+    // The wait starts again with each text received, and with each text sent.
+    bool after_received = false;
+    bool after_sent = false;
+    // Nothing received this long after a keep-alive: the connection is dead and is replaced
+    // (0: not watched).
+    uint64_t answer_ms = 0;
+};
+
 // The texts of one stream connection.
 struct StreamConduct {
     std::span<const TextWindow> windows;  // every one holds at once
@@ -42,6 +53,7 @@ struct StreamConduct {
     bool renew_when_spent = false;
     // How long the queue waits after the venue refused a text for its rate.
     uint64_t refused_pause_ms = 1'000;
+    KeepAliveRule keep_alive{};
 };
 
 // A venue's figures: the stream of its spot markets and of its futures markets, and what it

@@ -8,7 +8,7 @@ PublicStream::PublicStream(std::string url, WallClock clock, PublicStreamOptions
     : url_(std::move(url)),
       clock_(std::move(clock)),
       options_(std::move(options)),
-      queue_(options_.conduct, options_.writer, options_.keep_alive.text) {}
+      queue_(options_.conduct, options_.writer, options_.keep_alive) {}
 
 bool PublicStream::remembered(const StreamChannel& channel) const {
     return std::ranges::any_of(channels_, [&](const StreamChannel& held) { return held.same_channel(channel); });
@@ -38,8 +38,8 @@ std::expected<void, model::ExchangeError> PublicStream::open(net::WsConnector& c
     ++generation_;
     wanted_ = false;
     received_ = false;
-    keep_alive_ms_ = target.keep_alive_ms.value_or(options_.keep_alive.interval_ms);
-    answer_ms_ = target.answer_ms.value_or(options_.keep_alive.answer_ms);
+    keep_alive_ms_ = target.keep_alive_ms.value_or(options_.conduct.keep_alive.interval_ms);
+    answer_ms_ = target.answer_ms.value_or(options_.conduct.keep_alive.answer_ms);
     opened_ms_ = last_keep_alive_ms_ = last_received_ms_ = now_ms;
     unanswered_since_.reset();
     // The new connection has nothing of the old one's: its budget, subscriptions and answers
@@ -136,10 +136,10 @@ void PublicStream::keep_alive(uint64_t now_ms) {
         restart();
         return;
     }
-    if (keep_alive_ms_ == 0 || !options_.keep_alive.text) return;
+    if (keep_alive_ms_ == 0 || !options_.keep_alive) return;
     uint64_t since = std::max(opened_ms_, last_keep_alive_ms_);
-    if (options_.keep_alive.after_received) since = std::max(since, last_received_ms_);
-    if (options_.keep_alive.after_sent) since = std::max(since, std::min(queue_.last_sent_ms().value_or(0), now_ms));
+    if (options_.conduct.keep_alive.after_received) since = std::max(since, last_received_ms_);
+    if (options_.conduct.keep_alive.after_sent) since = std::max(since, std::min(queue_.last_sent_ms().value_or(0), now_ms));
     if (now_ms - since < keep_alive_ms_) return;
     queue_.keep_alive();
     last_keep_alive_ms_ = now_ms;

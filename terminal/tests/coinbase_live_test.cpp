@@ -1,8 +1,9 @@
 // A terminal with a live source over the Coinbase adapter at the loopback venue, through the real
 // transports, with a test key: subscription texts with their tokens, the backfill in
 // milliseconds oldest first, trades, book entries and tickers on Tick, and a drop three minutes
-// on whose repair sends tokens made for it, after which the snapshot entry replaces the book; and
-// the chart's candles built from live trades at the trades' own times.
+// on whose repair sends tokens made for it, after which the snapshot entry replaces the book; the
+// chart's candles built from live trades at the trades' own times; and a live source as a
+// configuration builds it, with no key, whose texts carry no token and which streams all the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,14 +46,17 @@ std::string claims_at(int64_t seconds, std::string_view uri = {}) {
     return claims + "}";
 }
 
-// Each frame is the subscription of BTC-USD to one channel in turn, with a stream token made at
-// `seconds`.
+// The connection's heartbeats, then the subscription of BTC-USD to each channel in turn, each
+// with a stream token made at `seconds`.
 void expect_subscriptions(const std::vector<Frame>& frames, int64_t seconds) {
-    const std::string_view channels[] = {"market_trades", "level2", "ticker"};
-    ASSERT_EQ(frames.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        const std::string prefix =
-            R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":")" + std::string(channels[i]) + R"(","jwt":")";
+    const std::string prefixes[] = {
+        R"({"type":"subscribe","channel":"heartbeats","jwt":")",
+        R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":"market_trades","jwt":")",
+        R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":"level2","jwt":")",
+        R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":"ticker","jwt":")"};
+    ASSERT_EQ(frames.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string& prefix = prefixes[i];
         ASSERT_TRUE(frames[i].payload.starts_with(prefix) && frames[i].payload.ends_with("\"}")) << frames[i].payload;
         const std::string token = frames[i].payload.substr(prefix.size(), frames[i].payload.size() - prefix.size() - 2);
         EXPECT_EQ(claims_of(token), claims_at(seconds));
@@ -108,7 +112,7 @@ protected:
 
 TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
     ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(4));
     expect_subscriptions(venue_.ws.frames(), 1'700'000'000);
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/"});
 
@@ -152,7 +156,7 @@ TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
     ASSERT_NE(dropped, seen_.end());
     EXPECT_EQ(*std::next(dropped), reconnected);
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(4));
     expect_subscriptions(venue_.ws.frames(1), 1'700'000'180);
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/", "/"}));
 
@@ -172,7 +176,7 @@ TEST_F(CoinbaseLive, StreamsBackfillsAndRepairsWithFreshTokens) {
 // chart shows the candle of 22:13 closed by the trade of 22:14, which forms the next one.
 TEST_F(CoinbaseLive, LiveTradesBuildTheChartsCandlesAtTheirOwnTimes) {
     ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    ASSERT_TRUE(venue_.ws.wait_for_frames(4));
     ok(R"({"type":"SetFocus","source":)" + std::to_string(source_) + R"(,"symbol":"BTC/USD"})");
     venue_.ws.push_text(timed_trade("101.5", "BUY", "2023-11-14T22:13:20.123456789Z", 0));
     venue_.ws.push_text(timed_trade("101.9", "SELL", "2023-11-14T22:13:59.999Z", 1));
@@ -185,6 +189,45 @@ TEST_F(CoinbaseLive, LiveTradesBuildTheChartsCandlesAtTheirOwnTimes) {
                          R"("forming":{"open":101.2,"high":101.2,"low":101.2,"close":101.2,"volume":1.5,"timestamp":1700000040000})"),
               std::string::npos)
         << frame;
+}
+
+// The credentials a configuration gives every adapter: present, empty, and holding no key.
+class CoinbaseLiveWithoutAKey : public testing::LoopbackLiveFixture {
+protected:
+    void SetUp() override {
+        build(R"({"backfill":2})");
+        add_live(exchanges::coinbase::make_coinbase_adapter(
+            venue_.setup(exchanges::coinbase::CoinbaseEndpoints{venue_.rest_endpoint(), venue_.stream_endpoint()}),
+            exchanges::AdapterConfig{}, exchanges::Credentials{}));
+    }
+};
+
+TEST_F(CoinbaseLiveWithoutAKey, SubscribesWithoutTokensAndGetsTradesBookAndTicker) {
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USD"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(4));
+    std::vector<std::string> texts;
+    for (const Frame& frame : venue_.ws.frames()) texts.push_back(frame.payload);
+    EXPECT_EQ(texts, (std::vector<std::string>{R"({"type":"subscribe","channel":"heartbeats"})",
+                                               R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":"market_trades"})",
+                                               R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":"level2"})",
+                                               R"({"type":"subscribe","product_ids":["BTC-USD"],"channel":"ticker"})"}));
+    ASSERT_NE(state(source_, BTC), nullptr);
+
+    venue_.ws.push_text(R"({"channel":"subscriptions","client_id":"","timestamp":"2023-02-09T20:32:50Z","sequence_num":0,"events":[{"subscriptions":{"heartbeats":["heartbeats"],"level2":["BTC-USD"]}}]})");
+    venue_.ws.push_text(book("snapshot", level("bid", "100", "1") + "," + level("offer", "101", "1"), 1));
+    venue_.ws.push_text(R"({"channel":"heartbeats","client_id":"","timestamp":"2023-02-09T20:32:51Z","sequence_num":2,"events":[{"current_time":"2023-02-09 20:32:51.0 +0000 UTC m=+1.0","heartbeat_counter":1}]})");
+    venue_.ws.push_text(trade("101.5", "BUY", 3));
+    venue_.ws.push_text(book("update", level("bid", "100", "2"), 4));
+    venue_.ws.push_text(std::string(ticker));
+    ASSERT_TRUE(tick_until([&] { return !state(source_, BTC)->ask.is_zero(); }));
+    EXPECT_EQ(tape_prices(BTC), std::vector<std::string>{"101.5"});
+    const SymbolState& market = *state(source_, BTC);
+    EXPECT_EQ(market.last.to_string(), "101.6");
+    EXPECT_EQ(market.ask.to_string(), "101.7");
+    EXPECT_EQ(side(market.bids), (std::vector<std::pair<std::string, std::string>>{{"100", "2"}}));
+    EXPECT_EQ(side(market.asks), (std::vector<std::pair<std::string, std::string>>{{"101", "1"}}));
+    // The heartbeat took its place in the count: nothing more was asked of the venue.
+    EXPECT_EQ(venue_.ws.frames().size(), 4u);
 }
 
 }  // namespace coinbase_live_test

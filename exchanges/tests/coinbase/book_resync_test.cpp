@@ -70,7 +70,7 @@ TEST_P(CoinbaseRefusedBookMessage, HoldsTheBookBackUntilTheSnapshotThatResubscri
     go_on();
     // No delta of the book after the refusal; the trade comes out.
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade}));
-    EXPECT_TRUE(asked_again(2, {"BTC-USD"}));
+    EXPECT_TRUE(asked_again(3, {"BTC-USD"}));
     EXPECT_FALSE(closed(0));
 
     // The venue answers the unsubscribe and the subscribe, then sends the whole book.
@@ -85,7 +85,7 @@ TEST_P(CoinbaseRefusedBookMessage, HoldsTheBookBackUntilTheSnapshotThatResubscri
     // Answered: nothing more is asked and nothing closed, even once an answer would be overdue.
     venue_.clock->now += 20'000;
     EXPECT_TRUE(poll().empty());
-    EXPECT_EQ(sent().size(), 4u);
+    EXPECT_EQ(sent().size(), 5u);
     EXPECT_FALSE(closed(0));
     EXPECT_EQ(venue_.streams->connections.size(), 1u);
 }
@@ -105,7 +105,7 @@ TEST_F(CoinbaseBookResync, TheSameSessionWrittenWellAsksNothingAndClosesNothing)
     expect_venues_book();
     venue_.clock->now += 20'000;
     EXPECT_TRUE(poll().empty());
-    EXPECT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent().size(), 3u);
     EXPECT_FALSE(closed(0));
     EXPECT_EQ(venue_.streams->connections.size(), 1u);
 }
@@ -117,7 +117,7 @@ TEST_F(CoinbaseBookResync, ATextThatIsNoJsonAsksForEveryBook) {
     push(0, R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50Z","sequence_num":1,"events":[{"type":"upd)");
     push(0, trade_message(2));
     EXPECT_EQ(poll(), std::vector<EventKind>{EventKind::Trade});
-    EXPECT_TRUE(asked_again(3, {"BTC-USD", "ETH-USD"}));
+    EXPECT_TRUE(asked_again(4, {"BTC-USD", "ETH-USD"}));
 }
 
 // The last resort: a request the venue leaves unanswered for ten seconds has the connection
@@ -128,15 +128,15 @@ TEST_F(CoinbaseBookResync, AnUnansweredRequestReplacesTheConnection) {
     push(0, removal(3, refusals[0]));
     go_on();
     (void)poll();
-    ASSERT_TRUE(asked_again(2, {"BTC-USD"}));
+    ASSERT_TRUE(asked_again(3, {"BTC-USD"}));
     venue_.clock->now += 9'999;
     EXPECT_TRUE(poll().empty());
     venue_.clock->now += 1;
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Disconnected, EventKind::Reconnected}));
     EXPECT_TRUE(closed(0));
     ASSERT_EQ(venue_.streams->connections.size(), 2u);
-    ASSERT_EQ(sent(1).size(), 2u);
-    EXPECT_EQ(sent(1)[1], channel_request("subscribe", "BTC-USD", "level2", token_in(sent(1)[1])));
+    ASSERT_EQ(sent(1).size(), 3u);
+    EXPECT_EQ(sent(1)[2], channel_request("subscribe", "BTC-USD", "level2", token_in(sent(1)[2])));
 
     push(1, subscriptions_ack(0));
     push(1, snapshot(1));
@@ -145,7 +145,7 @@ TEST_F(CoinbaseBookResync, AnUnansweredRequestReplacesTheConnection) {
     expect_venues_book();
     venue_.clock->now += 20'000;
     EXPECT_TRUE(poll().empty());
-    EXPECT_EQ(sent(1).size(), 2u);
+    EXPECT_EQ(sent(1).size(), 3u);
     EXPECT_FALSE(closed(1));
 }
 
@@ -169,7 +169,7 @@ TEST_F(CoinbaseBookResync, RefusalsEveryHalfSecondForAMinuteAskAFewTimesAndEvery
         for (EventKind kind : poll()) trades += kind == EventKind::Trade ? 1 : 0;
     }
     EXPECT_EQ(trades, 120u);
-    const size_t requests = (sent().size() - 2) / 2;
+    const size_t requests = (sent().size() - 3) / 2;
     EXPECT_GE(requests, 2u);
     EXPECT_LE(requests, 12u);
     EXPECT_EQ(venue_.streams->connections.size(), 1u);

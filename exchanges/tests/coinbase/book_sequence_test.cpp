@@ -25,7 +25,7 @@ TEST_F(CoinbaseBookSequence, ALostMessageAsksForEveryBookAgainAndItsSnapshotRepa
     push(0, trade_message(6));
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade}));
     // The lost message may have been of any book: each is subscribed again, and the connection stays.
-    EXPECT_TRUE(asked_again(3, {"BTC-USD", "ETH-USD"}));
+    EXPECT_TRUE(asked_again(4, {"BTC-USD", "ETH-USD"}));
     EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
     EXPECT_EQ(venue_.streams->connections.size(), 1u);
 
@@ -49,12 +49,40 @@ TEST_F(CoinbaseBookSequence, MessagesInStepOrWithoutACountLeaveTheConnectionAlon
     push(0, update(3, {{"1", "1"}}, {}));
     EXPECT_EQ(poll().size(), 4u);
     EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
-    EXPECT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent().size(), 3u);
     // A count that goes back is a break too.
     push(0, trade_message(1));
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade}));
-    EXPECT_TRUE(asked_again(2, {"BTC-USD"}));
+    EXPECT_TRUE(asked_again(3, {"BTC-USD"}));
     EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+}
+
+// The connection's heartbeats are numbered with every other message: they are no gap, ask for
+// no book and leave the book in step, however long they go on alone.
+TEST_F(CoinbaseBookSequence, HeartbeatsTakeTheirPlacesInTheCountAndAskForNothing) {
+    (void)book_.set_bids({{"21921.73", "0.06317902"}});
+    (void)book_.set_asks({{"21921.74", "2.5"}});
+    push(0, subscriptions_ack(0));
+    push(0, heartbeat_message(1));
+    push(0, snapshot(2));
+    push(0, heartbeat_message(3));
+    push(0, heartbeat_message(4));
+    push(0, update(5, {{"21921.73", "0.1"}}, {}));
+    push(0, trade_message(6));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta, EventKind::Trade}));
+    uint64_t sequence = 7;
+    for (int second = 0; second < 120; ++second) {
+        venue_.clock->now += 1'000;
+        push(0, heartbeat_message(sequence++));
+        EXPECT_TRUE(poll().empty());
+    }
+    push(0, update(sequence, {}, {{"21921.74", "2"}}));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookDelta}));
+    EXPECT_EQ(sent().size(), 3u);
+    EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_EQ(terminal_.bid_texts(), book_.bid_texts());
+    EXPECT_EQ(terminal_.ask_texts(), book_.ask_texts());
 }
 
 // The venue may send its last message again, number and all: nothing was lost, so the connection
@@ -81,7 +109,7 @@ TEST_F(CoinbaseBookSequence, AMessageThatRepeatsTheLastNumberIsDroppedAndNoGap) 
     push(0, trade_message(4));
     push(0, trade_message(6));
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Trade}));
-    EXPECT_TRUE(asked_again(2, {"BTC-USD"}));
+    EXPECT_TRUE(asked_again(3, {"BTC-USD"}));
     EXPECT_FALSE(venue_.streams->connections.at(0)->closed_by_close);
 }
 

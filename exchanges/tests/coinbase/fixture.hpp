@@ -35,16 +35,19 @@
 namespace tarvex::exchanges::coinbase {
 
 struct CoinbaseAdapterAccess {
-    static std::vector<std::pair<std::string, std::string_view>> subscriptions(const CoinbaseAdapter& a) {
-        return a.subscriptions_;
+    // The (product id, channel) pairs the stream remembers, in the order first subscribed.
+    static std::vector<std::pair<std::string, std::string>> subscriptions(const CoinbaseAdapter& a) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const StreamChannel& channel : a.public_stream_.channels()) pairs.emplace_back(channel.part, channel.group);
+        return pairs;
     }
     static const std::string& rest_base(const CoinbaseAdapter& a) { return a.rest_base_; }
-    static const std::string& stream_url(const CoinbaseAdapter& a) { return a.stream_url_; }
+    static const std::string& stream_url(const CoinbaseAdapter& a) { return a.public_stream_.url(); }
     static uint64_t next_client_id(const CoinbaseAdapter& a) { return a.client_ids_.peek(); }
     static bool has_connector(const CoinbaseAdapter& a) { return a.setup_.connector != nullptr; }
     static net::WsConnector* connector(const CoinbaseAdapter& a) { return a.setup_.connector.get(); }
     // A key text that no longer reads, as if the credentials had been damaged after subscribing.
-    static void break_key(CoinbaseAdapter& a) { a.credentials_->extra = SecretString("broken"); }
+    static void break_key(CoinbaseAdapter& a) { (*a.credentials_)->extra = SecretString("broken"); }
 };
 
 namespace testing {
@@ -260,16 +263,30 @@ inline std::string trade_message(uint64_t sequence) {
            R"(,"events":[{"type":"update","trades":[{"trade_id":"1","product_id":"BTC-USD","price":"100.5","size":"0.25","side":"SELL","time":"2019-08-14T20:42:27.265Z"}]}]})";
 }
 
-// A subscribe or unsubscribe text of one product and channel, with the token it carries.
-inline std::string channel_request(std::string_view type, std::string_view product, std::string_view channel,
-                                   std::string_view token) {
-    return R"({"type":")" + std::string(type) + R"(","product_ids":[")" + std::string(product) + R"("],"channel":")" +
-           std::string(channel) + R"(","jwt":")" + std::string(token) + R"("})";
+// A heartbeat, which the venue sends every second on a connection that subscribed "heartbeats".
+inline std::string heartbeat_message(uint64_t sequence) {
+    return stream_head("heartbeats", sequence) +
+           R"(,"events":[{"current_time":"2023-02-09 20:32:50.714964855 +0000 UTC m=+91717.525857105","heartbeat_counter":)" +
+           std::to_string(sequence) + "}]}";
 }
 
-// A session over the scripted connector: BTC-USD's trades and book subscribed, the venue's book
-// kept as the venue's messages change it, and the terminal's book kept from what the adapter
-// delivers.
+// A subscribe or unsubscribe text of one product and channel, with the token it carries (none:
+// no "jwt").
+inline std::string channel_request(std::string_view type, std::string_view product, std::string_view channel,
+                                   std::string_view token) {
+    const std::string jwt = token.empty() ? "" : R"(,"jwt":")" + std::string(token) + "\"";
+    return R"({"type":")" + std::string(type) + R"(","product_ids":[")" + std::string(product) + R"("],"channel":")" +
+           std::string(channel) + "\"" + jwt + "}";
+}
+// The subscription of the connection's heartbeats, with the token it carries (none: no "jwt").
+inline std::string heartbeats_request(std::string_view token) {
+    const std::string jwt = token.empty() ? "" : R"(,"jwt":")" + std::string(token) + "\"";
+    return R"({"type":"subscribe","channel":"heartbeats")" + jwt + "}";
+}
+
+// A session over the scripted connector: BTC-USD's trades and book subscribed (after the
+// connection's heartbeats: three texts), the venue's book kept as the venue's messages change it,
+// and the terminal's book kept from what the adapter delivers.
 class CoinbaseBookSession : public ::testing::Test {
 protected:
     CoinbaseBookSession() {

@@ -67,11 +67,13 @@ TEST(CoinbaseSigning, RequestsCheckMarketThenCredentialsThenKeyBeforeAnythingIsS
         MarketKind market;
         std::optional<Credentials> credentials;
         model::ExchangeError error;
+        bool streams = false;  // the market channels need no key: a subscription without one goes out
     };
     const Case cases[] = {
         {MarketKind::UsdMFutures, std::nullopt, market_refused},
-        {MarketKind::Spot, std::nullopt, model::ExchangeError::invalid_credentials("signed endpoint requires credentials")},
-        {MarketKind::Spot, keyless_credentials(), model::ExchangeError::invalid_credentials("Coinbase requires an EC private key")},
+        {MarketKind::Spot, std::nullopt, model::ExchangeError::invalid_credentials("signed endpoint requires credentials"), true},
+        {MarketKind::Spot, keyless_credentials(), model::ExchangeError::invalid_credentials("Coinbase requires an EC private key"),
+         true},
         {MarketKind::Spot, test_credentials(""), model::ExchangeError::invalid_credentials("invalid EC private key")},
     };
     for (const Case& c : cases) {
@@ -79,9 +81,14 @@ TEST(CoinbaseSigning, RequestsCheckMarketThenCredentialsThenKeyBeforeAnythingIsS
         EXPECT_EQ(failure_of(coinbase_get(*venue.adapter, "/api/v3/brokerage/accounts", "")), c.error);
         EXPECT_EQ(failure_of(coinbase_post(*venue.adapter, "/api/v3/brokerage/orders", "{}")), c.error);
         EXPECT_EQ(failure_of(venue.adapter->ticker(btc_usd)), c.error);
-        EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), c.error);
+        if (c.streams) {
+            EXPECT_TRUE(venue.adapter->subscribe_trades(btc_usd));
+            EXPECT_EQ(venue.streams->urls.size(), 1u);
+        } else {
+            EXPECT_EQ(failure_of(venue.adapter->subscribe_trades(btc_usd)), c.error);
+            EXPECT_TRUE(venue.streams->urls.empty());
+        }
         EXPECT_TRUE(venue.rest->sent.empty());
-        EXPECT_TRUE(venue.streams->urls.empty());
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The Coinbase Advanced Trade adapter: spot only. Every REST request, market data included, goes
 // through `coinbase_get` or `coinbase_post` with a fresh ES256 token (`coinbase_jwt`), and every
-// reply through `coinbase_error`. The one stream connection carries the market channels; its
-// subscriptions are remembered as (product, channel) pairs, so that a repaired connection is sent
-// texts with tokens made for it rather than tokens that have expired. A book that missed a change
-// (a message refused, a number skipped) is asked of the venue again on the same connection.
+// reply through `coinbase_error`. The one stream connection carries the market channels, which
+// need no key: without one its texts carry no token; with one each text carries a token made as it
+// leaves, so that a repaired connection is never sent tokens that have expired. Its "heartbeats"
+// channel keeps quiet channels open. A book that missed a change (a message refused, a number
+// skipped) is asked of the venue again on the same connection.
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "tarvex/exchanges/coinbase.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
+#include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/venues.hpp"
@@ -89,40 +92,42 @@ private:
                                                                             const model::KeptValue* keep);
 
     std::expected<void, model::ExchangeError> route_check() const;
-    // Sends the subscription of one (product, channel) pair and remembers the pair once.
+    // Subscribes one (product, channel) pair on the stream, which remembers it once.
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
-    // The subscription text of one pair ("subscribe", or with `type` "unsubscribe" its end), with
-    // a token made now.
-    std::expected<SecretString, model::ExchangeError> subscription_text(std::string_view product_id, std::string_view channel,
-                                                                 std::string_view type = "subscribe") const;
-    // The texts of every remembered pair, each with a token made now.
-    std::expected<std::vector<std::string>, model::ExchangeError> fresh_subscriptions() const;
-    // The last step of a poll: a connection found closed is replaced and sent fresh texts.
-    void supervise(std::vector<model::Event>& events);
     // Takes a message's place in the connection's count: a number skipped means messages were
     // lost, maybe of any book, so every book is out of step until the venue sends it afresh.
     // False for a message that repeats the last number, which is dropped.
     bool count_message(std::optional<uint64_t> sequence);
     // Asks the venue for the market's book again on the open connection: its level2 pair
-    // unsubscribed, then subscribed, which the venue answers with a snapshot. False when either
-    // text could not be written or sent.
+    // unsubscribed, then subscribed, which the venue answers with a snapshot. False when there is
+    // no open connection or the book is not subscribed.
     bool resubscribe_book(const model::Symbol& symbol);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"
     std::string uri_host_;           // the REST host alone, as the token's "uri" claim names it
-    std::string stream_url_;
     model::MarketKind market_;
-    std::optional<Credentials> credentials_;  // `extra` holds the EC private key's PEM text
+    // `extra` holds the EC private key's PEM text. Shared with the stream's request writer, which
+    // makes the token of each text as it leaves.
+    std::shared_ptr<std::optional<Credentials>> credentials_;
     ClientIdCounter client_ids_;
 
-    std::unique_ptr<net::WsConnection> connection_;
-    // Every (product id, channel) subscribed, each once, in the order first subscribed.
-    std::vector<std::pair<std::string, std::string_view>> subscriptions_;
+    // The market channels as (channel, product id) pairs, each once, in the order first
+    // subscribed, with "heartbeats" on every connection.
+    PublicStream public_stream_;
     std::optional<uint64_t> last_sequence_;  // of the open connection; none before its first message
-    uint64_t connections_ = 0;               // opened so far: a new one sends every book afresh
+    uint64_t counted_generation_ = 0;        // the connection `last_sequence_` counts on
     StreamBookResync books_;                 // the level2 books, and which of them are out of step
 };
+
+// The stream text of `op` for `channels`, all of one channel (their group) and joined in one
+// "product_ids", or for the connection's "heartbeats" (no market, no products); the token
+// appended as its "jwt" when there is one, else no "jwt" at all.
+std::string coinbase_stream_request(StreamOp op, std::span<const StreamChannel> channels, std::string_view token);
+
+// The token of `held` at `clock`'s readings, as coinbase_jwt makes it.
+std::expected<SecretString, model::ExchangeError> coinbase_token(const std::optional<Credentials>& held,
+                                                          const WallClock& clock, std::optional<std::string> uri);
 
 // The bearer token of one request (with `uri`, "GET api.coinbase.com/api/v3/...") or one
 // subscription (without): ES256 over the header and claims, exp = nbf + 120.

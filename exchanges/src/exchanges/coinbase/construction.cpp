@@ -5,6 +5,21 @@
 #include "tarvex/exchanges/symbols.hpp"
 
 namespace tarvex::exchanges::coinbase {
+namespace {
+
+// The stream's requests: the market data channels need no key, so a text carries a token only
+// when the credentials hold one, made as the text leaves.
+RequestWriter stream_writer(std::shared_ptr<std::optional<Credentials>> credentials, WallClock clock) {
+    return [credentials = std::move(credentials), clock = std::move(clock)](
+               StreamOp op, std::span<const StreamChannel> channels, uint64_t) -> std::expected<std::string, model::ExchangeError> {
+        if (!*credentials || !(*credentials)->extra) return coinbase_stream_request(op, channels, {});
+        auto token = coinbase_token(*credentials, clock, std::nullopt);
+        if (!token) return std::unexpected(std::move(token.error()));
+        return coinbase_stream_request(op, channels, token->view());
+    };
+}
+
+}  // namespace
 
 const Venue& coinbase_venue() {
     static const Venue& listed = *find_venue("coinbase");
@@ -16,10 +31,12 @@ CoinbaseAdapter::CoinbaseAdapter(AdapterSetup<Endpoints> setup, const AdapterCon
     : setup_(std::move(setup)),
       rest_base_(setup_.endpoints.rest.url()),
       uri_host_(setup_.endpoints.rest.host),
-      stream_url_(setup_.endpoints.stream.url()),
       market_(config.market),
-      credentials_(std::move(credentials)),
+      credentials_(std::make_shared<std::optional<Credentials>>(std::move(credentials))),
       client_ids_(setup_.clock()),
+      public_stream_(setup_.endpoints.stream.url(), setup_.clock,
+                     {coinbase_venue().conduct->stream(config.market), stream_writer(credentials_, setup_.clock), {}, {},
+                      setup_.connects, {StreamChannel{"heartbeats", "", std::nullopt}}}),
       books_(setup_.clock) {}
 
 CoinbaseAdapter CoinbaseAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

@@ -78,14 +78,19 @@ std::expected<BufferedValue, model::ExchangeError> signing_send(const CoinbaseAd
 }  // namespace
 
 std::expected<SecretString, model::ExchangeError> coinbase_jwt(const CoinbaseAdapter& adapter, std::optional<std::string> uri) {
-    auto credentials = require_credentials(adapter.credentials_);
+    return coinbase_token(*adapter.credentials_, adapter.setup_.clock, std::move(uri));
+}
+
+std::expected<SecretString, model::ExchangeError> coinbase_token(const std::optional<Credentials>& held, const WallClock& clock,
+                                                          std::optional<std::string> uri) {
+    auto credentials = require_credentials(held);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
     if (!(*credentials)->extra) return std::unexpected(model::ExchangeError::invalid_credentials(key_required));
     auto key = Es256Key::from_pem((*credentials)->extra->view());
     if (!key) return std::unexpected(std::move(key.error()));
 
-    const uint64_t t1 = adapter.setup_.clock();
-    const uint64_t t2 = adapter.setup_.clock();
+    const uint64_t t1 = clock();
+    const uint64_t t2 = clock();
     const uint64_t nbf = t1 / 1000;
     const std::string nbf_text = std::to_string(nbf);
     const std::string exp_text = std::to_string(nbf + 120);
@@ -98,9 +103,9 @@ std::expected<SecretString, model::ExchangeError> coinbase_jwt(const CoinbaseAda
     token.reserve(token.size() + 1 + 86);  // the signature segment, without a second allocation
     const Es256Signature signature = key->sign(token);
     append_token_signature(token, std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
-    SecretString held(token);
+    SecretString made(token);
     OPENSSL_cleanse(token.data(), token.size());
-    return held;
+    return made;
 }
 
 std::expected<BufferedValue, model::ExchangeError> coinbase_get(const CoinbaseAdapter& adapter, std::string_view path,
@@ -110,7 +115,7 @@ std::expected<BufferedValue, model::ExchangeError> coinbase_get(const CoinbaseAd
     url.reserve(adapter.rest_base_.size() + path.size() + 1 + query.size());
     url.append(adapter.rest_base_).append(path);
     if (!query.empty()) url.append("?").append(query);
-    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "GET " + adapter.uri_host_ + std::string(path), keep,
+    return signing_send(adapter, *adapter.setup_.transport, *adapter.credentials_, "GET " + adapter.uri_host_ + std::string(path), keep,
                         [&] { return net::HttpRequest(net::HttpMethod::Get, url); });
 }
 
@@ -118,7 +123,7 @@ std::expected<BufferedValue, model::ExchangeError> coinbase_post(const CoinbaseA
                                                           std::string_view body, const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     const std::string url = adapter.rest_base_ + std::string(path);
-    return signing_send(adapter, *adapter.setup_.transport, adapter.credentials_, "POST " + adapter.uri_host_ + std::string(path), keep, [&] {
+    return signing_send(adapter, *adapter.setup_.transport, *adapter.credentials_, "POST " + adapter.uri_host_ + std::string(path), keep, [&] {
         net::HttpRequest request(net::HttpMethod::Post, url, std::string(body));
         request.header("Content-Type", "application/json");
         return request;

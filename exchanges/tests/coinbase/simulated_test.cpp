@@ -1,0 +1,329 @@
+// The Coinbase adapter against a simulated Advanced Trade stream that applies what the venue
+// documents: a connection that sends no subscription within 5 s is closed; a channel that gets
+// no update for 60 s is closed unless the connection subscribed "heartbeats"; 8 connection
+// attempts a second per address; no message rate. Every message the venue pushes is numbered in
+// its connection's "sequence_num", heartbeats included, and every subscription of a book is
+// answered with its whole book. The adapter goes through every session without a close and with
+// no book asked for again that did not need it, without a key (no text carries a token) as with
+// one (every text does).
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "coinbase/fixture.hpp"
+#include "support/simulated_venue.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+
+namespace tarvex::exchanges::coinbase {
+namespace coinbase_simulated_test {
+
+using exchanges::testing::BookSideTexts;
+using exchanges::testing::SimClock;
+using exchanges::testing::SimSession;
+using exchanges::testing::SimVenue;
+using exchanges::testing::TextKind;
+using exchanges::testing::VenueBook;
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+constexpr uint64_t subscribe_within_ms = 5'000;
+constexpr uint64_t channel_idle_ms = 60'000;  // the earliest of the venue's 60 to 90 s
+constexpr uint64_t heartbeat_every_ms = 1'000;
+constexpr std::string_view message_time = "2023-02-09T20:32:50.714964855Z";
+
+// What the venue saw over a run, for the tests to read after the sessions.
+struct Tally {
+    size_t book_subscriptions = 0;  // level2 subscriptions of a product, a connection's first ones included
+    size_t errors = 0;              // texts the venue could not take
+    size_t with_token = 0;
+    size_t without_token = 0;
+    size_t closed_channels = 0;
+};
+
+std::string market_of(std::string_view product) {
+    std::string market(product);
+    market[market.find('-')] = '/';
+    return market;
+}
+
+class CoinbaseVenue final : public exchanges::testing::VenueModel {
+public:
+    explicit CoinbaseVenue(std::shared_ptr<Tally> tally) : tally_(std::move(tally)) {}
+
+    TextKind kind(std::string_view text) const override {
+        return text.find(R"("type":"subscribe")") != std::string_view::npos ||
+                       text.find(R"("type":"unsubscribe")") != std::string_view::npos
+                   ? TextKind::Request
+                   : TextKind::Other;
+    }
+
+    void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
+        auto request = read_document(text);
+        const BufferedValue* type = request ? find_member(*request, "type") : nullptr;
+        const BufferedValue* channel = request ? find_member(*request, "channel") : nullptr;
+        if (type == nullptr || channel == nullptr || type->kind() != Kind::Text || channel->kind() != Kind::Text ||
+            (type->as_text() != "subscribe" && type->as_text() != "unsubscribe")) {
+            refuse(session, now_ms);
+            return;
+        }
+        const BufferedValue* jwt = find_member(*request, "jwt");
+        ++(jwt != nullptr && jwt->kind() == Kind::Text && !jwt->as_text().empty() ? tally_->with_token : tally_->without_token);
+        const bool subscribe = type->as_text() == "subscribe";
+        const std::string& name = channel->as_text();
+        State& state = states_[session.number];
+        if (subscribe) state.subscribed = true;
+        if (name == "heartbeats") {
+            state.heartbeats = subscribe;
+            answer(session, now_ms);
+            return;
+        }
+        const BufferedValue* products = find_member(*request, "product_ids");
+        if ((name != "market_trades" && name != "level2" && name != "ticker") || products == nullptr ||
+            products->kind() != Kind::List || products->as_list().empty()) {
+            refuse(session, now_ms);
+            return;
+        }
+        for (const BufferedValue& product : products->as_list()) {
+            if (product.kind() != Kind::Text || product.as_text().find('-') == std::string::npos) {
+                refuse(session, now_ms);
+                return;
+            }
+        }
+        answer(session, now_ms);
+        for (const BufferedValue& product : products->as_list()) {
+            const std::string key = name + " " + product.as_text();
+            closed_.erase(product.as_text());
+            if (!subscribe) {
+                session.channels.erase(key);
+                state.updated_ms.erase(key);
+                continue;
+            }
+            session.channels[key] = market_of(product.as_text());
+            state.updated_ms[key] = now_ms;
+            // The venue answers a book's subscription with its whole book, and a ticker's with the
+            // ticker as it stands.
+            if (name == "level2") {
+                ++tally_->book_subscriptions;
+                send(session, "l2_data", book_events(product.as_text(), "snapshot", books_[product.as_text()].bid_texts(),
+                                                     books_[product.as_text()].ask_texts()),
+                     now_ms);
+            } else if (name == "ticker") {
+                send(session, "ticker", ticker_events(product.as_text()), now_ms);
+            }
+        }
+    }
+
+    // A connection that has subscribed nothing within 5 s of its start is closed.
+    bool drops_idle(const SimSession& session, uint64_t now_ms) const override {
+        const auto state = states_.find(session.number);
+        const bool subscribed = state != states_.end() && state->second.subscribed;
+        return !subscribed && now_ms - session.opened_ms >= subscribe_within_ms;
+    }
+
+    void step(SimVenue& venue, uint64_t now_ms) override {
+        ++step_;
+        for (auto& session : venue.sessions()) {
+            if (!session->open || !session->reached) continue;
+            State& state = states_[session->number];
+            if (state.heartbeats && now_ms - state.last_heartbeat_ms >= heartbeat_every_ms) {
+                state.last_heartbeat_ms = now_ms;
+                send(*session, "heartbeats",
+                     R"([{"current_time":"2023-02-09 20:32:50.714964855 +0000 UTC m=+91717.525857105","heartbeat_counter":)" +
+                         std::to_string(++state.heartbeat_counter) + "}]",
+                     now_ms);
+            }
+            // Without heartbeats, a channel that has had no update for a while is closed.
+            if (state.heartbeats) continue;
+            for (auto key = state.updated_ms.begin(); key != state.updated_ms.end();) {
+                if (now_ms - key->second < channel_idle_ms) {
+                    ++key;
+                    continue;
+                }
+                session->channels.erase(key->first);
+                closed_.insert(key->first.substr(key->first.find(' ') + 1));
+                key = state.updated_ms.erase(key);
+                ++tally_->closed_channels;
+            }
+        }
+        // Only the markets someone watches move, and those whose channels the venue closed (which
+        // the client still wants): each trades and changes its book at every step, and its ticker
+        // every fifth.
+        std::set<std::string> watched = closed_;
+        for (const auto& session : venue.sessions())
+            if (session->open)
+                for (const auto& [key, market] : session->channels) watched.insert(key.substr(key.find(' ') + 1));
+        for (const std::string& product : watched) {
+            VenueBook& book = books_[product];
+            // Sizes that never come back, so that a book that missed a change never matches again
+            // by chance; now and then a level leaves.
+            const uint64_t k = step_ % 10;
+            const BookSideTexts bids = book.set_bids({{std::to_string(90 + k), step_ % 7 == 0 ? "0" : std::to_string(step_)}});
+            const BookSideTexts asks = book.set_asks({{std::to_string(101 + k), step_ % 7 == 3 ? "0" : std::to_string(step_)}});
+            publish(venue, "market_trades " + product, "market_trades", trade_events(product), now_ms);
+            publish(venue, "level2 " + product, "l2_data", book_events(product, "update", bids, asks), now_ms);
+            if (step_ % 5 == 0) publish(venue, "ticker " + product, "ticker", ticker_events(product), now_ms);
+        }
+    }
+
+    BookSideTexts bids(const model::Symbol& market) const override { return book_of(market).bid_texts(); }
+    BookSideTexts asks(const model::Symbol& market) const override { return book_of(market).ask_texts(); }
+    std::optional<model::Symbol> trade_of(std::string_view text) const override {
+        if (!text.starts_with(R"({"channel":"market_trades")")) return std::nullopt;
+        constexpr std::string_view at = R"("product_id":")";
+        const size_t start = text.find(at) + at.size();
+        return coinbase_symbol_from_product(text.substr(start, text.find('"', start) - start));
+    }
+    std::string book_key(const model::Symbol& market) const override { return "level2 " + coinbase_product_id(market); }
+    // Written without a place in the count, as the harness pushes it beside the venue's own.
+    std::string refused_book_text(const model::Symbol& market) const override {
+        return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","events":[{"type":"update","product_id":")" +
+               coinbase_product_id(market) +
+               R"(","updates":[{"side":"bid","event_time":"2023-02-09T20:32:50.714964855Z","price_level":"-5","new_quantity":"1"}]}]})";
+    }
+    std::string unreadable_book_text() const override {
+        return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","events":[{"type":"update","product_id":7,"updates":[]}]})";
+    }
+
+private:
+    // What the venue holds of one connection beside its channels.
+    struct State {
+        uint64_t next_sequence = 0;
+        bool subscribed = false;
+        bool heartbeats = false;
+        uint64_t last_heartbeat_ms = 0;
+        uint64_t heartbeat_counter = 0;
+        std::map<std::string, uint64_t> updated_ms;  // of each channel key
+    };
+
+    const VenueBook& book_of(const model::Symbol& market) const {
+        static const VenueBook empty;
+        const auto found = books_.find(coinbase_product_id(market));
+        return found == books_.end() ? empty : found->second;
+    }
+
+    // Every message the venue sends takes the connection's next number.
+    void send(SimSession& session, std::string_view channel, const std::string& events, uint64_t now_ms) {
+        State& state = states_[session.number];
+        session.push(R"({"channel":")" + std::string(channel) + R"(","client_id":"","timestamp":")" + std::string(message_time) +
+                         R"(","sequence_num":)" + std::to_string(state.next_sequence++) + R"(,"events":)" + events + "}",
+                     now_ms);
+    }
+    void publish(SimVenue& venue, const std::string& key, std::string_view channel, const std::string& events,
+                 uint64_t now_ms) {
+        for (auto& session : venue.sessions()) {
+            if (!session->open || !session->channels.contains(key)) continue;
+            states_[session->number].updated_ms[key] = now_ms;
+            send(*session, channel, events, now_ms);
+        }
+    }
+    void answer(SimSession& session, uint64_t now_ms) {
+        send(session, "subscriptions", R"([{"subscriptions":{}}])", now_ms);
+    }
+    void refuse(SimSession& session, uint64_t now_ms) {
+        ++tally_->errors;
+        session.push(R"({"type":"error","message":"Failure to subscribe"})", now_ms);
+    }
+
+    std::string trade_events(const std::string& product) const {
+        return R"([{"type":"update","trades":[{"trade_id":")" + std::to_string(step_) + R"(","product_id":")" + product +
+               R"(","price":"100.)" + std::to_string(step_ % 100) + R"(","size":"0.25","side":")" +
+               (step_ % 2 == 0 ? "BUY" : "SELL") + R"(","time":")" + std::string(message_time) + R"("}]}])";
+    }
+    static std::string book_events(const std::string& product, std::string_view type, const BookSideTexts& bids,
+                                   const BookSideTexts& asks) {
+        return R"([{"type":")" + std::string(type) + R"(","product_id":")" + product + R"(","updates":[)" +
+               testing::l2_rows(bids, asks) + "]}]";
+    }
+    std::string ticker_events(const std::string& product) const {
+        return R"([{"type":"update","tickers":[{"type":"ticker","product_id":")" + product +
+               R"(","price":"100.5","volume_24_h":"1234","best_bid":"99","best_ask":"101"}]}])";
+    }
+
+    std::shared_ptr<Tally> tally_;
+    std::map<std::string, VenueBook> books_;  // by product id
+    std::map<uint64_t, State> states_;        // by connection number
+    std::set<std::string> closed_;            // products whose channels the venue closed for silence
+    uint64_t step_ = 0;
+};
+
+// The venue's documented figures: no message rate; 8 connection attempts a second per address.
+exchanges::testing::VenueRules coinbase_rules() {
+    return exchanges::testing::VenueRules{{}, exchanges::testing::Excess::Close, TextWindow{8, 1'000}};
+}
+
+// The sessions over the simulated venue, each run's venue tallied into `tally`; the adapter as
+// the venue list builds it for a configuration (credentials present and holding no key), or with
+// the test key.
+exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>& tally, bool with_key = false) {
+    return exchanges::testing::VenueSessions{
+        [tally] { return std::make_unique<CoinbaseVenue>(tally); }, coinbase_rules(),
+        [with_key](SimVenue& venue, SimClock& clock) {
+            AdapterSetup<CoinbaseEndpoints> setup;
+            setup.transport = venue.transport();
+            setup.connector = venue.connector();
+            setup.clock = clock.wall();
+            // The venue's count of attempts as the venue list shares it, afresh for each run.
+            setup.connects = std::make_shared<AddressBudget>(*coinbase_venue().conduct->connects);
+            return make_coinbase_adapter(std::move(setup), exchanges::testing::config_for(model::MarketKind::Spot),
+                                         with_key ? testing::test_credentials() : Credentials{});
+        },
+        200};
+}
+
+TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedAndNoBookAskedTwice) {
+    for (size_t count : {1, 2, 5, 20, 40}) {
+        auto tally = std::make_shared<Tally>();
+        const uint64_t slowest = coinbase_sessions(tally).cold_start(count);
+        EXPECT_LE(slowest, 20'000u) << count;
+        // Heartbeats take their places in the count: no gap is seen, and each book is asked for once.
+        EXPECT_EQ(tally->book_subscriptions, count) << count;
+        EXPECT_EQ(tally->errors, 0u);
+        EXPECT_EQ(tally->with_token, 0u);
+        EXPECT_EQ(tally->without_token, 3 * count + 1);
+        if (count == 40) std::printf("Coinbase spot: 40 markets converged within %llu ms\n", static_cast<unsigned long long>(slowest));
+    }
+    auto tally = std::make_shared<Tally>();
+    EXPECT_LE(coinbase_sessions(tally, true).cold_start(40), 20'000u);
+    EXPECT_EQ(tally->with_token, 3 * 40 + 1);
+    EXPECT_EQ(tally->without_token, 0u);
+}
+
+TEST(CoinbaseSimulated, EverySessionHoldsWithinTheVenuesRules) {
+    auto tally = std::make_shared<Tally>();
+    const auto sessions = coinbase_sessions(tally);
+    sessions.venue_close(20);
+    sessions.unreadable_book_text(20);
+    sessions.refused_books_for_an_hour(5);
+    sessions.unsubscribe_one_after_another(400);
+    sessions.quiet_connection(5, 600'000);
+    EXPECT_EQ(tally->errors, 0u);
+    EXPECT_EQ(tally->closed_channels, 0u);
+}
+
+// The venue's rule bites: a connection whose heartbeats end loses its quiet channels within a
+// minute and a half, and its markets stop; one that keeps them keeps every channel.
+TEST(CoinbaseSimulated, WithoutHeartbeatsQuietChannelsClose) {
+    auto tally = std::make_shared<Tally>();
+    CoinbaseVenue model(tally);
+    exchanges::testing::VenueRun run(model, coinbase_rules(), coinbase_sessions(tally).build, 200);
+    run.subscribe(run.add_adapter(), exchanges::testing::VenueRun::markets(2));
+    ASSERT_TRUE(run.run_until_converged(20'000));
+    SimSession& session = *run.venue().sessions().back();
+    run.set_quiet(true);
+    run.run_for(90'000);
+    run.set_quiet(false);
+    run.step();
+    EXPECT_EQ(session.channels.size(), 6u);
+    EXPECT_EQ(tally->closed_channels, 0u);
+
+    run.venue().receive(session, R"({"type":"unsubscribe","channel":"heartbeats"})");
+    run.set_quiet(true);
+    run.run_for(90'000);
+    run.set_quiet(false);
+    run.step();
+    EXPECT_TRUE(session.channels.empty());
+    EXPECT_EQ(tally->closed_channels, 6u);
+}
+
+}  // namespace coinbase_simulated_test
+}  // namespace tarvex::exchanges::coinbase

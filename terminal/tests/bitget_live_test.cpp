@@ -41,6 +41,12 @@ std::string subscribe_text(MarketKind market, std::string_view channel) {
     return R"({"op":"subscribe","args":[)" + arg(market, channel) + "]}";
 }
 
+// The channels of the market joined in one request, as a new connection restores them.
+std::string restore_text(MarketKind market) {
+    return R"({"op":"subscribe","args":[)" + arg(market, "trade") + "," + arg(market, "books") + "," +
+           arg(market, "ticker") + "]}";
+}
+
 class BitgetLive : public testing::LoopbackLiveFixture, public ::testing::WithParamInterface<MarketKind> {
 protected:
     void SetUp() override {
@@ -104,7 +110,7 @@ TEST_P(BitgetLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(std::ranges::count_if(seen_, [](const Event& e) { return e.kind() == model::EventKind::Derivatives; }), 0);
 
     venue_.ws.drop_connection();
-    expect_repaired(texts, "/v2/ws/public");
+    expect_repaired({{Frame::Kind::Text, restore_text(market)}}, "/v2/ws/public");
     if (HasFatalFailure()) return;
 
     // The venue starts the new connection's book with a snapshot: nothing from before survives.

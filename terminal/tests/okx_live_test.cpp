@@ -91,7 +91,10 @@ TEST_P(OkxLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(std::ranges::count_if(seen_, [](const Event& e) { return e.kind() == model::EventKind::Subscribed; }), 0);
 
     venue_.ws.drop_connection();
-    expect_repaired(texts, "/ws/v5/public");
+    // The new connection restores the three channels in one request.
+    expect_repaired({{Frame::Kind::Text, R"({"op":"subscribe","args":[{"channel":"trades","instId":"BTC-USDT"},)"
+                                         R"({"channel":"books","instId":"BTC-USDT"},{"channel":"tickers","instId":"BTC-USDT"}]})"}},
+                    "/ws/v5/public");
     if (HasFatalFailure()) return;
 
     // The venue starts the new connection's book with a snapshot: nothing from before survives.

@@ -258,8 +258,11 @@ TEST(BitgetBookResync, ARequestTheVenueLeavesUnansweredRestartsTheStream) {
     *session.venue.now_ms += 1;
     EXPECT_EQ(session.poll({}), (std::vector<Event>{Event{Event::Disconnected{}}, Event{Event::Reconnected{}}}));
     ASSERT_EQ(session.venue.streams->connections.size(), 2u);
-    // The new connection subscribes what was subscribed, and its snapshot starts the book again.
-    EXPECT_EQ(session.venue.streams->connections.at(1)->sent, BitgetAdapterAccess::subscriptions(*session.venue.adapter));
+    // The new connection subscribes what was subscribed, in one request, and its snapshot starts
+    // the book again.
+    EXPECT_EQ(session.venue.streams->connections.at(1)->sent,
+              std::vector<std::string>{R"({"op":"subscribe","args":[{"instType":"SPOT","channel":"trade","instId":"BTCUSDT"},)"
+                                       R"({"instType":"SPOT","channel":"books","instId":"BTCUSDT"}]})"});
     const std::vector<Event> events = session.poll({session.message(snapshot_step), session.message(first_update)});
     EXPECT_EQ(count(events, EventKind::BookSnapshot), 1u);
     EXPECT_EQ(count(events, EventKind::BookDelta), 1u);

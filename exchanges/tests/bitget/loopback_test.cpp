@@ -235,8 +235,11 @@ TEST_F(BitgetLoopback, TheStreamIsSubscribedAtItsPathAndRepairedAfterADrop) {
               (std::vector<model::Event>{model::Event{model::Event::Disconnected{}},
                                          model::Event{model::Event::Reconnected{}}}));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-    ASSERT_TRUE(venue_.ws.wait_for_frames(2));
-    EXPECT_EQ(venue_.ws.frames(1), sent);
+    // Both channels restored, in one request.
+    ASSERT_TRUE(venue_.ws.wait_for_frames(1));
+    EXPECT_EQ(venue_.ws.frames(1),
+              (std::vector<Frame>{{Frame::Kind::Text, R"({"op":"subscribe","args":[{"instType":"SPOT","channel":"trade","instId":"BTCUSDT"},)"
+                                                      R"({"instType":"SPOT","channel":"books","instId":"BTCUSDT"}]})"}}));
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/v2/ws/public", "/v2/ws/public"}));
 }
 

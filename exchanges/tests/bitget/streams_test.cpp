@@ -12,9 +12,21 @@ using namespace testing;
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
 
+// One channel as a request's arg.
+std::string arg_text(std::string_view inst_type, std::string_view channel, std::string_view inst_id) {
+    return R"({"instType":")" + std::string(inst_type) + R"(","channel":")" + std::string(channel) + R"(","instId":")" +
+           std::string(inst_id) + R"("})";
+}
+
+// One request of `op` ("subscribe") joining `args`.
+std::string request_text(std::string_view op, const std::vector<std::string>& args) {
+    std::string text = R"({"op":")" + std::string(op) + R"(","args":[)";
+    for (const std::string& arg : args) text += (&arg == args.data() ? "" : ",") + arg;
+    return text + "]}";
+}
+
 std::string subscribe_text(std::string_view inst_type, std::string_view channel, std::string_view inst_id) {
-    return R"({"op":"subscribe","args":[{"instType":")" + std::string(inst_type) + R"(","channel":")" +
-           std::string(channel) + R"(","instId":")" + std::string(inst_id) + R"("}]})";
+    return request_text("subscribe", {arg_text(inst_type, channel, inst_id)});
 }
 
 std::string private_subscription(std::string_view inst_type) {
@@ -54,13 +66,14 @@ TEST_F(BitgetStreams, TheFirstSubscriptionConnectsAndEachChannelSendsItsText) {
     const std::vector<std::string> sent{subscribe_text("SPOT", "trade", "BTCUSDT"),
                                         subscribe_text("SPOT", "ticker", "BTCUSDT")};
     EXPECT_EQ(connection(0).sent, sent);
-    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), sent);
+    const std::vector<std::string> channels{arg_text("SPOT", "trade", "BTCUSDT"), arg_text("SPOT", "ticker", "BTCUSDT")};
+    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), channels);
     EXPECT_EQ(BitgetAdapterAccess::venue_symbols(adapter()),
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTCUSDT", btc_usdt}}));
     // The same channel again: sent again, remembered once.
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     EXPECT_EQ(connection(0).sent.size(), 3u);
-    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), channels);
     ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
     EXPECT_EQ(connection(0).sent.back(), subscribe_text("SPOT", "books", "BTCUSDT"));
 
@@ -144,7 +157,7 @@ TEST_F(BitgetStreams, APollDecodesInOrderThenRepairsTheStreams) {
     EXPECT_EQ(connection(2).url, "wss://ws.bitget.test/v2/ws/private");
     EXPECT_EQ(connection(2).sent, (std::vector<std::string>{login, private_subscription("SPOT")}));
     EXPECT_EQ(latest().url, "wss://ws.bitget.test/v2/ws/public");
-    EXPECT_EQ(latest().sent, BitgetAdapterAccess::subscriptions(adapter()));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", BitgetAdapterAccess::subscriptions(adapter()))});
     // Open streams are left alone.
     EXPECT_TRUE(adapter().poll_events().empty());
 }

@@ -191,12 +191,15 @@ TEST_F(OkxBookChain, ARequestTheVenueLeavesUnansweredRestartsTheStream) {
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::Disconnected, EventKind::Reconnected}));
     EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
     ASSERT_EQ(venue_.streams->connections.size(), 2u);
-    EXPECT_EQ(venue_.streams->connections.at(1)->sent, OkxAdapterAccess::subscriptions(*venue_.adapter));
+    // Every channel restored, in one request.
+    const std::vector<std::string> restored{
+        R"({"op":"subscribe","args":[{"channel":"trades","instId":"BTC-USDT"},{"channel":"books","instId":"BTC-USDT"}]})"};
+    EXPECT_EQ(venue_.streams->connections.at(1)->sent, restored);
     push(1, snapshot(5000));
     push(1, update({{"8476.6", "2"}}, {}));
     EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta}));
     expect_books_match();
-    EXPECT_EQ(venue_.streams->connections.at(1)->sent.size(), OkxAdapterAccess::subscriptions(*venue_.adapter).size());
+    EXPECT_EQ(venue_.streams->connections.at(1)->sent, restored);
 }
 
 // The session: the snapshot, a good update, the venue's update that removes a held level but that

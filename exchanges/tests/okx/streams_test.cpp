@@ -12,9 +12,20 @@ using namespace testing;
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
 
+// One channel as a request's arg.
+std::string arg_text(std::string_view channel, std::string_view inst_id) {
+    return R"({"channel":")" + std::string(channel) + R"(","instId":")" + std::string(inst_id) + R"("})";
+}
+
+// One request of `op` ("subscribe") joining `args`.
+std::string request_text(std::string_view op, const std::vector<std::string>& args) {
+    std::string text = R"({"op":")" + std::string(op) + R"(","args":[)";
+    for (const std::string& arg : args) text += (&arg == args.data() ? "" : ",") + arg;
+    return text + "]}";
+}
+
 std::string subscribe_text(std::string_view channel, std::string_view inst_id) {
-    return R"({"op":"subscribe","args":[{"channel":")" + std::string(channel) + R"(","instId":")" + std::string(inst_id) +
-           R"("}]})";
+    return request_text("subscribe", {arg_text(channel, inst_id)});
 }
 
 const std::string private_subscription =
@@ -49,13 +60,15 @@ TEST_F(OkxStreams, TheFirstSubscriptionConnectsAndEachChannelSendsItsText) {
     const std::vector<std::string> sent{subscribe_text("trades", "BTC-USDT"), subscribe_text("books", "BTC-USDT"),
                                         subscribe_text("tickers", "BTC-USDT")};
     EXPECT_EQ(connection(0).sent, sent);
-    EXPECT_EQ(OkxAdapterAccess::subscriptions(adapter()), sent);
+    const std::vector<std::string> channels{arg_text("trades", "BTC-USDT"), arg_text("books", "BTC-USDT"),
+                                            arg_text("tickers", "BTC-USDT")};
+    EXPECT_EQ(OkxAdapterAccess::subscriptions(adapter()), channels);
     EXPECT_EQ(OkxAdapterAccess::symbols(adapter()),
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTC-USDT", btc_usdt}}));
     // The same market again: sent again, remembered once.
     subscribe_all(adapter(), btc_usdt);
     EXPECT_EQ(connection(0).sent.size(), 6u);
-    EXPECT_EQ(OkxAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(OkxAdapterAccess::subscriptions(adapter()), channels);
     EXPECT_EQ(OkxAdapterAccess::symbols(adapter()).size(), 1u);
 }
 
@@ -98,16 +111,19 @@ TEST_F(OkxStreams, AnEndedConnectionIsReplacedBySubscribing) {
     EXPECT_TRUE(connection(0).released);
     EXPECT_EQ(latest().sent, (std::vector<std::string>{subscribe_text("trades", "BTC-USDT"), subscribe_text("tickers", "BTC-USDT")}));
 
-    // A connection that ends between two subscribes is replaced with the first text resent.
+    // A connection that ends between two subscribes is replaced with the channels before resent,
+    // joined with the new one in one request.
     latest().open = false;
     ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
     ASSERT_EQ(venue_.streams->connections.size(), 3u);
-    EXPECT_EQ(latest().sent, (std::vector<std::string>{subscribe_text("trades", "BTC-USDT"), subscribe_text("tickers", "BTC-USDT"),
-                                                       subscribe_text("books", "BTC-USDT")}));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", {arg_text("trades", "BTC-USDT"),
+                                                                                 arg_text("tickers", "BTC-USDT"),
+                                                                                 arg_text("books", "BTC-USDT")})});
 }
 
 // Before: after a failed repair the next subscribe sent only its own text, and the markets
-// subscribed earlier stayed silent. Now the fresh connection gets every remembered text first.
+// subscribed earlier stayed silent. Now the fresh connection gets every remembered channel first,
+// in one request with the new one.
 TEST_F(OkxStreams, AfterAFailedRepairTheNextSubscribeSendsEveryRememberedText) {
     subscribe_all(adapter(), btc_usdt);
     push(trades_message);
@@ -118,14 +134,16 @@ TEST_F(OkxStreams, AfterAFailedRepairTheNextSubscribeSendsEveryRememberedText) {
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
     EXPECT_EQ(events[1], disconnected);
     EXPECT_FALSE(OkxAdapterAccess::public_connected(adapter()));
-    EXPECT_TRUE(adapter().poll_events().empty());
+    // The next poll tries again, refused again: the back-off grows.
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{disconnected});
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
 
     venue_.streams->fail_connect.reset();
     ASSERT_TRUE(adapter().subscribe_trades(model::Symbol{"ETH", "USDT"}));
-    std::vector<std::string> expected = OkxAdapterAccess::subscriptions(adapter());
-    ASSERT_EQ(expected.size(), 4u);
-    EXPECT_EQ(expected.back(), subscribe_text("trades", "ETH-USDT"));
-    EXPECT_EQ(latest().sent, expected);
+    const std::vector<std::string> channels = OkxAdapterAccess::subscriptions(adapter());
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_EQ(channels.back(), arg_text("trades", "ETH-USDT"));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", channels)});
 }
 
 // Before: the instrument id was pasted into the message, so a quote or backslash in a market
@@ -156,7 +174,7 @@ TEST_F(OkxStreams, APollDecodesInOrderThenReportsTheRepairs) {
     ASSERT_EQ(venue_.streams->connections.size(), 3u);
     EXPECT_EQ(connection(1).url, "wss://stream.okx.test:8443/ws/v5/private");
     EXPECT_EQ(latest().url, "wss://stream.okx.test:8443/ws/v5/public");
-    EXPECT_EQ(latest().sent, OkxAdapterAccess::subscriptions(adapter()));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", OkxAdapterAccess::subscriptions(adapter()))});
 }
 
 TEST_F(OkxStreams, AnEndedPrivateStreamReopensWithALoginAndItsSubscription) {

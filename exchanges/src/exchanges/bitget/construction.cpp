@@ -32,7 +32,8 @@ BitgetAdapter::BitgetAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
                          uint64_t) -> std::expected<std::string, model::ExchangeError> {
                           return bitget_stream_request(op, channels);
                       },
-                      {}, {}, setup_.connects, {}}),
+                      // A connection that has received no "ping" for 2 minutes is closed.
+                      [] { return std::string("ping"); }, {}, setup_.connects, {}}),
       credentials_(std::move(credentials)),
       inst_type_(inst_type_of(config.market)),
       isolated_margin_(config.isolated_margin),

@@ -187,6 +187,21 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
     return std::vector<Event>{};
 }
 
+StreamAnswer bitget_stream_answer(std::string_view text) {
+    if (text == "pong") return StreamAnswer::Pong;
+    // Every answer names its "event"; a text without one is no answer, and is not read twice.
+    if (text.find("\"event\"") == std::string_view::npos) return StreamAnswer::None;
+    auto message = parse_stream_message(text);
+    if (!message) return StreamAnswer::None;
+    const std::string* event = optional_stream_text(*message, "event");
+    if (event == nullptr) return StreamAnswer::None;
+    // The venue answers each channel of a request on its own, a refusal of one channel too.
+    if (*event == "subscribe" || *event == "unsubscribe") return StreamAnswer::Channel;
+    if (*event != "error") return StreamAnswer::None;  // a login
+    const BufferedValue* arg = find_member(*message, "arg");
+    return arg != nullptr && arg->kind() == Kind::Object ? StreamAnswer::Channel : StreamAnswer::Request;
+}
+
 RefusedBook bitget_refused_book(std::string_view text, const SymbolMap& instruments) {
     if (text == "pong") return RefusedBook::none();  // the answer to the stream's "ping"
     auto message = parse_stream_message(text);

@@ -41,7 +41,9 @@ OkxAdapter::OkxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& confi
                          uint64_t) -> std::expected<std::string, model::ExchangeError> {
                           return okx_stream_request(op, channels);
                       },
-                      {}, {}, setup_.connects, {}}),
+                      // A connection that has pushed nothing for 30 seconds is broken at the
+                      // venue, so a quiet one is asked for the venue's "pong".
+                      [] { return std::string("ping"); }, {}, setup_.connects, {}}),
       book_resync_(setup_.clock),
       position_mode_(config.position_mode),
       demo_(config.testnet),

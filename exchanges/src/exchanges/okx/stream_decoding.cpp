@@ -229,6 +229,24 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
     return std::vector<Event>{};
 }
 
+StreamAnswer okx_stream_answer(std::string_view text) {
+    if (text == "pong") return StreamAnswer::Pong;
+    // Every answer names its "event"; a text without one is no answer, and is not read twice.
+    if (text.find("\"event\"") == std::string_view::npos) return StreamAnswer::None;
+    auto message = parse_stream_message(text);
+    if (!message) return StreamAnswer::None;
+    const std::string* event = optional_stream_text(*message, "event");
+    if (event == nullptr) return StreamAnswer::None;
+    // The venue answers each channel of a request on its own.
+    if (*event == "subscribe" || *event == "unsubscribe") return StreamAnswer::Channel;
+    if (*event != "error") return StreamAnswer::None;  // a login, a notice of the connection
+    // A refusal answers the whole request, once.
+    const BufferedValue* code = find_member(*message, "code");
+    const bool rate = code != nullptr && ((code->kind() == Kind::Text && code->as_text() == "60014") ||
+                                          json_signed_integer(*code) == 60014);
+    return rate ? StreamAnswer::RateRefused : StreamAnswer::Request;
+}
+
 RefusedBook okx_refused_book(std::string_view text, const SymbolMap& symbols) {
     // The venue's answer to the client's "ping" is this plain text, no JSON.
     if (text == "pong") return RefusedBook::none();

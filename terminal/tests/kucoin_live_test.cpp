@@ -1,7 +1,7 @@
 // A terminal with a live source over the KuCoin adapter at the loopback venue, through the real
-// transports, on spot and on futures: subscription, backfill, pushed trades, book and ticker,
-// a dropped stream after which the book is the venue's again, and changes that only move the
-// sequence on.
+// transports, on spot and on futures: a stream opened with a public token, subscription,
+// backfill, pushed trades, book and ticker, a dropped stream reopened with a fresh token after
+// which the book is the venue's again, and changes that only move the sequence on.
 #include <gtest/gtest.h>
 
 #include "support/loopback_live.hpp"
@@ -102,6 +102,10 @@ protected:
         build(R"({"backfill":2})");
         venue_.route("GET", std::string(market.candle_path), envelope(market.candle_rows));
         venue_.route("GET", std::string(market.book_path), envelope(market.first_book));
+        // Every connection goes where a public token's server says: the venue's own stream.
+        venue_.route("POST", "/api/v1/bullet-public",
+                     envelope(R"({"token":"public-token","instanceServers":[{"endpoint":")" + venue_.ws.url("/") +
+                              R"(","encrypt":true,"protocol":"websocket","pingInterval":18000,"pingTimeout":10000}]})"));
         exchanges::kucoin::KucoinEndpoints endpoints;
         endpoints.spot_rest = endpoints.futures_rest = venue_.rest_endpoint();
         endpoints.spot_stream = endpoints.futures_stream = venue_.stream_endpoint();
@@ -118,7 +122,7 @@ protected:
                                                {ReceivedFrame::Kind::Text, market.subscribe_text(market.ticker_topic)}};
         ASSERT_TRUE(venue_.ws.wait_for_frames(3));
         EXPECT_EQ(venue_.ws.frames(), texts);
-        EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/"});
+        EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{token_target(0)});
         EXPECT_EQ(venue_.requests_to(market.candle_path).at(0).target, market.candle_target);
         const SymbolState* seeded = state(source_, BTC);
         ASSERT_NE(seeded, nullptr);
@@ -149,7 +153,7 @@ protected:
         venue_.clear_route("GET", std::string(market.book_path));
         venue_.route("GET", std::string(market.book_path), envelope(market.second_book));
         venue_.ws.drop_connection();
-        expect_repaired(texts, "/");
+        expect_repaired_with_a_fresh_token(texts);
 
         venue_.ws.push_text(market.bid(150, "96", "9"));  // covered by the new snapshot
         venue_.ws.push_text(market.bid(201, "97", "1"));
@@ -162,6 +166,27 @@ protected:
         EXPECT_EQ(venue_.requests_to(market.book_path).size(), 2u);
     }
 
+
+    // The upgrade target of the n-th connection: the token, and a connectId of its own.
+    static std::string token_target(uint64_t n) {
+        return "/?token=public-token&connectId=" + std::to_string(1'700'000'000'000 + n);
+    }
+
+    // After the venue dropped the stream: the source saw the drop, then the repair, and the new
+    // connection, opened with a token asked afresh, was sent `texts` again in order.
+    void expect_repaired_with_a_fresh_token(const std::vector<ReceivedFrame>& texts) {
+        const model::Event disconnected{model::Event::Disconnected{}};
+        const model::Event reconnected{model::Event::Reconnected{}};
+        ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
+        const auto dropped = std::ranges::find(seen_, disconnected);
+        ASSERT_NE(dropped, seen_.end());
+        EXPECT_EQ(*std::next(dropped), reconnected);
+        ASSERT_TRUE(venue_.ws.wait_for_connections(2));
+        ASSERT_TRUE(venue_.ws.wait_for_frames(texts.size()));
+        EXPECT_EQ(venue_.ws.frames(1), texts);
+        EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{token_target(0), token_target(1)}));
+        EXPECT_EQ(venue_.requests_to("/api/v1/bullet-public").size(), 2u);
+    }
 
     // Before: each marker broke the sequence, and the change after it fetched the book again.
     void markers_move_the_sequence_on(const Market& market) {

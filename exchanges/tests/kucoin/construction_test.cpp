@@ -46,8 +46,10 @@ TEST(KucoinConstruction, TheConnectorSetterReplacesTheConnector) {
     KucoinAdapter moved = std::move(*venue.adapter).with_ws_connector(std::make_unique<ScriptedConnector>(streams));
     EXPECT_TRUE(KucoinAdapterAccess::has_connector(moved));
     EXPECT_EQ(KucoinAdapterAccess::next_client_id(moved), test_clock);
+    // The moved adapter asks its token over the transport it was built with.
     ASSERT_TRUE(moved.subscribe_ticker(btc_usdt));
-    EXPECT_EQ(streams->urls, std::vector<std::string>{"wss://spot.stream.test/"});
+    EXPECT_EQ(venue.bullets->sent.size(), 1u);
+    EXPECT_EQ(streams->urls, std::vector<std::string>{token_url("wss://spot.stream.test/", 1, test_clock)});
 }
 
 TEST(KucoinConstruction, TheVenueListBuildsTheAdapter) {

@@ -4,6 +4,7 @@
 // the venue's wire texts as the venue writes them.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,9 +20,14 @@
 namespace tarvex::exchanges::kucoin {
 
 struct KucoinAdapterAccess {
+    // The topics remembered, each with its market ("/market/match:BTC-USDT").
     static std::vector<std::string> subscriptions(const KucoinAdapter& a) {
-        return testing::channel_parts(a.public_stream_);
+        std::vector<std::string> topics;
+        for (const StreamChannel& channel : a.public_stream_.channels()) topics.push_back(channel.group + ":" + channel.part);
+        return topics;
     }
+    // How many texts wait for the connection's budget.
+    static size_t waiting(const KucoinAdapter& a) { return a.public_stream_.waiting(); }
     static const std::vector<std::pair<std::string, model::Symbol>>& venue_symbols(const KucoinAdapter& a) {
         return a.venue_symbols_.entries();
     }
@@ -78,6 +84,16 @@ inline KucoinEndpoints loopback_endpoints(const LoopbackVenue& venue) {
 }
 
 inline constexpr uint64_t test_clock = 1'700'000'000'000;
+
+// A reply body in the venue's envelope around `data`.
+inline std::string ok(std::string_view data) { return R"({"code":"200000","data":)" + std::string(data) + "}"; }
+
+// The loopback venue hands out the public token "public-token" for its own stream, every time.
+inline void route_public_tokens(LoopbackVenue& venue) {
+    venue.route("POST", "/api/v1/bullet-public",
+                ok(R"({"token":"public-token","instanceServers":[{"endpoint":")" + venue.ws.url("/") +
+                   R"(","encrypt":true,"protocol":"websocket","pingInterval":18000,"pingTimeout":10000}]})"));
+}
 inline constexpr std::string_view api_key = "6464e7b0c0f1a20001a2b3c4";
 inline constexpr std::string_view api_secret = "5e8d4f6a-2b1c-4e7a-9f3d-0a1b2c3d4e5f";
 inline constexpr std::string_view passphrase = "tarvex-pass";
@@ -86,13 +102,61 @@ inline Credentials test_credentials() {
     return Credentials(SecretString(api_key), SecretString(api_secret), SecretString(passphrase));
 }
 
+// The venue's bullet-public replies, kept apart from the other REST requests: each public
+// connection's token request gets the next scripted result, or, when none is scripted, a fresh
+// token ("token-1", "token-2", ...) for one server at `endpoint` that wants a ping every 18 s.
+struct BulletScript {
+    std::string endpoint;
+    std::deque<net::HttpResult> results;
+    std::vector<net::HttpRequest> sent;
+    size_t issued = 0;
+
+    BulletScript& reply(uint16_t status, std::string body) {
+        results.emplace_back(net::HttpResponse{{}, std::move(body), status});
+        return *this;
+    }
+    std::string fresh_reply() {
+        return R"({"code":"200000","data":{"token":"token-)" + std::to_string(++issued) +
+               R"(","instanceServers":[{"endpoint":")" + endpoint +
+               R"(","encrypt":true,"protocol":"websocket","pingInterval":18000,"pingTimeout":10000}]}})";
+    }
+};
+
+// A token request goes to the bullet script, every other request to the REST script.
+class BulletTransport final : public net::HttpTransport {
+public:
+    BulletTransport(std::shared_ptr<BulletScript> bullets, std::shared_ptr<TransportScript> rest)
+        : bullets_(std::move(bullets)), rest_(std::move(rest)) {}
+
+    net::HttpResult execute(const net::HttpRequest& request) const override {
+        if (request.method != net::HttpMethod::Post || !request.url.ends_with("/api/v1/bullet-public"))
+            return rest_.execute(request);
+        bullets_->sent.push_back(request);
+        if (bullets_->results.empty()) return net::HttpResponse{{}, bullets_->fresh_reply(), 200};
+        net::HttpResult next = std::move(bullets_->results.front());
+        bullets_->results.pop_front();
+        return next;
+    }
+
+private:
+    std::shared_ptr<BulletScript> bullets_;
+    ScriptedTransport rest_;
+};
+
+// The URL of a public connection with the n-th fresh token and its connectId.
+inline std::string token_url(std::string_view endpoint, size_t token, uint64_t connect_id) {
+    return std::string(endpoint) + "?token=token-" + std::to_string(token) + "&connectId=" + std::to_string(connect_id);
+}
+
 // An adapter over a scripted transport and connector, on a clock that reads `test_clock` until
-// the test moves it.
+// the test moves it. The venue's token servers are the market's stream of the test endpoints.
 struct ScriptedKucoin {
     explicit ScriptedKucoin(AdapterConfig config = config_for(model::MarketKind::Spot),
                             std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
         AdapterSetup<KucoinEndpoints> setup;
-        setup.transport = std::make_unique<ScriptedTransport>(rest);
+        const bool futures = config.market == model::MarketKind::UsdMFutures || config.market == model::MarketKind::CoinMFutures;
+        bullets->endpoint = (futures ? test_endpoints().futures_stream : test_endpoints().spot_stream).url("/");
+        setup.transport = std::make_unique<BulletTransport>(bullets, rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
         setup.clock = [now = clock] { return *now; };
         setup.endpoints = test_endpoints();
@@ -102,14 +166,12 @@ struct ScriptedKucoin {
 
     std::shared_ptr<uint64_t> clock = std::make_shared<uint64_t>(test_clock);
     std::shared_ptr<TransportScript> rest = std::make_shared<TransportScript>();
+    std::shared_ptr<BulletScript> bullets = std::make_shared<BulletScript>();
     std::shared_ptr<ConnectorScript> streams = std::make_shared<ConnectorScript>();
     std::unique_ptr<KucoinAdapter> adapter;
 };
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
-
-// A reply body in the venue's envelope around `data`.
-inline std::string ok(std::string_view data) { return R"({"code":"200000","data":)" + std::string(data) + "}"; }
 
 // A level2 message of BTC-USDT with its rows, the changes of the sequences `start` to `end`.
 inline std::string spot_level2_message(std::string_view asks, std::string_view bids, uint64_t start, uint64_t end) {

@@ -33,6 +33,8 @@ std::string subscribe_text(std::string_view topic) {
 
 class KucoinLoopback : public ::testing::Test {
 protected:
+    KucoinLoopback() { route_public_tokens(venue_); }
+
     std::unique_ptr<KucoinAdapter> adapter(MarketKind market, std::optional<Credentials> credentials = test_credentials()) {
         return std::make_unique<KucoinAdapter>(venue_.setup(loopback_endpoints(venue_)), config_for(market),
                                                std::move(credentials));
@@ -195,7 +197,10 @@ TEST_F(KucoinLoopback, TheSpotStreamIsSubscribedAndRepairedWithItsBook) {
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
     ASSERT_TRUE(venue_.ws.wait_for_frames(3));
     EXPECT_EQ(venue_.ws.frames(1), sent);
-    EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/", "/"}));
+    // Each connection with the venue's token and a connectId of its own.
+    EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/?token=public-token&connectId=1700000000000",
+                                                                      "/?token=public-token&connectId=1700000000001"}));
+    EXPECT_EQ(venue_.requests_to("/api/v1/bullet-public").size(), 2u);
 
     venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[],"asks":[["102","1"]]},"sequenceStart":150,"sequenceEnd":150,"time":8}})");
     venue_.ws.push_text(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["98","1"]],"asks":[]},"sequenceStart":201,"sequenceEnd":201,"time":9}})");

@@ -46,17 +46,28 @@ protected:
     KucoinFuturesStreams() : KucoinStreams(MarketKind::UsdMFutures) {}
 };
 
-TEST_F(KucoinStreams, TheFirstSubscriptionConnectsAndEachTextCarriesTheClock) {
+// Before: the stream was opened at the venue's host with no token, which the venue answers with
+// 401. Now the first subscription asks the spot REST host for a public token and connects where
+// its server says, with the token and a connectId.
+TEST_F(KucoinStreams, TheFirstSubscriptionConnectsWithATokenAndEachTextCarriesTheClock) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     *venue_.clock += 5;
     ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
     ASSERT_TRUE(adapter().subscribe_ticker(btc_usdt));
-    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://spot.stream.test/"});
+    ASSERT_EQ(venue_.bullets->sent.size(), 1u);
+    const net::HttpRequest& token = venue_.bullets->sent[0];
+    EXPECT_EQ(token.method, net::HttpMethod::Post);
+    EXPECT_EQ(token.url, "https://spot.rest.test/api/v1/bullet-public");
+    EXPECT_TRUE(token.headers.empty());  // unsigned
+    EXPECT_FALSE(token.body);
+    EXPECT_TRUE(venue_.rest->sent.empty());
+    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{token_url("wss://spot.stream.test/", 1, test_clock)});
     const std::vector<std::string> sent{subscribe_text(test_clock, "/market/match:BTC-USDT"),
                                         subscribe_text(test_clock + 5, "/market/level2:BTC-USDT"),
                                         subscribe_text(test_clock + 5, "/market/ticker:BTC-USDT")};
     EXPECT_EQ(connection(0).sent, sent);
-    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()),
+              (std::vector<std::string>{"/market/match:BTC-USDT", "/market/level2:BTC-USDT", "/market/ticker:BTC-USDT"}));
     EXPECT_EQ(KucoinAdapterAccess::venue_symbols(adapter()),
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTC-USDT", btc_usdt}}));
 }
@@ -64,7 +75,10 @@ TEST_F(KucoinStreams, TheFirstSubscriptionConnectsAndEachTextCarriesTheClock) {
 TEST_F(KucoinFuturesStreams, FuturesTopicsNameTheContractWithXbt) {
     subscribe_all(btc_usdt);
     ASSERT_TRUE(adapter().subscribe_trades({"btc", "USDT"}));  // only an exact BTC becomes XBT
-    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://futures.stream.test:8443/"});
+    ASSERT_EQ(venue_.bullets->sent.size(), 1u);
+    EXPECT_EQ(venue_.bullets->sent[0].url, "https://futures.rest.test/api/v1/bullet-public");
+    EXPECT_EQ(venue_.streams->urls,
+              std::vector<std::string>{token_url("wss://futures.stream.test:8443/", 1, test_clock)});
     EXPECT_EQ(connection(0).sent, (std::vector<std::string>{
                                       subscribe_text(test_clock, "/contractMarket/execution:XBTUSDTM"),
                                       subscribe_text(test_clock, "/contractMarket/level2:XBTUSDTM"),
@@ -79,16 +93,21 @@ TEST_F(KucoinFuturesStreams, FuturesTopicsNameTheContractWithXbt) {
     EXPECT_EQ(events[0].symbol(), btc_usdt);
 }
 
-TEST_F(KucoinStreams, ASubscriptionRepeatedAtAnotherMillisecondIsRememberedTwice) {
+// Before: every text was remembered, and one subscribed at another millisecond twice, so a
+// reconnection subscribed the topic twice. Now the topic is remembered once, however often it is
+// subscribed, and restored once.
+TEST_F(KucoinStreams, ATopicSubscribedAgainIsRememberedOnce) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
-    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));  // the same millisecond: the same text
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     *venue_.clock += 1;
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
-    EXPECT_EQ(connection(0).sent.size(), 3u);
-    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()),
-              (std::vector<std::string>{subscribe_text(test_clock, "/market/match:BTC-USDT"),
-                                        subscribe_text(test_clock + 1, "/market/match:BTC-USDT")}));
+    EXPECT_EQ(connection(0).sent.size(), 3u);  // the venue answers each with its own ack
+    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()), std::vector<std::string>{"/market/match:BTC-USDT"});
     EXPECT_EQ(KucoinAdapterAccess::venue_symbols(adapter()).size(), 1u);
+    latest().end();
+    *venue_.clock += 1;
+    adapter().poll_events();
+    EXPECT_EQ(latest().sent, std::vector<std::string>{subscribe_text(test_clock + 2, "/market/match:BTC-USDT")});
 }
 
 // Before: the market text was inserted into the message without escaping, so a quote in it
@@ -130,9 +149,13 @@ TEST_F(KucoinStreams, APollDecodesInOrderAndRepairsADroppedStreamAfterTheEvents)
     EXPECT_EQ(events[2], disconnected);
     EXPECT_EQ(events[3], reconnected);
     ASSERT_EQ(venue_.streams->connections.size(), 2u);
-    // The remembered texts are resent as they were first sent.
-    EXPECT_EQ(latest().sent, KucoinAdapterAccess::subscriptions(adapter()));
-    EXPECT_EQ(latest().url, "wss://spot.stream.test/");
+    // The remembered topics are subscribed again in the order first subscribed, on a connection
+    // with a token of its own.
+    EXPECT_EQ(latest().sent, (std::vector<std::string>{subscribe_text(test_clock + 10, "/market/match:BTC-USDT"),
+                                                       subscribe_text(test_clock + 10, "/market/level2:BTC-USDT"),
+                                                       subscribe_text(test_clock + 10, "/market/ticker:BTC-USDT")}));
+    EXPECT_EQ(latest().url, token_url("wss://spot.stream.test/", 2, test_clock + 10));
+    EXPECT_EQ(venue_.bullets->sent.size(), 2u);
 
     latest().end();
     venue_.streams->fail_connect = model::ExchangeError::network("refused");

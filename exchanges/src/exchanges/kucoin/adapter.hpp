@@ -38,10 +38,30 @@ const Venue& kucoin_venue();
 // The subscribe or unsubscribe request of `channels`, all of one topic, with the clock as its id.
 std::string kucoin_stream_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t now_ms);
 
-// One server of a bullet-private reply.
+// One server of a bullet reply: where a connection goes, and how often the venue wants a ping
+// on it and how long it waits for one past that (0 when the reply gives none).
 struct BulletServer {
     std::string endpoint;
+    uint64_t ping_interval_ms = 0;
+    uint64_t ping_timeout_ms = 0;
 };
+
+// Where each new public connection goes: a fresh bullet-public token, unsigned, of the market's
+// REST host at `rest_base` through `transport`, at its first server with the token and a
+// connectId of the adapter's own, with that server's keep-alive. A token serves one connection,
+// so every connection asks again; a failed request, or a reply without a server, is a failed
+// connection. The token never reaches an error text.
+StreamTargetSource kucoin_public_target(net::HttpTransport* transport, std::string rest_base, WallClock clock);
+
+// The venue's keep-alive, {"id":"<the clock>","type":"ping"}.
+std::string kucoin_ping(uint64_t now_ms);
+
+// What a stream text that carries no market data says of the requests sent, read only after the
+// readers of market data declined it: an "ack" answers the oldest request awaiting one; an
+// "error" refuses it, for the venue's rate when its code is 509 (the request is then sent again
+// after a pause), for good otherwise; a welcome, a pong and anything else say nothing of them.
+enum class KucoinAnswer : uint8_t { None, Ack, RateRefusal, Refusal };
+KucoinAnswer kucoin_stream_answer(std::string_view text);
 
 struct KucoinAdapterAccess;  // the tests' way to the parts no operation fills
 
@@ -103,6 +123,8 @@ private:
     // `public_text`: it came on the public stream, whose refused level2 changes leave books out
     // of step.
     void take(const std::string& text, std::vector<model::Event>& events, bool public_text);
+    // A public text that carries no market data: the venue's answer to a request, if it is one.
+    void answer(std::string_view text);
     // Opens the private stream: a bullet-private token over REST, its server, its two topics.
     std::expected<void, model::ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.
@@ -135,6 +157,9 @@ private:
 std::expected<model::BufferedValue, model::ExchangeError> kucoin_public_request(const KucoinAdapter& adapter,
                                                                          std::string_view path, std::string_view query,
                                                                          bool in_poll = false);
+// A reply in the venue's envelope: its "data", or the error its code maps to, a rate limit with
+// the delay the reply's headers give.
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_reply_data(const net::HttpResult& reply);
 // One request signed with key version 2: the five KC-API headers, and "Content-Type" with a
 // non-empty JSON `body`; the reply's "data".
 std::expected<model::BufferedValue, model::ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,

@@ -1,5 +1,6 @@
-// Construction: the REST host and the stream chosen by market, the settings kept, the client-id
-// counter started on the clock.
+// Construction: the REST host chosen by market, the public stream whose connections go where
+// that host's bullet-public tokens say, the settings kept, the client-id counter started on the
+// clock.
 #include "exchanges/kucoin/adapter.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 
@@ -35,7 +36,9 @@ KucoinAdapter::KucoinAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
                                   uint64_t) -> std::expected<std::string, model::ExchangeError> {
                return kucoin_stream_request(op, channels, clock());
            },
-           {}, {}, setup_.connects, {}}),
+           [clock = setup_.clock] { return kucoin_ping(clock()); },
+           // The transport lives on the heap with the adapter, wherever the adapter moves.
+           kucoin_public_target(setup_.transport.get(), rest_base_, setup_.clock), setup_.connects, {}}),
       books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth) {
     if (credentials_ && credentials_->passphrase)
         signed_passphrase_ = kucoin_signature(credentials_->api_secret.view(), credentials_->passphrase->view());

@@ -11,9 +11,10 @@ namespace {
 
 constexpr std::string_view passphrase_required = "KuCoin requires a passphrase";
 
-// The envelope of a reply, with the rate limit's delay taken from the reply's headers.
-std::expected<model::BufferedValue, model::ExchangeError> reply_data(net::HttpResult reply) {
-    if (!reply) return std::unexpected(std::move(reply.error()));
+}  // namespace
+
+std::expected<model::BufferedValue, model::ExchangeError> kucoin_reply_data(const net::HttpResult& reply) {
+    if (!reply) return std::unexpected(reply.error());
     auto data = kucoin_read_envelope(reply->body);
     if (!data) {
         if (auto* limited = data.error().get_if<model::ExchangeError::RateLimited>(); limited && !limited->delay)
@@ -21,8 +22,6 @@ std::expected<model::BufferedValue, model::ExchangeError> reply_data(net::HttpRe
     }
     return data;
 }
-
-}  // namespace
 
 SecretString kucoin_signature(std::string_view secret, std::string_view text) {
     Sha256Digest digest = hmac_sha256(secret, text);
@@ -54,7 +53,7 @@ std::expected<model::BufferedValue, model::ExchangeError> kucoin_public_request(
     url.append(adapter.rest_base_).append(path).append("?").append(query);
     net::HttpRequest request(net::HttpMethod::Get, std::move(url));
     if (in_poll) prepare_poll_snapshot(request);
-    return reply_data(adapter.setup_.transport->execute(request));
+    return kucoin_reply_data(adapter.setup_.transport->execute(request));
 }
 
 std::expected<model::BufferedValue, model::ExchangeError> kucoin_signed_request(const KucoinAdapter& adapter,
@@ -105,7 +104,7 @@ std::expected<model::BufferedValue, model::ExchangeError> kucoin_signed_request(
         hide_secrets(reply->body, {api_key, secret, signature.view(), adapter.signed_passphrase_->view(),
                                    (*credentials)->passphrase ? (*credentials)->passphrase->view() : std::string_view()});
     }
-    return reply_data(std::move(reply));
+    return kucoin_reply_data(reply);
 }
 
 }  // namespace tarvex::exchanges::kucoin

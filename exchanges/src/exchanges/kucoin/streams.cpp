@@ -1,5 +1,11 @@
-// The public stream's subscriptions and polling, with the book resynchronisation of its level2
-// changes, and the private stream's opening from a bullet-private token.
+// The public stream's subscriptions and polling, each of its connections opened with a fresh
+// bullet-public token and kept alive with the pings the token's server asks for, the venue's
+// answers to its requests, the book resynchronisation of its level2 changes, and the private
+// stream's opening from a bullet-private token.
+#include <openssl/crypto.h>
+
+#include <algorithm>
+
 #include "exchanges/kucoin/adapter.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
@@ -29,8 +35,12 @@ struct BulletToken {
 
 constexpr model::FieldSpec<BulletServer> server_fields[] = {
     {"endpoint", Presence::Required, fields::text_text<&BulletServer::endpoint>, fields::text<&BulletServer::endpoint>},
+    {"pingInterval", Presence::Defaulted, fields::text_u64<&BulletServer::ping_interval_ms>,
+     fields::u64<&BulletServer::ping_interval_ms>},
+    {"pingTimeout", Presence::Defaulted, fields::text_u64<&BulletServer::ping_timeout_ms>,
+     fields::u64<&BulletServer::ping_timeout_ms>},
 };
-constexpr model::RecordSpec<BulletServer> bullet_server{"struct BulletServer", "struct BulletServer with 1 element",
+constexpr model::RecordSpec<BulletServer> bullet_server{"struct BulletServer", "struct BulletServer with 3 elements",
                                                         server_fields};
 
 model::JsonResult<void> buffered_servers(BufferedValue&& value, BulletToken& token) {
@@ -49,11 +59,52 @@ constexpr model::FieldSpec<BulletToken> token_fields[] = {
 constexpr model::RecordSpec<BulletToken> bullet_token{"struct BulletToken", "struct BulletToken with 2 elements",
                                                       token_fields};
 
+// The URL of a bullet server's connection: its endpoint with the token and the connectId as query
+// values.
+std::string bullet_url(std::string_view endpoint, std::string_view token, uint64_t connect_id) {
+    std::string url;
+    url.reserve(endpoint.size() + token.size() * 3 + 40);
+    url.append(endpoint).append(endpoint.find('?') == std::string_view::npos ? "?token=" : "&token=");
+    append_percent_encoded(url, token);
+    return url.append("&connectId=").append(std::to_string(connect_id));
+}
+
 }  // namespace
 
 model::JsonResult<std::vector<BulletServer>> read_bullet_servers(BufferedValue&& value) {
     return read_value_records(std::move(value), bullet_server);
 }
+
+StreamTargetSource kucoin_public_target(net::HttpTransport* transport, std::string rest_base, WallClock clock) {
+    // The connectIds of one adapter rise with every connection, even within one millisecond.
+    return [transport, url = std::move(rest_base) + "/api/v1/bullet-public", clock = std::move(clock),
+            last_id = uint64_t{0}]() mutable -> std::expected<StreamTarget, model::ExchangeError> {
+        if (transport == nullptr) return std::unexpected(model::ExchangeError::not_connected());
+        net::HttpRequest request(net::HttpMethod::Post, url);
+        // Asked inside a poll or a subscription: one attempt, within what a poll can wait for; a
+        // failure is a failed connection, which supervision tries again as the back-off allows.
+        prepare_poll_snapshot(request);
+        net::HttpResult reply = transport->execute(request);
+        auto data = kucoin_reply_data(reply);
+        if (reply) OPENSSL_cleanse(reply->body.data(), reply->body.size());  // it holds the token
+        if (!data) return std::unexpected(std::move(data.error()));
+        auto bullet = data_as(read_value_record(std::move(*data), bullet_token));
+        if (!bullet) return std::unexpected(std::move(bullet.error()));
+        const SecretString token(bullet->token);
+        OPENSSL_cleanse(bullet->token.data(), bullet->token.size());
+        if (bullet->servers.empty())
+            return std::unexpected(model::ExchangeError::not_found("bullet-public returned no instance server"));
+        const BulletServer& server = bullet->servers.front();
+        last_id = std::max(clock(), last_id + 1);
+        StreamTarget target{bullet_url(server.endpoint, token.view(), last_id), std::nullopt, std::nullopt};
+        // A figure the reply leaves out (or gives as 0) is the venue's usual one.
+        if (server.ping_interval_ms != 0) target.keep_alive_ms = server.ping_interval_ms;
+        if (server.ping_timeout_ms != 0) target.answer_ms = server.ping_timeout_ms;
+        return target;
+    };
+}
+
+std::string kucoin_ping(uint64_t now_ms) { return R"({"id":")" + std::to_string(now_ms) + R"(","type":"ping"})"; }
 
 std::string kucoin_stream_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t now_ms) {
     // One topic with every market of the request after its colon.
@@ -106,7 +157,10 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
             if (public_text) books_.refused(kucoin_refused_book(text, symbols));
             return;
         }
-        if (!*decoded) return;
+        if (!*decoded) {
+            if (public_text) answer(text);
+            return;
+        }
         event = std::move(**decoded);
     }
     if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
@@ -115,6 +169,15 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
             [this](const model::Symbol& market) { return book_snapshot(market, true); }, events);
     } else {
         events.push_back(std::move(*event));
+    }
+}
+
+void KucoinAdapter::answer(std::string_view text) {
+    switch (kucoin_stream_answer(text)) {
+        case KucoinAnswer::Ack:
+        case KucoinAnswer::Refusal: public_stream_.answered_request(); break;
+        case KucoinAnswer::RateRefusal: public_stream_.refused_for_rate(); break;
+        case KucoinAnswer::None: break;
     }
 }
 

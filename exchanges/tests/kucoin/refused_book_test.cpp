@@ -1,7 +1,9 @@
 // A level2 message the reader refuses is a change the book missed, as a gap is: its market's book
-// takes no later change until a fresh REST book, and the repairs of a market whose changes keep
-// being refused are paced while its trades flow on.
+// takes no later change until a fresh REST book, asked at the first poll its pacing allows whether
+// or not another change comes, and the repairs of a market whose changes keep being refused are
+// paced while its trades flow on.
 #include <functional>
+#include <optional>
 
 #include "kucoin/fixture.hpp"
 #include "support/events_book.hpp"
@@ -56,7 +58,8 @@ TEST(KucoinRefusedBook, TheTopicNamesTheMarketEveryBookOrNone) {
 
 // A refused change of one market leaves that market's book out of step and the other's in step;
 // a message whose topic does not read leaves every book out of step; a refused match, or any
-// text of the private stream, which carries no book, none.
+// text of the private stream, which carries no book, none. A book out of step is fetched afresh
+// at the first poll that may, one a poll, whether or not a change of its market comes.
 TEST(KucoinRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
     ScriptedKucoin venue;
     const model::Symbol eth_usdt{"ETH", "USDT"};
@@ -88,11 +91,20 @@ TEST(KucoinRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
     EXPECT_TRUE(poll(public_stream, R"({"type":"message","topic":"/market/match:BTC-USDT","subject":"trade.l3match","data":{"side":"buy","price":"-1","size":"1"}})").empty());
     EXPECT_TRUE(poll(private_stream, "{").empty());
     EXPECT_EQ(in_step(), (std::pair{true, true}));
-    EXPECT_TRUE(poll(public_stream, level2("BTC-USDT", R"([["-1.00","1","101"]])")).empty());
+    // The fresh book a poll brought, if it brought that alone.
+    const auto fresh_book = [](const std::vector<Event>& events) -> std::optional<model::Symbol> {
+        if (events.size() != 1 || events[0].kind() != model::EventKind::BookSnapshot) return std::nullopt;
+        return events[0].symbol();
+    };
+    EXPECT_EQ(fresh_book(poll(public_stream, level2("BTC-USDT", R"([["-1.00","1","101"]])"))), btc_usdt);
+    EXPECT_EQ(in_step(), (std::pair{true, true}));
+    // Both books owed: ETH's comes at once, BTC's, repaired a moment ago, as its pacing allows.
+    EXPECT_EQ(fresh_book(poll(public_stream, R"({"type":"message","topic":null,"data":{}})")), eth_usdt);
     EXPECT_EQ(in_step(), (std::pair{false, true}));
-    EXPECT_TRUE(poll(public_stream, R"({"type":"message","topic":null,"data":{}})").empty());
-    EXPECT_EQ(in_step(), (std::pair{false, false}));
-    EXPECT_EQ(venue.rest->sent.size(), 3u);  // the token and two books; the fresh books wait for the next changes
+    *venue.clock += resync_pacing_rest_ms;
+    EXPECT_EQ(fresh_book(poll(public_stream, R"({"id":"1700000000000","type":"pong"})")), btc_usdt);
+    EXPECT_EQ(in_step(), (std::pair{true, true}));
+    EXPECT_EQ(venue.rest->sent.size(), 6u);  // the private token, two books, three fresh ones
 }
 
 // The members of one level2 message as texts, so that a refusal can garble any of them: on spot
@@ -202,7 +214,7 @@ protected:
 };
 
 // The book starts from the REST book, takes a change, misses the garbled one that removes a held
-// bid and the changes the fresh book then covers, and takes one more change after it.
+// bid, which the fresh book fetched in the same poll holds, and takes the changes after it.
 TEST_P(KucoinRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFreshBook) {
     const SessionCase& c = GetParam();
     ASSERT_TRUE(session_.venue_.adapter->subscribe_order_book(btc_usdt));
@@ -218,8 +230,11 @@ TEST_P(KucoinRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFres
     if (c.refusal != nullptr) (c.market == MarketKind::Spot ? c.refusal->spot : c.refusal->futures)(removal);
     session_.push(removal, c.refusal != nullptr);
     session_.poll();
-    // Refused, the change leaves the book out of step at once, before any change shows a gap.
-    EXPECT_EQ(KucoinAdapterAccess::book_in_step(*session_.venue_.adapter, btc_usdt), c.refusal == nullptr);
+    // Refused, the change leaves the book out of step at once, before any change shows a gap, and
+    // the same poll fetches the venue's book afresh without waiting for another change.
+    EXPECT_EQ(session_.tally_.held.snapshots, c.refusal != nullptr ? 2u : 1u);
+    EXPECT_FALSE(session_.tally_.awaiting_snapshot);
+    session_.expect_held_as_the_venue_holds();
     session_.push(session_.next(false, "102.00", "4"));
     session_.push(session_.next(true, "98.00", "1"));
     session_.poll();
@@ -228,17 +243,49 @@ TEST_P(KucoinRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFres
 
     session_.expect_held_as_the_venue_holds();
     EXPECT_EQ(session_.tally_.deltas_out_of_step, 0u);
-    // Refused, the change costs one fresh book, which holds the changes after it; written well,
+    // Refused, the change costs one fresh book, after which every change comes out; written well,
     // nothing is fetched again and every change comes out.
     EXPECT_EQ(session_.fetches(), c.refusal != nullptr ? 2u : 1u);
     EXPECT_EQ(session_.tally_.held.snapshots, c.refusal != nullptr ? 2u : 1u);
-    EXPECT_EQ(session_.tally_.deltas, c.refusal != nullptr ? 2u : 5u);
+    EXPECT_EQ(session_.tally_.deltas, c.refusal != nullptr ? 4u : 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kucoin, KucoinRefusedSession, ::testing::ValuesIn(exchanges::testing::spot_and_futures_cases(refusals)),
                          [](const ::testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
 
 class KucoinRefusedPacing : public ::testing::TestWithParam<MarketKind> {};
+
+// Before: the fresh book waited for the market's next change, so a quiet market went on showing
+// the level the venue had removed. A refused change that removed a level, then no change for
+// 30 s: the venue's book is asked within a second, once, and held right after its answer.
+TEST_P(KucoinRefusedPacing, AQuietMarketHasItsBookAskedWithinASecondOfARefusedRemoval) {
+    KucoinBookSession session(GetParam());
+    ASSERT_TRUE(session.venue_.adapter->subscribe_order_book(btc_usdt));
+    session.push(session.next(true, "99.00", "3"));
+    session.poll();
+    ASSERT_EQ(session.fetches(), 1u);
+    *session.venue_.clock += 5'000;  // a quiet spell before the fault
+
+    Change removal = session.next(true, "100.00", "0");
+    (session.spot_ ? refusals[0].spot : refusals[0].futures)(removal);
+    session.push(removal, true);
+    const uint64_t refused_at = *session.venue_.clock;
+    std::optional<uint64_t> asked_at;
+    for (uint64_t waited = 0; waited <= 30'000; waited += 100) {
+        session.poll();
+        if (!asked_at && session.fetches() == 2) {
+            asked_at = *session.venue_.clock;
+            // Right after its answer the held book is the venue's: the removed bid is gone.
+            session.expect_held_as_the_venue_holds();
+            EXPECT_FALSE(session.tally_.awaiting_snapshot);
+        }
+        *session.venue_.clock += 100;
+    }
+    ASSERT_TRUE(asked_at);
+    EXPECT_LE(*asked_at - refused_at, 1'000u);
+    EXPECT_EQ(session.fetches(), 2u);  // once: the book is in step from then on
+    session.expect_held_as_the_venue_holds();
+}
 
 // Before: every refused change was followed by a gap, and every gap fetched the book at once.
 // Now the repairs of a market whose changes keep being refused wait longer each time, whether

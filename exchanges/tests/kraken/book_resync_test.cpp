@@ -293,6 +293,30 @@ TEST_P(KrakenBookResync, ARequestLeftUnansweredRestartsTheStream) {
     EXPECT_EQ(connection(1).sent, subscriptions_);
 }
 
+// A fault on a book already out of step whose request is out and unanswered asks nothing more: one
+// refused message, then good ones (whose numbers break from the last one taken) in the same poll
+// and for five seconds after it, and no answer from the venue: one unsubscription and
+// subscription go out, and nothing else until the last resort at ten seconds.
+TEST_P(KrakenBookResync, AFaultOnABookAwaitingItsRepairAsksNothingMore) {
+    push(venue_.snapshot({{"41999.9", "2.50000000"}, {"41999.8", "0.10000000"}}, {{"42000.1", "1.25000000"}}));
+    push(spoilt(venue_.change(true, "41999.9", "0"), futures() ? refusals[0].futures : refusals[0].spot));
+    push(venue_.change(false, "42000.1", "2.00000000"));
+    (void)poll();
+    EXPECT_EQ(requests(), venue_.resubscription());
+    for (int i = 0; i < 50; ++i) {
+        *adapter_.clock += 100;
+        push(venue_.change(true, "41999." + std::to_string(i % 7), "1.00000000"));
+        push(venue_.trade(i));
+        EXPECT_EQ(book_kinds(poll()), std::vector<EventKind>{});
+    }
+    EXPECT_EQ(requests(), venue_.resubscription());
+    EXPECT_EQ(adapter_.streams->connections.size(), 1u);
+    *adapter_.clock += stream_resync_answer_ms - 5'000;
+    (void)poll();
+    EXPECT_TRUE(connection().closed_by_close);
+    EXPECT_EQ(requests(), venue_.resubscription());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kraken, KrakenBookResync, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
                          [](const ::testing::TestParamInfo<MarketKind>& info) {
                              return info.param == MarketKind::Spot ? "Spot" : "Futures";

@@ -25,8 +25,13 @@
 namespace tarvex::exchanges::kraken {
 
 struct KrakenAdapterAccess {
+    // The channels remembered, each as the subscription text of it alone, in the order first
+    // subscribed.
     static std::vector<std::string> subscriptions(const KrakenAdapter& a) {
-        return testing::channel_parts(a.public_stream_);
+        std::vector<std::string> texts;
+        for (const StreamChannel& channel : a.public_stream_.channels())
+            texts.push_back(kraken_stream_request(a.futures(), StreamOp::Subscribe, {&channel, 1}));
+        return texts;
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbol_entries(const KrakenAdapter& a) {
         return a.symbol_entries_.entries();

@@ -343,5 +343,36 @@ TEST(KrakenDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStil
     }
 }
 
+// What the texts that give no events say of the stream's requests: spot answers each symbol of a
+// request, Futures each request; a refusal for the venue's rate, of either; nothing for the rest.
+TEST(KrakenStreamAnswers, EachAnswerIsReadForWhatItSaysOfTheRequests) {
+    const std::pair<std::string_view, StreamAnswer> cases[] = {
+        {R"({"method":"subscribe","result":{"channel":"book","depth":10,"snapshot":true,"symbol":"BTC/USD"},"success":true,"time_in":"2023-09-25T09:04:31.742599Z","time_out":"2023-09-25T09:04:31.742648Z"})",
+         StreamAnswer::Channel},
+        {R"({"method":"unsubscribe","result":{"channel":"trade","symbol":"BTC/USD"},"success":true})", StreamAnswer::Channel},
+        {R"({"error":"Currency pair not supported BTC/USDX","method":"subscribe","success":false,"symbol":"BTC/USDX"})",
+         StreamAnswer::Channel},
+        {R"({"error":"Already subscribed","method":"subscribe","success":false,"symbol":"BTC/USD"})", StreamAnswer::Channel},
+        {R"({"error":"Exceeded msg rate","method":"subscribe","success":false,"time_in":"2023-09-25T09:04:31.742599Z","time_out":"2023-09-25T09:04:31.742648Z"})",
+         StreamAnswer::RateRefused},
+        {R"({"error":"Exceeded msg rate","success":false})", StreamAnswer::RateRefused},
+        {R"({"event":"subscribed","feed":"book","product_ids":["PF_XBTUSD","PF_ETHUSD"]})", StreamAnswer::Request},
+        {R"({"event":"unsubscribed","feed":"trade","product_ids":["PF_XBTUSD"]})", StreamAnswer::Request},
+        {R"({"event":"error","message":"Invalid product id"})", StreamAnswer::Request},
+        {R"({"event":"error","message":"Exceeded msg rate"})", StreamAnswer::RateRefused},
+        {R"({"event":"error","message":"apiLimitExceeded"})", StreamAnswer::RateRefused},
+        {R"({"method":"pong","req_id":1})", StreamAnswer::None},
+        {R"({"event":"info","version":1})", StreamAnswer::None},
+        {R"({"event":"challenge","message":"c094497e"})", StreamAnswer::None},
+        {R"({"channel":"heartbeat"})", StreamAnswer::None},
+        {R"({"feed":"heartbeat","time":1612269825817})", StreamAnswer::None},
+        {R"({"channel":"status","type":"update","data":[{"api_version":"v2","system":"online"}]})", StreamAnswer::None},
+        {R"({"method":7,"error":"Exceeded"})", StreamAnswer::None},
+        {R"(["event","subscribed"])", StreamAnswer::None},
+        {R"({"event":"subscribed")", StreamAnswer::None},
+    };
+    for (const auto& [text, answer] : cases) EXPECT_EQ(kraken_stream_answer(text), answer) << text;
+}
+
 }  // namespace kraken_stream_decoding_test
 }  // namespace tarvex::exchanges::kraken

@@ -46,6 +46,10 @@ TEST(KrakenStreams, SpotSubscriptionsShareOneConnectionAndAreRememberedOnce) {
     EXPECT_EQ(venue.streams->urls, std::vector<std::string>{"wss://spot.stream.test/v2"});
     std::vector<std::string> twice = texts;
     twice.insert(twice.end(), texts.begin(), texts.end());
+    // Five texts a second: the sixth leaves a second later, at a poll.
+    EXPECT_EQ(venue.streams->connections.at(0)->sent, std::vector(twice.begin(), twice.end() - 1));
+    *venue.clock += 1'000;
+    (void)venue.adapter->poll_events();
     EXPECT_EQ(venue.streams->connections.at(0)->sent, twice);
     EXPECT_EQ(KrakenAdapterAccess::subscriptions(*venue.adapter), texts);
     EXPECT_TRUE(KrakenAdapterAccess::symbol_entries(*venue.adapter).empty());
@@ -251,6 +255,178 @@ TEST(KrakenStreams, TheAccountStreamRunsBetweenThePublicDrainAndItsSupervision) 
     EXPECT_EQ(events[2], disconnected);
     EXPECT_EQ(events[3], reconnected);
 }
+
+// ---- the stream's conduct: its budget, the venue's answers, an Unsubscribe --------------------
+
+std::vector<model::Symbol> markets(size_t count) {
+    std::vector<model::Symbol> out;
+    for (size_t i = 0; i < count; ++i) out.push_back({"M" + std::to_string(i), "USD"});
+    return out;
+}
+std::string spot_joined(std::string_view verb, std::string_view channel, const std::vector<model::Symbol>& symbols) {
+    std::string text = R"({"method":")" + std::string(verb) + R"(","params":{"channel":")" + std::string(channel) + R"(","symbol":[)";
+    for (const model::Symbol& symbol : symbols) text += (&symbol == symbols.data() ? "\"" : ",\"") + symbol.base + "/" + symbol.quote + "\"";
+    return text + "]}}";
+}
+std::string futures_joined(std::string_view verb, std::string_view feed, const std::vector<model::Symbol>& symbols) {
+    std::string text = R"({"event":")" + std::string(verb) + R"(","feed":")" + std::string(feed) + R"(","product_ids":[)";
+    for (const model::Symbol& symbol : symbols) text += (&symbol == symbols.data() ? "\"" : ",\"") + kraken_futures_symbol(symbol) + "\"";
+    return text + "]}";
+}
+
+// The venue's answer of one symbol of a spot request, and its refusal of a request for its rate.
+std::string spot_answer(std::string_view method, std::string_view channel, std::string_view symbol) {
+    return R"({"method":")" + std::string(method) + R"(","result":{"channel":")" + std::string(channel) + R"(","symbol":")" +
+           std::string(symbol) + R"("},"success":true,"time_in":"2023-09-25T09:04:31.742599Z","time_out":"2023-09-25T09:04:31.742648Z"})";
+}
+constexpr std::string_view spot_rate_refusal =
+    R"({"error":"Exceeded msg rate","method":"subscribe","success":false,"time_in":"2023-09-25T09:04:31.742599Z","time_out":"2023-09-25T09:04:31.742648Z"})";
+
+class KrakenStreamConduct : public ::testing::TestWithParam<MarketKind> {
+protected:
+    KrakenStreamConduct() : venue_(GetParam()) {}
+    bool futures() const { return GetParam() != MarketKind::Spot; }
+    std::string sub(std::string_view channel, const model::Symbol& symbol) const {
+        return futures() ? futures_sub(channel, kraken_futures_symbol(symbol)) : spot_sub(channel, symbol.base + "/" + symbol.quote);
+    }
+    std::string joined(std::string_view verb, std::string_view channel, const std::vector<model::Symbol>& symbols) const {
+        return futures() ? futures_joined(verb, channel, symbols) : spot_joined(verb, channel, symbols);
+    }
+    void subscribe(const model::Symbol& symbol) {
+        ASSERT_TRUE(venue_.adapter->subscribe_trades(symbol));
+        ASSERT_TRUE(venue_.adapter->subscribe_order_book(symbol));
+        ASSERT_TRUE(venue_.adapter->subscribe_ticker(symbol));
+    }
+    ConnectionScript& connection(size_t i = 0) { return *venue_.streams->connections.at(i); }
+    void push(std::string_view message, size_t i = 0) { connection(i).incoming.push_back(text(message)); }
+    std::vector<Event> poll_after(uint64_t ms) {
+        *venue_.clock += ms;
+        return venue_.adapter->poll_events();
+    }
+    std::vector<std::string> sent_from(size_t first, size_t i = 0) {
+        const std::vector<std::string>& sent = connection(i).sent;
+        return {sent.begin() + static_cast<ptrdiff_t>(std::min(first, sent.size())), sent.end()};
+    }
+
+    ScriptedKraken venue_;
+};
+
+// Forty markets in one tick: what the venue's rate allows (five texts a second on spot, eighty
+// on Futures) leaves at once, as written; what waited leaves at the next second's poll, joined
+// into one request per channel.
+TEST_P(KrakenStreamConduct, FortyMarketsInOneTickLeaveWithinTheRateAndJoined) {
+    const std::vector<model::Symbol> forty = markets(40);
+    for (const model::Symbol& symbol : forty) subscribe(symbol);
+    const size_t at_once = futures() ? 80 : 5;
+    std::vector<std::string> first;
+    for (size_t i = 0; i < at_once; ++i) first.push_back(sub(std::array{"trade", "book", "ticker"}[i % 3], forty[i / 3]));
+    EXPECT_EQ(connection().sent, first);
+    EXPECT_EQ(poll_after(999), std::vector<Event>{});
+    EXPECT_EQ(connection().sent.size(), at_once);
+    (void)poll_after(1);
+    const auto from = [&](size_t market) { return std::vector(forty.begin() + static_cast<ptrdiff_t>(market), forty.end()); };
+    const std::vector<std::string> rest =
+        futures() ? std::vector{joined("subscribe", "ticker", from(26)), joined("subscribe", "trade", from(27)),
+                                joined("subscribe", "book", from(27))}
+                  : std::vector{joined("subscribe", "ticker", from(1)), joined("subscribe", "trade", from(2)),
+                                joined("subscribe", "book", from(2))};
+    EXPECT_EQ(sent_from(at_once), rest);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+}
+
+// The venue answers each symbol of a spot request, and each Futures request, in order; a
+// refusal for its rate is of the oldest request not yet answered, which goes back to the queue:
+// nothing leaves for a second, then it goes out again before what waited behind it.
+TEST_P(KrakenStreamConduct, ARequestRefusedForTheRateIsSentAgainAfterThePause) {
+    const std::vector<std::string_view> refusals =
+        futures() ? std::vector<std::string_view>{R"({"event":"error","message":"Exceeded msg rate"})",
+                                                  R"({"event":"error","message":"apiLimitExceeded"})"}
+                  : std::vector<std::string_view>{spot_rate_refusal, R"({"error":"Exceeded msg rate"})"};
+    for (std::string_view refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        ScriptedKraken venue(GetParam());
+        ASSERT_TRUE(venue.adapter->subscribe_trades(btc_usd));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usd));
+        auto& stream = *venue.streams->connections.at(0);
+        stream.incoming = {text(futures() ? R"({"event":"subscribed","feed":"trade","product_ids":["PF_XBTUSD"]})"
+                                          : spot_answer("subscribe", "trade", "BTC/USD")),
+                           text(refusal)};
+        EXPECT_EQ(venue.adapter->poll_events(), std::vector<Event>{});
+        ASSERT_TRUE(venue.adapter->subscribe_ticker(btc_usd));
+        *venue.clock += 999;
+        EXPECT_EQ(venue.adapter->poll_events(), std::vector<Event>{});
+        const std::vector<std::string> subscribed{sub("trade", btc_usd), sub("book", btc_usd)};
+        EXPECT_EQ(stream.sent, subscribed);
+        *venue.clock += 1;
+        (void)venue.adapter->poll_events();
+        EXPECT_EQ(stream.sent, (std::vector<std::string>{sub("trade", btc_usd), sub("book", btc_usd), sub("book", btc_usd),
+                                                         sub("ticker", btc_usd)}));
+        EXPECT_EQ(venue.streams->connections.size(), 1u);
+    }
+}
+
+// Ten minutes of the venue's heartbeats, status and answers on a quiet connection: none is a
+// refusal or a book fault, so nothing is asked again and the connection stays.
+TEST_P(KrakenStreamConduct, HeartbeatsAndAnswersLeadToNoRepair) {
+    subscribe(btc_usd);
+    (void)poll_after(1'000);
+    const std::vector<std::string> subscribed = connection().sent;
+    push(futures() ? futures_book_snapshot : spot_book_snapshot);
+    const std::vector<std::string_view> answers =
+        futures() ? std::vector<std::string_view>{R"({"event":"info","version":1})",
+                                                  R"({"event":"subscribed","feed":"trade","product_ids":["PF_XBTUSD"]})",
+                                                  R"({"event":"subscribed","feed":"book","product_ids":["PF_XBTUSD"]})",
+                                                  R"({"event":"subscribed","feed":"ticker","product_ids":["PF_XBTUSD"]})"}
+                  : std::vector<std::string_view>{
+                        R"({"channel":"status","type":"update","data":[{"api_version":"v2","connection_id":1,"system":"online","version":"2.0.0"}]})",
+                        R"({"method":"subscribe","result":{"channel":"trade","snapshot":true,"symbol":"BTC/USD"},"success":true})",
+                        R"({"method":"subscribe","result":{"channel":"book","depth":10,"snapshot":true,"symbol":"BTC/USD"},"success":true})",
+                        R"({"method":"subscribe","result":{"channel":"ticker","snapshot":true,"symbol":"BTC/USD"},"success":true})",
+                        R"({"method":"pong","req_id":1,"time_in":"2023-09-25T09:04:31.742599Z","time_out":"2023-09-25T09:04:31.742648Z"})"};
+    for (std::string_view answer : answers) push(answer);
+    size_t books = 0;
+    for (int second = 0; second < 600; ++second) {
+        push(futures() ? R"({"feed":"heartbeat","time":1612269825817})" : R"({"channel":"heartbeat"})");
+        for (const Event& event : poll_after(1'000)) {
+            EXPECT_TRUE(event.kind() == model::EventKind::BookSnapshot) << event.tag();
+            ++books;
+        }
+    }
+    EXPECT_EQ(books, 1u);
+    EXPECT_EQ(connection().sent, subscribed);
+    EXPECT_FALSE(connection().closed_by_close);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+}
+
+// An Unsubscribe sends the market's unsubscriptions through the budget; the market's book is no
+// longer repaired, and a new connection restores only the markets kept.
+TEST_P(KrakenStreamConduct, AnUnsubscribeTellsTheVenueAndLeavesTheMarketBehind) {
+    const model::Symbol eth{"ETH", "USD"};
+    subscribe(btc_usd);
+    subscribe(eth);
+    (void)poll_after(1'000);
+    const size_t subscribed = connection().sent.size();
+    ASSERT_EQ(subscribed, 6u);
+    venue_.adapter->unsubscribe(eth);
+    (void)poll_after(1'000);
+    EXPECT_EQ(sent_from(subscribed),
+              (std::vector<std::string>{joined("unsubscribe", "trade", {eth}), joined("unsubscribe", "book", {eth}),
+                                        joined("unsubscribe", "ticker", {eth})}));
+    // A refused book message of the market left asks nothing.
+    push(futures() ? R"({"feed":"book","product_id":"PF_ETHUSD","side":"buy","seq":1,"price":-1,"qty":1})"
+                   : R"({"channel":"book","type":"update","data":[{"symbol":"ETH/USD","bids":[{"price":-1,"qty":1}],"asks":[]}]})");
+    (void)poll_after(1'000);
+    EXPECT_EQ(connection().sent.size(), subscribed + 3);
+    connection().end();
+    (void)poll_after(1'000);
+    ASSERT_EQ(venue_.streams->connections.size(), 2u);
+    EXPECT_EQ(connection(1).sent, (std::vector<std::string>{sub("trade", btc_usd), sub("book", btc_usd), sub("ticker", btc_usd)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kraken, KrakenStreamConduct, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+                         [](const ::testing::TestParamInfo<MarketKind>& info) {
+                             return info.param == MarketKind::Spot ? "Spot" : "Futures";
+                         });
 
 }  // namespace kraken_streams_test
 }  // namespace tarvex::exchanges::kraken

@@ -75,6 +75,13 @@ std::string_view kraken_checksum_digits(const model::Decimal& value, std::array<
 // each level its price's digits and then its quantity's.
 uint32_t kraken_book_checksum(std::span<const model::BookLevel> asks, std::span<const model::BookLevel> bids);
 
+// What a public stream text that gave no events says of the requests the stream sent: nothing
+// (a heartbeat, the venue's status), the answer to one channel of a request (spot answers each
+// symbol of a request apart), the answer to a whole request (Futures), or a refusal for the
+// venue's rate, after which the request is sent again.
+enum class StreamAnswer : uint8_t { None, Channel, Request, RateRefused };
+StreamAnswer kraken_stream_answer(std::string_view text);
+
 struct KrakenAdapterAccess;  // the tests' way to the parts no operation fills
 
 class KrakenAdapter final : public Exchange {
@@ -142,6 +149,8 @@ private:
     // Asks the venue for a fresh book of the market on the open connection: its book
     // unsubscribed, then subscribed again. False when there is no open connection.
     bool resend_book(const model::Symbol& symbol);
+    // The venue's answer to the stream's requests, which its queue follows.
+    void answer(StreamAnswer answer);
 
     // Whether a decoded book event goes on to the terminal: its market's book is in step and,
     // on spot, the adapter's copy of it has taken the event and matches the venue's checksum.

@@ -2,6 +2,7 @@
 // among them), Futures v1 messages by "feed", and the Futures account stream's feeds. Every text
 // is read whole into a key-ordered document once.
 #include <algorithm>
+#include <array>
 
 #include "exchanges/kraken/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
@@ -495,6 +496,37 @@ RefusedBook kraken_refused_book(std::string_view text, const SymbolMap& products
         market = std::move(*symbol);
     }
     return RefusedBook::of(std::move(*market));
+}
+
+StreamAnswer kraken_stream_answer(std::string_view text) {
+    // Spot answers name their "method", Futures answers their "event", refusals their "error";
+    // market data names none of them.
+    if (text.find(R"("method")") == std::string_view::npos && text.find(R"("event")") == std::string_view::npos &&
+        text.find(R"("error")") == std::string_view::npos)
+        return StreamAnswer::None;
+    static constexpr model::KeptMember answer_members[] = {{"method"}, {"event"}, {"error"}, {"message"}};
+    static constexpr model::KeptValue answer_keep{answer_members};
+    auto message = read_document(text, answer_keep);
+    if (!message || message->kind() != Kind::Object) return StreamAnswer::None;
+    // The refusal of a text for the venue's rate, which spot writes "Exceeded msg rate"; Futures
+    // names its rate limit "apiLimitExceeded".
+    const auto for_rate = [&] {
+        return std::ranges::any_of(std::array{"error", "message"}, [&](const char* key) {
+            const std::string* said = stream_text_member(*message, key);
+            return said != nullptr && (said->find("Exceeded msg rate") != std::string::npos ||
+                                       said->find("apiLimitExceeded") != std::string::npos);
+        });
+    };
+    if (for_rate()) return StreamAnswer::RateRefused;
+    if (const std::string* method = stream_text_member(*message, "method")) {
+        // Each symbol of a request is answered apart, a refusal as well as a success.
+        return *method == "subscribe" || *method == "unsubscribe" ? StreamAnswer::Channel : StreamAnswer::None;
+    }
+    const std::string* event = stream_text_member(*message, "event");
+    // An error answers the request it refuses.
+    if (event != nullptr && (*event == "subscribed" || *event == "unsubscribed" || *event == "error"))
+        return StreamAnswer::Request;
+    return StreamAnswer::None;
 }
 
 std::expected<std::vector<Event>, model::ExchangeError> kraken_decode_futures_private(std::string_view text) {

@@ -174,6 +174,7 @@ void KrakenAdapter::unsubscribe(const model::Symbol& symbol) {
     public_stream_.unsubscribe(symbol);
     book_resync_.forget(symbol);
     std::erase_if(spot_books_, [&](const SpotBook& book) { return book.symbol == symbol; });
+    std::erase_if(book_numbering_, [&](const BookNumbering& product) { return product.symbol == symbol; });
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
@@ -204,6 +205,16 @@ std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_ticker(const 
     return subscribe_public(symbol, "ticker");
 }
 
+void KrakenAdapter::answer(StreamAnswer answer) {
+    switch (answer) {
+        case StreamAnswer::None: break;
+        case StreamAnswer::Channel: public_stream_.answered(1); break;
+        case StreamAnswer::Request: public_stream_.answered_request(); break;
+        // The request goes back to the queue, which waits before it leaves again.
+        case StreamAnswer::RateRefused: public_stream_.refused_for_rate(); break;
+    }
+}
+
 std::vector<Event> KrakenAdapter::poll_events() {
     std::vector<Event> events;
     const SymbolMap& products = symbol_entries_.lookup();
@@ -221,6 +232,12 @@ std::vector<Event> KrakenAdapter::poll_events() {
             if (!general) {
                 // Dropped; a book it was of has missed it and is out of step until its next snapshot.
                 book_resync_.refused(kraken_refused_book(text, products));
+                return;
+            }
+            // A text that gives nothing may be the venue's answer to a request, which the queue
+            // follows: the venue's answers are never of a book.
+            if (general->empty() && numbering.symbol == nullptr) {
+                answer(kraken_stream_answer(text));
                 return;
             }
             decoded = std::move(*general);

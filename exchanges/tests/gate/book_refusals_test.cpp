@@ -1,8 +1,10 @@
 // A book update the adapter refuses leaves its book out of step until the venue's next REST
-// book, in each market's own message shapes: the session ends with the venue's book, no delta
-// of the market comes out between the refusal and that book, the same session written well
-// fetches nothing more, and refusals that go on are paced while the trades keep flowing.
+// book, asked at the first poll its pacing allows whether or not another delta comes, in each
+// market's own message shapes: the session ends with the venue's book, no delta of the market
+// comes out between the refusal and that book, the same session written well fetches nothing
+// more, and refusals that go on are paced while the trades keep flowing.
 #include <algorithm>
+#include <optional>
 
 #include "gate/fixture.hpp"
 #include "support/events_book.hpp"
@@ -93,8 +95,9 @@ const Refusal refusals[] = {
 
 // Before: the refused update was dropped and the book went on without it, holding the bid 100.0
 // the venue had removed and lacking 98.0; a futures row that did not read was passed over and
-// the rest of its update applied. The book is now out of step from the refused update on: its
-// deltas are dropped until the REST book that the next one asks, which is the venue's.
+// the rest of its update applied. The book is now out of step from the refused update on, and the
+// same poll asks the venue's REST book, without waiting for another delta; no delta comes out
+// before it, and every one after it.
 TEST(GateBookRefusals, ARefusedUpdateLeavesTheBookOutOfStepUntilTheVenuesRestBook) {
     for (const BookMarket* market : {&spot, &futures}) {
         for (const Refusal& refusal : refusals) {
@@ -121,10 +124,10 @@ TEST(GateBookRefusals, ARefusedUpdateLeavesTheBookOutOfStepUntilTheVenuesRestBoo
             };
             EXPECT_EQ(poll({market->update(101, book.set_bids({{"99.5", "5"}}), {})}).size(), 2u);
             const std::string update = market->update(102, book.set_bids({{"100.0", "0"}, {"98.0", "4"}}), {});
+            venue.reply(market->rest_book(102, book));  // the venue's book as the update left it
             since_refusal = poll({replaced(update, from, on_futures ? refusal.futures_to : refusal.spot_to)});
             const std::vector<std::string> deltas{market->update(103, {}, book.set_asks({{"102.0", "6"}})),
                                                   market->update(104, book.set_bids({{"99.0", "7"}}), {})};
-            venue.reply(market->rest_book(104, book));  // the venue's book as the deltas left it
             for (const Event& event : poll(deltas)) since_refusal.push_back(event);
             for (const Event& event : poll({market->update(105, {}, book.set_asks({{"101.0", "0"}}))}))
                 since_refusal.push_back(event);
@@ -138,6 +141,50 @@ TEST(GateBookRefusals, ARefusedUpdateLeavesTheBookOutOfStepUntilTheVenuesRestBoo
             EXPECT_TRUE(std::none_of(since_refusal.begin(), snapshot,
                                      [](const Event& event) { return event.kind() == EventKind::BookDelta; }));
         }
+    }
+}
+
+// Before: the REST book waited for the market's next delta, so a quiet market went on showing
+// the level the venue had removed. A refused update that removed a level, then no update for
+// 30 s: the venue's REST book is asked within a second, once, and held right after its answer.
+TEST(GateBookRefusals, AQuietMarketHasItsBookAskedWithinASecondOfARefusedRemoval) {
+    for (const BookMarket* market : {&spot, &futures}) {
+        SCOPED_TRACE(market->name);
+        ScriptedGate venue(market->market);
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        auto& incoming = venue.streams->connections.at(0)->incoming;
+        VenueBook book;
+        book.set_bids({{"100.0", "1"}, {"99.0", "2"}});
+        book.set_asks({{"101.0", "3"}});
+        EventsBook held;
+        const auto poll = [&](uint64_t id) {
+            venue.rest->results.clear();
+            venue.reply(market->rest_book(id, book));  // the venue's book as it stands
+            held.apply(venue.adapter->poll_events());
+        };
+        incoming.push_back(market->update(101, book.set_bids({{"99.5", "5"}}), {}));
+        poll(100);
+        ASSERT_EQ(venue.rest->sent.size(), 1u);
+        *venue.clock_ms += 5'000;  // a quiet spell before the fault
+
+        const std::string removal = market->update(102, book.set_bids({{"100.0", "0"}, {"98.0", "4"}}), {});
+        incoming.push_back(replaced(removal, R"("98.0")", R"("-5")"));
+        const uint64_t refused_at = *venue.clock_ms;
+        std::optional<uint64_t> asked_at;
+        for (uint64_t waited = 0; waited <= 30'000; waited += 100) {
+            poll(102);
+            if (!asked_at && venue.rest->sent.size() == 2) {
+                asked_at = *venue.clock_ms;
+                // Right after its answer the held book is the venue's: the removed bid is gone.
+                EXPECT_EQ(held.bid_texts(), book.bid_texts());
+                EXPECT_EQ(held.ask_texts(), book.ask_texts());
+            }
+            *venue.clock_ms += 100;
+        }
+        ASSERT_TRUE(asked_at);
+        EXPECT_LE(*asked_at - refused_at, 1'000u);
+        EXPECT_EQ(venue.rest->sent.size(), 2u);  // once: the book is in step from then on
+        EXPECT_EQ(held.bid_texts(), book.bid_texts());
     }
 }
 

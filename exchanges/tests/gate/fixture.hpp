@@ -23,8 +23,11 @@
 namespace tarvex::exchanges::gate {
 
 struct GateAdapterAccess {
+    // The channels remembered, each with its market ("spot.trades BTC_USDT").
     static std::vector<std::string> subscriptions(const GateAdapter& a) {
-        return testing::channel_parts(a.public_stream_);
+        std::vector<std::string> channels;
+        for (const StreamChannel& channel : a.public_stream_.channels()) channels.push_back(channel.group + " " + channel.part);
+        return channels;
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const GateAdapter& a) {
         return a.venue_symbols_.entries();

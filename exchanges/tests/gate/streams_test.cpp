@@ -64,7 +64,8 @@ TEST(GateSubscriptions, SpotAndFuturesChannelsWithTheirPayloads) {
                                               subscription(test_seconds, "spot.order_book_update", R"("BTC_USDT")"),
                                               subscription(test_seconds, "spot.tickers", R"("BTC_USDT")")};
     EXPECT_EQ(spot.streams->connections[0]->sent, spot_texts);
-    EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter), spot_texts);
+    EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter),
+              (std::vector<std::string>{"spot.trades BTC_USDT", "spot.order_book_update BTC_USDT", "spot.tickers BTC_USDT"}));
     EXPECT_EQ(GateAdapterAccess::symbols(*spot.adapter),
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTC_USDT", btc_usdt}}));
 
@@ -85,22 +86,23 @@ TEST(GateSubscriptions, AMarketTextIsEscapedInsideItsString) {
     EXPECT_EQ(spot.streams->connections.at(0)->sent.at(0), subscription(test_seconds, "spot.trades", R"("A\"B_C")"));
 }
 
-TEST(GateSubscriptions, ATextRepeatedInAnotherSecondIsRememberedTwice) {
+// Before: every text was remembered, and one sent in another second twice, so a reconnection
+// subscribed the channel twice. Now the channel is remembered once, however often it is
+// subscribed, and restored once, at the time of the new connection.
+TEST(GateSubscriptions, AChannelSubscribedAgainIsRememberedOnce) {
     ScriptedGate spot;
     ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
-    *spot.clock_ms += 500;  // the same second
+    *spot.clock_ms += 500;
     ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
     *spot.clock_ms += 1000;
     ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
     EXPECT_EQ(spot.streams->connections.at(0)->sent.size(), 3u);
-    const std::vector<std::string> remembered{subscription(test_seconds, "spot.trades", R"("BTC_USDT")"),
-                                              subscription("1709622490", "spot.trades", R"("BTC_USDT")")};
-    EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter), remembered);
-    // Both are sent again after a reconnection.
+    EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter), std::vector<std::string>{"spot.trades BTC_USDT"});
     spot.streams->connections[0]->incoming.push_back(std::string(spot_trade_ms_message));
     spot.streams->connections[0]->end();
     EXPECT_EQ(spot.adapter->poll_events().size(), 3u);
-    EXPECT_EQ(spot.streams->connections.at(1)->sent, remembered);
+    EXPECT_EQ(spot.streams->connections.at(1)->sent,
+              std::vector<std::string>{subscription("1709622490", "spot.trades", R"("BTC_USDT")")});
 }
 
 TEST(GateSubscriptions, RefusalsAndAMissingConnector) {
@@ -132,7 +134,10 @@ TEST(GatePoll, NothingToPollAndUnreadableTextsBetweenTrades) {
     EXPECT_EQ(events[1], events[0]);
 }
 
-TEST(GatePoll, AFailedReconnectionLeavesTheStreamAlone) {
+// Before: a failed reconnection left the stream closed until the next subscription. Now each
+// later poll tries again, each failed attempt reported as a drop so the live source's back-off
+// grows, until the venue takes the connection, which restores the channels.
+TEST(GatePoll, AFailedReconnectionIsTriedAgainAtTheNextPoll) {
     ScriptedGate spot;
     ASSERT_TRUE(spot.adapter->subscribe_ticker(btc_usdt));
     spot.streams->connections[0]->incoming.push_back(std::string(spot_ticker_message));
@@ -140,8 +145,12 @@ TEST(GatePoll, AFailedReconnectionLeavesTheStreamAlone) {
     spot.streams->fail_connect = model::ExchangeError::network("down");
     const auto events = spot.adapter->poll_events();
     EXPECT_EQ(events.back(), disconnected);
-    EXPECT_TRUE(spot.adapter->poll_events().empty());
-    EXPECT_EQ(spot.streams->urls.size(), 2u);
+    EXPECT_EQ(spot.adapter->poll_events(), std::vector<Event>{disconnected});
+    EXPECT_EQ(spot.streams->urls.size(), 3u);
+    spot.streams->fail_connect.reset();
+    EXPECT_EQ(spot.adapter->poll_events(), std::vector<Event>{reconnected});
+    EXPECT_EQ(spot.streams->connections.back()->sent,
+              std::vector<std::string>{subscription(test_seconds, "spot.tickers", R"("BTC_USDT")")});
 }
 
 TEST(GateBooks, FuturesDeltasFollowTheirSnapshotAndThoseItCoversAreDropped) {

@@ -292,6 +292,60 @@ TEST_P(KrakenLiveResync, ABookThatFailsItsChecksumIsAskedForAgainPacedAndNeverSh
     EXPECT_EQ(venue_.ws.connections(), 1u);
 }
 
+// A market subscribed as XBT/USD, which the venue's stream spells BTC/USD: the venue hears its
+// own spelling, and the trades, book and ticker it sends come out under XBT/USD. A refused
+// update, and then an update whose size is one off (so that its checksum fails), each have the
+// book asked for again in the venue's spelling, and the venue's answer puts the terminal's book
+// level by level where the venue's is.
+TEST_P(KrakenLiveResync, AMarketSubscribedAsXbtStreamsAndIsRepairedUnderItsName) {
+    const model::Symbol XBT{"XBT", "USD"};
+    ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"XBT-USD"})");
+    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    using Frame = net::testing::ReceivedFrame;
+    EXPECT_EQ(venue_.ws.frames(), (std::vector<Frame>{{Frame::Kind::Text, sub("trade")}, {Frame::Kind::Text, sub("book")},
+                                                      {Frame::Kind::Text, sub("ticker")}}));
+    ASSERT_EQ(venue_.requests().size(), 1u);
+    EXPECT_EQ(venue_.requests().at(0).target, "/0/public/OHLC?pair=XBTUSD&interval=1");
+
+    venue_.ws.push_text(snapshot({{"100", "1"}, {"99", "2"}}, {{"101", "1"}, {"101.7", "2"}}));
+    venue_.ws.push_text(trade("101.5", 1700000001000));
+    venue_.ws.push_text(ticker());
+    const auto until = [&](auto done) {
+        for (int i = 0; i < 400 && !done(); ++i) tick();
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return LoopbackLiveFixture::tape_prices(XBT).size() == 1 && !state(source_, XBT)->ask.is_zero(); }));
+    EXPECT_EQ(LoopbackLiveFixture::tape_prices(XBT), std::vector<std::string>{"101.5"});
+    EXPECT_EQ(state(source_, XBT)->last.to_string(), "101.6");
+    EXPECT_EQ(side(state(source_, XBT)->bids), (Levels{{"99", "2"}, {"100", "1"}}));
+    EXPECT_EQ(side(state(source_, XBT)->asks), (Levels{{"101", "1"}, {"101.7", "2"}}));
+    EXPECT_EQ(state(source_, BTC), nullptr);
+
+    // The venue removes its ask 101 in an update the adapter refuses.
+    std::string refused = ask_removed("101");
+    refused.replace(refused.find(R"("price":101,)"), 12, R"("price":-101,)");
+    venue_.ws.push_text(refused);
+    ASSERT_TRUE(until([&] { return book_subscriptions() == 2; }));
+    venue_.ws.push_text(snapshot(held_bids_, held_asks_));
+    ASSERT_TRUE(until([&] { return side(state(source_, XBT)->asks) == Levels{{"101.7", "2"}}; }));
+
+    // The venue's ask 101.7 becomes 3; its update says 4, and its checksum the venue's book.
+    held_asks_ = {{"101.7", "3"}};
+    venue_.ws.push_text(R"({"channel":"book","type":"update","data":[{"symbol":"BTC/USD","bids":[],"asks":[{"price":101.7,"qty":4}],"checksum":)" +
+                        checksum() + "}]}");
+    ASSERT_TRUE(until([&] { return book_subscriptions() == 3; }));
+    EXPECT_EQ(side(state(source_, XBT)->asks), (Levels{{"101.7", "2"}}));  // the update is not shown
+    venue_.ws.push_text(snapshot(held_bids_, held_asks_));
+    venue_.ws.push_text(trade("101.4", 1700000005000));
+    ASSERT_TRUE(until([&] { return side(state(source_, XBT)->asks) == Levels{{"101.7", "3"}} && LoopbackLiveFixture::tape_prices(XBT).size() == 2; }));
+    EXPECT_EQ(side(state(source_, XBT)->bids), (Levels{{"99", "2"}, {"100", "1"}}));
+    const std::string unsubscription = R"({"method":"unsubscribe","params":{"channel":"book","symbol":["BTC/USD"]}})";
+    EXPECT_EQ(std::ranges::count(venue_.ws.frames(), unsubscription, &Frame::payload), 2);
+    EXPECT_EQ(venue_.ws.connections(), 1u);
+    EXPECT_EQ(disconnections(), 0u);
+    EXPECT_EQ(state(source_, BTC), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Spot, KrakenLiveResync, ::testing::Values(MarketKind::Spot),
                          [](const ::testing::TestParamInfo<MarketKind>&) { return "Spot"; });
 

@@ -144,13 +144,20 @@ private:
     std::expected<void, model::ExchangeError> route_check() const;
 
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
-    // The market's channel `name` ("book"): its group the channel, its part the venue's symbol.
-    StreamChannel channel(const model::Symbol& symbol, std::string_view name) const;
+    // The market the stream's messages name for a market the host subscribed, under which its
+    // channels, book checks and repairs are kept: on spot the venue's own spelling (BTC for XBT),
+    // on Futures the market its product was first subscribed as.
+    model::Symbol venue_market(const model::Symbol& symbol);
+    // The venue market's channel `name` ("book"): its group the channel, its part the venue's
+    // symbol.
+    StreamChannel channel(const model::Symbol& market, std::string_view name) const;
+    // Hands a public event on under every market the host subscribed its venue market as.
+    void deliver(std::vector<model::Event>& events, model::Event&& event) const;
+    // The venue's answer to the stream's requests, which its queue follows.
+    void answer(StreamAnswer answer);
     // Asks the venue for a fresh book of the market on the open connection: its book
     // unsubscribed, then subscribed again. False when there is no open connection.
     bool resend_book(const model::Symbol& symbol);
-    // The venue's answer to the stream's requests, which its queue follows.
-    void answer(StreamAnswer answer);
 
     // Whether a decoded book event goes on to the terminal: its market's book is in step and,
     // on spot, the adapter's copy of it has taken the event and matches the venue's checksum.
@@ -197,6 +204,15 @@ private:
 
     PublicStream public_stream_;     // the public connection and the channels subscribed on it
     VenueSymbols symbol_entries_;    // the subscribed Futures products under their product ids
+    // Each venue market subscribed, with the markets the host subscribed it as (in order): a
+    // host may write a market otherwise than the venue's messages (XBT/USD for BTC/USD, BTC/USDT
+    // for PF_XBTUSD), and several of its spellings may share one venue market.
+    struct Spellings {
+        model::Symbol venue;
+        std::vector<model::Symbol> hosts;
+    };
+    std::vector<Spellings> spellings_;
+    bool respelled_ = false;  // some venue market goes out under another market, or several
     DerivativesWatch derivative_feeds_;  // nothing in the adapter adds to it
     std::vector<SpotBook> spot_books_;  // one per spot book subscribed
     BookChecksums book_checksums_;  // of the message being taken, reused
@@ -256,5 +272,8 @@ void append_form_fields(std::string& out, const FormFields& fields);
 
 // The spot stream's market name: base, "/", quote, as configured.
 std::string kraken_ws_symbol(const model::Symbol& symbol);
+// The market as the spot stream spells it: the asset code "XBT" is written "BTC" there, on
+// either side ("XBT/USD" is "BTC/USD").
+model::Symbol kraken_ws_market(const model::Symbol& symbol);
 
 }  // namespace tarvex::exchanges::kraken

@@ -89,6 +89,11 @@ model::Symbol kraken_product_symbol(std::string_view product_id) {
 
 std::string kraken_ws_symbol(const model::Symbol& symbol) { return symbol.base + "/" + symbol.quote; }
 
+model::Symbol kraken_ws_market(const model::Symbol& symbol) {
+    const auto spelt = [](const std::string& asset) { return asset == "XBT" ? std::string("BTC") : asset; };
+    return model::Symbol{spelt(symbol.base), spelt(symbol.quote)};
+}
+
 std::unique_ptr<Exchange> make_kraken_adapter(AdapterSetup<KrakenEndpoints> setup, const AdapterConfig& config,
                                               std::optional<Credentials> credentials) {
     return std::make_unique<KrakenAdapter>(std::move(setup), config, std::move(credentials));

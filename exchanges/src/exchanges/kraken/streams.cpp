@@ -160,8 +160,15 @@ std::string kraken_stream_request(bool futures, StreamOp op, std::span<const Str
     return join_stream_parts(head, channels, ",", futures ? "]}" : "]}}", PartForm::Quoted);
 }
 
-StreamChannel KrakenAdapter::channel(const model::Symbol& symbol, std::string_view name) const {
-    return StreamChannel{std::string(name), futures() ? kraken_futures_symbol(symbol) : kraken_ws_symbol(symbol), symbol};
+model::Symbol KrakenAdapter::venue_market(const model::Symbol& symbol) {
+    if (!futures()) return kraken_ws_market(symbol);
+    // Every market the host writes as one product is the product's first one.
+    const model::Symbol* known = symbol_entries_.lookup().find(kraken_futures_symbol(symbol));
+    return known != nullptr ? *known : symbol;
+}
+
+StreamChannel KrakenAdapter::channel(const model::Symbol& market, std::string_view name) const {
+    return StreamChannel{std::string(name), futures() ? kraken_futures_symbol(market) : kraken_ws_symbol(market), market};
 }
 
 bool KrakenAdapter::resend_book(const model::Symbol& symbol) {
@@ -170,23 +177,58 @@ bool KrakenAdapter::resend_book(const model::Symbol& symbol) {
     return public_stream_.resubscribe(channel(symbol, "book"));
 }
 
+void KrakenAdapter::deliver(std::vector<Event>& events, Event&& event) const {
+    const model::Symbol* symbol = respelled_ ? event.symbol_ref() : nullptr;
+    const auto spelt = symbol == nullptr ? spellings_.end() : std::ranges::find(spellings_, *symbol, &Spellings::venue);
+    if (spelt == spellings_.end()) {
+        events.push_back(std::move(event));
+        return;
+    }
+    // The event is the adapter's own, so its market may be written over.
+    const auto put = [&](Event&& out, const model::Symbol& host) {
+        *const_cast<model::Symbol*>(out.symbol_ref()) = host;
+        events.push_back(std::move(out));
+    };
+    for (size_t i = 0; i + 1 < spelt->hosts.size(); ++i) put(Event(event), spelt->hosts[i]);
+    put(std::move(event), spelt->hosts.back());
+}
+
 void KrakenAdapter::unsubscribe(const model::Symbol& symbol) {
-    public_stream_.unsubscribe(symbol);
-    book_resync_.forget(symbol);
-    std::erase_if(spot_books_, [&](const SpotBook& book) { return book.symbol == symbol; });
-    std::erase_if(book_numbering_, [&](const BookNumbering& product) { return product.symbol == symbol; });
+    const model::Symbol market = venue_market(symbol);
+    const auto spelt = std::ranges::find(spellings_, market, &Spellings::venue);
+    if (spelt != spellings_.end()) {
+        std::erase(spelt->hosts, symbol);
+        const bool kept = !spelt->hosts.empty();
+        if (!kept) spellings_.erase(spelt);
+        respelled_ = std::ranges::any_of(spellings_, [](const Spellings& held) {
+            return held.hosts.size() != 1 || held.hosts.front() != held.venue;
+        });
+        // Another spelling of the market still wants its channels.
+        if (kept) return;
+    }
+    public_stream_.unsubscribe(market);
+    book_resync_.forget(market);
+    std::erase_if(spot_books_, [&](const SpotBook& book) { return book.symbol == market; });
+    std::erase_if(book_numbering_, [&](const BookNumbering& product) { return product.symbol == market; });
 }
 
 std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_public(const model::Symbol& symbol,
                                                                    std::string_view name) {
     if (auto routed = route_check(); !routed) return routed;
-    auto sent = public_stream_.subscribe(setup_.connector.get(), channel(symbol, name));
+    const model::Symbol market = venue_market(symbol);
+    auto sent = public_stream_.subscribe(setup_.connector.get(), channel(market, name));
     if (!sent) return sent;
-    if (futures()) symbol_entries_.add(kraken_futures_symbol(symbol), symbol);
+    if (futures()) symbol_entries_.add(kraken_futures_symbol(market), market);
+    auto spelt = std::ranges::find(spellings_, market, &Spellings::venue);
+    if (spelt == spellings_.end()) spelt = spellings_.insert(spellings_.end(), Spellings{market, {}});
+    if (std::ranges::find(spelt->hosts, symbol) == spelt->hosts.end()) {
+        spelt->hosts.push_back(symbol);
+        respelled_ = respelled_ || spelt->hosts.size() > 1 || symbol != market;
+    }
     if (name != "book") return {};
-    book_resync_.subscribed(symbol);
-    if (!futures() && std::ranges::find(spot_books_, symbol, &SpotBook::symbol) == spot_books_.end()) {
-        SpotBook& book = spot_books_.emplace_back(SpotBook{symbol, {}, {}});
+    book_resync_.subscribed(market);
+    if (!futures() && std::ranges::find(spot_books_, market, &SpotBook::symbol) == spot_books_.end()) {
+        SpotBook& book = spot_books_.emplace_back(SpotBook{market, {}, {}});
         book.bids.reserve(2 * spot_book_depth);
         book.asks.reserve(2 * spot_book_depth);
     }
@@ -245,7 +287,7 @@ std::vector<Event> KrakenAdapter::poll_events() {
         if (numbering.symbol != nullptr && !futures_book_follows(numbering)) return;
         size_t book = 0;
         for (Event& event : *decoded)
-            if (take_book_event(event, book)) events.push_back(std::move(event));
+            if (take_book_event(event, book)) deliver(events, std::move(event));
     });
     poll_private(events);
     // Fresh books for those out of step, on this connection; a new one only when the venue leaves

@@ -1,0 +1,296 @@
+// The Bitget adapter against a simulated Bitget v2 public stream that applies what the venue
+// documents: a connection that sends more than 10 messages a second (pings included), or more than
+// 240 subscription requests within an hour, is closed; 4,096 bytes a request; 1,000 channels a
+// connection; a connection that has received no "ping" for 2 minutes is closed; 300 connection
+// attempts per 5 minutes per address. The venue answers each channel of a request on its own and
+// every book subscription with the whole book; each book message carries the venue's checksum of
+// the book it leaves, which the adapter checks. Spot and USDT futures go through every session
+// with nothing closed, and an hour of repairs beyond a connection's budget opens new connections
+// instead.
+#include <zlib.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "bitget/fixture.hpp"
+#include "support/simulated_venue.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+
+namespace tarvex::exchanges::bitget {
+namespace bitget_simulated_test {
+
+using exchanges::testing::BookSideTexts;
+using exchanges::testing::SimClock;
+using exchanges::testing::SimSession;
+using exchanges::testing::SimVenue;
+using exchanges::testing::TextKind;
+using exchanges::testing::VenueBook;
+using model::BufferedValue;
+using Kind = model::BufferedValue::Kind;
+
+constexpr uint64_t hour_ms = 3'600'000;
+constexpr uint64_t ping_within_ms = 120'000;
+constexpr size_t most_request_bytes = 4'096;
+constexpr size_t most_channels = 1'000;
+constexpr size_t checksum_depth = 25;
+
+// What the venue saw over a run, for the tests to read after the sessions.
+struct Tally {
+    size_t book_subscriptions = 0;  // a connection's first ones included
+    size_t errors = 0;              // texts the venue could not take
+    size_t largest_request = 0;     // in bytes
+    std::map<uint64_t, size_t> requests;  // by connection number
+};
+
+// The venue's checksum: the signed CRC32 of the best 25 levels of each side interleaved, bid first,
+// "price:size" with the venue's own digits.
+int32_t venue_checksum(const BookSideTexts& bids, const BookSideTexts& asks) {
+    std::string text;
+    for (size_t i = 0; i < checksum_depth && (i < bids.size() || i < asks.size()); ++i) {
+        for (const BookSideTexts* side : {&bids, &asks}) {
+            if (i >= side->size()) continue;
+            if (!text.empty()) text += ':';
+            text += (*side)[i].first + ":" + (*side)[i].second;
+        }
+    }
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    return static_cast<int32_t>(static_cast<uint32_t>(crc));
+}
+
+class BitgetVenue final : public exchanges::testing::VenueModel {
+public:
+    BitgetVenue(std::shared_ptr<Tally> tally, bool futures)
+        : tally_(std::move(tally)), inst_type_(futures ? "USDT-FUTURES" : "SPOT") {}
+
+    TextKind kind(std::string_view text) const override {
+        if (text == "ping") return TextKind::KeepAlive;
+        return text.starts_with(R"({"op":"subscribe")") || text.starts_with(R"({"op":"unsubscribe")") ? TextKind::Request
+                                                                                                    : TextKind::Other;
+    }
+
+    void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
+        if (text == "ping") {
+            session.push("pong", now_ms);
+            return;
+        }
+        ++tally_->requests[session.number];
+        tally_->largest_request = std::max(tally_->largest_request, text.size());
+        auto request = parse_stream_message(text);
+        const std::string* op = request ? optional_stream_text(*request, "op") : nullptr;
+        const BufferedValue* args = request ? find_member(*request, "args") : nullptr;
+        if (text.size() > most_request_bytes || op == nullptr || (*op != "subscribe" && *op != "unsubscribe") ||
+            args == nullptr || args->kind() != Kind::List || args->as_list().empty()) {
+            refuse(session, now_ms);
+            return;
+        }
+        for (const BufferedValue& arg : args->as_list()) {
+            const std::string* inst_type = arg.kind() == Kind::Object ? optional_stream_text(arg, "instType") : nullptr;
+            const std::string* channel = arg.kind() == Kind::Object ? optional_stream_text(arg, "channel") : nullptr;
+            const std::string* id = arg.kind() == Kind::Object ? optional_stream_text(arg, "instId") : nullptr;
+            if (inst_type == nullptr || channel == nullptr || id == nullptr || *inst_type != inst_type_ ||
+                (*channel != "trade" && *channel != "books" && *channel != "ticker") || !id->ends_with("USDT")) {
+                refuse(session, now_ms);
+                return;
+            }
+        }
+        // Each channel is answered on its own, a book's subscription with its whole book.
+        for (const BufferedValue& arg : args->as_list()) {
+            const std::string& channel = *optional_stream_text(arg, "channel");
+            const std::string& id = *optional_stream_text(arg, "instId");
+            const std::string key = channel + " " + id;
+            session.push(R"({"event":")" + *op + R"(","arg":)" + arg_text(channel, id) + "}", now_ms);
+            if (*op == "unsubscribe") {
+                session.channels.erase(key);
+                continue;
+            }
+            session.channels[key] = id.substr(0, id.size() - 4) + "/USDT";
+            if (session.channels.size() > most_channels) refuse(session, now_ms);
+            if (channel == "books") {
+                ++tally_->book_subscriptions;
+                const VenueBook& book = books_[id].levels;
+                session.push(book_text(id, "snapshot", book.bid_texts(), book.ask_texts(), now_ms), now_ms);
+            }
+        }
+    }
+
+    bool drops_idle(const SimSession& session, uint64_t now_ms) const override {
+        return now_ms - session.last_keep_alive_ms >= ping_within_ms;
+    }
+
+    void step(SimVenue& venue, uint64_t now_ms) override {
+        ++step_;
+        // Only the markets someone watches move: each trades and changes its book at every step,
+        // and its ticker every fifth.
+        std::set<std::string> watched;
+        for (const auto& session : venue.sessions())
+            if (session->open)
+                for (const auto& [key, market] : session->channels) watched.insert(key.substr(key.find(' ') + 1));
+        for (const std::string& id : watched) {
+            Book& book = books_[id];
+            // Sizes that never come back, so that a book that missed a change never matches again
+            // by chance; now and then a level leaves. The sizes keep a trailing zero, the venue's
+            // digits that the checksum covers.
+            const uint64_t k = step_ % 10;
+            const BookSideTexts bids =
+                book.levels.set_bids({{"9" + std::to_string(k) + ".5", step_ % 7 == 0 ? "0" : std::to_string(step_) + ".250"}});
+            const BookSideTexts asks =
+                book.levels.set_asks({{"10" + std::to_string(k) + ".5", step_ % 7 == 3 ? "0" : std::to_string(step_) + ".750"}});
+            venue.push_to_channel("books " + id, book_text(id, "update", bids, asks, now_ms));
+            venue.push_to_channel("trade " + id, R"({"action":"update","arg":)" + arg_text("trade", id) + R"(,"data":[{"ts":")" +
+                                                     std::to_string(now_ms) + R"(","price":"100.)" + std::to_string(step_ % 100) +
+                                                     R"(","size":"0.25","side":")" + (step_ % 2 == 0 ? "buy" : "sell") +
+                                                     R"(","tradeId":")" + std::to_string(step_) + R"("}],"ts":)" +
+                                                     std::to_string(now_ms) + "}");
+            if (step_ % 5 == 0)
+                venue.push_to_channel("ticker " + id, R"({"action":"snapshot","arg":)" + arg_text("ticker", id) +
+                                                          R"(,"data":[{"instId":")" + id +
+                                                          R"(","lastPr":"100.5","bidPr":"99","askPr":"101","bidSz":"1",)"
+                                                          R"("askSz":"1","baseVolume":"1234","ts":")" +
+                                                          std::to_string(now_ms) + R"("}],"ts":)" + std::to_string(now_ms) + "}");
+        }
+    }
+
+    BookSideTexts bids(const model::Symbol& market) const override { return book_of(market).bid_texts(); }
+    BookSideTexts asks(const model::Symbol& market) const override { return book_of(market).ask_texts(); }
+    std::optional<model::Symbol> trade_of(std::string_view text) const override {
+        const std::string start = R"({"action":"update","arg":{"instType":")" + inst_type_ + R"(","channel":"trade","instId":")";
+        if (!text.starts_with(start)) return std::nullopt;
+        text.remove_prefix(start.size());
+        const std::string_view id = text.substr(0, text.find('"'));
+        return model::Symbol{std::string(id.substr(0, id.size() - 4)), "USDT"};
+    }
+    std::string book_key(const model::Symbol& market) const override { return "books " + bitget_inst_id(market); }
+    std::string refused_book_text(const model::Symbol& market) const override {
+        return R"({"action":"update","arg":)" + arg_text("books", bitget_inst_id(market)) +
+               R"(,"data":[{"asks":[],"bids":[["-5","1"]],"checksum":0,"ts":"1700000000000"}],"ts":1700000000000})";
+    }
+    std::string unreadable_book_text() const override {
+        return R"({"action":"update","arg":{"instType":")" + inst_type_ +
+               R"(","channel":"books","instId":7},"data":[{"asks":[],"bids":[],"checksum":0,"ts":"1700000000000"}],"ts":1700000000000})";
+    }
+
+private:
+    // A book ten levels deep a side to start with.
+    struct Book {
+        Book() {
+            for (int k = 0; k < 10; ++k) {
+                (void)levels.set_bids({{"9" + std::to_string(k) + ".5", "1.000"}});
+                (void)levels.set_asks({{"10" + std::to_string(k) + ".5", "1.000"}});
+            }
+        }
+        VenueBook levels;
+    };
+
+    std::string arg_text(std::string_view channel, std::string_view id) const {
+        return R"({"instType":")" + inst_type_ + R"(","channel":")" + std::string(channel) + R"(","instId":")" +
+               std::string(id) + R"("})";
+    }
+    const VenueBook& book_of(const model::Symbol& market) const {
+        static const VenueBook empty;
+        const auto found = books_.find(bitget_inst_id(market));
+        return found == books_.end() ? empty : found->second.levels;
+    }
+    // A "books" message of `action`: the changed levels (the whole book on a snapshot) and the
+    // checksum of the whole book it leaves.
+    std::string book_text(const std::string& id, std::string_view action, const BookSideTexts& bids,
+                          const BookSideTexts& asks, uint64_t now_ms) const {
+        const VenueBook& book = books_.at(id).levels;
+        return R"({"action":")" + std::string(action) + R"(","arg":)" + arg_text("books", id) + R"(,"data":[{"asks":)" +
+               VenueBook::text_rows(asks) + R"(,"bids":)" + VenueBook::text_rows(bids) + R"(,"checksum":)" +
+               std::to_string(venue_checksum(book.bid_texts(), book.ask_texts())) + R"(,"seq":)" + std::to_string(step_) +
+               R"(,"ts":")" + std::to_string(now_ms) + R"("}],"ts":)" + std::to_string(now_ms) + "}";
+    }
+    void refuse(SimSession& session, uint64_t now_ms) {
+        ++tally_->errors;
+        session.push(R"({"event":"error","code":30002,"msg":"illegal request"})", now_ms);
+    }
+
+    std::shared_ptr<Tally> tally_;
+    std::string inst_type_;
+    std::map<std::string, Book> books_;  // by instrument id
+    uint64_t step_ = 0;
+};
+
+// The venue's documented figures: 10 messages a second and 240 subscription requests an hour a
+// connection, closed beyond; 300 connection attempts per 5 minutes per address.
+exchanges::testing::VenueRules bitget_rules() {
+    return exchanges::testing::VenueRules{{TextWindow{10, 1'000}, TextWindow{240, hour_ms, true}},
+                                          exchanges::testing::Excess::Close, TextWindow{300, 300'000}};
+}
+
+// The sessions over the simulated venue, each run's venue tallied into `tally`; the adapter as the
+// venue list builds it for a configuration.
+exchanges::testing::VenueSessions bitget_sessions(const std::shared_ptr<Tally>& tally, bool futures) {
+    return exchanges::testing::VenueSessions{
+        [tally, futures] { return std::make_unique<BitgetVenue>(tally, futures); }, bitget_rules(),
+        [futures](SimVenue& venue, SimClock& clock) {
+            AdapterSetup<BitgetEndpoints> setup;
+            setup.transport = venue.transport();
+            setup.connector = venue.connector();
+            setup.clock = clock.wall();
+            setup.endpoints = testing::test_endpoints();
+            // The venue's count of attempts as the venue list shares it, afresh for each run.
+            setup.connects = std::make_shared<AddressBudget>(*bitget_venue().conduct->connects);
+            return make_bitget_adapter(
+                std::move(setup), exchanges::testing::config_for(futures ? model::MarketKind::UsdMFutures : model::MarketKind::Spot),
+                Credentials{});
+        },
+        250};
+}
+
+class BitgetSimulated : public ::testing::TestWithParam<bool> {
+protected:
+    bool futures() const { return GetParam(); }
+    const char* name() const { return futures() ? "Bitget futures" : "Bitget spot"; }
+};
+
+TEST_P(BitgetSimulated, ColdStartsConvergeWithNothingClosedAndEachBookAskedOnce) {
+    for (size_t count : {1, 2, 5, 20, 40}) {
+        auto tally = std::make_shared<Tally>();
+        const uint64_t slowest = bitget_sessions(tally, futures()).cold_start(count);
+        EXPECT_LE(slowest, 20'000u) << count;
+        EXPECT_EQ(tally->book_subscriptions, count) << count;
+        EXPECT_EQ(tally->errors, 0u);
+        // What waited was joined, within the venue's size of a request.
+        EXPECT_LE(tally->largest_request, most_request_bytes);
+        if (count == 40) {
+            EXPECT_GT(tally->largest_request, most_request_bytes / 2);
+            std::printf("%s: 40 markets converged within %llu ms\n", name(), static_cast<unsigned long long>(slowest));
+        }
+    }
+}
+
+TEST_P(BitgetSimulated, EverySessionHoldsWithinTheVenuesRules) {
+    auto tally = std::make_shared<Tally>();
+    const auto sessions = bitget_sessions(tally, futures());
+    sessions.venue_close(20);
+    sessions.unreadable_book_text(20);
+    sessions.unsubscribe_one_after_another(400);
+    // The markets fall quiet for ten minutes: the pings alone keep the connection, which the
+    // venue closes after two minutes without one.
+    sessions.quiet_connection(5, 600'000);
+    EXPECT_EQ(tally->errors, 0u);
+}
+
+// An hour of book repairs spends more than a connection's 240 requests: each repair beyond the
+// adapter's budget opens a new connection instead, and the venue never closes one.
+TEST_P(BitgetSimulated, AnHourOfRefusedBooksRenewsTheConnectionInsteadOfOverrunningItsBudget) {
+    auto tally = std::make_shared<Tally>();
+    bitget_sessions(tally, futures()).refused_books_for_an_hour(5);
+    EXPECT_EQ(tally->errors, 0u);
+    EXPECT_GT(tally->requests.size(), 1u);
+    size_t requests = 0;
+    for (const auto& [connection, count] : tally->requests) {
+        EXPECT_LE(count, bitget_venue().conduct->spot.windows[1].limit) << connection;
+        requests += count;
+    }
+    EXPECT_GT(requests, size_t{240});
+}
+
+INSTANTIATE_TEST_SUITE_P(SpotAndFutures, BitgetSimulated, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Futures" : "Spot"; });
+
+}  // namespace bitget_simulated_test
+}  // namespace tarvex::exchanges::bitget

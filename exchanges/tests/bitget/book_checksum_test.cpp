@@ -247,6 +247,43 @@ TEST(BitgetBookResync, ABookRefusedEveryHalfSecondForAMinuteIsAskedForAFewTimesA
     }
 }
 
+// A connection takes 240 subscription requests an hour, and is closed beyond: a repair that the
+// adapter's share of that budget has no room for opens a new connection instead, which restores
+// every channel and brings every book afresh.
+TEST(BitgetBookResync, ARepairBeyondTheConnectionsHourlyBudgetOpensANewConnectionInstead) {
+    Session session(MarketKind::Spot);
+    const size_t budget = bitget_venue().conduct->spot.windows[1].limit;
+    // Two requests went out for the session's channels; another market comes and goes, a second
+    // apart to stay within the venue's messages a second, and the trades are asked for again,
+    // until one request is left.
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    for (size_t spent = 2; spent + 2 < budget; spent += 2) {
+        *session.venue.now_ms += 1'000;
+        ASSERT_TRUE(session.venue.adapter->subscribe_trades(eth_usdt));
+        session.venue.adapter->unsubscribe(eth_usdt);
+    }
+    ASSERT_TRUE(session.venue.adapter->subscribe_trades(btc_usdt));
+    ASSERT_EQ(session.venue.streams->connections.at(0)->sent.size(), budget - 1);
+    const Refusal& refused = refusals[0];
+    const std::vector<Event> events =
+        session.poll({session.message(snapshot_step), books(MarketKind::Spot, "update", refused.bids, refused.asks, refused.tail)});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind(), EventKind::BookSnapshot);
+    EXPECT_EQ(events[1], Event{Event::Disconnected{}});
+    EXPECT_EQ(events[2], Event{Event::Reconnected{}});
+    EXPECT_EQ(session.venue.streams->connections.at(0)->sent.size(), budget - 1);
+    EXPECT_TRUE(session.venue.streams->connections.at(0)->closed_by_close);
+    ASSERT_EQ(session.venue.streams->connections.size(), 2u);
+    EXPECT_EQ(session.venue.streams->connections.at(1)->sent,
+              std::vector<std::string>{R"({"op":"subscribe","args":[)" + arg(MarketKind::Spot, "trade") + "," +
+                                       arg(MarketKind::Spot, "books") + "]}"});
+    // The new connection's snapshot starts the book again.
+    const std::vector<Event> fresh = session.poll({session.message(snapshot_step), session.message(first_update)});
+    EXPECT_EQ(count(fresh, EventKind::BookSnapshot), 1u);
+    EXPECT_EQ(count(fresh, EventKind::BookDelta), 1u);
+    session.expect_the_venues_book();
+}
+
 TEST(BitgetBookResync, ARequestTheVenueLeavesUnansweredRestartsTheStream) {
     Session session(MarketKind::Spot);
     const Refusal& refused = refusals[0];

@@ -253,6 +253,92 @@ TEST(BitgetPlaceholders, BooksAndUpdatesKeepTheirOtherRowsInEitherReading) {
     }
 }
 
+std::vector<std::string> market_args(std::string_view inst_id) {
+    return {arg_text("SPOT", "trade", inst_id), arg_text("SPOT", "books", inst_id), arg_text("SPOT", "ticker", inst_id)};
+}
+
+// The venue closes a connection that sends more than 10 messages a second: of four markets
+// subscribed in one tick, eight texts leave at once and the rest a second later, joined in one
+// request.
+TEST_F(BitgetStreams, FourMarketsInOneTickStayWithinTheVenuesMessagesASecond) {
+    const model::Symbol markets[] = {{"M0", "USDT"}, {"M1", "USDT"}, {"M2", "USDT"}, {"M3", "USDT"}};
+    for (const model::Symbol& market : markets) subscribe_all(adapter(), market);
+    std::vector<std::string> sent;
+    for (const char* id : {"M0USDT", "M1USDT", "M2USDT"})
+        for (const std::string& arg : market_args(id)) sent.push_back(request_text("subscribe", {arg}));
+    sent.resize(8);
+    EXPECT_EQ(connection(0).sent, sent);
+    *venue_.now_ms += 999;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.size(), 8u);
+    *venue_.now_ms += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    std::vector<std::string> waited{arg_text("SPOT", "ticker", "M2USDT")};
+    for (const std::string& arg : market_args("M3USDT")) waited.push_back(arg);
+    sent.push_back(request_text("subscribe", waited));
+    EXPECT_EQ(connection(0).sent, sent);
+}
+
+// The venue closes a connection that has received no "ping" for 2 minutes: one leaves every 30 s,
+// whatever the venue sends, and its "pong" is an answer, as are the venue's answers to each
+// channel and its refusals: no event, nothing asked, no book put out of step.
+TEST_F(BitgetStreams, APingLeavesEvery30SecondsAndTheVenuesAnswersAreNoFault) {
+    ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
+    ConnectionScript& stream = connection(0);
+    push(stream, books_snapshot_message);
+    for (std::string_view answer : {subscribe_acknowledgement, error_event, std::string_view("pong")}) push(stream, answer);
+    push(stream, books_update_message);
+    EXPECT_EQ(adapter().poll_events().size(), 2u);
+    *venue_.now_ms += 29'999;
+    push(stream, trade_message);
+    EXPECT_EQ(adapter().poll_events().size(), 2u);
+    EXPECT_EQ(stream.sent.size(), 1u);
+    *venue_.now_ms += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(stream.sent.back(), "ping");
+    push(stream, "pong");
+    *venue_.now_ms += 29'999;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    *venue_.now_ms += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(stream.sent, (std::vector<std::string>{subscribe_text("SPOT", "books", "BTCUSDT"), "ping", "ping"}));
+    *venue_.now_ms += 20'000;  // past the wait for a book asked for, had one been
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_FALSE(stream.closed_by_close);
+
+    EXPECT_EQ(bitget_stream_answer("pong"), StreamAnswer::Pong);
+    EXPECT_EQ(bitget_stream_answer(subscribe_acknowledgement), StreamAnswer::Channel);
+    EXPECT_EQ(bitget_stream_answer(error_event), StreamAnswer::Request);
+    EXPECT_EQ(bitget_stream_answer(R"({"event":"error","arg":{"instType":"SPOT","channel":"ticker","instId":"X"},"code":30001})"),
+              StreamAnswer::Channel);
+    EXPECT_EQ(bitget_stream_answer(login_reply), StreamAnswer::None);
+    EXPECT_EQ(bitget_stream_answer(ticker_message), StreamAnswer::None);
+}
+
+// An Unsubscribe sends the venue the unsubscription of the market's channels, in one request, and
+// the market is no longer restored by a new connection; another market's channels stay.
+TEST_F(BitgetStreams, AnUnsubscribeTellsTheVenueAndANewConnectionRestoresOnlyWhatStays) {
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    subscribe_all(adapter(), btc_usdt);
+    subscribe_all(adapter(), eth_usdt);
+    adapter().unsubscribe(btc_usdt);
+    ASSERT_EQ(connection(0).sent.size(), 7u);
+    EXPECT_EQ(connection(0).sent.back(), request_text("unsubscribe", market_args("BTCUSDT")));
+    EXPECT_EQ(BitgetAdapterAccess::subscriptions(adapter()), market_args("ETHUSDT"));
+    adapter().unsubscribe(btc_usdt);  // no longer streamed: nothing more to say
+    EXPECT_EQ(connection(0).sent.size(), 7u);
+
+    // The market's book is no longer checked: its messages in flight ask for nothing.
+    push(connection(0), books_update_message);
+    (void)adapter().poll_events();
+    EXPECT_EQ(connection(0).sent.size(), 7u);
+
+    latest().end();
+    EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", market_args("ETHUSDT"))});
+}
+
 TEST_F(BitgetStreams, DerivativesFollowTheWatchOnly) {
     ScriptedBitget futures(config_for(MarketKind::UsdMFutures));
     ASSERT_TRUE(futures.adapter->subscribe_ticker(btc_usdt));

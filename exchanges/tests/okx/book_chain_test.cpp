@@ -202,6 +202,35 @@ TEST_F(OkxBookChain, ARequestTheVenueLeavesUnansweredRestartsTheStream) {
     EXPECT_EQ(venue_.streams->connections.at(1)->sent, restored);
 }
 
+// A connection takes 480 subscribe and unsubscribe requests an hour, refusing beyond: a repair
+// that the adapter's share of that budget has no room for opens a new connection instead, which
+// restores every channel and brings every book afresh.
+TEST_F(OkxBookChain, ARepairBeyondTheConnectionsHourlyBudgetOpensANewConnectionInstead) {
+    const size_t budget = okx_venue().conduct->spot.windows[0].limit;
+    // Two requests went out for the fixture's channels; another market comes and goes, and the
+    // trades are asked for again, until one request is left.
+    for (size_t spent = 2; spent + 2 < budget; spent += 2) {
+        ASSERT_TRUE(venue_.adapter->subscribe_trades(eth_usdt));
+        venue_.adapter->unsubscribe(eth_usdt);
+    }
+    ASSERT_TRUE(venue_.adapter->subscribe_trades(btc_usdt));
+    ASSERT_EQ(venue_.streams->connections.at(0)->sent.size(), budget - 1);
+    push(snapshot(10));
+    (void)update({{"8476.5", "0"}}, {});  // never delivered
+    push(update({{"8476.97", "200"}}, {}));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::Disconnected, EventKind::Reconnected}));
+    EXPECT_EQ(venue_.streams->connections.at(0)->sent.size(), budget - 1);
+    EXPECT_TRUE(venue_.streams->connections.at(0)->closed_by_close);
+    ASSERT_EQ(venue_.streams->connections.size(), 2u);
+    EXPECT_EQ(venue_.streams->connections.at(1)->sent,
+              std::vector<std::string>{
+                  R"({"op":"subscribe","args":[{"channel":"trades","instId":"BTC-USDT"},{"channel":"books","instId":"BTC-USDT"}]})"});
+    push(1, snapshot(5000));
+    push(1, update({{"8476.6", "2"}}, {}));
+    EXPECT_EQ(poll(), (std::vector<EventKind>{EventKind::BookSnapshot, EventKind::BookDelta}));
+    expect_books_match();
+}
+
 // The session: the snapshot, a good update, the venue's update that removes a held level but that
 // the adapter refuses, good updates, the venue's fresh snapshot that answers the request for it,
 // one more update. The book ends as the venue's, and none of the market's updates comes out

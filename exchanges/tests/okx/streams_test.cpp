@@ -234,6 +234,108 @@ TEST(OkxPrivateStream, TheOpeningsRefusalsComeInOrderBeforeAnyConnection) {
     EXPECT_EQ(failure_of(OkxAdapterAccess::open_private(*no_connector.adapter)), model::ExchangeError::not_connected());
 }
 
+const model::Symbol eth_usdt{"ETH", "USDT"};
+
+std::vector<std::string> market_args(std::string_view inst_id) {
+    return {arg_text("trades", inst_id), arg_text("books", inst_id), arg_text("tickers", inst_id)};
+}
+
+// The venue refuses a request for the connection's rate (beyond its 480 requests an hour): the
+// request goes back to the queue, which sends nothing for a second and then sends it again, with
+// what was asked meanwhile joined to it.
+TEST_F(OkxStreams, ARateRefusalPutsTheRequestBackAndItLeavesAgainAfterThePause) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
+    push(R"({"event":"subscribe","arg":{"channel":"trades","instId":"BTC-USDT"},"connId":"a4d3ae55"})");
+    push(R"({"event":"error","code":"60014","msg":"Requests too frequent.","connId":"a4d3ae55"})");
+    EXPECT_TRUE(adapter().poll_events().empty());
+    ASSERT_TRUE(adapter().subscribe_trades(eth_usdt));  // waits with it
+    EXPECT_EQ(connection(0).sent.size(), 2u);
+    *venue_.now += 999;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.size(), 2u);
+    *venue_.now += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent,
+              (std::vector<std::string>{subscribe_text("trades", "BTC-USDT"), subscribe_text("books", "BTC-USDT"),
+                                        request_text("subscribe", {arg_text("books", "BTC-USDT"), arg_text("trades", "ETH-USDT")})}));
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_FALSE(connection(0).closed_by_close);
+}
+
+// The venue's answers to the stream's own texts (its pong, its answers to each channel, a refusal
+// of another kind, a login's answer) bring no event, ask for nothing and break no book's chain.
+TEST_F(OkxStreams, TheVenuesAnswersAreAnswersAndNoFault) {
+    subscribe_all(adapter(), btc_usdt);
+    push(books_snapshot_message);
+    for (std::string_view answer : {subscribe_acknowledgement, books_unsubscribe_answer, books_subscribe_answer,
+                                    std::string_view("pong"), error_event, login_reply})
+        push(answer);
+    push(books_update_message);
+    const auto events = adapter().poll_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind(), model::EventKind::BookSnapshot);
+    EXPECT_EQ(events[1].kind(), model::EventKind::BookDelta);
+    *venue_.now += 20'000;  // past the wait for a book asked for, had one been
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.size(), 3u);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+    EXPECT_FALSE(connection(0).closed_by_close);
+    for (std::string_view answer : {subscribe_acknowledgement, books_unsubscribe_answer, std::string_view("pong"), error_event})
+        EXPECT_NE(okx_stream_answer(answer), StreamAnswer::None) << answer;
+    EXPECT_EQ(okx_stream_answer(login_reply), StreamAnswer::None);
+    EXPECT_EQ(okx_stream_answer(trades_message), StreamAnswer::None);
+    EXPECT_EQ(okx_stream_answer(R"({"event":"error","code":"60014","msg":"Requests too frequent."})"), StreamAnswer::RateRefused);
+}
+
+// The venue breaks a connection that has pushed nothing for 30 s: after 25 s with nothing
+// received the stream sends "ping", whose "pong" counts as something received.
+TEST_F(OkxStreams, AQuietConnectionIsPingedAfter25SecondsWithNothingReceived) {
+    ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
+    push(books_snapshot_message);
+    ASSERT_EQ(adapter().poll_events().size(), 1u);
+    *venue_.now += 24'999;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.size(), 1u);
+    *venue_.now += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.back(), "ping");
+    *venue_.now += 10'000;
+    push("pong");
+    EXPECT_TRUE(adapter().poll_events().empty());
+    *venue_.now += 24'999;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.size(), 2u);
+    *venue_.now += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent, (std::vector<std::string>{subscribe_text("books", "BTC-USDT"), "ping", "ping"}));
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+}
+
+// An Unsubscribe sends the venue the unsubscription of the market's channels, in one request, and
+// the market is no longer restored by a new connection; another market's channels stay.
+TEST_F(OkxStreams, AnUnsubscribeTellsTheVenueAndANewConnectionRestoresOnlyWhatStays) {
+    subscribe_all(adapter(), btc_usdt);
+    subscribe_all(adapter(), eth_usdt);
+    adapter().unsubscribe(btc_usdt);
+    ASSERT_EQ(connection(0).sent.size(), 7u);
+    EXPECT_EQ(connection(0).sent.back(), request_text("unsubscribe", market_args("BTC-USDT")));
+    EXPECT_EQ(OkxAdapterAccess::subscriptions(adapter()), market_args("ETH-USDT"));
+    adapter().unsubscribe(btc_usdt);  // no longer streamed: nothing more to say
+    adapter().unsubscribe(model::Symbol{"SOL", "USDT"});
+    EXPECT_EQ(connection(0).sent.size(), 7u);
+
+    // The market's book is no longer kept in step: its messages in flight ask for nothing.
+    push(books_snapshot_message);
+    push(R"({"arg":{"channel":"books","instId":"BTC-USDT"},"action":"update","data":[{"asks":[["-1","1"]],"bids":[],"ts":"1"}]})");
+    (void)adapter().poll_events();
+    EXPECT_EQ(connection(0).sent.size(), 7u);
+
+    latest().end();
+    EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", market_args("ETH-USDT"))});
+}
+
 TEST_F(OkxStreams, LiquidationsFollowTheRegistrationsOnly) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     push(liquidation_message);

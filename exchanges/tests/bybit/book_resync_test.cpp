@@ -175,18 +175,26 @@ TEST(BybitBookResync, ARefusalEveryHalfSecondForAMinuteAsksAFewTimesAndEveryTrad
         const std::string refused = book_message(market, "delta", 101, {{"100.00", "0"}, {"-5", "1"}}, {});
         push(snapshot);
         (void)venue.adapter->poll_events();
+        // What went to the venue beside the keep-alives, which ask for no book.
+        const auto requests_sent = [&] {
+            std::vector<std::string> requests;
+            for (const std::string& text : connection.sent)
+                if (text != bybit_ping) requests.push_back(text);
+            return requests;
+        };
         size_t trades = 0;
-        size_t answered = connection.sent.size();
+        size_t answered = requests_sent().size();
         for (int step = 0; step < 120; ++step) {
             *venue.now += 500;
-            if (connection.sent.size() > answered) push(snapshot);  // the venue answers at once
-            answered = connection.sent.size();
+            if (requests_sent().size() > answered) push(snapshot);  // the venue answers at once
+            answered = requests_sent().size();
             push(trade_message);
             push(refused);
             for (const Event& event : venue.adapter->poll_events()) trades += event.kind() == EventKind::Trade;
         }
         EXPECT_EQ(trades, 240u);  // two per trade message
-        const std::vector<std::string> requests(connection.sent.begin() + 2, connection.sent.end());
+        const std::vector<std::string> sent = requests_sent();
+        const std::vector<std::string> requests(sent.begin() + 2, sent.end());
         ASSERT_EQ(requests.size() % 2, 0u);
         EXPECT_GE(requests.size() / 2, 2u);
         EXPECT_LE(requests.size() / 2, 12u);

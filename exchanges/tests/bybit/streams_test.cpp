@@ -10,6 +10,7 @@ using model::Event;
 using model::MarketKind;
 using namespace testing;
 
+const std::vector<std::string> btc_topics = {"publicTrade.BTCUSDT", "orderbook.50.BTCUSDT", "tickers.BTCUSDT"};
 const std::vector<std::string> btc_texts = {R"({"op":"subscribe","args":["publicTrade.BTCUSDT"]})",
                                             R"({"op":"subscribe","args":["orderbook.50.BTCUSDT"]})",
                                             R"({"op":"subscribe","args":["tickers.BTCUSDT"]})"};
@@ -31,7 +32,7 @@ TEST(BybitStreams, SubscribingSendsTheThreeTopicsOnOneConnectionAndRemembersEach
     EXPECT_EQ(venue.streams->connections[0]->sent, btc_texts);
     subscribe_all(*venue.adapter, btc_usdt);
     EXPECT_EQ(venue.streams->connections[0]->sent.size(), 6u);  // sent again
-    EXPECT_EQ(BybitAdapterAccess::subscriptions(*venue.adapter), btc_texts);
+    EXPECT_EQ(BybitAdapterAccess::subscriptions(*venue.adapter), btc_topics);
     EXPECT_EQ(BybitAdapterAccess::symbols(*venue.adapter),
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTCUSDT", btc_usdt}}));
 }
@@ -59,7 +60,7 @@ TEST(BybitStreams, AFailedSendIsNotRememberedAndItsConnectionIsNotSentOnAgain) {
     venue.streams->next.refuse_send = 1;
     ASSERT_TRUE(venue.adapter->subscribe_trades(btc_usdt));
     EXPECT_EQ(failure_of(venue.adapter->subscribe_order_book(btc_usdt)), model::ExchangeError::not_connected());
-    EXPECT_EQ(BybitAdapterAccess::subscriptions(*venue.adapter), std::vector<std::string>{btc_texts[0]});
+    EXPECT_EQ(BybitAdapterAccess::subscriptions(*venue.adapter), std::vector<std::string>{btc_topics[0]});
     // The refusing connection has ended; the next subscription opens a new one and sends every
     // remembered text there first, instead of failing on the dead one for ever.
     venue.streams->connections[0]->open = false;
@@ -93,7 +94,8 @@ TEST(BybitStreams, ASubscriptionAfterAFailedRepairResendsTheOtherTexts) {
     venue.streams->fail_connect = model::ExchangeError::network("down");
     EXPECT_EQ(venue.adapter->poll_events(), std::vector<Event>{disconnected});
     EXPECT_FALSE(BybitAdapterAccess::public_connected(*venue.adapter));
-    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    // Each poll tries again, and says so while the venue stays out of reach.
+    EXPECT_EQ(venue.adapter->poll_events(), std::vector<Event>{disconnected});
     venue.streams->fail_connect.reset();
     const model::Symbol eth{"ETH", "USDT"};
     ASSERT_TRUE(venue.adapter->subscribe_trades(eth));
@@ -178,6 +180,53 @@ TEST(BybitStreams, OpeningThePrivateStreamNeedsCredentialsAndAConnector) {
     ScriptedBybit bare(config_for(MarketKind::Spot), test_credentials(), false);
     EXPECT_EQ(failure_of(BybitAdapterAccess::open_private(*bare.adapter)), model::ExchangeError::not_connected());
     EXPECT_FALSE(BybitAdapterAccess::private_active(*bare.adapter));
+}
+
+// The venue recommends a ping every 20 s, whatever else moves, and answers with a pong in each
+// market's own shape. The pong is an answer: nothing is refused, no book falls out of step, and
+// nothing is asked again.
+TEST(BybitStreams, APingEveryTwentySecondsAndItsPongIsOnlyAnAnswer) {
+    const std::pair<MarketKind, std::string_view> cases[] = {
+        {MarketKind::Spot,
+         R"({"success":true,"ret_msg":"pong","conn_id":"0970e817-426e-429a-a679-ff7f55e0b16a","op":"ping"})"},
+        {MarketKind::UsdMFutures,
+         R"({"req_id":"","op":"pong","args":["1675418560633"],"conn_id":"cfcb4ocsvfriu23r3er0-1b"})"},
+    };
+    const std::string ping = R"({"op":"ping"})";
+    for (const auto& [market, pong] : cases) {
+        SCOPED_TRACE(pong);
+        ScriptedBybit venue(config_for(market));
+        ASSERT_TRUE(venue.adapter->subscribe_trades(btc_usdt));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+        auto& connection = *venue.streams->connections.at(0);
+        const std::vector<std::string> subscribed = connection.sent;
+        connection.incoming.push_back(std::string(book_snapshot_message));
+        ASSERT_EQ(venue.adapter->poll_events().size(), 1u);
+        for (int second = 1; second < 20; ++second) {
+            *venue.now += 1'000;
+            connection.incoming.push_back(std::string(trade_message));  // what comes does not put it off
+            ASSERT_EQ(venue.adapter->poll_events().size(), 2u);
+        }
+        EXPECT_EQ(connection.sent, subscribed);
+        *venue.now += 1'000;
+        EXPECT_TRUE(venue.adapter->poll_events().empty());
+        std::vector<std::string> sent = subscribed;
+        sent.push_back(ping);
+        EXPECT_EQ(connection.sent, sent);
+
+        connection.incoming.push_back(std::string(pong));
+        connection.incoming.push_back(book_stream_message("delta", 18521289, R"("b":[["16493.50","0"]],"a":[])"));
+        const auto events = venue.adapter->poll_events();
+        ASSERT_EQ(events.size(), 1u);  // the delta: the book is in step
+        EXPECT_EQ(events[0].kind(), model::EventKind::BookDelta);
+        *venue.now += 20'000;
+        connection.incoming.push_back(std::string(pong));
+        EXPECT_TRUE(venue.adapter->poll_events().empty());
+        sent.push_back(ping);
+        EXPECT_EQ(connection.sent, sent);
+        EXPECT_EQ(venue.streams->connections.size(), 1u);
+        EXPECT_TRUE(venue.rest->sent.empty());
+    }
 }
 
 TEST(BybitStreams, RegisteredDerivativesFollowTheTickerOfTheSameText) {

@@ -153,6 +153,10 @@ private:
     bool private_active_ = false;
 };
 
+// The keep-alive the venue asks of a client every 20 seconds; it answers with a pong, which
+// spot writes as the answer to a "ping" and linear as an "op" of its own.
+inline constexpr std::string_view bybit_ping = R"({"op":"ping"})";
+
 // The subscribe or unsubscribe request of `channels` (their topics as args).
 std::string bybit_stream_request(StreamOp op, std::span<const StreamChannel> channels);
 // The market's topic of `topic_prefix` ("orderbook.50."): "orderbook.50.BTCUSDT".

@@ -38,7 +38,7 @@ BybitAdapter::BybitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& c
                          uint64_t) -> std::expected<std::string, model::ExchangeError> {
                           return bybit_stream_request(op, channels);
                       },
-                      {}, {}, setup_.connects, {}}),
+                      [] { return std::string(bybit_ping); }, {}, setup_.connects, {}}),
       books_(setup_.clock) {}
 
 BybitAdapter BybitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

@@ -39,7 +39,9 @@ protected:
         endpoints.spot_rest = venue_.rest_endpoint();
         endpoints.spot_stream = venue_.stream_endpoint();
         exchanges::AdapterConfig config;
-        add_live(exchanges::binance::make_binance_adapter(venue_.setup(endpoints), config, exchanges::Credentials{}));
+        // On the wall clock: the connection's texts are paced by it.
+        add_live(exchanges::binance::make_binance_adapter(venue_.setup(endpoints, exchanges::system_clock_ms), config,
+                                                          exchanges::Credentials{}));
     }
 
     std::vector<std::string> tape_prices() const { return LoopbackLiveFixture::tape_prices(BTC); }
@@ -48,11 +50,13 @@ protected:
 TEST_F(BinanceLive, StreamsBackfillsAndSurvivesADrop) {
     const std::string subscribe = R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-USDT"})";
     ok(subscribe);
-    const std::vector<net::testing::ReceivedFrame> texts{
-        {net::testing::ReceivedFrame::Kind::Text, subscribe_text("btcusdt@trade", 1)},
-        {net::testing::ReceivedFrame::Kind::Text, subscribe_text("btcusdt@depth", 2)},
-        {net::testing::ReceivedFrame::Kind::Text, subscribe_text("btcusdt@ticker", 3)}};
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
+    // The first stream at once; the two that waited for the spot connection's pacing in one
+    // request a quarter of a second later, at a tick.
+    using Frame = net::testing::ReceivedFrame;
+    const std::vector<Frame> texts{
+        {Frame::Kind::Text, subscribe_text("btcusdt@trade", 1)},
+        {Frame::Kind::Text, R"({"method":"SUBSCRIBE","params":["btcusdt@depth","btcusdt@ticker"],"id":2})"}};
+    ASSERT_TRUE(tick_until([&] { return venue_.ws.frames().size() >= 2; }));
     EXPECT_EQ(venue_.ws.frames(), texts);
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/ws"});
     EXPECT_EQ(venue_.requests_to("/api/v3/klines").at(0).target, "/api/v3/klines?symbol=BTCUSDT&interval=1m&limit=2");
@@ -84,8 +88,11 @@ TEST_F(BinanceLive, StreamsBackfillsAndSurvivesADrop) {
     ASSERT_NE(dropped, seen_.end());
     EXPECT_EQ(*std::next(dropped), reconnected);
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
-    EXPECT_EQ(venue_.ws.frames(1), texts);
+    ASSERT_TRUE(venue_.ws.wait_for_frames(1));
+    // The new connection is sent every stream in one request.
+    EXPECT_EQ(venue_.ws.frames(1),
+              (std::vector<Frame>{{Frame::Kind::Text,
+                                   R"({"method":"SUBSCRIBE","params":["btcusdt@trade","btcusdt@depth","btcusdt@ticker"],"id":3})"}}));
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/ws", "/ws"}));
 
     venue_.ws.push_text(depth_update(199, 201, R"([["97","1"]])", "[]"));

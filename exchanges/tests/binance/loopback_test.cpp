@@ -140,10 +140,16 @@ TEST_F(BinanceLoopback, MarketDataOverTheWire) {
     EXPECT_TRUE(venue_.requests_to("/api/v3/klines").at(0).values_of("X-MBX-APIKEY").empty());
 }
 
+// The second subscription leaves a quarter of a second after the first; a new connection gets
+// both in one request.
 TEST_F(BinanceLoopback, TheStreamIsSubscribedAtWsAndRepairedAfterADrop) {
-    auto spot = adapter(MarketKind::Spot);
+    auto now = std::make_shared<uint64_t>(1'700'000'000'000);
+    auto spot = std::make_unique<BinanceAdapter>(venue_.setup(loopback_endpoints(venue_), [now] { return *now; }),
+                                                 config_for(MarketKind::Spot), test_credentials());
     ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
     ASSERT_TRUE(spot->subscribe_ticker(btc_usdt));
+    *now += 250;
+    EXPECT_TRUE(spot->poll_events().empty());
     ASSERT_TRUE(venue_.ws.wait_for_frames(2));
     using Frame = net::testing::ReceivedFrame;
     const std::vector<Frame> sent{
@@ -169,8 +175,9 @@ TEST_F(BinanceLoopback, TheStreamIsSubscribedAtWsAndRepairedAfterADrop) {
     EXPECT_EQ(events, (std::vector<model::Event>{model::Event{model::Event::Disconnected{}},
                                                  model::Event{model::Event::Reconnected{}}}));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-    ASSERT_TRUE(venue_.ws.wait_for_frames(2));
-    EXPECT_EQ(venue_.ws.frames(1), sent);
+    ASSERT_TRUE(venue_.ws.wait_for_frames(1));
+    EXPECT_EQ(venue_.ws.frames(1),
+              (std::vector<Frame>{{Frame::Kind::Text, R"({"method":"SUBSCRIBE","params":["btcusdt@trade","btcusdt@ticker"],"id":3})"}}));
     EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{"/ws", "/ws"}));
 }
 
@@ -192,6 +199,8 @@ TEST_F(BinanceLoopback, TheBookStaysTheVenuesThroughFailedSnapshotsAndALostUpdat
     venue_.route("GET", "/api/v3/depth", R"({"lastUpdateId":103,"bids":[["10","5"],["9","2"],["8","4"]],"asks":[["12","3"]]})");
     ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
     ASSERT_TRUE(spot->subscribe_order_book(btc_usdt));
+    *now += 250;  // the book's subscription leaves a quarter of a second after the trades'
+    EXPECT_TRUE(spot->poll_events().empty());
     ASSERT_TRUE(venue_.ws.wait_for_frames(2));
 
     // The venue's book: at 100, then each update as it makes it.

@@ -34,13 +34,22 @@ protected:
     ScriptedBinance venue_;
 };
 
+// A spot connection's texts leave a quarter of a second apart: the first at once, the two that
+// waited for it joined into the next request, which takes the next id.
 TEST_F(BinanceStreams, TheFirstSubscriptionConnectsAndEachMessageTakesTheNextId) {
     subscribe_all(btc_usdt);
     EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://spot.stream.test:9443/ws"});
-    const std::vector<std::string> sent{subscribe_text("btcusdt@trade", 1), subscribe_text("btcusdt@depth", 2),
-                                        subscribe_text("btcusdt@ticker", 3)};
-    EXPECT_EQ(connection(0).sent, sent);
-    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()), sent);
+    EXPECT_EQ(connection(0).sent, std::vector<std::string>{subscribe_text("btcusdt@trade", 1)});
+    *venue_.now += 249;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.size(), 1u);
+    *venue_.now += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent,
+              (std::vector<std::string>{subscribe_text("btcusdt@trade", 1),
+                                        R"({"method":"SUBSCRIBE","params":["btcusdt@depth","btcusdt@ticker"],"id":2})"}));
+    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()),
+              (std::vector<std::string>{"btcusdt@trade", "btcusdt@depth", "btcusdt@ticker"}));
     EXPECT_EQ(BinanceAdapterAccess::symbols(adapter()),
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTCUSDT", btc_usdt}}));
 }
@@ -90,11 +99,15 @@ TEST_F(BinanceStreams, AnEndedConnectionWithNothingRememberedIsReplaced) {
     EXPECT_EQ(other.streams->connections.size(), 2u);
 }
 
-TEST_F(BinanceStreams, TheSameStreamTwiceSendsAndRemembersBothTexts) {
+// The venue hears the second subscription too, but the stream is one: a reconnection restores it once.
+TEST_F(BinanceStreams, TheSameStreamTwiceIsSentTwiceAndRestoredOnce) {
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
     ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
-    const std::vector<std::string> both{subscribe_text("btcusdt@trade", 1), subscribe_text("btcusdt@trade", 2)};
-    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()), both);
+    *venue_.now += 250;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent,
+              (std::vector<std::string>{subscribe_text("btcusdt@trade", 1), subscribe_text("btcusdt@trade", 2)}));
+    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()), std::vector<std::string>{"btcusdt@trade"});
     EXPECT_EQ(BinanceAdapterAccess::symbols(adapter()).size(), 1u);
     push(std::string(trade_message));
     latest().end();
@@ -102,7 +115,7 @@ TEST_F(BinanceStreams, TheSameStreamTwiceSendsAndRemembersBothTexts) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1], disconnected);
     EXPECT_EQ(events[2], reconnected);
-    EXPECT_EQ(latest().sent, both);
+    EXPECT_EQ(latest().sent, std::vector<std::string>{subscribe_text("btcusdt@trade", 3)});
 }
 
 // Before: the stream name was pasted into the message, so a quote or backslash in a market text
@@ -110,6 +123,8 @@ TEST_F(BinanceStreams, TheSameStreamTwiceSendsAndRemembersBothTexts) {
 TEST_F(BinanceStreams, MarketTextsStayInsideTheStreamName) {
     ASSERT_TRUE(adapter().subscribe_trades(model::Symbol{"X\"],\"id\":9,\"m\":[\"", "\\"}));
     ASSERT_TRUE(adapter().subscribe_ticker(model::Symbol{"\xC3\x84" "BC", "USDT"}));
+    *venue_.now += 250;
+    (void)adapter().poll_events();
     EXPECT_EQ(connection(0).sent.at(0),
               R"({"method":"SUBSCRIBE","params":["x\"],\"id\":9,\"m\":[\"\\@trade"],"id":1})");
     EXPECT_EQ(connection(0).sent.at(1), subscribe_text("\xC3\xA4" "bcusdt@ticker", 2));
@@ -124,13 +139,16 @@ TEST_F(BinanceStreams, APollDecodesInOrderThenReportsTheRepairAfterTheEvents) {
     latest().end();
     venue_.rest->reply(200, std::string(depth_reply));
     auto events = adapter().poll_events();
-    ASSERT_EQ(events.size(), 4u);
+    // The text that is no JSON may have been a depth update: the book's snapshot is asked at once.
+    ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0].kind(), model::EventKind::Trade);
     EXPECT_EQ(events[1].kind(), model::EventKind::Ticker);
-    EXPECT_EQ(events[2], disconnected);
-    EXPECT_EQ(events[3], reconnected);
+    EXPECT_EQ(events[2].kind(), model::EventKind::BookSnapshot);
+    EXPECT_EQ(events[3], disconnected);
+    EXPECT_EQ(events[4], reconnected);
     ASSERT_EQ(venue_.streams->connections.size(), 2u);
-    EXPECT_EQ(latest().sent, BinanceAdapterAccess::subscriptions(adapter()));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{
+                                 R"({"method":"SUBSCRIBE","params":["btcusdt@trade","btcusdt@depth","btcusdt@ticker"],"id":2})"});
     EXPECT_EQ(latest().url, "wss://spot.stream.test:9443/ws");
 }
 
@@ -144,15 +162,17 @@ TEST_F(BinanceStreams, AfterAFailedRepairTheNextSubscribeSendsEveryRememberedTex
     auto events = adapter().poll_events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1], disconnected);
-    EXPECT_TRUE(adapter().poll_events().empty());
+    // Each poll tries again, and says so while the venue stays out of reach.
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{disconnected});
     EXPECT_FALSE(BinanceAdapterAccess::public_connected(adapter()));
 
     venue_.streams->fail_connect.reset();
     const model::Symbol eth{"ETH", "USDT"};
     ASSERT_TRUE(adapter().subscribe_trades(eth));
-    std::vector<std::string> expected = BinanceAdapterAccess::subscriptions(adapter());
-    EXPECT_EQ(expected.back(), subscribe_text("ethusdt@trade", 4));
-    EXPECT_EQ(latest().sent, expected);
+    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()).back(), "ethusdt@trade");
+    EXPECT_EQ(latest().sent,
+              std::vector<std::string>{
+                  R"({"method":"SUBSCRIBE","params":["btcusdt@trade","btcusdt@depth","btcusdt@ticker","ethusdt@trade"],"id":2})"});
 }
 
 // Before: no road yielded a book snapshot, so the book lacked every level unchanged since the
@@ -326,7 +346,8 @@ TEST_F(BinanceStreams, AnUpdateWithANegativeQuantityIsDropped) {
     subscribe_all(btc_usdt);
     venue_.rest->reply(200, R"({"lastUpdateId":156,"bids":[],"asks":[]})");
     push(R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":157,"u":160,"b":[["0.0024","-1"]],"a":[]})");
-    EXPECT_TRUE(adapter().poll_events().empty());
+    // The book missed it: nothing of it is applied, and the book is asked afresh at once.
+    EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{Event{OrderBookSnapshot{btc_usdt, 156, {}, {}, 0}}}));
     const auto read = binance_decode_message(R"({"e":"depthUpdate","s":"BTCUSDT","U":1,"u":2,"b":[],"a":[["5","-0.5"]]})",
                                              symbol_map({}));
     ASSERT_FALSE(read);

@@ -55,7 +55,8 @@ TEST(BinanceRefusedBook, TheRoutingPartNamesTheMarketEveryBookOrNone) {
 }
 
 // A refused update of one market leaves that market's book out of step and the other's in step;
-// one whose pair does not read leaves every book out of step; a refused trade, none.
+// one whose pair does not read leaves every book out of step; a refused trade, none. Each book
+// out of step is asked afresh as soon as its pacing allows, one a poll.
 TEST(BinanceRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
     ScriptedBinance venue;
     const model::Symbol eth_usdt{"ETH", "USDT"};
@@ -76,13 +77,30 @@ TEST(BinanceRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
         ASSERT_EQ(poll(R"({"e":"depthUpdate","E":1,"s":")" + std::string(pair) + R"(","U":101,"u":101,"b":[],"a":[]})").size(), 2u);
     ASSERT_EQ(in_step(), (std::pair{true, true}));
 
+    const auto asked = [&](std::string_view pair) {
+        return venue.rest->sent.back().url == "https://spot.rest.test/api/v3/depth?symbol=" + std::string(pair) + "&limit=1000";
+    };
+    const auto snapshot_of = [](const std::vector<Event>& events, const model::Symbol& market) {
+        return events.size() == 1 && events[0].kind() == model::EventKind::BookSnapshot && *events[0].symbol_ref() == market;
+    };
     EXPECT_TRUE(poll(R"({"e":"trade","E":2,"s":"BTCUSDT","t":1,"p":"-1.00","q":"1","T":2,"m":true})").empty());
     EXPECT_EQ(in_step(), (std::pair{true, true}));
-    EXPECT_TRUE(poll(R"({"e":"depthUpdate","E":3,"s":"BTCUSDT","U":102,"u":102,"b":[["-1.00","1"]],"a":[]})").empty());
+    EXPECT_EQ(venue.rest->sent.size(), 2u);
+    EXPECT_TRUE(snapshot_of(poll(R"({"e":"depthUpdate","E":3,"s":"BTCUSDT","U":102,"u":102,"b":[["-1.00","1"]],"a":[]})"),
+                            btc_usdt));
+    EXPECT_EQ(venue.rest->sent.size(), 3u);
+    EXPECT_TRUE(asked("BTCUSDT"));
+    EXPECT_EQ(in_step(), (std::pair{true, true}));
+    // Both books: ETH's repair is its first, BTC's a second in a row, which waits a second.
+    EXPECT_TRUE(snapshot_of(poll(R"({"e":"depthUpdate","E":4,"s":)"), eth_usdt));
+    EXPECT_EQ(venue.rest->sent.size(), 4u);
+    EXPECT_TRUE(asked("ETHUSDT"));
     EXPECT_EQ(in_step(), (std::pair{false, true}));
-    EXPECT_TRUE(poll(R"({"e":"depthUpdate","E":4,"s":)").empty());
-    EXPECT_EQ(in_step(), (std::pair{false, false}));
-    EXPECT_EQ(venue.rest->sent.size(), 2u);  // the fresh snapshots wait for the books' next updates
+    *venue.now += 1'000;
+    venue.rest->reply(200, R"({"lastUpdateId":100,"bids":[["1.00","1"]],"asks":[["2.00","1"]]})");
+    EXPECT_TRUE(snapshot_of(venue.adapter->poll_events(), btc_usdt));
+    EXPECT_EQ(venue.rest->sent.size(), 5u);
+    EXPECT_EQ(in_step(), (std::pair{true, true}));
 }
 
 // The members of one depth update as texts, so that a refusal can garble any of them.
@@ -190,8 +208,11 @@ TEST_P(BinanceRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFre
     if (refusal != nullptr) refusal->garble(removal);
     session_.push(removal, refusal != nullptr);
     session_.poll();
-    // Refused, the update leaves the book out of step at once, before any update shows a gap.
-    EXPECT_EQ(BinanceAdapterAccess::book_in_step(*session_.venue_.adapter, btc_usdt), refusal == nullptr);
+    // Refused, the update leaves the book out of step at once, before any update shows a gap, and
+    // the same poll asks the venue's book afresh.
+    EXPECT_EQ(session_.fetches(), refusal != nullptr ? 2u : 1u);
+    EXPECT_TRUE(BinanceAdapterAccess::book_in_step(*session_.venue_.adapter, btc_usdt));
+    session_.expect_held_as_the_venue_holds();
     session_.push(session_.next({}, {{"102.00", "4"}}));
     session_.push(session_.next({{"98.00", "1"}}, {}));
     session_.poll();
@@ -200,11 +221,44 @@ TEST_P(BinanceRefusedSession, EndsWithTheVenuesBookAndLaysNothingOnItUntilTheFre
 
     session_.expect_held_as_the_venue_holds();
     EXPECT_EQ(session_.tally_.deltas_out_of_step, 0u);
-    // Refused, the update costs one fresh snapshot, which holds the updates after it; written
-    // well, nothing is fetched again and every update comes out.
+    // Refused, the update costs one fresh snapshot, which holds it, and every update after it comes
+    // out; written well, nothing is fetched again and every update comes out.
     EXPECT_EQ(session_.fetches(), refusal != nullptr ? 2u : 1u);
     EXPECT_EQ(session_.tally_.held.snapshots, refusal != nullptr ? 2u : 1u);
-    EXPECT_EQ(session_.tally_.deltas, refusal != nullptr ? 2u : 5u);
+    EXPECT_EQ(session_.tally_.deltas, refusal != nullptr ? 4u : 5u);
+}
+
+// A quiet market: after the refused update, which also removed a held bid, no update comes for
+// 30 s. The venue's book is asked within a second all the same, the held book is the venue's from
+// its answer on, and nothing more is asked while the market stays quiet.
+TEST_P(BinanceRefusedSession, AQuietMarketIsAskedItsBookWithinASecondOfARefusal) {
+    const Refusal* refusal = GetParam().refusal;
+    ASSERT_TRUE(session_.venue_.adapter->subscribe_order_book(btc_usdt));
+    session_.push(session_.next({{"99.00", "2.5"}}, {}));
+    session_.poll();
+    session_.push(session_.next({}, {{"101.50", "1"}}));
+    session_.poll();
+    ASSERT_EQ(session_.fetches(), 1u);
+
+    Update removal = session_.next({{"100.00", "0"}}, {});
+    if (refusal != nullptr) refusal->garble(removal);
+    session_.push(removal, refusal != nullptr);
+    std::optional<uint64_t> answered_after;
+    for (uint64_t waited = 0; waited <= 30'000; waited += 100) {
+        session_.poll();
+        if (!answered_after && session_.fetches() == 2) {
+            answered_after = waited;
+            session_.expect_held_as_the_venue_holds();
+        }
+        *session_.venue_.now += 100;
+    }
+    session_.expect_held_as_the_venue_holds();
+    EXPECT_EQ(session_.tally_.deltas_out_of_step, 0u);
+    EXPECT_EQ(session_.fetches(), refusal != nullptr ? 2u : 1u);
+    if (refusal != nullptr) {
+        ASSERT_TRUE(answered_after);
+        EXPECT_LE(*answered_after, 1'000u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Binance, BinanceRefusedSession, ::testing::ValuesIn(exchanges::testing::spot_and_futures_cases(refusals)),

@@ -1,8 +1,9 @@
 // A terminal with a live source over the Upbit adapter at the loopback venue, through the real
-// transports: three subscriptions with the one market code, the backfill oldest first with its
-// milliseconds unchanged, trades, whole-book orderbook messages and tickers in binary and gzip
-// frames on Tick, a dropped stream whose next orderbook message replaces the book, books and
-// trades that cannot exist kept out, and a thin book's empty slots dropped.
+// transports: the connection's whole set of the one market code sent with each subscription and
+// again on the repair, the backfill oldest first with its milliseconds unchanged, trades,
+// whole-book orderbook messages and tickers in binary and gzip frames on Tick, the keep-alive's
+// answer read as no market message, a dropped stream whose next orderbook message replaces the
+// book, books and trades that cannot exist kept out, and a thin book's empty slots dropped.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,9 +33,11 @@ std::string orderbook(std::vector<std::array<std::string_view, 4>> units) {
     return text + R"(],"stream_type":"REALTIME"})";
 }
 
-std::string subscription(std::string_view type) {
-    return R"([{"ticket":"tvex-1700000000000"},{"type":")" + std::string(type) +
-           R"(","codes":["KRW-BTC"]},{"format":"DEFAULT"}])";
+// The connection's whole set of the types given, each with the one market code.
+std::string whole_set(std::vector<std::string_view> types) {
+    std::string text = R"([{"ticket":"tvex-1700000000000"})";
+    for (std::string_view type : types) text += R"(,{"type":")" + std::string(type) + R"(","codes":["KRW-BTC"]})";
+    return text + R"(,{"format":"DEFAULT"}])";
 }
 
 class UpbitLive : public testing::LoopbackLiveFixture {
@@ -56,9 +59,10 @@ protected:
 TEST_F(UpbitLive, StreamsBackfillsAndSurvivesADrop) {
     ok(R"({"type":"Subscribe","source":)" + std::to_string(source_) + R"(,"symbol":"BTC-KRW"})");
     using Frame = net::testing::ReceivedFrame;
-    const std::vector<Frame> texts{{Frame::Kind::Text, subscription("trade")},
-                                   {Frame::Kind::Text, subscription("orderbook")},
-                                   {Frame::Kind::Text, subscription("ticker")}};
+    // Each subscription sends the connection's whole set, which replaces the one before.
+    const Frame all{Frame::Kind::Text, whole_set({"trade", "orderbook", "ticker"})};
+    const std::vector<Frame> texts{{Frame::Kind::Text, whole_set({"trade"})},
+                                   {Frame::Kind::Text, whole_set({"trade", "orderbook"})}, all};
     ASSERT_TRUE(venue_.ws.wait_for_frames(3));
     EXPECT_EQ(venue_.ws.frames(), texts);
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/websocket/v1"});
@@ -86,7 +90,7 @@ TEST_F(UpbitLive, StreamsBackfillsAndSurvivesADrop) {
     EXPECT_EQ(side(before.asks), (std::vector<std::pair<std::string, std::string>>{{"101.7", "2"}, {"102", "4"}}));
 
     venue_.ws.drop_connection();
-    expect_repaired(texts, "/websocket/v1");
+    expect_repaired({all}, "/websocket/v1");
     if (HasFatalFailure()) return;
 
     venue_.ws.push_binary(orderbook({{"98", "5", "103", "1"}}));

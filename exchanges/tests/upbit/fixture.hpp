@@ -23,6 +23,12 @@ struct UpbitAdapterAccess {
     static std::vector<std::string> subscriptions(const UpbitAdapter& a) {
         return testing::channel_parts(a.public_stream_);
     }
+    // The channels remembered, as "type code", in the order first subscribed.
+    static std::vector<std::string> channels(const UpbitAdapter& a) {
+        std::vector<std::string> out;
+        for (const StreamChannel& channel : a.public_stream_.channels()) out.push_back(channel.group + " " + channel.part);
+        return out;
+    }
     static const std::string& base_url(const UpbitAdapter& a) { return a.base_url_; }
     static const std::string& stream_url(const UpbitAdapter& a) { return a.public_stream_.url(); }
     static uint64_t last_nonce(const UpbitAdapter& a) { return a.last_nonce_.last(); }

@@ -1,6 +1,6 @@
 // The adapter over the real transport chain against the loopback venue: what reaches the venue's
 // REST service byte for byte (methods, targets, form bodies, the token and content headers), and
-// the stream over TLS in binary and gzip frames, with its repair.
+// the stream over TLS in binary and gzip frames, with its repair by the whole set.
 #include "upbit/fixture.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
 
@@ -17,9 +17,11 @@ using namespace testing;
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
 
-std::string subscription(std::string_view type) {
-    return R"([{"ticket":"tvex-1700000000000"},{"type":")" + std::string(type) +
-           R"(","codes":["KRW-BTC"]},{"format":"DEFAULT"}])";
+// The connection's whole set of the types given, each with the one code.
+std::string whole_set(std::vector<std::string_view> types) {
+    std::string text = R"([{"ticket":"tvex-1700000000000"})";
+    for (std::string_view type : types) text += R"(,{"type":")" + std::string(type) + R"(","codes":["KRW-BTC"]})";
+    return text + R"(,{"format":"DEFAULT"}])";
 }
 
 class UpbitLoopback : public ::testing::Test {
@@ -100,14 +102,15 @@ TEST_F(UpbitLoopback, TheBackfillAsksThePathAndQueryAndGivesCandlesOldestFirst) 
     EXPECT_EQ(venue_.requests().size(), 1u);
 }
 
-TEST_F(UpbitLoopback, TheStreamTakesBinaryAndGzipFramesAndIsRepairedWithTheSameTexts) {
+TEST_F(UpbitLoopback, TheStreamTakesBinaryAndGzipFramesAndIsRepairedWithTheWholeSet) {
     auto upbit = adapter();
     ASSERT_TRUE(upbit->subscribe_trades(btc_krw));
     ASSERT_TRUE(upbit->subscribe_order_book(btc_krw));
     ASSERT_TRUE(upbit->subscribe_ticker(btc_krw));
-    const std::vector<ReceivedFrame> texts{{ReceivedFrame::Kind::Text, subscription("trade")},
-                                           {ReceivedFrame::Kind::Text, subscription("orderbook")},
-                                           {ReceivedFrame::Kind::Text, subscription("ticker")}};
+    // Each subscription sends the whole set, which replaces the one before at the venue.
+    const ReceivedFrame all{ReceivedFrame::Kind::Text, whole_set({"trade", "orderbook", "ticker"})};
+    const std::vector<ReceivedFrame> texts{{ReceivedFrame::Kind::Text, whole_set({"trade"})},
+                                           {ReceivedFrame::Kind::Text, whole_set({"trade", "orderbook"})}, all};
     ASSERT_TRUE(venue_.ws.wait_for_frames(3));
     EXPECT_EQ(venue_.ws.frames(), texts);
     EXPECT_EQ(venue_.ws.upgrade_targets(), std::vector<std::string>{"/websocket/v1"});
@@ -124,8 +127,8 @@ TEST_F(UpbitLoopback, TheStreamTakesBinaryAndGzipFramesAndIsRepairedWithTheSameT
     events = exchanges::testing::poll_until(*upbit, 2);
     EXPECT_EQ(events, (std::vector<Event>{disconnected, reconnected}));
     ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-    ASSERT_TRUE(venue_.ws.wait_for_frames(3));
-    EXPECT_EQ(venue_.ws.frames(1), texts);
+    ASSERT_TRUE(venue_.ws.wait_for_frames(1));
+    EXPECT_EQ(venue_.ws.frames(1), std::vector<ReceivedFrame>{all});
     venue_.ws.push_binary(std::string(orderbook_message));
     events = exchanges::testing::poll_until(*upbit, 1);
     ASSERT_EQ(events.size(), 1u);

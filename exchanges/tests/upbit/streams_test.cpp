@@ -1,6 +1,9 @@
-// The stream over a scripted connector: the three subscription texts with their tickets on one
-// connection, their memory and the failures that leave nothing remembered, the poll with its
-// repair, and the decoding of every message kind the venue sends.
+// The stream over a scripted connector: the connection's whole subscription in one text, sent
+// again whenever the set changes and on every new connection, its memory and the failures that
+// leave nothing remembered, the unsubscription that sends the new set (or ends the connection
+// with the last market), the keep-alive of a quiet connection and its answer, a refusal for the
+// rate that sends the set again after the pause, the poll with its repair, and the decoding of
+// every message kind the venue sends.
 #include "upbit/fixture.hpp"
 #include "support/unread_members.hpp"
 
@@ -16,29 +19,186 @@ using namespace testing;
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
 
+// The connection's whole set under the ticket of `ticket`: each type with its codes, in order.
+std::string whole_set(uint64_t ticket, const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& types) {
+    std::string text = R"([{"ticket":"tvex-)" + std::to_string(ticket) + R"("})";
+    for (const auto& [type, codes] : types) {
+        text += R"(,{"type":")" + std::string(type) + R"(","codes":[)";
+        for (size_t i = 0; i < codes.size(); ++i) text += (i > 0 ? R"(,")" : R"(")") + std::string(codes[i]) + R"(")";
+        text += "]}";
+    }
+    return text + R"(,{"format":"DEFAULT"}])";
+}
 std::string subscription(uint64_t ticket, std::string_view type, std::string_view code) {
-    return R"([{"ticket":"tvex-)" + std::to_string(ticket) + R"("},{"type":")" + std::string(type) + R"(","codes":[")" +
-           std::string(code) + R"("]},{"format":"DEFAULT"}])";
+    return whole_set(ticket, {{type, {code}}});
 }
 
-TEST(UpbitStreams, AMarketsThreeSubscriptionsGoOutOnOneConnectionWithTheirOwnTickets) {
+// The channels remembered, as "type code".
+std::vector<std::string> remembered(const UpbitAdapter& adapter) { return UpbitAdapterAccess::channels(adapter); }
+
+const model::Symbol eth_krw{"ETH", "KRW"};
+
+// Each subscription sends the connection's whole set, since the venue stops the set it held when
+// a new one comes: the last text holds every type and code.
+TEST(UpbitStreams, AMarketsSubscriptionsEachSendTheConnectionsWholeSetAndAreRememberedOnce) {
     ScriptedUpbit venue;
     ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
     *venue.clock += 1;
     ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_krw));
     *venue.clock += 1;
     ASSERT_TRUE(venue.adapter->subscribe_ticker(btc_krw));
+    const std::string all = whole_set(test_clock_ms + 2, {{"trade", {"KRW-BTC"}}, {"orderbook", {"KRW-BTC"}}, {"ticker", {"KRW-BTC"}}});
     const std::vector<std::string> texts{subscription(test_clock_ms, "trade", "KRW-BTC"),
-                                         subscription(test_clock_ms + 1, "orderbook", "KRW-BTC"),
-                                         subscription(test_clock_ms + 2, "ticker", "KRW-BTC")};
+                                         whole_set(test_clock_ms + 1, {{"trade", {"KRW-BTC"}}, {"orderbook", {"KRW-BTC"}}}), all};
     EXPECT_EQ(venue.streams->urls, std::vector<std::string>{"wss://ws.upbit.test/websocket/v1"});
     EXPECT_EQ(venue.streams->connections.at(0)->sent, texts);
-    EXPECT_EQ(UpbitAdapterAccess::subscriptions(*venue.adapter), texts);
-    // The same text again, in the same millisecond, is sent but remembered once.
-    *venue.clock = test_clock_ms;
+    const std::vector<std::string> channels{"trade KRW-BTC", "orderbook KRW-BTC", "ticker KRW-BTC"};
+    EXPECT_EQ(remembered(*venue.adapter), channels);
+    // The same channel again sends the set again, and remembers it once.
     ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
     EXPECT_EQ(venue.streams->connections.at(0)->sent.size(), 4u);
-    EXPECT_EQ(UpbitAdapterAccess::subscriptions(*venue.adapter), texts);
+    EXPECT_EQ(venue.streams->connections.at(0)->sent.back(), all);
+    EXPECT_EQ(remembered(*venue.adapter), channels);
+}
+
+// Two markets in one tick: what the budget holds back leaves at a later poll as one set, with
+// both codes under each type; a new connection gets that one text.
+TEST(UpbitStreams, TwoMarketsShareOneSetWhichANewConnectionGetsWhole) {
+    ScriptedUpbit venue;
+    for (const model::Symbol& market : {btc_krw, eth_krw}) {
+        ASSERT_TRUE(venue.adapter->subscribe_trades(market));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(market));
+        ASSERT_TRUE(venue.adapter->subscribe_ticker(market));
+    }
+    auto& stream = *venue.streams->connections.at(0);
+    EXPECT_EQ(stream.sent.size(), 4u);  // four texts a second
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent.size(), 4u);
+    *venue.clock += 1'000;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    const auto both = [](uint64_t ticket) {
+        return whole_set(ticket, {{"trade", {"KRW-BTC", "KRW-ETH"}}, {"orderbook", {"KRW-BTC", "KRW-ETH"}},
+                                  {"ticker", {"KRW-BTC", "KRW-ETH"}}});
+    };
+    ASSERT_EQ(stream.sent.size(), 5u);
+    EXPECT_EQ(stream.sent.back(), both(test_clock_ms + 1'000));
+
+    *venue.clock += 5'000;
+    stream.end();
+    EXPECT_EQ(venue.adapter->poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    ASSERT_EQ(venue.streams->connections.size(), 2u);
+    EXPECT_EQ(venue.streams->connections.at(1)->sent, std::vector<std::string>{both(test_clock_ms + 6'000)});
+}
+
+// An Unsubscribe sends the set without the market; the last market's ends the connection, which
+// nothing then restores.
+TEST(UpbitStreams, AnUnsubscriptionSendsTheNewSetAndTheLastOneEndsTheConnection) {
+    ScriptedUpbit venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
+    ASSERT_TRUE(venue.adapter->subscribe_trades(eth_krw));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(eth_krw));
+    auto& stream = *venue.streams->connections.at(0);
+    ASSERT_EQ(stream.sent.size(), 3u);
+    venue.adapter->unsubscribe(btc_krw);
+    EXPECT_EQ(stream.sent.back(), whole_set(test_clock_ms, {{"trade", {"KRW-ETH"}}, {"orderbook", {"KRW-ETH"}}}));
+    EXPECT_EQ(remembered(*venue.adapter), (std::vector<std::string>{"trade KRW-ETH", "orderbook KRW-ETH"}));
+    venue.adapter->unsubscribe(btc_krw);  // no longer held: nothing to say
+    EXPECT_EQ(stream.sent.size(), 4u);
+
+    venue.adapter->unsubscribe(eth_krw);
+    EXPECT_EQ(stream.sent.size(), 4u);  // an empty set is no request
+    EXPECT_TRUE(stream.closed_by_close);
+    EXPECT_TRUE(remembered(*venue.adapter).empty());
+    *venue.clock += 5'000;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(venue.streams->connections.size(), 1u);
+
+    // The next subscription opens a connection of its own, with only its channel.
+    ASSERT_TRUE(venue.adapter->subscribe_ticker(btc_krw));
+    ASSERT_EQ(venue.streams->connections.size(), 2u);
+    EXPECT_EQ(venue.streams->connections.at(1)->sent,
+              std::vector<std::string>{subscription(test_clock_ms + 5'000, "ticker", "KRW-BTC")});
+}
+
+// The venue closes a connection on which nothing moved either way for 120 s: after 60 s of
+// nothing a "PING" goes out through the queue. Its answer is no message of a market: no event, no
+// text in return, no repair.
+TEST(UpbitStreams, AQuietConnectionIsPingedAndTheAnswerAsksNothing) {
+    ScriptedUpbit venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
+    auto& stream = *venue.streams->connections.at(0);
+    *venue.clock += 59'999;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent.size(), 1u);
+    *venue.clock += 1;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    ASSERT_EQ(stream.sent.size(), 2u);
+    EXPECT_EQ(stream.sent.back(), "PING");
+
+    // What the venue sends restarts the wait; so does what the client sends.
+    *venue.clock += 30'000;
+    stream.incoming.emplace_back(std::string(R"({"status":"UP"})"));
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    *venue.clock += 59'999;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent.size(), 2u);
+    ASSERT_TRUE(venue.adapter->subscribe_ticker(btc_krw));
+    ASSERT_EQ(stream.sent.size(), 3u);
+    *venue.clock += 59'999;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent.size(), 3u);
+    *venue.clock += 1;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent, (std::vector<std::string>{stream.sent.at(0), "PING", stream.sent.at(2), "PING"}));
+    EXPECT_EQ(venue.streams->connections.size(), 1u);
+    EXPECT_FALSE(stream.closed_by_close);
+}
+
+// A refusal for the rate puts the whole set back in the queue, which waits its pause; then the
+// set leaves again, with what it holds by then.
+TEST(UpbitStreams, ARateRefusalSendsTheWholeSetAgainAfterThePause) {
+    ScriptedUpbit venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
+    auto& stream = *venue.streams->connections.at(0);
+    *venue.clock += 10;
+    stream.incoming.emplace_back(std::string(R"({"error":{"name":"TOO_MANY_REQUESTS","message":"too many requests"}})"));
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_krw));  // waits with the refused set
+    EXPECT_EQ(stream.sent.size(), 1u);
+    *venue.clock += 999;  // the pause runs from the refusal
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent.size(), 1u);
+    *venue.clock += 1;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent, (std::vector<std::string>{subscription(test_clock_ms, "trade", "KRW-BTC"),
+                                                     whole_set(test_clock_ms + 1'010,
+                                                               {{"trade", {"KRW-BTC"}}, {"orderbook", {"KRW-BTC"}}})}));
+
+    // Any other refusal asks nothing again.
+    stream.incoming.emplace_back(std::string(R"({"error":{"name":"WRONG_FORMAT","message":"wrong format"}})"));
+    *venue.clock += 5'000;
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    EXPECT_EQ(stream.sent.size(), 2u);
+}
+
+TEST(UpbitStreams, TheVenuesAnswersAreToldApart) {
+    const std::pair<std::string_view, UpbitAnswer> cases[] = {
+        {R"({"status":"UP"})", UpbitAnswer::Alive},
+        {R"({"status":"DOWN"})", UpbitAnswer::None},
+        {R"({"error":{"name":"TOO_MANY_REQUESTS","message":"too many requests"}})", UpbitAnswer::RateRefused},
+        {R"({"error":{"name":"too_many_requests"}})", UpbitAnswer::RateRefused},
+        {R"({"error":{"name":429,"message":"x"}})", UpbitAnswer::RateRefused},
+        {R"({"error":{"message":"Too Many Requests"}})", UpbitAnswer::RateRefused},
+        {R"({"error":"too many requests"})", UpbitAnswer::RateRefused},
+        {R"({"error":{"name":"NO_TICKET","message":"no ticket"}})", UpbitAnswer::Refused},
+        {R"({"error":{"name":"INVALID_PARAM","message":"invalid param"}})", UpbitAnswer::Refused},
+        {R"({"error":null})", UpbitAnswer::Refused},
+        {R"({"type":"trade","code":"KRW-BTC"})", UpbitAnswer::None},
+        {R"(["error"])", UpbitAnswer::None},
+        {"PONG", UpbitAnswer::None},
+        {"", UpbitAnswer::None},
+    };
+    for (const auto& [text, answer] : cases) EXPECT_EQ(upbit_stream_answer(text), answer) << text;
 }
 
 TEST(UpbitStreams, TheMarketCodeIsWrittenAsJsonStringContent) {
@@ -65,7 +225,7 @@ TEST(UpbitStreams, FailedSubscriptionsRememberNothing) {
     EXPECT_TRUE(UpbitAdapterAccess::connected(*failing.adapter));
 }
 
-TEST(UpbitStreams, APollDecodesInArrivalOrderAndARepairResendsTheFirstTickets) {
+TEST(UpbitStreams, APollDecodesInArrivalOrderAndARepairSendsTheWholeSetOnce) {
     ScriptedUpbit venue;
     ASSERT_TRUE(venue.adapter->subscribe_trades(btc_krw));
     ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_krw));
@@ -91,8 +251,7 @@ TEST(UpbitStreams, APollDecodesInArrivalOrderAndARepairResendsTheFirstTickets) {
     EXPECT_EQ(events[2], reconnected);
     ASSERT_EQ(venue.streams->connections.size(), 2u);
     EXPECT_EQ(venue.streams->connections.at(1)->sent,
-              (std::vector<std::string>{subscription(test_clock_ms, "trade", "KRW-BTC"),
-                                        subscription(test_clock_ms, "orderbook", "KRW-BTC")}));
+              std::vector<std::string>{whole_set(test_clock_ms + 5000, {{"trade", {"KRW-BTC"}}, {"orderbook", {"KRW-BTC"}}})});
 }
 
 TEST(UpbitStreams, TradesTakeTheirSideFromTheExactAsk) {

@@ -33,6 +33,16 @@ const Venue& upbit_venue();
 // (their parts), under a ticket of the clock.
 std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t now_ms);
 
+// What a stream text that is no market message says of the stream's own texts: the answer to a
+// keep-alive ({"status":"UP"}), a refusal for the connection's rate (the venue's 429, "too many
+// requests"), or another refusal of a request (a malformed one, say). The venue acknowledges no
+// subscription: its data is the answer.
+enum class UpbitAnswer : uint8_t { None, Alive, RateRefused, Refused };
+UpbitAnswer upbit_stream_answer(std::string_view text);
+
+// The keep-alive the venue answers with {"status":"UP"}.
+inline constexpr std::string_view upbit_keep_alive = "PING";
+
 // The (name, value) pairs of a signed request, in the order they are sent: its query text, the
 // URL query of a GET or a DELETE and the form body of a POST, is what the token's hash covers.
 using QueryParams = std::vector<std::pair<std::string_view, std::string_view>>;

@@ -23,7 +23,8 @@ UpbitAdapter::UpbitAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& c
                                              uint64_t) -> std::expected<std::string, model::ExchangeError> {
                           return upbit_subscription(channels, clock());
                       },
-                      {}, {}, setup_.connects, {}}) {}
+                      // A connection idle either way is closed: a ping keeps it open.
+                      [] { return std::string(upbit_keep_alive); }, {}, setup_.connects, {}}) {}
 
 UpbitAdapter UpbitAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -1,7 +1,8 @@
 // The stream: the connection's whole subscription in one message (the venue replaces the earlier
-// one with each it receives), the poll with its supervision, and the decoding of the venue's trade, orderbook
-// and ticker messages, one event a message at most; a book level or a trade that cannot exist
-// skips its message, and so does an orderbook message any part of which does not read.
+// one with each it receives), the poll with its supervision, the venue's answers to the stream's
+// own texts, and the decoding of the venue's trade, orderbook and ticker messages, one event a
+// message at most; a book level or a trade that cannot exist skips its message, and so does an
+// orderbook message any part of which does not read.
 #include <charconv>
 
 #include "exchanges/upbit/adapter.hpp"
@@ -9,6 +10,7 @@
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
+#include "tarvex/exchanges/text_case.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace {
@@ -89,6 +91,33 @@ std::optional<Event> upbit_decode_message(std::string_view text) {
     return std::nullopt;
 }
 
+UpbitAnswer upbit_stream_answer(std::string_view text) {
+    static constexpr model::KeptMember answer_members[] = {{"status"}, {"error"}};
+    static constexpr model::KeptValue answer_keep{answer_members};
+    auto message = parse_stream_message(text, answer_keep);
+    if (!message || message->kind() != Kind::Object) return UpbitAnswer::None;
+    if (const std::string* status = optional_stream_text(*message, "status"); status != nullptr && *status == "UP")
+        return UpbitAnswer::Alive;
+    const BufferedValue* error = find_member(*message, "error");
+    if (error == nullptr) return UpbitAnswer::None;
+    // The venue names its rate refusal as its REST replies do (429, "too_many_requests"), in
+    // whichever case; its message says "too many requests".
+    const auto says_rate = [](std::string_view said) {
+        const std::string lower = ascii_lowercase(said);
+        return lower.find("too_many") != std::string::npos || lower.find("too many request") != std::string::npos ||
+               lower == "429";
+    };
+    if (error->kind() == Kind::Text) return says_rate(error->as_text()) ? UpbitAnswer::RateRefused : UpbitAnswer::Refused;
+    if (error->kind() != Kind::Object) return UpbitAnswer::Refused;
+    for (std::string_view key : {"name", "message"}) {
+        const BufferedValue* said = find_member(*error, key);
+        if (said == nullptr) continue;
+        if (said->kind() == Kind::Text && says_rate(said->as_text())) return UpbitAnswer::RateRefused;
+        if (const std::optional<int64_t> code = json_signed_integer(*said); code && *code == 429) return UpbitAnswer::RateRefused;
+    }
+    return UpbitAnswer::Refused;
+}
+
 std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t now_ms) {
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, now_ms);
@@ -132,7 +161,14 @@ std::vector<Event> UpbitAdapter::poll_events() {
     public_stream_.drain([&](const std::string& text) {
         std::optional<Event> event = upbit_scan_hot_message(text);
         if (!event) event = upbit_decode_message(text);
-        if (event) events.push_back(std::move(*event));
+        if (event) {
+            events.push_back(std::move(*event));
+            return;
+        }
+        // Past both readers: the venue's answers to the stream's own texts. A refusal for the
+        // rate puts the whole set back in the queue, which waits before it leaves again; the
+        // keep-alive's answer and every other refusal ask nothing.
+        if (upbit_stream_answer(text) == UpbitAnswer::RateRefused) public_stream_.refused_for_rate();
     });
     public_stream_.supervise(setup_.connector.get(), events);
     return events;

@@ -1,0 +1,292 @@
+// The adapter against a simulated Binance that holds it to what the venue documents: a spot
+// connection that sends more than 5 texts in a second is closed, a USD-M one beyond 10, a
+// connection holds at most 1,024 streams, and an address makes at most 300 connection attempts in
+// 5 minutes. The venue answers each SUBSCRIBE and UNSUBSCRIBE, streams trades, depth updates
+// (spot's following on by their first id, USD-M's naming the update before them) and tickers in
+// each market's own shapes, and serves each book's snapshot over REST with its last update id.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "binance/fixture.hpp"
+#include "support/simulated_venue.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_fields.hpp"
+
+namespace tarvex::exchanges::binance {
+namespace binance_simulated_test {
+
+using exchanges::testing::BookSideTexts;
+using exchanges::testing::SimSession;
+using exchanges::testing::SimVenue;
+using exchanges::testing::TextKind;
+using model::BufferedValue;
+using model::MarketKind;
+using Kind = model::BufferedValue::Kind;
+
+constexpr uint64_t second = 1'000;
+constexpr uint64_t minute = 60 * second;
+constexpr size_t streams_a_connection = 1'024;
+
+// One market as the venue keeps it: its book in whole ticks and thousandths, and its numbering.
+struct SimMarket {
+    std::map<int, int, std::greater<>> bids;
+    std::map<int, int> asks;
+    uint64_t last_update_id = 1'000;
+    uint64_t trades = 0;
+    uint64_t seed = 1;
+
+    uint64_t draw(uint64_t below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % below;
+    }
+};
+
+std::string size_text(int thousandths) {
+    return std::to_string(thousandths / 1000) + "." + std::to_string(1000 + thousandths % 1000).substr(1);
+}
+
+template <class Side>
+std::string rows(const Side& side) {
+    std::string out = "[";
+    for (const auto& [price, size] : side) {
+        if (out.size() > 1) out += ",";
+        out += "[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]";
+    }
+    return out + "]";
+}
+
+template <class Side>
+BookSideTexts texts(const Side& side) {
+    BookSideTexts out;
+    for (const auto& [price, size] : side) out.emplace_back(std::to_string(price), size_text(size));
+    return out;
+}
+
+// The pair of a stream name ("m0usdt@depth" gives "M0USDT") and the market it names.
+std::string pair_of_stream(std::string_view stream) {
+    std::string pair(stream.substr(0, stream.find('@')));
+    for (char& c : pair) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return pair;
+}
+std::string market_of_pair(std::string_view pair) {
+    return std::string(pair.substr(0, pair.size() - 4)) + "/" + std::string(pair.substr(pair.size() - 4));
+}
+
+class BinanceVenue final : public exchanges::testing::VenueModel {
+public:
+    explicit BinanceVenue(MarketKind market) : futures_(market == MarketKind::UsdMFutures) {}
+
+    TextKind kind(std::string_view text) const override {
+        return text.find("\"method\"") != std::string_view::npos ? TextKind::Request : TextKind::Other;
+    }
+
+    // {"method":"SUBSCRIBE","params":["m0usdt@trade",...],"id":7}, answered {"result":null,"id":7}.
+    void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
+        auto message = parse_stream_message(text);
+        const BufferedValue* method = message ? find_member(*message, "method") : nullptr;
+        const BufferedValue* params = message ? find_member(*message, "params") : nullptr;
+        const BufferedValue* id = message ? find_member(*message, "id") : nullptr;
+        if (method == nullptr || method->kind() != Kind::Text || params == nullptr || params->kind() != Kind::List ||
+            id == nullptr || id->kind() != Kind::Unsigned) {
+            ADD_FAILURE() << "not a request the venue reads: " << text;
+            return;
+        }
+        const bool subscribe = method->as_text() == "SUBSCRIBE";
+        if (!subscribe && method->as_text() != "UNSUBSCRIBE") ADD_FAILURE() << "unknown method: " << text;
+        for (const BufferedValue& param : params->as_list()) {
+            const std::string& stream = param.as_text();
+            const std::string kind = stream.substr(stream.find('@') + 1);
+            if (kind != "trade" && kind != "depth" && kind != "ticker") ADD_FAILURE() << "unknown stream " << stream;
+            if (!subscribe) {
+                session.channels.erase(stream);
+                continue;
+            }
+            const std::string pair = pair_of_stream(stream);
+            market(pair);
+            session.channels[stream] = market_of_pair(pair);
+        }
+        EXPECT_LE(session.channels.size(), streams_a_connection) << "more streams than a connection holds";
+        session.push(R"({"result":null,"id":)" + std::to_string(id->as_unsigned()) + "}", now_ms);
+    }
+
+    // Every market a stream of which is subscribed trades once, changes one level of its book and
+    // now and then its ticker, each pushed to the connections holding the stream.
+    void step(SimVenue& venue, uint64_t now_ms) override {
+        ++steps_;
+        std::set<std::string> watched;
+        for (const auto& session : venue.sessions())
+            if (session->open)
+                for (const auto& [stream, market] : session->channels) watched.insert(pair_of_stream(stream));
+        for (const std::string& pair : watched) {
+            SimMarket& m = market(pair);
+            std::string lower = pair;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            venue.push_to_channel(lower + "@trade", trade_text(pair, m, now_ms));
+            venue.push_to_channel(lower + "@depth", change_book(pair, m, now_ms));
+            if (steps_ % 5 == 0) venue.push_to_channel(lower + "@ticker", ticker_text(pair, now_ms));
+        }
+    }
+
+    // The depth snapshot: "/api/v3/depth" or "/fapi/v1/depth", symbol and limit.
+    net::HttpResponse answer(const net::HttpRequest& request) override {
+        const std::string path = futures_ ? "/fapi/v1/depth?symbol=" : "/api/v3/depth?symbol=";
+        const size_t at = request.url.find(path);
+        if (at == std::string::npos) return net::HttpResponse{{}, "not served", 404};
+        const std::string query = request.url.substr(at + path.size());
+        const std::string pair = query.substr(0, query.find('&'));
+        const auto found = markets_.find(pair);
+        if (found == markets_.end()) return net::HttpResponse{{}, R"({"code":-1121,"msg":"Invalid symbol."})", 400};
+        const SimMarket& m = found->second;
+        std::string body = R"({"lastUpdateId":)" + std::to_string(m.last_update_id);
+        if (futures_) body += R"(,"E":1700000000000,"T":1700000000000)";
+        return net::HttpResponse{{}, body + R"(,"bids":)" + rows(m.bids) + R"(,"asks":)" + rows(m.asks) + "}", 200};
+    }
+
+    BookSideTexts bids(const model::Symbol& market) const override { return texts(markets_.at(market.base + market.quote).bids); }
+    BookSideTexts asks(const model::Symbol& market) const override { return texts(markets_.at(market.base + market.quote).asks); }
+
+    std::optional<model::Symbol> trade_of(std::string_view text) const override {
+        if (!text.starts_with(R"({"e":"trade")")) return std::nullopt;
+        const size_t at = text.find(R"("s":")") + 5;
+        const std::string pair(text.substr(at, text.find('"', at) - at));
+        return model::Symbol{pair.substr(0, pair.size() - 4), pair.substr(pair.size() - 4)};
+    }
+
+    std::string book_key(const model::Symbol& market) const override {
+        std::string lower = market.base + market.quote;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower + "@depth";
+    }
+    // An update of the market's latest ids whose bid the reader refuses for its negative price.
+    std::string refused_book_text(const model::Symbol& market) const override {
+        const uint64_t id = markets_.at(market.base + market.quote).last_update_id;
+        return depth_text(market.base + market.quote, id, id, id - 1, R"([["-5.00","1.000"]])", "[]", 0);
+    }
+    std::string unreadable_book_text() const override {
+        return R"({"e":"depthUpdate","E":1,"s":7,"U":1,"u":1,"b":[],"a":[]})";
+    }
+
+private:
+    SimMarket& market(const std::string& pair) {
+        auto [it, fresh] = markets_.try_emplace(pair);
+        if (fresh) {
+            SimMarket& m = it->second;
+            m.seed = std::hash<std::string>{}(pair) | 1;
+            for (int i = 0; i < 10; ++i) {
+                m.bids[99 - i] = 1000 + 250 * i;
+                m.asks[101 + i] = 1500 + 125 * i;
+            }
+        }
+        return it->second;
+    }
+
+    std::string depth_text(const std::string& pair, uint64_t first, uint64_t last, uint64_t previous,
+                           const std::string& bids, const std::string& asks, uint64_t now_ms) const {
+        std::string text = R"({"e":"depthUpdate","E":)" + std::to_string(now_ms);
+        if (futures_) text += R"(,"T":)" + std::to_string(now_ms);
+        text += R"(,"s":")" + pair + R"(","U":)" + std::to_string(first) + R"(,"u":)" + std::to_string(last);
+        if (futures_) text += R"(,"pu":)" + std::to_string(previous);
+        return text + R"(,"b":)" + bids + R"(,"a":)" + asks + "}";
+    }
+
+    // One level of a side set to a new size, or taken away.
+    std::string change_book(const std::string& pair, SimMarket& m, uint64_t now_ms) {
+        const bool bid = m.draw(2) == 0;
+        const int price = bid ? 99 - static_cast<int>(m.draw(15)) : 101 + static_cast<int>(m.draw(15));
+        const int size = m.draw(3) == 0 ? 0 : 1 + static_cast<int>(m.draw(50'000));
+        std::map<int, int> changed{{price, size}};
+        if (bid) {
+            if (size == 0) m.bids.erase(price);
+            else m.bids[price] = size;
+        } else {
+            if (size == 0) m.asks.erase(price);
+            else m.asks[price] = size;
+        }
+        const uint64_t previous = m.last_update_id++;
+        // A removal carries its size as zero.
+        const std::string level = "[[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]]";
+        return depth_text(pair, m.last_update_id, m.last_update_id, previous, bid ? level : "[]", bid ? "[]" : level, now_ms);
+    }
+
+    std::string trade_text(const std::string& pair, SimMarket& m, uint64_t now_ms) {
+        const std::string time = std::to_string(now_ms);
+        const std::string id = std::to_string(++m.trades);
+        if (futures_)
+            return R"({"e":"trade","E":)" + time + R"(,"T":)" + time + R"(,"s":")" + pair + R"(","t":)" + id +
+                   R"(,"p":"100.50","q":"0.010","X":"MARKET","m":true})";
+        return R"({"e":"trade","E":)" + time + R"(,"s":")" + pair + R"(","t":)" + id +
+               R"(,"p":"100.50","q":"0.010","T":)" + time + R"(,"m":true,"M":true})";
+    }
+
+    std::string ticker_text(const std::string& pair, uint64_t now_ms) const {
+        const std::string time = std::to_string(now_ms);
+        // The futures ticker carries no best bid and ask.
+        if (futures_)
+            return R"({"e":"24hrTicker","E":)" + time + R"(,"s":")" + pair +
+                   R"(","p":"0.50","P":"0.500","w":"100.25","c":"100.50","Q":"0.010","o":"100.00","h":"101.00","l":"99.00",)"
+                   R"("v":"1200.000","q":"120300.00","O":0,"C":)" + time + R"(,"F":1,"L":100,"n":100})";
+        return R"({"e":"24hrTicker","E":)" + time + R"(,"s":")" + pair +
+               R"(","p":"0.50","P":"0.500","w":"100.25","x":"100.00","c":"100.50","Q":"0.010","b":"99.00","B":"1.000",)"
+               R"("a":"101.00","A":"1.500","o":"100.00","h":"101.00","l":"99.00","v":"1200.000","q":"120300.00","O":0,"C":)" +
+               time + R"(,"F":1,"L":100,"n":100})";
+    }
+
+    bool futures_;
+    uint64_t steps_ = 0;
+    std::map<std::string, SimMarket> markets_;
+};
+
+exchanges::testing::VenueSessions sessions_of(MarketKind market) {
+    // What the venue documents: 5 texts a second on a spot connection and 10 on USD-M, beyond
+    // which it closes the connection; 300 connection attempts an address in 5 minutes.
+    const uint32_t texts_a_second = market == MarketKind::Spot ? 5 : 10;
+    return exchanges::testing::VenueSessions{
+        [market] { return std::make_unique<BinanceVenue>(market); },
+        exchanges::testing::VenueRules{{TextWindow{texts_a_second, second}}, exchanges::testing::Excess::Close,
+                                       TextWindow{300, 5 * minute}},
+        [market](SimVenue& venue, exchanges::testing::SimClock& clock) -> std::unique_ptr<Exchange> {
+            AdapterSetup<BinanceEndpoints> setup;
+            setup.transport = venue.transport();
+            setup.connector = venue.connector();
+            setup.clock = clock.wall();
+            setup.endpoints = testing::test_endpoints();
+            setup.connects = std::make_shared<AddressBudget>(*binance_venue().conduct->connects);
+            return std::make_unique<BinanceAdapter>(std::move(setup), testing::config_for(market), testing::test_credentials());
+        },
+        100};
+}
+
+class BinanceSimulated : public ::testing::TestWithParam<MarketKind> {};
+
+TEST_P(BinanceSimulated, ColdStartsConvergeWithinTwentySeconds) {
+    const auto sessions = sessions_of(GetParam());
+    for (size_t count : {1, 2, 5, 20, 40}) {
+        const uint64_t slowest = sessions.cold_start(count);
+        EXPECT_LE(slowest, 20'000u) << count << " markets";
+        if (count == 40) std::cout << "40 markets converged within " << slowest << " ms\n";
+    }
+}
+
+TEST_P(BinanceSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {
+    const auto sessions = sessions_of(GetParam());
+    sessions.venue_close(20);
+    sessions.unreadable_book_text(20);
+}
+
+TEST_P(BinanceSimulated, RefusedBookMessagesForAnHourStayWithinTheLimits) { sessions_of(GetParam()).refused_books_for_an_hour(5); }
+
+TEST_P(BinanceSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {
+    sessions_of(GetParam()).unsubscribe_one_after_another(400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binance, BinanceSimulated, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
+                         [](const ::testing::TestParamInfo<MarketKind>& info) {
+                             return std::string(info.param == MarketKind::Spot ? "Spot" : "UsdM");
+                         });
+
+}  // namespace binance_simulated_test
+}  // namespace tarvex::exchanges::binance

@@ -319,5 +319,177 @@ TEST_F(KucoinFuturesStreams, WatchedMarketsYieldTheirInstrumentData) {
     EXPECT_EQ(events[0], (Event{model::DerivativesEvent{model::FundingRate{btc_usdt, dec("-0.002966"), dec("0"), 1551770400000}}}));
 }
 
+// Before: the public stream had no token, so every connection was turned away. A token serves
+// one connection: each connection asks its own, and a failed request or a reply without a server
+// is a failed connection, which fails the subscription that opens it and, on a reconnection, is
+// reported as a drop and tried again at the next poll.
+TEST_F(KucoinStreams, EachConnectionAsksItsOwnTokenAndAFailedAskIsAFailedConnection) {
+    venue_.bullets->reply(502, "<html>Bad Gateway</html>");
+    EXPECT_TRUE(failure_of(adapter().subscribe_trades(btc_usdt)).is<model::ExchangeError::Deserialization>());
+    venue_.bullets->reply(200, ok(R"({"token":"t","instanceServers":[]})"));
+    EXPECT_EQ(failure_of(adapter().subscribe_trades(btc_usdt)),
+              model::ExchangeError::not_found("bullet-public returned no instance server"));
+    EXPECT_TRUE(venue_.streams->urls.empty());
+    EXPECT_TRUE(KucoinAdapterAccess::subscriptions(adapter()).empty());
+
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    EXPECT_EQ(latest().url, token_url("wss://spot.stream.test/", 1, test_clock));
+    latest().end();
+    venue_.bullets->results.push_back(std::unexpected(model::ExchangeError::network("unreachable")));
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{disconnected});
+    EXPECT_EQ(venue_.streams->urls.size(), 1u);  // nothing to connect to without a token
+    *venue_.clock += 1'000;
+    EXPECT_EQ(adapter().poll_events(), std::vector<Event>{reconnected});
+    EXPECT_EQ(latest().url, token_url("wss://spot.stream.test/", 2, test_clock + 1'000));
+    EXPECT_EQ(latest().sent, std::vector<std::string>{subscribe_text(test_clock + 1'000, "/market/match:BTC-USDT")});
+    EXPECT_EQ(venue_.bullets->sent.size(), 5u);
+}
+
+// The token goes into the connection's URL as a query value, and into no error text.
+TEST_F(KucoinStreams, TheTokenIsAQueryValueAndNoErrorTextHoldsIt) {
+    constexpr std::string_view token = "2neAiuYvAU61ZD/+c6I4bRDQc73JfIrlFaVYIAE=.x&y";
+    venue_.bullets->reply(200, ok(R"({"token":")" + std::string(token) +
+                                  R"(","instanceServers":[{"endpoint":"wss://ws-api-spot.kucoin.test/endpoint","pingInterval":18000,"pingTimeout":10000}]})"));
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    EXPECT_EQ(latest().url, "wss://ws-api-spot.kucoin.test/endpoint?token=2neAiuYvAU61ZD%2F%2Bc6I4bRDQc73JfIrlFaVYIAE%3D.x%26y"
+                            "&connectId=1700000000000");
+
+    const std::string replies[] = {
+        ok(R"({"token":")" + std::string(token) + R"(","instanceServers":[]})"),
+        ok(R"({"token":")" + std::string(token) + R"(","instanceServers":[{"encrypt":true}]})"),
+        ok(R"({"token":")" + std::string(token) + R"(","instanceServers":[{"endpoint":7}]})"),
+        ok(R"({"token":")" + std::string(token) + R"(","token":")" + std::string(token) + R"("})"),
+        ok(R"({"token":")" + std::string(token) + R"(","instanceServers":[{"endpoint":"wss://x","pingInterval":"often"}]})"),
+        ok(R"(")" + std::string(token) + R"(")"),
+        ok(R"([")" + std::string(token) + R"(",7])"),
+        R"({"code":"400100","msg":"no token","data":")" + std::string(token) + R"("})",
+    };
+    for (const std::string& reply : replies) {
+        ScriptedKucoin venue;
+        venue.bullets->reply(200, reply);
+        const model::ExchangeError failed = failure_of(venue.adapter->subscribe_ticker(btc_usdt));
+        EXPECT_EQ(failed.to_string().find("2neAiuYvAU61ZD"), std::string::npos) << failed.to_string();
+        EXPECT_FALSE(failed.to_string().empty());
+        EXPECT_TRUE(venue.streams->urls.empty()) << reply;
+    }
+}
+
+// Before: nothing kept the connection alive, and the venue closed it. A ping goes every ping
+// interval of the token's server; its pong, and the venue's welcome, are answers: no event, no
+// request, no fresh book. A connection on which nothing comes within the ping timeout after a
+// ping is gone, and a new one with a token of its own takes its place.
+TEST_F(KucoinStreams, PingsGoAsTheTokensServerAsksAndTheirPongsLeadToNothing) {
+    venue_.bullets->reply(200, ok(R"({"token":"t1","instanceServers":[{"endpoint":"wss://s/","pingInterval":5000,"pingTimeout":2000}]})"));
+    subscribe_all(btc_usdt);
+    push(R"({"id":"1700000000000","type":"welcome"})");
+    *venue_.clock += 4'999;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(latest().sent.size(), 3u);
+    *venue_.clock += 1;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    ASSERT_EQ(latest().sent.size(), 4u);
+    EXPECT_EQ(latest().sent.back(), R"({"id":"1700000005000","type":"ping"})");
+    for (int ping = 2; ping <= 4; ++ping) {
+        push(R"({"id":"1700000005000","type":"pong"})");
+        *venue_.clock += 5'000;
+        EXPECT_TRUE(adapter().poll_events().empty());
+        EXPECT_EQ(latest().sent.size(), 3u + ping);
+    }
+    EXPECT_TRUE(venue_.rest->sent.empty());
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+
+    // The last ping has no answer: the connection is replaced.
+    *venue_.clock += 2'000;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_TRUE(connection(0).closed_by_close);
+    EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    EXPECT_EQ(latest().url, token_url("wss://spot.stream.test/", 1, test_clock + 22'000));
+    EXPECT_EQ(latest().sent.size(), 3u);
+}
+
+// A request the venue refuses for its rate (an error of code 509) is sent again after a pause;
+// the acks answer the requests in the order they were sent, and a pong answers none of them. A
+// refusal of another kind is an answer too: the request is not sent again.
+TEST_F(KucoinStreams, ARequestRefusedForTheRateIsSentAgainAfterAPause) {
+    ASSERT_TRUE(adapter().subscribe_trades(btc_usdt));
+    ASSERT_TRUE(adapter().subscribe_order_book(btc_usdt));
+    push(R"({"id":"1700000000000","type":"ack"})");  // the trades
+    push(R"({"id":"1","type":"pong"})");
+    push(R"({"id":"1700000000000","type":"error","code":509,"data":"exceed max permits per second"})");  // the book
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(latest().sent.size(), 2u);
+    *venue_.clock += 999;
+    adapter().poll_events();
+    EXPECT_EQ(latest().sent.size(), 2u);
+    *venue_.clock += 1;
+    adapter().poll_events();
+    ASSERT_EQ(latest().sent.size(), 3u);
+    EXPECT_EQ(latest().sent.back(), subscribe_text(test_clock + 1'000, "/market/level2:BTC-USDT"));
+
+    ASSERT_TRUE(adapter().subscribe_ticker(btc_usdt));
+    push(R"({"id":"1700000001000","type":"ack"})");  // the book again
+    push(R"({"id":"1700000001000","type":"error","code":404,"data":"topic /market/ticker:BTC-USDT is not found"})");
+    *venue_.clock += 5'000;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(latest().sent.size(), 4u);
+    EXPECT_EQ(KucoinAnswer::RateRefusal, kucoin_stream_answer(R"({"id":"1","type":"error","code":"509","data":"x"})"));
+    EXPECT_EQ(KucoinAnswer::Refusal, kucoin_stream_answer(R"({"id":"1","type":"error","code":401,"data":"token is invalid"})"));
+    EXPECT_EQ(KucoinAnswer::None, kucoin_stream_answer(R"({"id":"1","type":"welcome"})"));
+    EXPECT_EQ(KucoinAnswer::None, kucoin_stream_answer("not json"));
+}
+
+// 100 texts per 10 s at the venue, 80 at the adapter: the texts within the budget leave at once as
+// written, and those it holds back leave joined, up to 100 markets to one topic.
+TEST_F(KucoinStreams, TextsBeyondTheBudgetWaitAndLeaveJoinedByTopic) {
+    std::vector<model::Symbol> markets;
+    for (int i = 0; i < 250; ++i) markets.push_back({"M" + std::to_string(i), "USDT"});
+    for (const model::Symbol& market : markets) ASSERT_TRUE(adapter().subscribe_trades(market));
+    ASSERT_EQ(latest().sent.size(), 80u);
+    EXPECT_EQ(latest().sent[79], subscribe_text(test_clock, "/market/match:M79-USDT"));
+    EXPECT_EQ(KucoinAdapterAccess::waiting(adapter()), 170u);
+    *venue_.clock += 9'999;
+    adapter().poll_events();
+    EXPECT_EQ(latest().sent.size(), 80u);
+    *venue_.clock += 1;
+    adapter().poll_events();
+    ASSERT_EQ(latest().sent.size(), 82u);
+    const auto joined = [&](int from, int to) {
+        std::string topic = "/market/match:";
+        for (int i = from; i < to; ++i) topic += (i == from ? "" : ",") + markets[i].base + "-USDT";
+        return subscribe_text(test_clock + 10'000, topic);
+    };
+    EXPECT_EQ(latest().sent[80], joined(80, 180));
+    EXPECT_EQ(latest().sent[81], joined(180, 250));
+    EXPECT_EQ(KucoinAdapterAccess::waiting(adapter()), 0u);
+}
+
+// Before: an Unsubscribe sent nothing and every topic ever sent was restored. The venue is sent the
+// unsubscription of the market's topics, its book is no longer repaired, and a new connection
+// restores only the markets still subscribed.
+TEST_F(KucoinStreams, AnUnsubscribeTellsTheVenueAndLeavesTheMarketBehind) {
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    subscribe_all(btc_usdt);
+    subscribe_all(eth_usdt);
+    adapter().unsubscribe(btc_usdt);
+    const auto unsubscribe_text = [](std::string_view topic) {
+        return R"({"id":"1700000000000","type":"unsubscribe","topic":")" + std::string(topic) + R"(","response":true})";
+    };
+    ASSERT_EQ(latest().sent.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(latest().sent.begin() + 6, latest().sent.end()),
+              (std::vector<std::string>{unsubscribe_text("/market/match:BTC-USDT"), unsubscribe_text("/market/level2:BTC-USDT"),
+                                        unsubscribe_text("/market/ticker:BTC-USDT")}));
+    EXPECT_EQ(KucoinAdapterAccess::subscriptions(adapter()),
+              (std::vector<std::string>{"/market/match:ETH-USDT", "/market/level2:ETH-USDT", "/market/ticker:ETH-USDT"}));
+
+    push(R"({"type":"message","topic":"/market/level2:BTC-USDT","data":{"changes":{"bids":[["-1","1","1"]],"asks":[]},"sequenceStart":1,"sequenceEnd":1}})");
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_TRUE(venue_.rest->sent.empty());  // no repair of a book no longer streamed
+    latest().end();
+    adapter().poll_events();
+    EXPECT_EQ(latest().sent, (std::vector<std::string>{subscribe_text(test_clock, "/market/match:ETH-USDT"),
+                                                       subscribe_text(test_clock, "/market/level2:ETH-USDT"),
+                                                       subscribe_text(test_clock, "/market/ticker:ETH-USDT")}));
+}
+
 }  // namespace kucoin_streams_test
 }  // namespace tarvex::exchanges::kucoin

@@ -88,8 +88,9 @@ StreamTargetSource kucoin_public_target(net::HttpTransport* transport, std::stri
         auto data = kucoin_reply_data(reply);
         if (reply) OPENSSL_cleanse(reply->body.data(), reply->body.size());  // it holds the token
         if (!data) return std::unexpected(std::move(data.error()));
-        auto bullet = data_as(read_value_record(std::move(*data), bullet_token));
-        if (!bullet) return std::unexpected(std::move(bullet.error()));
+        auto bullet = read_value_record(std::move(*data), bullet_token);
+        // The reader's text may quote what it could not read, which may be the token itself.
+        if (!bullet) return std::unexpected(model::ExchangeError::deserialization("bullet-public reply does not read"));
         const SecretString token(bullet->token);
         OPENSSL_cleanse(bullet->token.data(), bullet->token.size());
         if (bullet->servers.empty())

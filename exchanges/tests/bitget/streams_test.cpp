@@ -314,6 +314,8 @@ TEST_F(BitgetStreams, APingLeavesEvery30SecondsAndTheVenuesAnswersAreNoFault) {
               StreamAnswer::Channel);
     EXPECT_EQ(bitget_stream_answer(login_reply), StreamAnswer::None);
     EXPECT_EQ(bitget_stream_answer(ticker_message), StreamAnswer::None);
+    EXPECT_EQ(bitget_stream_answer(R"({"event":"subscribe","arg":{"instType":"SPOT","channel":"trade","instId":"X"},"data":[]})"),
+              StreamAnswer::None);
 }
 
 // An Unsubscribe sends the venue the unsubscription of the market's channels, in one request, and

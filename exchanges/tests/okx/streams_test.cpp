@@ -285,6 +285,8 @@ TEST_F(OkxStreams, TheVenuesAnswersAreAnswersAndNoFault) {
         EXPECT_NE(okx_stream_answer(answer), StreamAnswer::None) << answer;
     EXPECT_EQ(okx_stream_answer(login_reply), StreamAnswer::None);
     EXPECT_EQ(okx_stream_answer(trades_message), StreamAnswer::None);
+    EXPECT_EQ(okx_stream_answer(R"({"event":"subscribe","arg":{"channel":"trades","instId":"BTC-USDT"},"data":[]})"),
+              StreamAnswer::None);
     EXPECT_EQ(okx_stream_answer(R"({"event":"error","code":"60014","msg":"Requests too frequent."})"), StreamAnswer::RateRefused);
 }
 

@@ -193,8 +193,9 @@ StreamAnswer bitget_stream_answer(std::string_view text) {
     if (text.find("\"event\"") == std::string_view::npos) return StreamAnswer::None;
     auto message = parse_stream_message(text);
     if (!message) return StreamAnswer::None;
+    // A text that carries rows is the readers' to take, whatever else it holds.
     const std::string* event = optional_stream_text(*message, "event");
-    if (event == nullptr) return StreamAnswer::None;
+    if (event == nullptr || find_member(*message, "data") != nullptr) return StreamAnswer::None;
     // The venue answers each channel of a request on its own, a refusal of one channel too.
     if (*event == "subscribe" || *event == "unsubscribe") return StreamAnswer::Channel;
     if (*event != "error") return StreamAnswer::None;  // a login

@@ -118,6 +118,34 @@ TEST_F(BinanceStreams, TheSameStreamTwiceIsSentTwiceAndRestoredOnce) {
     EXPECT_EQ(latest().sent, std::vector<std::string>{subscribe_text("btcusdt@trade", 3)});
 }
 
+// An Unsubscribe tells the venue, through the connection's pacing: the market's streams in one
+// UNSUBSCRIBE. A reconnection then restores only the market kept, and the book left is fetched
+// no more.
+TEST_F(BinanceStreams, AnUnsubscribeTellsTheVenueAndLeavesNothingToRestore) {
+    const model::Symbol eth{"ETH", "USDT"};
+    subscribe_all(btc_usdt);
+    subscribe_all(eth);
+    *venue_.now += 250;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    ASSERT_EQ(connection(0).sent.size(), 2u);
+    adapter().unsubscribe(btc_usdt);
+    EXPECT_EQ(connection(0).sent.size(), 2u);  // a quarter second after the last
+    *venue_.now += 250;
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(connection(0).sent.back(),
+              R"({"method":"UNSUBSCRIBE","params":["btcusdt@trade","btcusdt@depth","btcusdt@ticker"],"id":3})");
+    EXPECT_EQ(BinanceAdapterAccess::subscriptions(adapter()),
+              (std::vector<std::string>{"ethusdt@trade", "ethusdt@depth", "ethusdt@ticker"}));
+
+    push(std::string(depth_message));  // sent before the venue had the unsubscription
+    push(std::string(trade_message));
+    latest().end();
+    EXPECT_EQ(adapter().poll_events().size(), 4u);  // the delta and the trade, then the repair
+    EXPECT_TRUE(venue_.rest->sent.empty());
+    EXPECT_EQ(latest().sent, std::vector<std::string>{
+                                 R"({"method":"SUBSCRIBE","params":["ethusdt@trade","ethusdt@depth","ethusdt@ticker"],"id":4})"});
+}
+
 // Before: the stream name was pasted into the message, so a quote or backslash in a market text
 // rewrote it. Now it stays string content; case is lowered by the Unicode rules.
 TEST_F(BinanceStreams, MarketTextsStayInsideTheStreamName) {

@@ -37,6 +37,31 @@ TEST(BybitStreams, SubscribingSendsTheThreeTopicsOnOneConnectionAndRemembersEach
               (std::vector<std::pair<std::string, model::Symbol>>{{"BTCUSDT", btc_usdt}}));
 }
 
+// An Unsubscribe tells the venue of each of the market's topics; a reconnection then restores
+// only the market kept.
+TEST(BybitStreams, AnUnsubscribeTellsTheVenueAndLeavesNothingToRestore) {
+    ScriptedBybit venue;
+    const model::Symbol eth{"ETH", "USDT"};
+    subscribe_all(*venue.adapter, btc_usdt);
+    subscribe_all(*venue.adapter, eth);
+    venue.adapter->unsubscribe(btc_usdt);
+    const auto& sent = venue.streams->connections[0]->sent;
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 6, sent.end()),
+              (std::vector<std::string>{R"({"op":"unsubscribe","args":["publicTrade.BTCUSDT"]})",
+                                        R"({"op":"unsubscribe","args":["orderbook.50.BTCUSDT"]})",
+                                        R"({"op":"unsubscribe","args":["tickers.BTCUSDT"]})"}));
+    EXPECT_EQ(BybitAdapterAccess::subscriptions(*venue.adapter),
+              (std::vector<std::string>{"publicTrade.ETHUSDT", "orderbook.50.ETHUSDT", "tickers.ETHUSDT"}));
+    venue.streams->connections[0]->incoming.push_back(std::string(trade_message));
+    venue.streams->connections[0]->end();
+    EXPECT_EQ(venue.adapter->poll_events().size(), 4u);  // both trades of the text, then the repair
+    EXPECT_EQ(venue.streams->connections[1]->sent,
+              (std::vector<std::string>{R"({"op":"subscribe","args":["publicTrade.ETHUSDT"]})",
+                                        R"({"op":"subscribe","args":["orderbook.50.ETHUSDT"]})",
+                                        R"({"op":"subscribe","args":["tickers.ETHUSDT"]})"}));
+}
+
 TEST(BybitStreams, AMarketTextIsWrittenInsideItsTopicString) {
     ScriptedBybit venue;
     ASSERT_TRUE(venue.adapter->subscribe_trades({"X\"],\"op\":\"unsubscribe", "\\"}));

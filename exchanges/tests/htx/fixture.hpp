@@ -44,6 +44,7 @@ struct HtxAdapterAccess {
     // The derivatives stream and its watch list, which nothing in the adapter fills.
     static void give_derivatives_stream(HtxAdapter& a, std::unique_ptr<net::WsConnection> connection) {
         a.derivatives_conn_ = std::move(connection);
+        a.derivatives_queue_.reset();
     }
     static void watch(HtxAdapter& a, std::string contract, DerivativeStream kind) {
         a.derivatives_watch_.emplace_back(std::move(contract), kind);

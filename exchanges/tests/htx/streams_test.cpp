@@ -1,6 +1,6 @@
-// The streams over a scripted connector: subscription texts and their memory, pings answered on
-// the stream they came on, the public stream's repair, and the private stream's start with its
-// login and its restart.
+// The streams over a scripted connector: subscription texts and their memory, unsubscriptions,
+// pings answered through the queue of the stream they came on, the public stream's repair, and
+// the private stream's start with its login and its restart.
 #include "htx/fixture.hpp"
 
 namespace tarvex::exchanges::htx {
@@ -42,8 +42,36 @@ TEST(HtxStreams, ASpotMarketsThreeSubscriptionsShareOneConnectionAndAreRemembere
     std::vector<std::string> twice = texts;
     twice.insert(twice.end(), texts.begin(), texts.end());
     EXPECT_EQ(venue.streams->connections.at(0)->sent, twice);
-    EXPECT_EQ(HtxAdapterAccess::subscriptions(*venue.adapter), texts);
+    EXPECT_EQ(HtxAdapterAccess::subscriptions(*venue.adapter),
+              (std::vector<std::string>{"market.btcusdt.trade.detail", "market.btcusdt.depth.step0", "market.btcusdt.ticker"}));
     EXPECT_EQ(HtxAdapterAccess::symbols(*venue.adapter), (std::vector<std::pair<std::string, model::Symbol>>{{"btcusdt", btc_usdt}}));
+}
+
+std::string unsub(std::string_view topic, std::string_view id) {
+    return R"({"unsub":")" + std::string(topic) + R"(","id":")" + std::string(id) + R"("})";
+}
+
+// An Unsubscribe tells the venue of each channel of the market, and a new connection restores
+// only the markets still held.
+TEST(HtxStreams, AnUnsubscriptionIsSentForEachChannelAndTheMarketIsNotRestored) {
+    ScriptedHtx venue;
+    const model::Symbol eth{"ETH", "USDT"};
+    ASSERT_TRUE(venue.adapter->subscribe_trades(btc_usdt));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
+    ASSERT_TRUE(venue.adapter->subscribe_trades(eth));
+    auto& first = *venue.streams->connections.at(0);
+    venue.adapter->unsubscribe(btc_usdt);
+    venue.adapter->unsubscribe(btc_usdt);  // no longer held: nothing more to say
+    EXPECT_EQ(first.sent, (std::vector<std::string>{sub("market.btcusdt.trade.detail", "btcusdt"),
+                                                    sub("market.btcusdt.depth.step0", "btcusdt"),
+                                                    sub("market.ethusdt.trade.detail", "ethusdt"),
+                                                    unsub("market.btcusdt.trade.detail", "btcusdt"),
+                                                    unsub("market.btcusdt.depth.step0", "btcusdt")}));
+    EXPECT_EQ(HtxAdapterAccess::subscriptions(*venue.adapter), std::vector<std::string>{"market.ethusdt.trade.detail"});
+
+    first.end();
+    EXPECT_EQ(venue.adapter->poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    EXPECT_EQ(venue.streams->connections.at(1)->sent, std::vector<std::string>{sub("market.ethusdt.trade.detail", "ethusdt")});
 }
 
 TEST(HtxStreams, ALinearMarketUsesTheLinearStreamAndTheDetailTopicAndIsRepairedThere) {

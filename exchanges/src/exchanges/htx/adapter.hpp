@@ -91,9 +91,13 @@ private:
     // The clock reading every signature timestamp is taken from.
     int64_t now_ms() const { return static_cast<int64_t>(setup_.clock()) + clock_offset_ms_; }
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
-    // Drains one of the further connections: pings answered on it, every other text handed on.
+    // Drains one of the further connections: pings answered on it through its queue, every other
+    // text handed on.
     template <class Take>
-    void drain_other(std::unique_ptr<net::WsConnection>& connection, Take&& take);
+    void drain_other(std::unique_ptr<net::WsConnection>& connection, OutboundQueue& queue, Take&& take);
+    // Sends what `queue` holds on `connection` as the venue's budget allows; a failed send ends the
+    // connection, which its owner then sees closed.
+    void flush_other(std::unique_ptr<net::WsConnection>& connection, OutboundQueue& queue);
     // Opens the private stream: connect, log in, subscribe to orders and balances (Private start).
     std::expected<void, model::ExchangeError> start_private();
     // Replaces a private connection that has ended; a failure is final.
@@ -118,9 +122,13 @@ private:
     PublicStream public_stream_;  // the public connection and the topics subscribed on it
     VenueSymbols venue_symbols_;  // the subscribed markets under their venue texts
 
+    // The further connections, each with its own queue: every text of every connection leaves
+    // through one.
     std::unique_ptr<net::WsConnection> private_conn_;
+    OutboundQueue private_queue_;
     bool private_active_ = false;
     std::unique_ptr<net::WsConnection> derivatives_conn_;
+    OutboundQueue derivatives_queue_;
     DerivativesWatch derivatives_watch_;  // nothing in the adapter adds to it
 };
 

@@ -23,6 +23,11 @@ const Endpoint& stream_endpoint(const HtxEndpoints& e, MarketKind market) {
 // signed 64-bit range starts it at 0.
 uint64_t client_id_start(uint64_t clock_ms) { return clock_ms <= uint64_t{INT64_MAX} ? clock_ms : 0; }
 
+// Every request names one topic: the venue reads no joined ones.
+std::expected<std::string, model::ExchangeError> write_request(StreamOp op, std::span<const StreamChannel> channels, uint64_t) {
+    return htx_stream_request(op, channels.front());
+}
+
 }  // namespace
 
 const Venue& htx_venue() {
@@ -42,13 +47,9 @@ HtxAdapter::HtxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& confi
       client_ids_(client_id_start(setup_.clock())),
       public_stream_(stream_endpoint(setup_.endpoints, config.market)
                          .url(linear_market(config.market) ? "/linear-swap-ws" : "/ws"),
-                     setup_.clock,
-                     {htx_venue().conduct->stream(config.market),
-                      [](StreamOp op, std::span<const StreamChannel> channels,
-                         uint64_t) -> std::expected<std::string, model::ExchangeError> {
-                          return htx_stream_request(op, channels.front());
-                      },
-                      {}, {}, setup_.connects, {}}) {}
+                     setup_.clock, {htx_venue().conduct->stream(config.market), write_request, {}, {}, setup_.connects, {}}),
+      private_queue_(htx_venue().conduct->stream(config.market), write_request),
+      derivatives_queue_(htx_venue().conduct->stream(config.market), write_request) {}
 
 HtxAdapter HtxAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -58,19 +58,25 @@ std::expected<void, model::ExchangeError> HtxAdapter::subscribe_ticker(const mod
 }
 
 template <class Take>
-void HtxAdapter::drain_other(std::unique_ptr<net::WsConnection>& connection, Take&& take) {
+void HtxAdapter::drain_other(std::unique_ptr<net::WsConnection>& connection, OutboundQueue& queue, Take&& take) {
     while (connection) {
         net::WsReceived item = connection->recv();
-        if (!item || !item->has_value()) return;
+        if (!item || !item->has_value()) break;
         // A text that is no JSON is passed over.
         auto message = htx_read_message(**item);
         if (!message) continue;
         if (auto pong = htx_pong_for_value(*message)) {
-            (void)connection->send(*pong);  // a refused answer is dropped; the connection then ends
+            queue.text(std::move(*pong));
             continue;
         }
         take(*message);
     }
+    flush_other(connection, queue);
+}
+
+void HtxAdapter::flush_other(std::unique_ptr<net::WsConnection>& connection, OutboundQueue& queue) {
+    // A refused answer is dropped; the connection has ended, and its owner sees it closed.
+    if (connection && !queue.empty()) (void)queue.flush(*connection, setup_.clock());
 }
 
 std::vector<model::Event> HtxAdapter::poll_events() {
@@ -93,11 +99,11 @@ std::vector<model::Event> HtxAdapter::poll_events() {
         }
         decode(*message);
     });
-    drain_other(derivatives_conn_, [&](const model::BufferedValue& message) {
+    drain_other(derivatives_conn_, derivatives_queue_, [&](const model::BufferedValue& message) {
         std::ranges::move(htx_decode_derivatives_notification(message, symbols, derivatives_watch_),
                           std::back_inserter(events));
     });
-    drain_other(private_conn_, [&](const model::BufferedValue& message) {
+    drain_other(private_conn_, private_queue_, [&](const model::BufferedValue& message) {
         if (linear()) std::ranges::move(htx_decode_swap_notification(message), std::back_inserter(events));
         else decode(message);
     });
@@ -132,11 +138,16 @@ std::expected<void, model::ExchangeError> HtxAdapter::start_private() {
     if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     auto connection = setup_.connector->connect(private_url_);
     if (!connection) return std::unexpected(std::move(connection.error()));
-    // The subscriptions follow the login at once, without waiting for the login's reply; a
-    // failed send releases the new connection with `connection`.
-    if (auto sent = (*connection)->send(login.view()); !sent) return sent;
-    for (std::string_view subscription : spot ? spot_private_subscriptions : linear_private_subscriptions) {
-        if (auto sent = (*connection)->send(subscription); !sent) return sent;
+    // The subscriptions follow the login at once, without waiting for the login's reply, all
+    // through the new connection's queue (which wipes each text once sent); a failed send
+    // releases the new connection with `connection`.
+    private_queue_.reset();
+    private_queue_.text(std::string(login.view()));
+    for (std::string_view subscription : spot ? spot_private_subscriptions : linear_private_subscriptions)
+        private_queue_.text(std::string(subscription));
+    if (auto sent = private_queue_.flush(**connection, setup_.clock()); !sent) {
+        private_queue_.reset();
+        return std::unexpected(std::move(sent.error()));
     }
     private_conn_ = std::move(*connection);
     private_active_ = true;

@@ -33,10 +33,12 @@ std::string orderbook(std::vector<std::array<std::string_view, 4>> units) {
     return text + R"(],"stream_type":"REALTIME"})";
 }
 
-// The connection's whole set of the types given, each with the one market code.
+// The connection's whole set of the types given, each with the one market code, trades as they
+// happen only.
 std::string whole_set(std::vector<std::string_view> types) {
     std::string text = R"([{"ticket":"tvex-1700000000000"})";
-    for (std::string_view type : types) text += R"(,{"type":")" + std::string(type) + R"(","codes":["KRW-BTC"]})";
+    for (std::string_view type : types)
+        text += R"(,{"type":")" + std::string(type) + R"(","codes":["KRW-BTC"])" + (type == "trade" ? R"(,"isOnlyRealtime":true})" : "}");
     return text + R"(,{"format":"DEFAULT"}])";
 }
 

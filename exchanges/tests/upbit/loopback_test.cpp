@@ -17,10 +17,12 @@ using namespace testing;
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
 
-// The connection's whole set of the types given, each with the one code.
+// The connection's whole set of the types given, each with the one code, trades as they happen
+// only.
 std::string whole_set(std::vector<std::string_view> types) {
     std::string text = R"([{"ticket":"tvex-1700000000000"})";
-    for (std::string_view type : types) text += R"(,{"type":")" + std::string(type) + R"(","codes":["KRW-BTC"]})";
+    for (std::string_view type : types)
+        text += R"(,{"type":")" + std::string(type) + R"(","codes":["KRW-BTC"])" + (type == "trade" ? R"(,"isOnlyRealtime":true})" : "}");
     return text + R"(,{"format":"DEFAULT"}])";
 }
 

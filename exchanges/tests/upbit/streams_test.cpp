@@ -19,13 +19,14 @@ using namespace testing;
 const Event disconnected{Event::Disconnected{}};
 const Event reconnected{Event::Reconnected{}};
 
-// The connection's whole set under the ticket of `ticket`: each type with its codes, in order.
+// The connection's whole set under the ticket of `ticket`: each type with its codes, in order;
+// trades as they happen only, since each new set would have the venue send the latest again.
 std::string whole_set(uint64_t ticket, const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& types) {
     std::string text = R"([{"ticket":"tvex-)" + std::to_string(ticket) + R"("})";
     for (const auto& [type, codes] : types) {
         text += R"(,{"type":")" + std::string(type) + R"(","codes":[)";
         for (size_t i = 0; i < codes.size(); ++i) text += (i > 0 ? R"(,")" : R"(")") + std::string(codes[i]) + R"(")";
-        text += "]}";
+        text += type == "trade" ? R"(],"isOnlyRealtime":true})" : "]}";
     }
     return text + R"(,{"format":"DEFAULT"}])";
 }

@@ -123,6 +123,9 @@ std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t
     const auto written = std::to_chars(digits, digits + sizeof digits, now_ms);
     std::string text = fill_stream_template(R"([{"ticket":"tvex-{}"})", {std::string_view(digits, written.ptr)});
     // One entry per type, in the order the types were first subscribed, with every code of it.
+    // Each new set has the venue send its snapshot of every code afresh: a book or a ticker as it
+    // stands, which is welcome, but for trades the latest trade again, which the tape already
+    // holds; so trades come as they happen only.
     std::vector<std::string_view> types;
     for (const StreamChannel& channel : channels)
         if (std::ranges::find(types, channel.group) == types.end()) types.push_back(channel.group);
@@ -131,8 +134,8 @@ std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t
         codes.clear();
         for (const StreamChannel& channel : channels)
             if (channel.group == type) codes.push_back(channel);
-        text += join_stream_parts(fill_stream_template(R"(,{"type":"{}","codes":[)", {type}), codes, ",", "]}",
-                                  PartForm::Quoted);
+        text += join_stream_parts(fill_stream_template(R"(,{"type":"{}","codes":[)", {type}), codes, ",",
+                                  type == "trade" ? R"(],"isOnlyRealtime":true})" : "]}", PartForm::Quoted);
     }
     return text + R"(,{"format":"DEFAULT"}])";
 }

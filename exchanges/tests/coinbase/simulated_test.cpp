@@ -146,8 +146,8 @@ public:
             }
         }
         // Only the markets someone watches move, and those whose channels the venue closed (which
-        // the client still wants): each trades and changes its book at every step, and its ticker
-        // every fifth.
+        // the client still wants): each changes its book at every step, trades at every second and
+        // sends its ticker every twentieth.
         std::set<std::string> watched = closed_;
         for (const auto& session : venue.sessions())
             if (session->open)
@@ -159,9 +159,9 @@ public:
             const uint64_t k = step_ % 10;
             const BookSideTexts bids = book.set_bids({{std::to_string(90 + k), step_ % 7 == 0 ? "0" : std::to_string(step_)}});
             const BookSideTexts asks = book.set_asks({{std::to_string(101 + k), step_ % 7 == 3 ? "0" : std::to_string(step_)}});
-            publish(venue, "market_trades " + product, "market_trades", trade_events(product), now_ms);
+            if (step_ % 2 == 0) publish(venue, "market_trades " + product, "market_trades", trade_events(product), now_ms);
             publish(venue, "level2 " + product, "l2_data", book_events(product, "update", bids, asks), now_ms);
-            if (step_ % 5 == 0) publish(venue, "ticker " + product, "ticker", ticker_events(product), now_ms);
+            if (step_ % 20 == 0) publish(venue, "ticker " + product, "ticker", ticker_events(product), now_ms);
         }
     }
 
@@ -227,7 +227,7 @@ private:
     std::string trade_events(const std::string& product) const {
         return R"([{"type":"update","trades":[{"trade_id":")" + std::to_string(step_) + R"(","product_id":")" + product +
                R"(","price":"100.)" + std::to_string(step_ % 100) + R"(","size":"0.25","side":")" +
-               (step_ % 2 == 0 ? "BUY" : "SELL") + R"(","time":")" + std::string(message_time) + R"("}]}])";
+               (step_ % 4 == 0 ? "BUY" : "SELL") + R"(","time":")" + std::string(message_time) + R"("}]}])";
     }
     static std::string book_events(const std::string& product, std::string_view type, const BookSideTexts& bids,
                                    const BookSideTexts& asks) {
@@ -267,7 +267,7 @@ exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>
             return make_coinbase_adapter(std::move(setup), exchanges::testing::config_for(model::MarketKind::Spot),
                                          with_key ? testing::test_credentials() : Credentials{});
         },
-        200};
+        250};  // a step of a quarter second keeps the hour-long session cheap
 }
 
 TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedAndNoBookAskedTwice) {
@@ -288,24 +288,36 @@ TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedAndNoBookAskedTwice) 
     EXPECT_EQ(tally->without_token, 0u);
 }
 
-TEST(CoinbaseSimulated, EverySessionHoldsWithinTheVenuesRules) {
-    auto tally = std::make_shared<Tally>();
-    const auto sessions = coinbase_sessions(tally);
-    sessions.venue_close(20);
-    sessions.unreadable_book_text(20);
-    sessions.refused_books_for_an_hour(5);
-    sessions.unsubscribe_one_after_another(400);
-    sessions.quiet_connection(5, 600'000);
-    EXPECT_EQ(tally->errors, 0u);
-    EXPECT_EQ(tally->closed_channels, 0u);
-}
+// Each session on a venue of its own, whose requests all read and whose channels all stay open.
+class CoinbaseSession : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(tally_->errors, 0u);
+        EXPECT_EQ(tally_->closed_channels, 0u);
+    }
+
+    std::shared_ptr<Tally> tally_ = std::make_shared<Tally>();
+    exchanges::testing::VenueSessions sessions_ = coinbase_sessions(tally_);
+};
+
+TEST_F(CoinbaseSession, AVenueCloseRestoresEveryMarket) { sessions_.venue_close(20); }
+
+TEST_F(CoinbaseSession, AnUnreadableBookTextRepairsEveryBook) { sessions_.unreadable_book_text(20); }
+
+TEST_F(CoinbaseSession, RefusedBooksForAnHourStayRepaired) { sessions_.refused_books_for_an_hour(5); }
+
+TEST_F(CoinbaseSession, MarketsUnsubscribedOneAfterAnotherAreNotRestored) { sessions_.unsubscribe_one_after_another(400); }
+
+// The heartbeats subscription alone keeps a quiet connection's channels open for ten minutes,
+// with nothing sent or asked meanwhile (the quiet venue pushes nothing, heartbeats included).
+TEST_F(CoinbaseSession, AQuietConnectionStaysOpenOnItsHeartbeats) { sessions_.quiet_connection(5, 600'000); }
 
 // The venue's rule bites: a connection whose heartbeats end loses its quiet channels within a
 // minute and a half, and its markets stop; one that keeps them keeps every channel.
 TEST(CoinbaseSimulated, WithoutHeartbeatsQuietChannelsClose) {
     auto tally = std::make_shared<Tally>();
     CoinbaseVenue model(tally);
-    exchanges::testing::VenueRun run(model, coinbase_rules(), coinbase_sessions(tally).build, 200);
+    exchanges::testing::VenueRun run(model, coinbase_rules(), coinbase_sessions(tally).build, 250);
     run.subscribe(run.add_adapter(), exchanges::testing::VenueRun::markets(2));
     ASSERT_TRUE(run.run_until_converged(20'000));
     SimSession& session = *run.venue().sessions().back();

@@ -80,6 +80,22 @@ TEST(GateSubscriptions, SpotAndFuturesChannelsWithTheirPayloads) {
                                         subscription(test_seconds, "futures.tickers", R"("BTC_USDT")")}));
 }
 
+// The venue documents no message rate: through the stream's queue every text leaves at once, as
+// written, one market to a request, however many are subscribed in one tick.
+TEST(GateSubscriptions, WithoutARateEveryTextLeavesAtOnceAsWritten) {
+    ScriptedGate spot;
+    for (int i = 0; i < 40; ++i) {
+        const model::Symbol market{"M" + std::to_string(i), "USDT"};
+        ASSERT_TRUE(spot.adapter->subscribe_trades(market));
+        ASSERT_TRUE(spot.adapter->subscribe_order_book(market));
+        ASSERT_TRUE(spot.adapter->subscribe_ticker(market));
+    }
+    const auto& sent = spot.streams->connections.at(0)->sent;
+    ASSERT_EQ(sent.size(), 120u);
+    EXPECT_EQ(sent[117], subscription(test_seconds, "spot.trades", R"("M39_USDT")"));
+    EXPECT_EQ(sent[119], subscription(test_seconds, "spot.tickers", R"("M39_USDT")"));
+}
+
 TEST(GateSubscriptions, AMarketTextIsEscapedInsideItsString) {
     ScriptedGate spot;
     ASSERT_TRUE(spot.adapter->subscribe_trades(model::Symbol{"A\"B", "C"}));
@@ -117,6 +133,51 @@ TEST(GateSubscriptions, RefusalsAndAMissingConnector) {
     EXPECT_EQ(failure_of(bare.adapter->subscribe_ticker(btc_usdt)), model::ExchangeError::not_connected());
     EXPECT_TRUE(GateAdapterAccess::subscriptions(*bare.adapter).empty());
     EXPECT_TRUE(GateAdapterAccess::symbols(*bare.adapter).empty());
+}
+
+// Before: an Unsubscribe sent nothing, and every text ever sent was restored. The venue is sent
+// the unsubscription of each of the market's channels, with the payload it was subscribed with,
+// its book is no longer repaired, and a new connection restores only the markets still
+// subscribed.
+TEST(GateSubscriptions, AnUnsubscribeTellsTheVenueAndLeavesTheMarketBehind) {
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    for (MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        const bool spot = market == MarketKind::Spot;
+        SCOPED_TRACE(spot ? "spot" : "futures");
+        ScriptedGate venue(market);
+        for (const model::Symbol& symbol : {btc_usdt, eth_usdt}) {
+            ASSERT_TRUE(venue.adapter->subscribe_trades(symbol));
+            ASSERT_TRUE(venue.adapter->subscribe_order_book(symbol));
+            ASSERT_TRUE(venue.adapter->subscribe_ticker(symbol));
+        }
+        venue.adapter->unsubscribe(btc_usdt);
+        const auto text = [&](std::string_view event, std::string_view channel, std::string_view payload) {
+            return R"({"time":1709622489,"channel":")" + std::string(spot ? "spot." : "futures.") + std::string(channel) +
+                   R"(","event":")" + std::string(event) + R"(","payload":[)" + std::string(payload) + "]}";
+        };
+        const std::string book_payload = spot ? R"("BTC_USDT")" : R"("BTC_USDT","100ms","20")";
+        const auto& sent = venue.streams->connections.at(0)->sent;
+        ASSERT_EQ(sent.size(), 9u);
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 6, sent.end()),
+                  (std::vector<std::string>{text("unsubscribe", "trades", R"("BTC_USDT")"),
+                                            text("unsubscribe", "order_book_update", book_payload),
+                                            text("unsubscribe", "tickers", R"("BTC_USDT")")}));
+        EXPECT_EQ(GateAdapterAccess::subscriptions(*venue.adapter).size(), 3u);
+
+        // A refused update of its book asks no REST book; the other market's books are in step.
+        venue.streams->connections[0]->incoming.push_back(
+            spot ? R"({"channel":"spot.order_book_update","event":"update","result":{"s":"BTC_USDT","U":1,"u":1,"b":[["-5","1"]],"a":[]}})"
+                 : R"({"channel":"futures.order_book_update","event":"update","result":{"s":"BTC_USDT","U":1,"u":1,"b":[{"p":"-5","s":1}],"a":[]}})");
+        EXPECT_TRUE(venue.adapter->poll_events().empty());
+        EXPECT_TRUE(venue.rest->sent.empty());
+        venue.streams->connections[0]->end();
+        venue.adapter->poll_events();
+        const std::string eth_book_payload = spot ? R"("ETH_USDT")" : R"("ETH_USDT","100ms","20")";
+        EXPECT_EQ(venue.streams->connections.at(1)->sent,
+                  (std::vector<std::string>{text("subscribe", "trades", R"("ETH_USDT")"),
+                                            text("subscribe", "order_book_update", eth_book_payload),
+                                            text("subscribe", "tickers", R"("ETH_USDT")")}));
+    }
 }
 
 TEST(GatePoll, NothingToPollAndUnreadableTextsBetweenTrades) {

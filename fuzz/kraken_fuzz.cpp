@@ -1,13 +1,15 @@
 // Every text, as a message of the public and account streams and the body of every REST reply
 // the Kraken adapter reads, gives values or errors: no crash, no throw, no leak. Where the
 // one-pass reading of the hot spot messages takes a text, the general reader gives the same events.
-// Whatever a text did to the book (refused, out of step, asked for again), the venue's next book
-// and the change after it come out as they are.
+// Whatever a text did to the book (refused, out of step, asked for again, an answer or a refusal
+// of the stream's requests), the venue's next book and the change after it come out as they are,
+// under the market the adapter was subscribed as (on spot also XBT/USD, the stream's BTC/USD).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "tarvex/exchanges/kraken.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
@@ -20,9 +22,12 @@ using namespace tarvex;
 using namespace tarvex::fuzzing;
 
 const model::Symbol btc{"BTC", "USD"};
+const model::Symbol xbt{"XBT", "USD"};
 
+// An adapter subscribed to the trades and book of `as`: BTC/USD, or on spot its other spelling
+// XBT/USD, whose events come out under it.
 struct Venue {
-    explicit Venue(model::MarketKind market) : futures_(market != model::MarketKind::Spot) {
+    explicit Venue(model::MarketKind market, const model::Symbol& as = btc) : futures_(market != model::MarketKind::Spot), as_(as) {
         exchanges::AdapterSetup<exchanges::kraken::KrakenEndpoints> setup;
         setup.transport = std::make_unique<EchoTransport>(replies);
         setup.connector = std::make_unique<QueueConnector>(stream);
@@ -32,8 +37,8 @@ struct Venue {
         // A valid Base64 secret, so the signed paths reach their readers.
         adapter = exchanges::kraken::make_kraken_adapter(
             std::move(setup), config, exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("c2VjcmV0")));
-        (void)adapter->subscribe_trades(btc);
-        (void)adapter->subscribe_order_book(btc);
+        (void)adapter->subscribe_trades(as_);
+        (void)adapter->subscribe_order_book(as_);
     }
 
     // Every reader over the text, and the routes the shared drive leaves out: a limit order,
@@ -60,6 +65,10 @@ struct Venue {
         const std::string_view change = futures_ ? futures_change : spot_change;
         std::vector<model::Event> expected = *exchanges::kraken::kraken_decode_message(book, products, {});
         expected.push_back(exchanges::kraken::kraken_decode_message(change, products, {})->at(0));
+        for (model::Event& event : expected) {
+            if (auto* whole = std::get_if<model::OrderBookSnapshot>(&event.value)) whole->symbol = as_;
+            if (auto* delta = std::get_if<model::BookDelta>(&event.value)) delta->symbol = as_;
+        }
         stream->incoming.emplace_back(book);
         stream->incoming.emplace_back(change);
         std::vector<model::Event> events = adapter->poll_events();
@@ -81,6 +90,7 @@ struct Venue {
         R"({"feed":"book","product_id":"PF_XBTUSD","side":"buy","seq":326072250,"price":41999.8,"qty":0.1,"timestamp":1612269953629})";
 
     bool futures_;
+    model::Symbol as_;
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
     std::unique_ptr<exchanges::Exchange> adapter;
@@ -122,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_readers(text);
     static Venue spot(model::MarketKind::Spot);
     static Venue futures(model::MarketKind::UsdMFutures);
+    static Venue spelt(model::MarketKind::Spot, xbt);
     spot.read(text);
     futures.read(text);
+    spelt.read(text);
     return 0;
 }

@@ -74,12 +74,13 @@ protected:
     // streams them.
     virtual void move(SimVenue& venue, const model::Symbol& market, uint64_t now_ms) = 0;
 
-    std::pair<BookSideTexts, BookSideTexts> change(const model::Symbol& market) {
+    // The levels changed, each side's (empty for a side left alone).
+    std::pair<BookSideTexts, BookSideTexts> change(const model::Symbol& market, bool bids = true, bool asks = true) {
         VenueBook& book = books_[text_of(market)];
         const uint64_t k = step_ % 10;
         const std::string size = std::to_string(step_) + ".25";
-        return {book.set_bids({{std::to_string(90 + k) + ".5", step_ % 7 == 0 ? "0" : size}}),
-                book.set_asks({{std::to_string(100 + k) + ".5", step_ % 7 == 3 ? "0" : size}})};
+        return {bids ? book.set_bids({{std::to_string(90 + k) + ".5", step_ % 7 == 0 ? "0" : size}}) : BookSideTexts{},
+                asks ? book.set_asks({{std::to_string(100 + k) + ".5", step_ % 7 == 3 ? "0" : size}}) : BookSideTexts{}};
     }
     const VenueBook& book_of(const model::Symbol& market) const {
         static const VenueBook empty;
@@ -304,7 +305,8 @@ private:
                                                       (step_ % 2 == 0 ? "buy" : "sell") + R"(","type":"fill","seq":)" +
                                                       std::to_string(step_) + R"(,"time":1612266317519,"qty":15000,"price":)" +
                                                       trade_price() + "}");
-        const auto [bids, asks] = change(market);
+        // One "book" message a step, a bid or an ask by turns.
+        const auto [bids, asks] = change(market, step_ % 2 == 0, step_ % 2 == 1);
         for (const auto& [side, levels] : {std::pair{"buy", bids}, std::pair{"sell", asks}})
             for (const auto& [price, qty] : levels)
                 venue.push_to_channel("book " + product, R"({"feed":"book","product_id":")" + product + R"(","side":")" + side +
@@ -351,7 +353,7 @@ VenueSessions kraken_sessions(MarketKind market, const std::shared_ptr<Tally>& t
             setup.clock = clock.wall();
             return make_kraken_adapter(std::move(setup), exchanges::testing::config_for(market), Credentials{});
         },
-        200};
+        250};
 }
 
 class KrakenSimulated : public ::testing::TestWithParam<MarketKind> {
@@ -372,14 +374,19 @@ TEST_P(KrakenSimulated, ColdStartsConvergeWithNothingRefusedAndEveryBookAskedOnc
     }
 }
 
+// Nothing subscribed twice, nothing unsubscribed that the venue did not hold, in any session.
 TEST_P(KrakenSimulated, EverySessionHoldsWithinTheVenuesRules) {
     auto tally = std::make_shared<Tally>();
     const auto sessions = kraken_sessions(GetParam(), tally);
     sessions.venue_close(20);
     sessions.unreadable_book_text(20);
-    sessions.refused_books_for_an_hour(5);
     sessions.unsubscribe_one_after_another(400);
-    // Nothing subscribed twice, nothing unsubscribed that the venue did not hold.
+    EXPECT_EQ(tally->errors, 0u);
+}
+
+TEST_P(KrakenSimulated, RefusedBooksForAnHourAreRepairedWithinTheVenuesRules) {
+    auto tally = std::make_shared<Tally>();
+    kraken_sessions(GetParam(), tally).refused_books_for_an_hour(5);
     EXPECT_EQ(tally->errors, 0u);
 }
 

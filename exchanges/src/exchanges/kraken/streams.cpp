@@ -1,6 +1,7 @@
 // The public stream's subscriptions and polling with the books' checks (the spot books'
-// checksums, the Futures books' numbering) and their repair, and the account stream: its drain,
-// its re-opening after it ended, and its opening (a WebSockets token on spot; on Futures a signed
+// checksums, the Futures books' numbering) and their repair, the venue's answers to the stream's
+// requests, the markets as the host spelt them, and the account stream: its drain, its
+// re-opening after it ended, and its opening (a WebSockets token on spot; on Futures a signed
 // challenge, which the connection waits for across polls).
 #include <openssl/crypto.h>
 #include <zlib.h>

@@ -30,6 +30,9 @@ struct Venue {
             std::move(setup), config,
             exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("secret"),
                                    exchanges::SecretString("passphrase")));
+        // The public stream opens with a token of the venue's, as every connection does.
+        replies->body =
+            R"({"code":"200000","data":{"token":"t","instanceServers":[{"endpoint":"wss://fuzz/","pingInterval":18000,"pingTimeout":10000}]}})";
         (void)adapter->subscribe_trades(btc);
         (void)adapter->subscribe_order_book(btc);
     }

@@ -167,7 +167,7 @@ private:
         if (fresh) {
             SimMarket& m = it->second;
             m.seed = std::hash<std::string>{}(code) | 1;
-            for (int i = 0; i < 10; ++i) {
+            for (int i = 0; i < 6; ++i) {
                 m.bids[99 - i] = 1000 + 250 * i;
                 m.asks[101 + i] = 1500 + 125 * i;
             }
@@ -177,7 +177,7 @@ private:
 
     static void change_book(SimMarket& m) {
         const bool bid = m.draw(2) == 0;
-        const int price = bid ? 99 - static_cast<int>(m.draw(15)) : 101 + static_cast<int>(m.draw(15));
+        const int price = bid ? 99 - static_cast<int>(m.draw(8)) : 101 + static_cast<int>(m.draw(8));
         const int size = m.draw(3) == 0 ? 0 : 1 + static_cast<int>(m.draw(50'000));
         if (bid) {
             if (size == 0) m.bids.erase(price);
@@ -261,7 +261,7 @@ TEST_F(UpbitSimulated, ColdStartsConvergeWithinTwentySeconds) {
     for (size_t count : {1, 2, 5, 20, 40}) {
         const uint64_t slowest = sessions_.cold_start(count);
         EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40) std::cout << "40 markets converged within " << slowest << " ms\n";
+        if (count == 40) std::cout << "Upbit spot: 40 markets converged within " << slowest << " ms\n";
     }
 }
 

@@ -28,11 +28,14 @@ using testing::SimVenue;
 using testing::TextKind;
 
 // A venue that takes every text and serves the one REST reply a connection may need first (a
-// connection token); only its count of connection attempts matters here.
+// connection token); only its count of connection attempts matters here. It answers a ping that
+// wants its pong (KuCoin's), since an adapter replaces a connection whose pings go unanswered.
 class AttemptsOnly final : public testing::VenueModel {
 public:
     TextKind kind(std::string_view) const override { return TextKind::Other; }
-    void take(SimSession&, std::string_view, uint64_t) override {}
+    void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
+        if (text.find(R"("type":"ping")") != std::string_view::npos) session.push(R"({"type":"pong"})", now_ms);
+    }
     void step(SimVenue&, uint64_t) override {}
     net::HttpResponse answer(const net::HttpRequest&) override {
         return net::HttpResponse{{}, R"({"code":"200000","data":{"token":"t","instanceServers":[{"endpoint":"wss://sim",)"

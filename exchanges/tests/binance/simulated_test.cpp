@@ -240,7 +240,9 @@ private:
     std::map<std::string, SimMarket> markets_;
 };
 
-exchanges::testing::VenueSessions sessions_of(MarketKind market) {
+// Polled every `step_ms`, as a host ticking at that rate polls: the hour-long session steps at a
+// quarter of a second so that it stays cheap, the others at a tenth.
+exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_ms = 100) {
     // What the venue documents: 5 texts a second on a spot connection and 10 on USD-M, beyond
     // which it closes the connection; 300 connection attempts an address in 5 minutes.
     const uint32_t texts_a_second = market == MarketKind::Spot ? 5 : 10;
@@ -257,7 +259,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market) {
             setup.connects = std::make_shared<AddressBudget>(*binance_venue().conduct->connects);
             return std::make_unique<BinanceAdapter>(std::move(setup), testing::config_for(market), testing::test_credentials());
         },
-        100};
+        step_ms};
 }
 
 class BinanceSimulated : public ::testing::TestWithParam<MarketKind> {};
@@ -277,7 +279,9 @@ TEST_P(BinanceSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {
     sessions.unreadable_book_text(20);
 }
 
-TEST_P(BinanceSimulated, RefusedBookMessagesForAnHourStayWithinTheLimits) { sessions_of(GetParam()).refused_books_for_an_hour(5); }
+TEST_P(BinanceSimulated, RefusedBookMessagesForAnHourStayWithinTheLimits) {
+    sessions_of(GetParam(), 250).refused_books_for_an_hour(5);
+}
 
 TEST_P(BinanceSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {
     sessions_of(GetParam()).unsubscribe_one_after_another(400);

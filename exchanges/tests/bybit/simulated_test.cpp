@@ -254,7 +254,9 @@ private:
     std::map<std::string, SimMarket> markets_;
 };
 
-exchanges::testing::VenueSessions sessions_of(MarketKind market) {
+// Polled every `step_ms`, as a host ticking at that rate polls: the hour-long session steps at a
+// quarter of a second so that it stays cheap, the others at a tenth.
+exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_ms = 100) {
     return exchanges::testing::VenueSessions{
         [market] { return std::make_unique<BybitVenue>(market); },
         // No message rate, so nothing is refused or closed for one; 500 attempts in 5 minutes.
@@ -268,7 +270,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market) {
             setup.connects = std::make_shared<AddressBudget>(*bybit_venue().conduct->connects);
             return std::make_unique<BybitAdapter>(std::move(setup), testing::config_for(market), testing::test_credentials());
         },
-        100};
+        step_ms};
 }
 
 class BybitSimulated : public ::testing::TestWithParam<MarketKind> {};
@@ -289,7 +291,7 @@ TEST_P(BybitSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {
 }
 
 TEST_P(BybitSimulated, RefusedBookMessagesForAnHourAreRepairedOnTheConnection) {
-    sessions_of(GetParam()).refused_books_for_an_hour(5);
+    sessions_of(GetParam(), 250).refused_books_for_an_hour(5);
 }
 
 TEST_P(BybitSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {

@@ -146,25 +146,16 @@ class UpbitLiveSourceTest(unittest.TestCase):
 
 
 class CoinbaseLiveSourceTest(unittest.TestCase):
-    """A terminal's Coinbase source holds no EC private key, and the venue signs every request, so
-    its first subscription fails before anything is connected or sent."""
+    """A terminal's Coinbase source holds no EC private key; the market channels need none, so it
+    builds as every other live source does."""
 
-    KEYLESS = "exchange error: invalid credentials: Coinbase requires an EC private key"
-
-    def test_a_configured_spot_source_fails_to_build_without_an_ec_key(self):
-        with self.assertRaises(ValueError) as caught:
-            Terminal(json.dumps({"sources": [live("coinbase")]}))
-        self.assertIn(self.KEYLESS, str(caught.exception))
-
-    def test_an_added_spot_source_frames_and_refuses_its_first_subscription(self):
-        terminal = Terminal("{}")
-        empty = terminal.command(TICK)
-        frame = terminal.command(json.dumps({"type": "AddSource", "spec": live("Coinbase")}))
-        self.assertEqual(json.loads(frame), json.loads(empty))
-        self.assertEqual(terminal.command(TICK), empty)
-        with self.assertRaises(ValueError) as caught:
-            terminal.command(json.dumps({"type": "Subscribe", "source": 0, "symbol": "BTC-USD"}))
-        self.assertIn(self.KEYLESS, str(caught.exception))
+    def test_a_spot_source_frames_as_a_manual_source_does(self):
+        live_terminal = Terminal('{"backfill":2}')
+        manual_terminal = Terminal('{"backfill":2}')
+        live_frame = live_terminal.command(json.dumps({"type": "AddSource", "spec": live("Coinbase")}))
+        manual_frame = manual_terminal.command(json.dumps({"type": "AddSource", "spec": "Manual"}))
+        self.assertEqual(live_frame, manual_frame)
+        self.assertEqual(live_terminal.command(TICK), manual_terminal.command(TICK))
 
     def test_markets_other_than_spot_are_refused(self):
         terminal = Terminal("{}")

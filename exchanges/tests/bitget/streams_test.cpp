@@ -307,7 +307,7 @@ TEST_F(BitgetStreams, APingLeavesEvery30SecondsAndTheVenuesAnswersAreNoFault) {
     EXPECT_EQ(venue_.streams->connections.size(), 1u);
     EXPECT_FALSE(stream.closed_by_close);
 
-    EXPECT_EQ(bitget_stream_answer("pong"), StreamAnswer::Pong);
+    EXPECT_EQ(bitget_stream_answer("pong"), StreamAnswer::KeepAlive);
     EXPECT_EQ(bitget_stream_answer(subscribe_acknowledgement), StreamAnswer::Channel);
     EXPECT_EQ(bitget_stream_answer(error_event), StreamAnswer::Request);
     EXPECT_EQ(bitget_stream_answer(R"({"event":"error","arg":{"instType":"SPOT","channel":"ticker","instId":"X"},"code":30001})"),

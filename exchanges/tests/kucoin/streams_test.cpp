@@ -432,10 +432,10 @@ TEST_F(KucoinStreams, ARequestRefusedForTheRateIsSentAgainAfterAPause) {
     *venue_.clock += 5'000;
     EXPECT_TRUE(adapter().poll_events().empty());
     EXPECT_EQ(latest().sent.size(), 4u);
-    EXPECT_EQ(KucoinAnswer::RateRefusal, kucoin_stream_answer(R"({"id":"1","type":"error","code":"509","data":"x"})"));
-    EXPECT_EQ(KucoinAnswer::Refusal, kucoin_stream_answer(R"({"id":"1","type":"error","code":401,"data":"token is invalid"})"));
-    EXPECT_EQ(KucoinAnswer::None, kucoin_stream_answer(R"({"id":"1","type":"welcome"})"));
-    EXPECT_EQ(KucoinAnswer::None, kucoin_stream_answer("not json"));
+    EXPECT_EQ(StreamAnswer::RateRefused, kucoin_stream_answer(R"({"id":"1","type":"error","code":"509","data":"x"})"));
+    EXPECT_EQ(StreamAnswer::Request, kucoin_stream_answer(R"({"id":"1","type":"error","code":401,"data":"token is invalid"})"));
+    EXPECT_EQ(StreamAnswer::None, kucoin_stream_answer(R"({"id":"1","type":"welcome"})"));
+    EXPECT_EQ(StreamAnswer::None, kucoin_stream_answer("not json"));
 }
 
 // 100 texts per 10 s at the venue, 80 at the adapter: the texts within the budget leave at once as

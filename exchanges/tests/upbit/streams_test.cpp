@@ -183,21 +183,21 @@ TEST(UpbitStreams, ARateRefusalSendsTheWholeSetAgainAfterThePause) {
 }
 
 TEST(UpbitStreams, TheVenuesAnswersAreToldApart) {
-    const std::pair<std::string_view, UpbitAnswer> cases[] = {
-        {R"({"status":"UP"})", UpbitAnswer::Alive},
-        {R"({"status":"DOWN"})", UpbitAnswer::None},
-        {R"({"error":{"name":"TOO_MANY_REQUESTS","message":"too many requests"}})", UpbitAnswer::RateRefused},
-        {R"({"error":{"name":"too_many_requests"}})", UpbitAnswer::RateRefused},
-        {R"({"error":{"name":429,"message":"x"}})", UpbitAnswer::RateRefused},
-        {R"({"error":{"message":"Too Many Requests"}})", UpbitAnswer::RateRefused},
-        {R"({"error":"too many requests"})", UpbitAnswer::RateRefused},
-        {R"({"error":{"name":"NO_TICKET","message":"no ticket"}})", UpbitAnswer::Refused},
-        {R"({"error":{"name":"INVALID_PARAM","message":"invalid param"}})", UpbitAnswer::Refused},
-        {R"({"error":null})", UpbitAnswer::Refused},
-        {R"({"type":"trade","code":"KRW-BTC"})", UpbitAnswer::None},
-        {R"(["error"])", UpbitAnswer::None},
-        {"PONG", UpbitAnswer::None},
-        {"", UpbitAnswer::None},
+    const std::pair<std::string_view, StreamAnswer> cases[] = {
+        {R"({"status":"UP"})", StreamAnswer::KeepAlive},
+        {R"({"status":"DOWN"})", StreamAnswer::None},
+        {R"({"error":{"name":"TOO_MANY_REQUESTS","message":"too many requests"}})", StreamAnswer::RateRefused},
+        {R"({"error":{"name":"too_many_requests"}})", StreamAnswer::RateRefused},
+        {R"({"error":{"name":429,"message":"x"}})", StreamAnswer::RateRefused},
+        {R"({"error":{"message":"Too Many Requests"}})", StreamAnswer::RateRefused},
+        {R"({"error":"too many requests"})", StreamAnswer::RateRefused},
+        {R"({"error":{"name":"NO_TICKET","message":"no ticket"}})", StreamAnswer::Request},
+        {R"({"error":{"name":"INVALID_PARAM","message":"invalid param"}})", StreamAnswer::Request},
+        {R"({"error":null})", StreamAnswer::Request},
+        {R"({"type":"trade","code":"KRW-BTC"})", StreamAnswer::None},
+        {R"(["error"])", StreamAnswer::None},
+        {"PONG", StreamAnswer::None},
+        {"", StreamAnswer::None},
     };
     for (const auto& [text, answer] : cases) EXPECT_EQ(upbit_stream_answer(text), answer) << text;
 }

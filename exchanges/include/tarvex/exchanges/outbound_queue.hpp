@@ -25,6 +25,16 @@ namespace tarvex::exchanges {
 
 enum class StreamOp : uint8_t { Subscribe, Unsubscribe };
 
+// What a text from the venue says of the texts the stream sent, as each venue's reader of its
+// answers tells it.
+enum class StreamAnswer : uint8_t {
+    None,         // no answer: the text is the readers' to take
+    KeepAlive,    // the answer to a keep-alive: nothing follows from it
+    Channel,      // one channel of a request answered, taken or refused
+    Request,      // a whole request answered, taken or refused
+    RateRefused,  // the oldest request unanswered was refused for the venue's rate
+};
+
 // One channel of a stream as its venue subscribes it: one argument of a subscription request.
 struct StreamChannel {
     // The requests it may be joined with: those of the same operation and group (the venue's

@@ -106,6 +106,8 @@ public:
     void answered_request() { queue_.answered_request(); }
     // The venue refused a request for its rate: it is queued again, and the queue waits.
     void refused_for_rate();
+    // Takes what a venue's reader of its answers made of a text; false when it was no answer.
+    bool take_answer(StreamAnswer answer);
 
     // How many connections have been opened so far. What a stream delivered over an earlier
     // connection may have missed messages since (a book, say), so a change here tells the

@@ -41,7 +41,6 @@ std::string bitget_stream_request(StreamOp op, std::span<const StreamChannel> ch
 // What a public text that carries no market data says of the client's own texts: the venue's
 // "pong" to its "ping", its answer to one channel of a subscription or unsubscription, or its
 // refusal of a whole request.
-enum class StreamAnswer : uint8_t { None, Pong, Channel, Request };
 StreamAnswer bitget_stream_answer(std::string_view text);
 
 struct BitgetAdapterAccess;  // the tests' way to the parts no operation fills
@@ -121,7 +120,6 @@ private:
     // message's checksum (when it has one); a mismatch puts the market out of step.
     bool book_checks(const model::Event& event, std::optional<int32_t> checksum);
     // Hands a public text's answer to the stream's queue; whether the text was one.
-    bool answer(StreamAnswer answer);
     // Asks the venue for the market's book afresh on the same connection (its unsubscribe, then
     // its subscribe); whether both went out.
     bool resend_book(const model::Symbol& symbol);

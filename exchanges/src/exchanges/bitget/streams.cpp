@@ -82,7 +82,7 @@ void BitgetAdapter::take(std::string_view text, const SymbolMap& instruments, bo
     if (!taken) {
         // Past the hot scan: the venue's answers to the stream's own texts, which its queue
         // follows. None of them is of a book.
-        if (public_text && answer(bitget_stream_answer(text))) return;
+        if (public_text && public_stream_.take_answer(bitget_stream_answer(text))) return;
         auto decoded = bitget_decode_message(text, instruments, derivatives_watch_, checksums_);
         if (!decoded) {
             // The message is dropped; a book it was of has missed it.
@@ -101,16 +101,6 @@ void BitgetAdapter::take(std::string_view text, const SymbolMap& instruments, bo
         }
         events.push_back(std::move(event));
     }
-}
-
-bool BitgetAdapter::answer(StreamAnswer answer) {
-    switch (answer) {
-        case StreamAnswer::None: return false;
-        case StreamAnswer::Pong: break;
-        case StreamAnswer::Channel: public_stream_.answered(1); break;
-        case StreamAnswer::Request: public_stream_.answered_request(); break;
-    }
-    return true;
 }
 
 bool BitgetAdapter::book_checks(const model::Event& event, std::optional<int32_t> checksum) {

@@ -79,7 +79,6 @@ uint32_t kraken_book_checksum(std::span<const model::BookLevel> asks, std::span<
 // (a heartbeat, the venue's status), the answer to one channel of a request (spot answers each
 // symbol of a request apart), the answer to a whole request (Futures), or a refusal for the
 // venue's rate, after which the request is sent again.
-enum class StreamAnswer : uint8_t { None, Channel, Request, RateRefused };
 StreamAnswer kraken_stream_answer(std::string_view text);
 
 struct KrakenAdapterAccess;  // the tests' way to the parts no operation fills
@@ -154,7 +153,6 @@ private:
     // Hands a public event on under every market the host subscribed its venue market as.
     void deliver(std::vector<model::Event>& events, model::Event&& event) const;
     // The venue's answer to the stream's requests, which its queue follows.
-    void answer(StreamAnswer answer);
     // Asks the venue for a fresh book of the market on the open connection: its book
     // unsubscribed, then subscribed again. False when there is no open connection.
     bool resend_book(const model::Symbol& symbol);

@@ -248,16 +248,6 @@ std::expected<void, model::ExchangeError> KrakenAdapter::subscribe_ticker(const 
     return subscribe_public(symbol, "ticker");
 }
 
-void KrakenAdapter::answer(StreamAnswer answer) {
-    switch (answer) {
-        case StreamAnswer::None: break;
-        case StreamAnswer::Channel: public_stream_.answered(1); break;
-        case StreamAnswer::Request: public_stream_.answered_request(); break;
-        // The request goes back to the queue, which waits before it leaves again.
-        case StreamAnswer::RateRefused: public_stream_.refused_for_rate(); break;
-    }
-}
-
 std::vector<Event> KrakenAdapter::poll_events() {
     std::vector<Event> events;
     const SymbolMap& products = symbol_entries_.lookup();
@@ -280,7 +270,7 @@ std::vector<Event> KrakenAdapter::poll_events() {
             // A text that gives nothing may be the venue's answer to a request, which the queue
             // follows: the venue's answers are never of a book.
             if (general->empty() && numbering.symbol == nullptr) {
-                answer(kraken_stream_answer(text));
+                (void)public_stream_.take_answer(kraken_stream_answer(text));
                 return;
             }
             decoded = std::move(*general);

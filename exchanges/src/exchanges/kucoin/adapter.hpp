@@ -60,8 +60,7 @@ std::string kucoin_ping(uint64_t now_ms);
 // readers of market data declined it: an "ack" answers the oldest request awaiting one; an
 // "error" refuses it, for the venue's rate when its code is 509 (the request is then sent again
 // after a pause), for good otherwise; a welcome, a pong and anything else say nothing of them.
-enum class KucoinAnswer : uint8_t { None, Ack, RateRefusal, Refusal };
-KucoinAnswer kucoin_stream_answer(std::string_view text);
+StreamAnswer kucoin_stream_answer(std::string_view text);
 
 struct KucoinAdapterAccess;  // the tests' way to the parts no operation fills
 
@@ -123,8 +122,6 @@ private:
     // `public_text`: it came on the public stream, whose refused level2 changes leave books out
     // of step.
     void take(const std::string& text, std::vector<model::Event>& events, bool public_text);
-    // A public text that carries no market data: the venue's answer to a request, if it is one.
-    void answer(std::string_view text);
     // Opens the private stream: a bullet-private token over REST, its server, its two topics.
     std::expected<void, model::ExchangeError> open_private();
     // Replaces a private connection that has ended; a failure is final.

@@ -345,18 +345,18 @@ RefusedBook kucoin_refused_book(std::string_view text, const SymbolMap& symbols)
     return RefusedBook::of(kucoin_resolve_symbol(symbols, topic.substr(topic.rfind(':') + 1)));
 }
 
-KucoinAnswer kucoin_stream_answer(std::string_view text) {
+StreamAnswer kucoin_stream_answer(std::string_view text) {
     auto parsed = parse_stream_message(text);
-    if (!parsed) return KucoinAnswer::None;
+    if (!parsed) return StreamAnswer::None;
     const std::string* type = optional_stream_text(*parsed, "type");
-    if (type == nullptr) return KucoinAnswer::None;
-    if (*type == "ack") return KucoinAnswer::Ack;
-    if (*type != "error") return KucoinAnswer::None;  // a welcome, a pong, a message
+    if (type == nullptr) return StreamAnswer::None;
+    if (*type == "ack") return StreamAnswer::Request;
+    if (*type != "error") return StreamAnswer::None;  // a welcome, a pong, a message
     // The code comes as a number, and now and then as a text.
     const BufferedValue* code = find_member(*parsed, "code");
     const bool rate = code != nullptr && ((code->kind() == Kind::Text && code->as_text() == "509") ||
                                           (code->kind() != Kind::Text && integer_field(*parsed, "code") == 509));
-    return rate ? KucoinAnswer::RateRefusal : KucoinAnswer::Refusal;
+    return rate ? StreamAnswer::RateRefused : StreamAnswer::Request;
 }
 
 std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,

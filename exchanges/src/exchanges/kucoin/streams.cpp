@@ -159,7 +159,7 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
             return;
         }
         if (!*decoded) {
-            if (public_text) answer(text);
+            if (public_text) (void)public_stream_.take_answer(kucoin_stream_answer(text));
             return;
         }
         event = std::move(**decoded);
@@ -170,15 +170,6 @@ void KucoinAdapter::take(const std::string& text, std::vector<model::Event>& eve
             [this](const model::Symbol& market) { return book_snapshot(market, true); }, events);
     } else {
         events.push_back(std::move(*event));
-    }
-}
-
-void KucoinAdapter::answer(std::string_view text) {
-    switch (kucoin_stream_answer(text)) {
-        case KucoinAnswer::Ack:
-        case KucoinAnswer::Refusal: public_stream_.answered_request(); break;
-        case KucoinAnswer::RateRefusal: public_stream_.refused_for_rate(); break;
-        case KucoinAnswer::None: break;
     }
 }
 

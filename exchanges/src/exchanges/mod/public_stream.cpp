@@ -120,6 +120,18 @@ std::expected<void, model::ExchangeError> PublicStream::send(std::string text) {
 
 void PublicStream::refused_for_rate() { queue_.refused_for_rate(clock_()); }
 
+bool PublicStream::take_answer(StreamAnswer answer) {
+    switch (answer) {
+        case StreamAnswer::None: return false;
+        case StreamAnswer::KeepAlive: break;
+        case StreamAnswer::Channel: answered(1); break;
+        case StreamAnswer::Request: answered_request(); break;
+        // The request goes back to the queue, which waits before it leaves again.
+        case StreamAnswer::RateRefused: refused_for_rate(); break;
+    }
+    return true;
+}
+
 void PublicStream::keep_alive(uint64_t now_ms) {
     if (received_) {
         received_ = false;

@@ -88,7 +88,6 @@ std::optional<std::vector<model::Event>> okx_scan_hot_message(std::string_view t
 // What a public text that carries no market data says of the client's own texts: the venue's
 // "pong" to its "ping", its answer to one channel of a subscription or unsubscription, its refusal
 // of a whole request, or its refusal of one for the connection's rate (code 60014).
-enum class StreamAnswer : uint8_t { None, Pong, Channel, Request, RateRefused };
 StreamAnswer okx_stream_answer(std::string_view text);
 
 struct OkxAdapterAccess;  // the tests' way to the parts no operation fills
@@ -150,7 +149,6 @@ private:
     // again) is dropped and breaks nothing; a row without a link is not checked.
     bool follows_book_chain(const model::Event& event, const std::optional<BookLink>& link);
     // Hands a public text's answer to the stream's queue; whether the text was one.
-    bool answer(StreamAnswer answer);
     // Asks the venue for a fresh snapshot of the market's book on the open connection: its
     // "books" unsubscription, then its subscription again. Whether both went out.
     bool resubscribe_book(const model::Symbol& symbol);

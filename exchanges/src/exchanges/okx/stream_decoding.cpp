@@ -230,7 +230,7 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
 }
 
 StreamAnswer okx_stream_answer(std::string_view text) {
-    if (text == "pong") return StreamAnswer::Pong;
+    if (text == "pong") return StreamAnswer::KeepAlive;
     // Every answer names its "event"; a text without one is no answer, and is not read twice.
     if (text.find("\"event\"") == std::string_view::npos) return StreamAnswer::None;
     auto message = parse_stream_message(text);

@@ -66,7 +66,7 @@ std::vector<model::Event> OkxAdapter::poll_events() {
         if (!decoded) {
             // Past the hot scan: the venue's answers to the stream's own texts, which its queue
             // follows. None of them is of a book.
-            if (public_text && answer(okx_stream_answer(text))) return;
+            if (public_text && public_stream_.take_answer(okx_stream_answer(text))) return;
             auto general = okx_decode_message(text, symbols, derivatives_watch_, book_links_);
             if (!general) {
                 // A book message lost is a book out of step. The private stream carries no book.
@@ -96,18 +96,6 @@ std::vector<model::Event> OkxAdapter::poll_events() {
         public_stream_.restart();
     public_stream_.supervise(setup_.connector.get(), events);
     return events;
-}
-
-bool OkxAdapter::answer(StreamAnswer answer) {
-    switch (answer) {
-        case StreamAnswer::None: return false;
-        case StreamAnswer::Pong: break;
-        case StreamAnswer::Channel: public_stream_.answered(1); break;
-        case StreamAnswer::Request: public_stream_.answered_request(); break;
-        // The request goes back to the queue, which waits before it leaves again.
-        case StreamAnswer::RateRefused: public_stream_.refused_for_rate(); break;
-    }
-    return true;
 }
 
 bool OkxAdapter::follows_book_chain(const model::Event& event, const std::optional<BookLink>& link) {

@@ -37,8 +37,7 @@ std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t
 // keep-alive ({"status":"UP"}), a refusal for the connection's rate (the venue's 429, "too many
 // requests"), or another refusal of a request (a malformed one, say). The venue acknowledges no
 // subscription: its data is the answer.
-enum class UpbitAnswer : uint8_t { None, Alive, RateRefused, Refused };
-UpbitAnswer upbit_stream_answer(std::string_view text);
+StreamAnswer upbit_stream_answer(std::string_view text);
 
 // The keep-alive the venue answers with {"status":"UP"}.
 inline constexpr std::string_view upbit_keep_alive = "PING";

@@ -91,15 +91,15 @@ std::optional<Event> upbit_decode_message(std::string_view text) {
     return std::nullopt;
 }
 
-UpbitAnswer upbit_stream_answer(std::string_view text) {
+StreamAnswer upbit_stream_answer(std::string_view text) {
     static constexpr model::KeptMember answer_members[] = {{"status"}, {"error"}};
     static constexpr model::KeptValue answer_keep{answer_members};
     auto message = parse_stream_message(text, answer_keep);
-    if (!message || message->kind() != Kind::Object) return UpbitAnswer::None;
+    if (!message || message->kind() != Kind::Object) return StreamAnswer::None;
     if (const std::string* status = optional_stream_text(*message, "status"); status != nullptr && *status == "UP")
-        return UpbitAnswer::Alive;
+        return StreamAnswer::KeepAlive;
     const BufferedValue* error = find_member(*message, "error");
-    if (error == nullptr) return UpbitAnswer::None;
+    if (error == nullptr) return StreamAnswer::None;
     // The venue names its rate refusal as its REST replies do (429, "too_many_requests"), in
     // whichever case; its message says "too many requests".
     const auto says_rate = [](std::string_view said) {
@@ -107,15 +107,15 @@ UpbitAnswer upbit_stream_answer(std::string_view text) {
         return lower.find("too_many") != std::string::npos || lower.find("too many request") != std::string::npos ||
                lower == "429";
     };
-    if (error->kind() == Kind::Text) return says_rate(error->as_text()) ? UpbitAnswer::RateRefused : UpbitAnswer::Refused;
-    if (error->kind() != Kind::Object) return UpbitAnswer::Refused;
+    if (error->kind() == Kind::Text) return says_rate(error->as_text()) ? StreamAnswer::RateRefused : StreamAnswer::Request;
+    if (error->kind() != Kind::Object) return StreamAnswer::Request;
     for (std::string_view key : {"name", "message"}) {
         const BufferedValue* said = find_member(*error, key);
         if (said == nullptr) continue;
-        if (said->kind() == Kind::Text && says_rate(said->as_text())) return UpbitAnswer::RateRefused;
-        if (const std::optional<int64_t> code = json_signed_integer(*said); code && *code == 429) return UpbitAnswer::RateRefused;
+        if (said->kind() == Kind::Text && says_rate(said->as_text())) return StreamAnswer::RateRefused;
+        if (const std::optional<int64_t> code = json_signed_integer(*said); code && *code == 429) return StreamAnswer::RateRefused;
     }
-    return UpbitAnswer::Refused;
+    return StreamAnswer::Request;
 }
 
 std::string upbit_subscription(std::span<const StreamChannel> channels, uint64_t now_ms) {
@@ -171,7 +171,7 @@ std::vector<Event> UpbitAdapter::poll_events() {
         // Past both readers: the venue's answers to the stream's own texts. A refusal for the
         // rate puts the whole set back in the queue, which waits before it leaves again; the
         // keep-alive's answer and every other refusal ask nothing.
-        if (upbit_stream_answer(text) == UpbitAnswer::RateRefused) public_stream_.refused_for_rate();
+        (void)public_stream_.take_answer(upbit_stream_answer(text));
     });
     public_stream_.supervise(setup_.connector.get(), events);
     return events;

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <set>
 
 #include "binance/fixture.hpp"
+#include "support/sim_book.hpp"
 #include "support/simulated_venue.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
@@ -23,6 +23,8 @@ using exchanges::testing::BookSideTexts;
 using exchanges::testing::SimSession;
 using exchanges::testing::SimVenue;
 using exchanges::testing::TextKind;
+using exchanges::testing::size_text;
+using exchanges::testing::texts;
 using model::BufferedValue;
 using model::MarketKind;
 using Kind = model::BufferedValue::Kind;
@@ -32,22 +34,11 @@ constexpr uint64_t minute = 60 * second;
 constexpr size_t streams_a_connection = 1'024;
 
 // One market as the venue keeps it: its book in whole ticks and thousandths, and its numbering.
-struct SimMarket {
-    std::map<int, int, std::greater<>> bids;
-    std::map<int, int> asks;
+struct SimMarket : exchanges::testing::SimBook {
+    using SimBook::SimBook;
     uint64_t last_update_id = 1'000;
     uint64_t trades = 0;
-    uint64_t seed = 1;
-
-    uint64_t draw(uint64_t below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (seed >> 33) % below;
-    }
 };
-
-std::string size_text(int thousandths) {
-    return std::to_string(thousandths / 1000) + "." + std::to_string(1000 + thousandths % 1000).substr(1);
-}
 
 template <class Side>
 std::string rows(const Side& side) {
@@ -57,13 +48,6 @@ std::string rows(const Side& side) {
         out += "[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]";
     }
     return out + "]";
-}
-
-template <class Side>
-BookSideTexts texts(const Side& side) {
-    BookSideTexts out;
-    for (const auto& [price, size] : side) out.emplace_back(std::to_string(price), size_text(size));
-    return out;
 }
 
 // The pair of a stream name ("m0usdt@depth" gives "M0USDT") and the market it names.
@@ -172,16 +156,7 @@ public:
 
 private:
     SimMarket& market(const std::string& pair) {
-        auto [it, fresh] = markets_.try_emplace(pair);
-        if (fresh) {
-            SimMarket& m = it->second;
-            m.seed = std::hash<std::string>{}(pair) | 1;
-            for (int i = 0; i < 10; ++i) {
-                m.bids[99 - i] = 1000 + 250 * i;
-                m.asks[101 + i] = 1500 + 125 * i;
-            }
-        }
-        return it->second;
+        return markets_.try_emplace(pair, pair, 10).first->second;
     }
 
     std::string depth_text(const std::string& pair, uint64_t first, uint64_t last, uint64_t previous,
@@ -195,17 +170,7 @@ private:
 
     // One level of a side set to a new size, or taken away.
     std::string change_book(const std::string& pair, SimMarket& m, uint64_t now_ms) {
-        const bool bid = m.draw(2) == 0;
-        const int price = bid ? 99 - static_cast<int>(m.draw(15)) : 101 + static_cast<int>(m.draw(15));
-        const int size = m.draw(3) == 0 ? 0 : 1 + static_cast<int>(m.draw(50'000));
-        std::map<int, int> changed{{price, size}};
-        if (bid) {
-            if (size == 0) m.bids.erase(price);
-            else m.bids[price] = size;
-        } else {
-            if (size == 0) m.asks.erase(price);
-            else m.asks[price] = size;
-        }
+        const auto [bid, price, size] = m.change(15);
         const uint64_t previous = m.last_update_id++;
         // A removal carries its size as zero.
         const std::string level = "[[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]]";
@@ -250,14 +215,9 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_m
         [market] { return std::make_unique<BinanceVenue>(market); },
         exchanges::testing::VenueRules{{TextWindow{texts_a_second, second}}, exchanges::testing::Excess::Close,
                                        TextWindow{300, 5 * minute}},
-        [market](SimVenue& venue, exchanges::testing::SimClock& clock) -> std::unique_ptr<Exchange> {
-            AdapterSetup<BinanceEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            setup.endpoints = testing::test_endpoints();
-            setup.connects = std::make_shared<AddressBudget>(*binance_venue().conduct->connects);
-            return std::make_unique<BinanceAdapter>(std::move(setup), testing::config_for(market), testing::test_credentials());
+        [market](SimVenue& venue, exchanges::testing::SimClock&) -> std::unique_ptr<Exchange> {
+            return std::make_unique<BinanceAdapter>(venue.adapter_setup(testing::test_endpoints(), binance_venue().conduct->connects),
+                                                    testing::config_for(market), testing::test_credentials());
         },
         step_ms};
 }
@@ -265,12 +225,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_m
 class BinanceSimulated : public ::testing::TestWithParam<MarketKind> {};
 
 TEST_P(BinanceSimulated, ColdStartsConvergeWithinTwentySeconds) {
-    const auto sessions = sessions_of(GetParam());
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        const uint64_t slowest = sessions.cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40) std::cout << "40 markets converged within " << slowest << " ms\n";
-    }
+    sessions_of(GetParam()).cold_starts(GetParam() == MarketKind::Spot ? "Binance spot" : "Binance USD-M");
 }
 
 TEST_P(BinanceSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {

@@ -5,11 +5,11 @@
 // book and (on linear) every ticker it subscribes with a snapshot and sends their changes after
 // it, refuses a topic a connection holds already, and streams trades.
 #include <functional>
-#include <iostream>
 #include <map>
 #include <set>
 
 #include "bybit/fixture.hpp"
+#include "support/sim_book.hpp"
 #include "support/simulated_venue.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 
@@ -20,6 +20,8 @@ using exchanges::testing::BookSideTexts;
 using exchanges::testing::SimSession;
 using exchanges::testing::SimVenue;
 using exchanges::testing::TextKind;
+using exchanges::testing::size_text;
+using exchanges::testing::texts;
 using model::BufferedValue;
 using model::MarketKind;
 using Kind = model::BufferedValue::Kind;
@@ -30,23 +32,12 @@ constexpr size_t spot_args_a_request = 10;
 constexpr uint64_t dropped_without_ping_ms = 30 * second;
 
 // One market as the venue keeps it: its book in whole ticks and thousandths, and its numbering.
-struct SimMarket {
-    std::map<int, int, std::greater<>> bids;
-    std::map<int, int> asks;
+struct SimMarket : exchanges::testing::SimBook {
+    using SimBook::SimBook;
     uint64_t update_id = 1'000;  // the venue's "u"; 1 would say the venue restarted the book
     uint64_t seq = 7'961'638'724;
     uint64_t trades = 0;
-    uint64_t seed = 1;
-
-    uint64_t draw(uint64_t below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (seed >> 33) % below;
-    }
 };
-
-std::string size_text(int thousandths) {
-    return std::to_string(thousandths / 1000) + "." + std::to_string(1000 + thousandths % 1000).substr(1);
-}
 
 template <class Side>
 std::string rows(const Side& side) {
@@ -56,13 +47,6 @@ std::string rows(const Side& side) {
         out += "[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]";
     }
     return out + "]";
-}
-
-template <class Side>
-BookSideTexts texts(const Side& side) {
-    BookSideTexts out;
-    for (const auto& [price, size] : side) out.emplace_back(std::to_string(price), size_text(size));
-    return out;
 }
 
 // The symbol a topic names ("orderbook.50.M0USDT" gives "M0USDT") and its market "M0/USDT".
@@ -179,16 +163,7 @@ public:
 
 private:
     SimMarket& market(const std::string& symbol) {
-        auto [it, fresh] = markets_.try_emplace(symbol);
-        if (fresh) {
-            SimMarket& m = it->second;
-            m.seed = std::hash<std::string>{}(symbol) | 1;
-            for (int i = 0; i < 10; ++i) {
-                m.bids[99 - i] = 1000 + 250 * i;
-                m.asks[101 + i] = 1500 + 125 * i;
-            }
-        }
-        return it->second;
+        return markets_.try_emplace(symbol, symbol, 10).first->second;
     }
 
     // Spot writes the message's "ts" before its "type" and sends no "cts".
@@ -204,16 +179,7 @@ private:
 
     // One level of a side set to a new size, or taken away.
     std::string change_book(const std::string& symbol, SimMarket& m, uint64_t now_ms) {
-        const bool bid = m.draw(2) == 0;
-        const int price = bid ? 99 - static_cast<int>(m.draw(15)) : 101 + static_cast<int>(m.draw(15));
-        const int size = m.draw(3) == 0 ? 0 : 1 + static_cast<int>(m.draw(50'000));
-        if (bid) {
-            if (size == 0) m.bids.erase(price);
-            else m.bids[price] = size;
-        } else {
-            if (size == 0) m.asks.erase(price);
-            else m.asks[price] = size;
-        }
+        const auto [bid, price, size] = m.change(15);
         ++m.update_id;
         ++m.seq;
         const std::string level = "[[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]]";
@@ -261,14 +227,9 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_m
         [market] { return std::make_unique<BybitVenue>(market); },
         // No message rate, so nothing is refused or closed for one; 500 attempts in 5 minutes.
         exchanges::testing::VenueRules{{}, exchanges::testing::Excess::Refuse, TextWindow{500, 5 * minute}},
-        [market](SimVenue& venue, exchanges::testing::SimClock& clock) -> std::unique_ptr<Exchange> {
-            AdapterSetup<BybitEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            setup.endpoints = testing::test_endpoints();
-            setup.connects = std::make_shared<AddressBudget>(*bybit_venue().conduct->connects);
-            return std::make_unique<BybitAdapter>(std::move(setup), testing::config_for(market), testing::test_credentials());
+        [market](SimVenue& venue, exchanges::testing::SimClock&) -> std::unique_ptr<Exchange> {
+            return std::make_unique<BybitAdapter>(venue.adapter_setup(testing::test_endpoints(), bybit_venue().conduct->connects),
+                                                  testing::config_for(market), testing::test_credentials());
         },
         step_ms};
 }
@@ -276,12 +237,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_m
 class BybitSimulated : public ::testing::TestWithParam<MarketKind> {};
 
 TEST_P(BybitSimulated, ColdStartsConvergeWithinTwentySeconds) {
-    const auto sessions = sessions_of(GetParam());
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        const uint64_t slowest = sessions.cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40) std::cout << "40 markets converged within " << slowest << " ms\n";
-    }
+    sessions_of(GetParam()).cold_starts(GetParam() == MarketKind::Spot ? "Bybit spot" : "Bybit linear");
 }
 
 TEST_P(BybitSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {

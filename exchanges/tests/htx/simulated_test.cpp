@@ -5,11 +5,11 @@
 // on its depth channel at once and after each change, and streams trades and tickers, in the
 // spot or the linear-swap shapes.
 #include <cctype>
-#include <iostream>
 #include <map>
 #include <set>
 
 #include "htx/fixture.hpp"
+#include "support/sim_book.hpp"
 #include "support/simulated_venue.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 
@@ -20,6 +20,8 @@ using exchanges::testing::BookSideTexts;
 using exchanges::testing::SimSession;
 using exchanges::testing::SimVenue;
 using exchanges::testing::TextKind;
+using exchanges::testing::size_text;
+using exchanges::testing::texts;
 using model::BufferedValue;
 using model::MarketKind;
 using Kind = model::BufferedValue::Kind;
@@ -28,22 +30,11 @@ constexpr uint64_t ping_every_ms = 5'000;
 constexpr size_t unanswered_pings_closed = 2;
 
 // One market as the venue keeps it: its book in whole prices and thousandths of a size.
-struct SimMarket {
-    std::map<int, int, std::greater<>> bids;
-    std::map<int, int> asks;
+struct SimMarket : exchanges::testing::SimBook {
+    using SimBook::SimBook;
     uint64_t version = 138'428'334'960;
     uint64_t trades = 0;
-    uint64_t seed = 1;
-
-    uint64_t draw(uint64_t below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (seed >> 33) % below;
-    }
 };
-
-std::string size_text(int thousandths) {
-    return std::to_string(thousandths / 1000) + "." + std::to_string(1000 + thousandths % 1000).substr(1);
-}
 
 // [[price,size],...] with JSON numbers, as the venue writes its levels.
 template <class Side>
@@ -51,13 +42,6 @@ std::string rows(const Side& side) {
     std::string out = "[";
     for (const auto& [price, size] : side) out += (out.size() > 1 ? ",[" : "[") + std::to_string(price) + "," + size_text(size) + "]";
     return out + "]";
-}
-
-template <class Side>
-BookSideTexts texts(const Side& side) {
-    BookSideTexts out;
-    for (const auto& [price, size] : side) out.emplace_back(std::to_string(price), size_text(size));
-    return out;
 }
 
 // What the venue knows of a connection beyond what every venue does: its pings not yet answered.
@@ -177,30 +161,12 @@ private:
     std::string ticker_topic(const std::string& symbol) const { return "market." + symbol + (spot_ ? ".ticker" : ".detail"); }
 
     SimMarket& market(const std::string& symbol) {
-        auto [it, fresh] = markets_.try_emplace(symbol);
-        if (fresh) {
-            SimMarket& m = it->second;
-            m.seed = std::hash<std::string>{}(symbol) | 1;
-            for (int i = 0; i < 6; ++i) {
-                m.bids[99 - i] = 1000 + 250 * i;
-                m.asks[101 + i] = 1500 + 125 * i;
-            }
-        }
-        return it->second;
+        return markets_.try_emplace(symbol, symbol, 6).first->second;
     }
 
-    // One level of a side set to a new size, or taken away.
+    // One level moved, and the book's version with it.
     static void change_book(SimMarket& m) {
-        const bool bid = m.draw(2) == 0;
-        const int price = bid ? 99 - static_cast<int>(m.draw(8)) : 101 + static_cast<int>(m.draw(8));
-        const int size = m.draw(3) == 0 ? 0 : 1 + static_cast<int>(m.draw(50'000));
-        if (bid) {
-            if (size == 0) m.bids.erase(price);
-            else m.bids[price] = size;
-        } else {
-            if (size == 0) m.asks.erase(price);
-            else m.asks[price] = size;
-        }
+        m.change(8);
         ++m.version;
     }
 
@@ -251,13 +217,9 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market) {
         [market] { return std::make_unique<HtxVenue>(market); },
         // No message rate and no count of attempts: nothing is refused or closed for a rate.
         exchanges::testing::VenueRules{{}, exchanges::testing::Excess::Close, std::nullopt},
-        [market](SimVenue& venue, exchanges::testing::SimClock& clock) -> std::unique_ptr<Exchange> {
-            AdapterSetup<HtxEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            setup.endpoints = testing::test_endpoints();
-            return std::make_unique<HtxAdapter>(std::move(setup), testing::config_for(market), testing::test_credentials());
+        [market](SimVenue& venue, exchanges::testing::SimClock&) -> std::unique_ptr<Exchange> {
+            return std::make_unique<HtxAdapter>(venue.adapter_setup(testing::test_endpoints()), testing::config_for(market),
+                                                testing::test_credentials());
         },
         250};
 }
@@ -265,14 +227,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market) {
 class HtxSimulated : public ::testing::TestWithParam<MarketKind> {};
 
 TEST_P(HtxSimulated, ColdStartsConvergeWithinTwentySeconds) {
-    const auto sessions = sessions_of(GetParam());
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        const uint64_t slowest = sessions.cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40)
-            std::cout << (GetParam() == MarketKind::Spot ? "HTX spot" : "HTX linear") << ": 40 markets converged within " << slowest
-                      << " ms\n";
-    }
+    sessions_of(GetParam()).cold_starts(GetParam() == MarketKind::Spot ? "HTX spot" : "HTX linear");
 }
 
 TEST_P(HtxSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {

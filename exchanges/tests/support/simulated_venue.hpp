@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,19 @@ public:
 
     std::unique_ptr<net::WsConnector> connector();
     std::unique_ptr<net::HttpTransport> transport();
+    // An adapter's setup on this venue: its transport, a connector of its own, the venue's clock,
+    // `endpoints`, and, where the venue counts them, its connection attempts counted afresh for
+    // the run, as the venue list counts them for a process.
+    template <class Endpoints>
+    AdapterSetup<Endpoints> adapter_setup(Endpoints endpoints = {}, const std::optional<TextWindow>& connects = std::nullopt) {
+        AdapterSetup<Endpoints> setup;
+        setup.transport = transport();
+        setup.connector = connector();
+        setup.clock = [this] { return clock_.now_ms; };
+        setup.endpoints = std::move(endpoints);
+        if (connects) setup.connects = std::make_shared<AddressBudget>(*connects);
+        return setup;
+    }
 
     // What the venue does at the end of a step: closes the sessions it drops for silence.
     void watch() {
@@ -464,6 +479,17 @@ struct VenueSessions {
         run.run_for(2'000);
         run.expect_sound();
         return run.slowest_convergence_ms().value_or(UINT64_MAX);
+    }
+    // Cold starts of 1, 2, 5, 20 and 40 markets, each within 20 s; `check`, when given, follows
+    // each with its count. The 40 markets' figure is printed under `name`.
+    void cold_starts(std::string_view name, const std::function<void(size_t count)>& check = {}) const {
+        for (size_t count : {1, 2, 5, 20, 40}) {
+            const uint64_t slowest = cold_start(count);
+            EXPECT_LE(slowest, 20'000u) << count << " markets";
+            if (check) check(count);
+            if (count == 40) std::printf("%.*s: 40 markets converged within %llu ms\n", static_cast<int>(name.size()),
+                                         name.data(), static_cast<unsigned long long>(slowest));
+        }
     }
     // The venue closes every connection with `count` markets subscribed: all of them come back.
     void venue_close(size_t count) const {

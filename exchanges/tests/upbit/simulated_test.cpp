@@ -5,10 +5,10 @@
 // set, and the venue then sends the snapshot of every code of it afresh (the latest trade too,
 // unless the type asks for trades as they happen only); every orderbook message is the whole
 // book; a "PING" is answered with {"status":"UP"}.
-#include <iostream>
 #include <map>
 #include <set>
 
+#include "support/sim_book.hpp"
 #include "support/simulated_venue.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
@@ -21,6 +21,8 @@ using exchanges::testing::BookSideTexts;
 using exchanges::testing::SimSession;
 using exchanges::testing::SimVenue;
 using exchanges::testing::TextKind;
+using exchanges::testing::size_text;
+using exchanges::testing::texts;
 using model::BufferedValue;
 using Kind = model::BufferedValue::Kind;
 
@@ -30,28 +32,10 @@ constexpr uint64_t closed_when_idle_ms = 2 * minute;
 constexpr std::string_view rate_refusal = R"({"error":{"name":"TOO_MANY_REQUESTS","message":"too many requests"}})";
 
 // One market as the venue keeps it: its book in whole prices and thousandths of a size.
-struct SimMarket {
-    std::map<int, int, std::greater<>> bids;
-    std::map<int, int> asks;
+struct SimMarket : exchanges::testing::SimBook {
+    using SimBook::SimBook;
     uint64_t trades = 0;
-    uint64_t seed = 1;
-
-    uint64_t draw(uint64_t below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (seed >> 33) % below;
-    }
 };
-
-std::string size_text(int thousandths) {
-    return std::to_string(thousandths / 1000) + "." + std::to_string(1000 + thousandths % 1000).substr(1);
-}
-
-template <class Side>
-BookSideTexts texts(const Side& side) {
-    BookSideTexts out;
-    for (const auto& [price, size] : side) out.emplace_back(std::to_string(price), size_text(size));
-    return out;
-}
 
 // "USDT-M0" names the market M0/USDT.
 std::string market_of_code(std::string_view code) {
@@ -132,7 +116,7 @@ public:
         for (const std::string& code : watched) {
             SimMarket& m = market(code);
             venue.push_to_channel("trade " + code, trade_text(code, ++m.trades, now_ms, "REALTIME"));
-            change_book(m);
+            m.change(8);
             venue.push_to_channel("orderbook " + code, orderbook_text(code, m, units(m), now_ms, "REALTIME"));
             if (steps_ % 5 == 0) venue.push_to_channel("ticker " + code, ticker_text(code, now_ms, "REALTIME"));
         }
@@ -163,30 +147,9 @@ public:
 
 private:
     SimMarket& market(const std::string& code) {
-        auto [it, fresh] = markets_.try_emplace(code);
-        if (fresh) {
-            SimMarket& m = it->second;
-            m.seed = std::hash<std::string>{}(code) | 1;
-            for (int i = 0; i < 6; ++i) {
-                m.bids[99 - i] = 1000 + 250 * i;
-                m.asks[101 + i] = 1500 + 125 * i;
-            }
-        }
-        return it->second;
+        return markets_.try_emplace(code, code, 6).first->second;
     }
 
-    static void change_book(SimMarket& m) {
-        const bool bid = m.draw(2) == 0;
-        const int price = bid ? 99 - static_cast<int>(m.draw(8)) : 101 + static_cast<int>(m.draw(8));
-        const int size = m.draw(3) == 0 ? 0 : 1 + static_cast<int>(m.draw(50'000));
-        if (bid) {
-            if (size == 0) m.bids.erase(price);
-            else m.bids[price] = size;
-        } else {
-            if (size == 0) m.asks.erase(price);
-            else m.asks[price] = size;
-        }
-    }
 
     // The n-th best bid beside the n-th best ask, the shorter side's slots empty.
     static std::string units(const SimMarket& m) {
@@ -235,15 +198,9 @@ exchanges::testing::VenueSessions sessions_of(std::shared_ptr<Replays> replays) 
         [replays] { return std::make_unique<UpbitVenue>(replays); },
         exchanges::testing::VenueRules{{TextWindow{5, second}, TextWindow{100, minute}}, exchanges::testing::Excess::Refuse,
                                        TextWindow{5, second}},
-        [](SimVenue& venue, exchanges::testing::SimClock& clock) -> std::unique_ptr<Exchange> {
-            AdapterSetup<UpbitEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            setup.endpoints = testing::test_endpoints();
-            setup.connects = std::make_shared<AddressBudget>(*upbit_venue().conduct->connects);
-            return std::make_unique<UpbitAdapter>(std::move(setup), testing::config_for(model::MarketKind::Spot),
-                                                  testing::test_credentials());
+        [](SimVenue& venue, exchanges::testing::SimClock&) -> std::unique_ptr<Exchange> {
+            return std::make_unique<UpbitAdapter>(venue.adapter_setup(testing::test_endpoints(), upbit_venue().conduct->connects),
+                                                  testing::config_for(model::MarketKind::Spot), testing::test_credentials());
         },
         250};
 }
@@ -257,13 +214,7 @@ protected:
     exchanges::testing::VenueSessions sessions_ = sessions_of(replays_);
 };
 
-TEST_F(UpbitSimulated, ColdStartsConvergeWithinTwentySeconds) {
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        const uint64_t slowest = sessions_.cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40) std::cout << "Upbit spot: 40 markets converged within " << slowest << " ms\n";
-    }
-}
+TEST_F(UpbitSimulated, ColdStartsConvergeWithinTwentySeconds) { sessions_.cold_starts("Upbit spot"); }
 
 // The venue keeps only the latest set of a connection: two markets subscribed in one tick both
 // get their trades, their book and their ticker.

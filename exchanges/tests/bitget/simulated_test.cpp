@@ -225,16 +225,9 @@ exchanges::testing::VenueRules bitget_rules() {
 exchanges::testing::VenueSessions bitget_sessions(const std::shared_ptr<Tally>& tally, bool futures) {
     return exchanges::testing::VenueSessions{
         [tally, futures] { return std::make_unique<BitgetVenue>(tally, futures); }, bitget_rules(),
-        [futures](SimVenue& venue, SimClock& clock) {
-            AdapterSetup<BitgetEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            setup.endpoints = testing::test_endpoints();
-            // The venue's count of attempts as the venue list shares it, afresh for each run.
-            setup.connects = std::make_shared<AddressBudget>(*bitget_venue().conduct->connects);
+        [futures](SimVenue& venue, SimClock&) {
             return make_bitget_adapter(
-                std::move(setup), exchanges::testing::config_for(futures ? model::MarketKind::UsdMFutures : model::MarketKind::Spot),
+                venue.adapter_setup(testing::test_endpoints(), bitget_venue().conduct->connects), exchanges::testing::config_for(futures ? model::MarketKind::UsdMFutures : model::MarketKind::Spot),
                 Credentials{});
         },
         250};
@@ -247,19 +240,17 @@ protected:
 };
 
 TEST_P(BitgetSimulated, ColdStartsConvergeWithNothingClosedAndEachBookAskedOnce) {
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        auto tally = std::make_shared<Tally>();
-        const uint64_t slowest = bitget_sessions(tally, futures()).cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count;
+    auto tally = std::make_shared<Tally>();
+    bitget_sessions(tally, futures()).cold_starts(name(), [&](size_t count) {
         EXPECT_EQ(tally->book_subscriptions, count) << count;
         EXPECT_EQ(tally->errors, 0u);
         // What waited was joined, within the venue's size of a request.
         EXPECT_LE(tally->largest_request, most_request_bytes);
         if (count == 40) {
             EXPECT_GT(tally->largest_request, most_request_bytes / 2);
-            std::printf("%s: 40 markets converged within %llu ms\n", name(), static_cast<unsigned long long>(slowest));
         }
-    }
+        *tally = Tally{};
+    });
 }
 
 TEST_P(BitgetSimulated, EverySessionHoldsWithinTheVenuesRules) {

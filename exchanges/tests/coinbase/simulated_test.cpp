@@ -257,32 +257,24 @@ exchanges::testing::VenueRules coinbase_rules() {
 exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>& tally, bool with_key = false) {
     return exchanges::testing::VenueSessions{
         [tally] { return std::make_unique<CoinbaseVenue>(tally); }, coinbase_rules(),
-        [with_key](SimVenue& venue, SimClock& clock) {
-            AdapterSetup<CoinbaseEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            // The venue's count of attempts as the venue list shares it, afresh for each run.
-            setup.connects = std::make_shared<AddressBudget>(*coinbase_venue().conduct->connects);
-            return make_coinbase_adapter(std::move(setup), exchanges::testing::config_for(model::MarketKind::Spot),
+        [with_key](SimVenue& venue, SimClock&) {
+            return make_coinbase_adapter(venue.adapter_setup(CoinbaseEndpoints{}, coinbase_venue().conduct->connects),
+                                         exchanges::testing::config_for(model::MarketKind::Spot),
                                          with_key ? testing::test_credentials() : Credentials{});
         },
         250};  // a step of a quarter second keeps the hour-long session cheap
 }
 
 TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedAndNoBookAskedTwice) {
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        auto tally = std::make_shared<Tally>();
-        const uint64_t slowest = coinbase_sessions(tally).cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count;
+    auto tally = std::make_shared<Tally>();
+    coinbase_sessions(tally).cold_starts("Coinbase spot", [&](size_t count) {
         // Heartbeats take their places in the count: no gap is seen, and each book is asked for once.
         EXPECT_EQ(tally->book_subscriptions, count) << count;
         EXPECT_EQ(tally->errors, 0u);
         EXPECT_EQ(tally->with_token, 0u);
         EXPECT_EQ(tally->without_token, 3 * count + 1);
-        if (count == 40) std::printf("Coinbase spot: 40 markets converged within %llu ms\n", static_cast<unsigned long long>(slowest));
-    }
-    auto tally = std::make_shared<Tally>();
+        *tally = Tally{};
+    });
     EXPECT_LE(coinbase_sessions(tally, true).cold_start(40), 20'000u);
     EXPECT_EQ(tally->with_token, 3 * 40 + 1);
     EXPECT_EQ(tally->without_token, 0u);

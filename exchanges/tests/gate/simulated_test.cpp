@@ -23,16 +23,8 @@ using exchanges::testing::SimVenue;
 using exchanges::testing::TextKind;
 using exchanges::testing::VenueRun;
 using exchanges::testing::VenueSessions;
+using exchanges::testing::text_member;
 using model::MarketKind;
-
-// The text of `key`'s string member in a text the adapter wrote (none of its values holds a quote).
-std::string member(std::string_view text, std::string_view key) {
-    const std::string head = "\"" + std::string(key) + "\":\"";
-    const size_t at = text.find(head);
-    if (at == std::string_view::npos) return {};
-    const size_t start = at + head.size();
-    return std::string(text.substr(start, text.find('"', start) - start));
-}
 
 // What the venue refuses for reasons of its own.
 struct Misconduct {
@@ -49,13 +41,13 @@ public:
     }
 
     TextKind kind(std::string_view text) const override {
-        const std::string event = member(text, "event");
+        const std::string event = text_member(text, "event");
         return event == "subscribe" || event == "unsubscribe" ? TextKind::Request : TextKind::Other;
     }
 
     void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
-        const std::string event = member(text, "event");
-        const std::string channel = member(text, "channel");
+        const std::string event = text_member(text, "event");
+        const std::string channel = text_member(text, "channel");
         if (event != "subscribe" && event != "unsubscribe") {
             ++misconduct_->unknown_texts;
             return;
@@ -103,8 +95,8 @@ public:
     BookSideTexts asks(const model::Symbol& symbol) const override { return texts(markets_.at(symbol.base).asks); }
 
     std::optional<model::Symbol> trade_of(std::string_view text) const override {
-        if (member(text, "channel") != (spot_ ? "spot.trades" : "futures.trades")) return std::nullopt;
-        return model::Symbol{base_of(member(text, spot_ ? "currency_pair" : "contract")), "USDT"};
+        if (text_member(text, "channel") != (spot_ ? "spot.trades" : "futures.trades")) return std::nullopt;
+        return model::Symbol{base_of(text_member(text, spot_ ? "currency_pair" : "contract")), "USDT"};
     }
     std::string book_key(const model::Symbol& symbol) const override {
         return std::string(spot_ ? "spot" : "futures") + ".order_book_update " + symbol.base + "_USDT";
@@ -195,12 +187,8 @@ private:
 };
 
 VenueRun::Build gate_build(MarketKind market) {
-    return [market](SimVenue& venue, SimClock& clock) -> std::unique_ptr<Exchange> {
-        AdapterSetup<GateEndpoints> setup;
-        setup.transport = venue.transport();
-        setup.connector = venue.connector();
-        setup.clock = clock.wall();
-        return make_gate_adapter(std::move(setup), exchanges::testing::config_for(market), Credentials{});
+    return [market](SimVenue& venue, SimClock&) -> std::unique_ptr<Exchange> {
+        return make_gate_adapter(venue.adapter_setup<GateEndpoints>(), exchanges::testing::config_for(market), Credentials{});
     };
 }
 
@@ -220,14 +208,7 @@ protected:
 };
 
 TEST_P(GateSimulated, ColdStartsConvergeWithinTwentySeconds) {
-    const VenueSessions run = sessions(100);
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        const uint64_t slowest = run.cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40) std::printf("Gate %s: 40 markets converged within %llu ms\n",
-                                     GetParam() == MarketKind::Spot ? "spot" : "futures",
-                                     static_cast<unsigned long long>(slowest));
-    }
+    sessions(100).cold_starts(GetParam() == MarketKind::Spot ? "Gate spot" : "Gate futures");
     expect_no_misconduct();
 }
 

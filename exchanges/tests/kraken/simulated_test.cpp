@@ -346,12 +346,8 @@ VenueSessions kraken_sessions(MarketKind market, const std::shared_ptr<Tally>& t
             return std::make_unique<FuturesVenue>(tally);
         },
         rules(market, loaded),
-        [market](SimVenue& venue, SimClock& clock) {
-            AdapterSetup<KrakenEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            return make_kraken_adapter(std::move(setup), exchanges::testing::config_for(market), Credentials{});
+        [market](SimVenue& venue, SimClock&) {
+            return make_kraken_adapter(venue.adapter_setup<KrakenEndpoints>(), exchanges::testing::config_for(market), Credentials{});
         },
         250};
 }
@@ -362,16 +358,14 @@ protected:
 };
 
 TEST_P(KrakenSimulated, ColdStartsConvergeWithNothingRefusedAndEveryBookAskedOnce) {
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        auto tally = std::make_shared<Tally>();
-        const uint64_t slowest = kraken_sessions(GetParam(), tally).cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count;
+    auto tally = std::make_shared<Tally>();
+    kraken_sessions(GetParam(), tally).cold_starts(std::string("Kraken ") + name(), [&](size_t count) {
         EXPECT_EQ(tally->book_subscriptions, count) << count;
         EXPECT_EQ(tally->errors, 0u) << count;
         // The channels that waited for the rate left joined, a request per channel.
         EXPECT_LE(tally->requests, GetParam() == MarketKind::Spot ? 8u : 83u) << count;
-        if (count == 40) std::printf("Kraken %s: 40 markets converged within %llu ms\n", name(), static_cast<unsigned long long>(slowest));
-    }
+        *tally = Tally{};
+    });
 }
 
 // Nothing subscribed twice, nothing unsubscribed that the venue did not hold, in any session.

@@ -25,20 +25,12 @@ using exchanges::testing::SimVenue;
 using exchanges::testing::TextKind;
 using exchanges::testing::VenueRun;
 using exchanges::testing::VenueSessions;
+using exchanges::testing::text_member;
 using model::MarketKind;
 using testing::ok;
 
 constexpr uint64_t ping_interval_ms = 18'000;
 constexpr uint64_t ping_timeout_ms = 10'000;
-
-// The text of `key`'s string member in a text the adapter wrote (none of its values holds a quote).
-std::string member(std::string_view text, std::string_view key) {
-    const std::string head = "\"" + std::string(key) + "\":\"";
-    const size_t at = text.find(head);
-    if (at == std::string_view::npos) return {};
-    const size_t start = at + head.size();
-    return std::string(text.substr(start, text.find('"', start) - start));
-}
 
 // What the venue saw that it refuses beyond its rate: texts a connection could not have sent.
 struct Misconduct {
@@ -56,21 +48,21 @@ public:
     }
 
     TextKind kind(std::string_view text) const override {
-        const std::string type = member(text, "type");
+        const std::string type = text_member(text, "type");
         if (type == "subscribe" || type == "unsubscribe") return TextKind::Request;
         return type == "ping" ? TextKind::KeepAlive : TextKind::Other;
     }
 
     void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
-        const std::string type = member(text, "type");
-        const std::string id = member(text, "id");
+        const std::string type = text_member(text, "type");
+        const std::string id = text_member(text, "id");
         if (type == "ping") return session.push(R"({"id":")" + id + R"(","type":"pong"})", now_ms);
         if (type != "subscribe" && type != "unsubscribe") {
             ++misconduct_->unknown_texts;
             return;
         }
         // "/market/match:A-USDT,B-USDT": one topic, up to 100 markets.
-        const std::string topic = member(text, "topic");
+        const std::string topic = text_member(text, "topic");
         const size_t colon = topic.find(':');
         const std::string prefix = topic.substr(0, colon);
         std::vector<std::string> venue_texts;
@@ -97,7 +89,7 @@ public:
     }
 
     std::string refusal(std::string_view text) const override {
-        return R"({"id":")" + member(text, "id") + R"(","type":"error","code":509,"data":"exceed max permits per second"})";
+        return R"({"id":")" + text_member(text, "id") + R"(","type":"error","code":509,"data":"exceed max permits per second"})";
     }
 
     // A connection goes through with the token of a bullet-public reply not used before.
@@ -159,7 +151,7 @@ public:
     BookSideTexts asks(const model::Symbol& symbol) const override { return texts(markets_.at(symbol.base).asks); }
 
     std::optional<model::Symbol> trade_of(std::string_view text) const override {
-        const std::string topic = member(text, "topic");
+        const std::string topic = text_member(text, "topic");
         const std::string_view trades = spot_ ? "/market/match:" : "/contractMarket/execution:";
         if (!topic.starts_with(trades)) return std::nullopt;
         return model::Symbol{base_of(topic.substr(trades.size())), "USDT"};
@@ -272,12 +264,8 @@ exchanges::testing::VenueRules kucoin_rules() {
 }
 
 VenueRun::Build kucoin_build(MarketKind market) {
-    return [market](SimVenue& venue, SimClock& clock) -> std::unique_ptr<Exchange> {
-        AdapterSetup<KucoinEndpoints> setup;
-        setup.transport = venue.transport();
-        setup.connector = venue.connector();
-        setup.clock = clock.wall();
-        return make_kucoin_adapter(std::move(setup), exchanges::testing::config_for(market), Credentials{});
+    return [market](SimVenue& venue, SimClock&) -> std::unique_ptr<Exchange> {
+        return make_kucoin_adapter(venue.adapter_setup<KucoinEndpoints>(), exchanges::testing::config_for(market), Credentials{});
     };
 }
 
@@ -299,14 +287,7 @@ protected:
 };
 
 TEST_P(KucoinSimulated, ColdStartsConvergeWithinTwentySeconds) {
-    const VenueSessions run = sessions(100);
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        const uint64_t slowest = run.cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count << " markets";
-        if (count == 40) std::printf("KuCoin %s: 40 markets converged within %llu ms\n",
-                                     GetParam() == MarketKind::Spot ? "spot" : "futures",
-                                     static_cast<unsigned long long>(slowest));
-    }
+    sessions(100).cold_starts(GetParam() == MarketKind::Spot ? "KuCoin spot" : "KuCoin futures");
     expect_no_misconduct();
 }
 

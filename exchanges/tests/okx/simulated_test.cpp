@@ -232,15 +232,8 @@ exchanges::testing::VenueRules okx_rules() {
 exchanges::testing::VenueSessions okx_sessions(const std::shared_ptr<Tally>& tally, bool swap) {
     return exchanges::testing::VenueSessions{
         [tally, swap] { return std::make_unique<OkxVenue>(tally, swap); }, okx_rules(),
-        [swap](SimVenue& venue, SimClock& clock) {
-            AdapterSetup<OkxEndpoints> setup;
-            setup.transport = venue.transport();
-            setup.connector = venue.connector();
-            setup.clock = clock.wall();
-            setup.endpoints = testing::test_endpoints();
-            // The venue's count of attempts as the venue list shares it, afresh for each run.
-            setup.connects = std::make_shared<AddressBudget>(*okx_venue().conduct->connects);
-            return make_okx_adapter(std::move(setup),
+        [swap](SimVenue& venue, SimClock&) {
+            return make_okx_adapter(venue.adapter_setup(testing::test_endpoints(), okx_venue().conduct->connects),
                                     exchanges::testing::config_for(swap ? model::MarketKind::UsdMFutures : model::MarketKind::Spot),
                                     Credentials{});
         },
@@ -254,15 +247,12 @@ protected:
 };
 
 TEST_P(OkxSimulated, ColdStartsConvergeWithNothingRefusedAndEachBookAskedOnce) {
-    for (size_t count : {1, 2, 5, 20, 40}) {
-        auto tally = std::make_shared<Tally>();
-        const uint64_t slowest = okx_sessions(tally, swap()).cold_start(count);
-        EXPECT_LE(slowest, 20'000u) << count;
+    auto tally = std::make_shared<Tally>();
+    okx_sessions(tally, swap()).cold_starts(name(), [&](size_t count) {
         EXPECT_EQ(tally->book_subscriptions, count) << count;
         EXPECT_EQ(tally->errors, 0u);
-        if (count == 40)
-            std::printf("%s: 40 markets converged within %llu ms\n", name(), static_cast<unsigned long long>(slowest));
-    }
+        *tally = Tally{};
+    });
 }
 
 TEST_P(OkxSimulated, EverySessionHoldsWithinTheVenuesRules) {

@@ -30,6 +30,16 @@
 
 namespace tarvex::exchanges::testing {
 
+// The text of `key`'s string member in a text an adapter wrote, none of whose values holds a
+// quote: what a simulated venue reads of a request without a reader of its own.
+inline std::string text_member(std::string_view text, std::string_view key) {
+    const std::string head = "\"" + std::string(key) + "\":\"";
+    const size_t at = text.find(head);
+    if (at == std::string_view::npos) return {};
+    const size_t start = at + head.size();
+    return std::string(text.substr(start, text.find('"', start) - start));
+}
+
 // Time that moves only when the test says so; adapters read it as their wall clock.
 struct SimClock {
     uint64_t now_ms = 1'700'000'000'000;

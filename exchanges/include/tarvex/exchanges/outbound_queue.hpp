@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/exchanges/stream_answer.hpp"
 #include "tarvex/exchanges/stream_conduct.hpp"
 #include "tarvex/model/symbol.hpp"
 #include "tarvex/net/ws_connection.hpp"
@@ -24,16 +25,6 @@
 namespace tarvex::exchanges {
 
 enum class StreamOp : uint8_t { Subscribe, Unsubscribe };
-
-// What a text from the venue says of the texts the stream sent, as each venue's reader of its
-// answers tells it.
-enum class StreamAnswer : uint8_t {
-    None,         // no answer: the text is the readers' to take
-    KeepAlive,    // the answer to a keep-alive: nothing follows from it
-    Channel,      // one channel of a request answered, taken or refused
-    Request,      // a whole request answered, taken or refused
-    RateRefused,  // the oldest request unanswered was refused for the venue's rate
-};
 
 // One channel of a stream as its venue subscribes it: one argument of a subscription request.
 struct StreamChannel {

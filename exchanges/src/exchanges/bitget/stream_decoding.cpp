@@ -6,6 +6,7 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_answer.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
 namespace tarvex::exchanges::bitget {
@@ -188,19 +189,11 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
 }
 
 StreamAnswer bitget_stream_answer(std::string_view text) {
-    if (text == "pong") return StreamAnswer::KeepAlive;
-    // Every answer names its "event"; a text without one is no answer, and is not read twice.
-    if (text.find("\"event\"") == std::string_view::npos) return StreamAnswer::None;
-    auto message = parse_stream_message(text);
-    if (!message) return StreamAnswer::None;
-    // A text that carries rows is the readers' to take, whatever else it holds.
-    const std::string* event = optional_stream_text(*message, "event");
-    if (event == nullptr || find_member(*message, "data") != nullptr) return StreamAnswer::None;
-    // The venue answers each channel of a request on its own, a refusal of one channel too.
-    if (*event == "subscribe" || *event == "unsubscribe") return StreamAnswer::Channel;
-    if (*event != "error") return StreamAnswer::None;  // a login
-    const BufferedValue* arg = find_member(*message, "arg");
-    return arg != nullptr && arg->kind() == Kind::Object ? StreamAnswer::Channel : StreamAnswer::Request;
+    // A refusal of one channel names it; one without is of the whole request.
+    return event_answer(text, [](const BufferedValue& message) {
+        const BufferedValue* arg = find_member(message, "arg");
+        return arg != nullptr && arg->kind() == Kind::Object ? StreamAnswer::Channel : StreamAnswer::Request;
+    });
 }
 
 RefusedBook bitget_refused_book(std::string_view text, const SymbolMap& instruments) {

@@ -6,6 +6,7 @@
 #include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/stream_answer.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 
 namespace tarvex::exchanges::okx {
@@ -230,22 +231,13 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
 }
 
 StreamAnswer okx_stream_answer(std::string_view text) {
-    if (text == "pong") return StreamAnswer::KeepAlive;
-    // Every answer names its "event"; a text without one is no answer, and is not read twice.
-    if (text.find("\"event\"") == std::string_view::npos) return StreamAnswer::None;
-    auto message = parse_stream_message(text);
-    if (!message) return StreamAnswer::None;
-    // A text that carries rows is the readers' to take, whatever else it holds.
-    const std::string* event = optional_stream_text(*message, "event");
-    if (event == nullptr || find_member(*message, "data") != nullptr) return StreamAnswer::None;
-    // The venue answers each channel of a request on its own.
-    if (*event == "subscribe" || *event == "unsubscribe") return StreamAnswer::Channel;
-    if (*event != "error") return StreamAnswer::None;  // a login, a notice of the connection
     // A refusal answers the whole request, once.
-    const BufferedValue* code = find_member(*message, "code");
-    const bool rate = code != nullptr && ((code->kind() == Kind::Text && code->as_text() == "60014") ||
-                                          json_signed_integer(*code) == 60014);
-    return rate ? StreamAnswer::RateRefused : StreamAnswer::Request;
+    return event_answer(text, [](const BufferedValue& message) {
+        const BufferedValue* code = find_member(message, "code");
+        const bool rate = code != nullptr && ((code->kind() == Kind::Text && code->as_text() == "60014") ||
+                                              json_signed_integer(*code) == 60014);
+        return rate ? StreamAnswer::RateRefused : StreamAnswer::Request;
+    });
 }
 
 RefusedBook okx_refused_book(std::string_view text, const SymbolMap& symbols) {

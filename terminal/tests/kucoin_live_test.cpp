@@ -175,16 +175,7 @@ protected:
     // After the venue dropped the stream: the source saw the drop, then the repair, and the new
     // connection, opened with a token asked afresh, was sent `texts` again in order.
     void expect_repaired_with_a_fresh_token(const std::vector<ReceivedFrame>& texts) {
-        const model::Event disconnected{model::Event::Disconnected{}};
-        const model::Event reconnected{model::Event::Reconnected{}};
-        ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
-        const auto dropped = std::ranges::find(seen_, disconnected);
-        ASSERT_NE(dropped, seen_.end());
-        EXPECT_EQ(*std::next(dropped), reconnected);
-        ASSERT_TRUE(venue_.ws.wait_for_connections(2));
-        ASSERT_TRUE(venue_.ws.wait_for_frames(texts.size()));
-        EXPECT_EQ(venue_.ws.frames(1), texts);
-        EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{token_target(0), token_target(1)}));
+        expect_repaired(texts, std::vector<std::string>{token_target(0), token_target(1)});
         EXPECT_EQ(venue_.requests_to("/api/v1/bullet-public").size(), 2u);
     }
 

@@ -94,6 +94,10 @@ protected:
     // After the venue dropped the stream: the source saw the drop, then the repair, and the new
     // connection, upgraded at `path` like the first, was sent `texts` again in order.
     void expect_repaired(const std::vector<net::testing::ReceivedFrame>& texts, const std::string& path) {
+        expect_repaired(texts, std::vector<std::string>{path, path});
+    }
+    // The same where each connection is upgraded at a target of its own (`targets`, in order).
+    void expect_repaired(const std::vector<net::testing::ReceivedFrame>& texts, const std::vector<std::string>& targets) {
         const model::Event disconnected{model::Event::Disconnected{}};
         const model::Event reconnected{model::Event::Reconnected{}};
         ASSERT_TRUE(tick_until([&] { return std::ranges::find(seen_, reconnected) != seen_.end(); }));
@@ -103,7 +107,7 @@ protected:
         ASSERT_TRUE(venue_.ws.wait_for_connections(2));
         ASSERT_TRUE(venue_.ws.wait_for_frames(texts.size()));
         EXPECT_EQ(venue_.ws.frames(1), texts);
-        EXPECT_EQ(venue_.ws.upgrade_targets(), (std::vector<std::string>{path, path}));
+        EXPECT_EQ(venue_.ws.upgrade_targets(), targets);
     }
 
     static std::vector<std::pair<std::string, std::string>> side(const BookSide& levels) {

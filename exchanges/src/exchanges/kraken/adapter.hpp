@@ -152,7 +152,6 @@ private:
     StreamChannel channel(const model::Symbol& market, std::string_view name) const;
     // Hands a public event on under every market the host subscribed its venue market as.
     void deliver(std::vector<model::Event>& events, model::Event&& event) const;
-    // The venue's answer to the stream's requests, which its queue follows.
     // Asks the venue for a fresh book of the market on the open connection: its book
     // unsubscribed, then subscribed again. False when there is no open connection.
     bool resend_book(const model::Symbol& symbol);

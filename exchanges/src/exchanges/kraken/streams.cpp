@@ -185,9 +185,8 @@ void KrakenAdapter::deliver(std::vector<Event>& events, Event&& event) const {
         events.push_back(std::move(event));
         return;
     }
-    // The event is the adapter's own, so its market may be written over.
     const auto put = [&](Event&& out, const model::Symbol& host) {
-        *const_cast<model::Symbol*>(out.symbol_ref()) = host;
+        *out.symbol_ref() = host;
         events.push_back(std::move(out));
     };
     for (size_t i = 0; i + 1 < spelt->hosts.size(); ++i) put(Event(event), spelt->hosts[i]);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct Event {
     std::optional<Symbol> symbol() const;
     // The same without the copy; null when the event has no market.
     const Symbol* symbol_ref() const;
+    Symbol* symbol_ref() { return const_cast<Symbol*>(std::as_const(*this).symbol_ref()); }
 
     // From a held value (the event of the Feed command); a tag may also be a variant number.
     // Errors carry no position.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarvex/exchanges/exchange_error.hpp"
+#include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/stream_answer.hpp"
 #include "tarvex/exchanges/stream_conduct.hpp"
 #include "tarvex/model/symbol.hpp"
@@ -69,7 +70,8 @@ public:
     void leave(const StreamChannel& channel);
     // The connection's whole set, written as it leaves (once, however often it changed meanwhile).
     void whole_set();
-    // A text sent as it stands (an answer to the venue).
+    // A text sent as it stands (an answer to the venue, a login). It may carry a secret, so it is
+    // held wiped once it leaves or is dropped, and `text` is wiped here.
     void text(std::string text);
     // A keep-alive, unless one waits already.
     void keep_alive();
@@ -108,7 +110,7 @@ private:
         Kind kind = Kind::Text;
         StreamOp op = StreamOp::Subscribe;
         StreamChannel channel;
-        std::string text;
+        SecretString text;  // of a Text
 
         bool is_request() const { return kind == Kind::Request || kind == Kind::WholeSet; }
     };

@@ -50,7 +50,10 @@ void OutboundQueue::whole_set() {
     waiting_.push_back(Entry{Entry::Kind::WholeSet, StreamOp::Subscribe, {}, {}});
 }
 
-void OutboundQueue::text(std::string text) { waiting_.push_back(Entry{Entry::Kind::Text, StreamOp::Subscribe, {}, std::move(text)}); }
+void OutboundQueue::text(std::string text) {
+    waiting_.push_back(Entry{Entry::Kind::Text, StreamOp::Subscribe, {}, SecretString(text)});
+    OPENSSL_cleanse(text.data(), text.size());
+}
 
 void OutboundQueue::keep_alive() {
     if (!keep_alive_) return;
@@ -114,7 +117,7 @@ std::expected<std::string, model::ExchangeError> OutboundQueue::write_front(std:
                                                                      std::span<const StreamChannel> set) {
     Entry& front = waiting_.front();
     switch (front.kind) {
-        case Entry::Kind::Text: return std::move(front.text);
+        case Entry::Kind::Text: return std::string(front.text.view());
         case Entry::Kind::KeepAlive: return keep_alive_();
         case Entry::Kind::WholeSet: return writer_(StreamOp::Subscribe, set, ++written_);
         case Entry::Kind::Request: break;

@@ -205,9 +205,8 @@ private:
     std::map<std::string, SimMarket> markets_;
 };
 
-// Polled every `step_ms`, as a host ticking at that rate polls: the hour-long session steps at a
-// quarter of a second so that it stays cheap, the others at a tenth.
-exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_ms = 100) {
+// Polled every tenth of a second, as a host ticking at that rate polls.
+exchanges::testing::VenueSessions sessions_of(MarketKind market) {
     // What the venue documents: 5 texts a second on a spot connection and 10 on USD-M, beyond
     // which it closes the connection; 300 connection attempts an address in 5 minutes.
     const uint32_t texts_a_second = market == MarketKind::Spot ? 5 : 10;
@@ -219,7 +218,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_m
             return std::make_unique<BinanceAdapter>(venue.adapter_setup(testing::test_endpoints(), binance_venue().conduct->connects),
                                                     testing::config_for(market), testing::test_credentials());
         },
-        step_ms};
+        100};
 }
 
 class BinanceSimulated : public ::testing::TestWithParam<MarketKind> {};
@@ -235,7 +234,7 @@ TEST_P(BinanceSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {
 }
 
 TEST_P(BinanceSimulated, RefusedBookMessagesForAnHourStayWithinTheLimits) {
-    sessions_of(GetParam(), 250).refused_books_for_an_hour(5);
+    sessions_of(GetParam()).refused_books_for_an_hour(5);
 }
 
 TEST_P(BinanceSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {

@@ -220,9 +220,8 @@ private:
     std::map<std::string, SimMarket> markets_;
 };
 
-// Polled every `step_ms`, as a host ticking at that rate polls: the hour-long session steps at a
-// quarter of a second so that it stays cheap, the others at a tenth.
-exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_ms = 100) {
+// Polled every tenth of a second, as a host ticking at that rate polls.
+exchanges::testing::VenueSessions sessions_of(MarketKind market) {
     return exchanges::testing::VenueSessions{
         [market] { return std::make_unique<BybitVenue>(market); },
         // No message rate, so nothing is refused or closed for one; 500 attempts in 5 minutes.
@@ -231,7 +230,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market, uint64_t step_m
             return std::make_unique<BybitAdapter>(venue.adapter_setup(testing::test_endpoints(), bybit_venue().conduct->connects),
                                                   testing::config_for(market), testing::test_credentials());
         },
-        step_ms};
+        100};
 }
 
 class BybitSimulated : public ::testing::TestWithParam<MarketKind> {};
@@ -247,7 +246,7 @@ TEST_P(BybitSimulated, AVenueCloseAndAnUnreadableBookTextAreRepaired) {
 }
 
 TEST_P(BybitSimulated, RefusedBookMessagesForAnHourAreRepairedOnTheConnection) {
-    sessions_of(GetParam(), 250).refused_books_for_an_hour(5);
+    sessions_of(GetParam()).refused_books_for_an_hour(5);
 }
 
 TEST_P(BybitSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {

@@ -262,7 +262,7 @@ exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>
                                          exchanges::testing::config_for(model::MarketKind::Spot),
                                          with_key ? testing::test_credentials() : Credentials{});
         },
-        250};  // a step of a quarter second keeps the hour-long session cheap
+        250};  // polled every quarter second, as a host ticking at that rate polls
 }
 
 TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedAndNoBookAskedTwice) {

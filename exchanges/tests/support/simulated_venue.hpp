@@ -389,6 +389,8 @@ public:
     }
     // While quiet, the venue's markets do not move: nothing is pushed but what the venue answers.
     void set_quiet(bool quiet) { quiet_ = quiet; }
+    // From now on each step moves the clock `ms` on.
+    void set_step_ms(uint64_t ms) { step_ms_ = ms; }
     void start_timing() {
         start_ms_ = clock_.now_ms;
         for (auto& [market, held] : held_) held.converged_ms.reset();
@@ -583,8 +585,9 @@ struct VenueSessions {
         run.expect_sound();
     }
     // A refused book message on `count` markets every 2 s for an hour: the repairs stay within
-    // the venue's limits all along, and every book ends right.
-    void refused_books_for_an_hour(size_t count) const {
+    // the venue's limits all along, and every book ends right. The hour is polled every
+    // `hour_step_ms`, as a host ticking at that rate polls, which keeps it cheap.
+    void refused_books_for_an_hour(size_t count, uint64_t hour_step_ms = 500) const {
         auto model = make_model();
         VenueRun run(*model, rules, build, step_ms);
         const auto markets = VenueRun::markets(count);
@@ -592,6 +595,7 @@ struct VenueSessions {
         ASSERT_TRUE(run.run_until_converged(20'000));
         const uint64_t end = run.clock().now_ms + 3'600'000;
         uint64_t next_refusal = run.clock().now_ms;
+        run.set_step_ms(hour_step_ms);
         while (run.clock().now_ms < end) {
             if (run.clock().now_ms >= next_refusal) {
                 for (const model::Symbol& market : markets)
@@ -600,6 +604,7 @@ struct VenueSessions {
             }
             run.step();
         }
+        run.set_step_ms(step_ms);
         EXPECT_TRUE(run.run_until_converged(120'000));
         run.expect_sound();
     }

@@ -37,6 +37,9 @@ const std::string* optional_stream_text(const model::BufferedValue& object, std:
 model::Decimal stream_decimal_or_zero(const model::BufferedValue& object, std::string_view key);
 // A JSON integer that fits a signed 64-bit integer; none for any other value.
 std::optional<int64_t> json_signed_integer(const model::BufferedValue& value);
+// Whether the member `key` is the venue's code `code`, written as a JSON integer or as its text
+// ("60014"), as venues write their answers' codes either way.
+bool stream_code_is(const model::BufferedValue& object, std::string_view key, int64_t code);
 // A JSON number, or a JSON text that parse_f64_text reads, as a float; none for any other value.
 std::optional<double> json_float(const model::BufferedValue& value);
 // A signed 64-bit integer; 0 when absent, not an integer, or too large.

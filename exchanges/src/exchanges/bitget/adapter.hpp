@@ -119,7 +119,6 @@ private:
     // Whether a book event may pass: its market's kept book takes it and is checked against the
     // message's checksum (when it has one); a mismatch puts the market out of step.
     bool book_checks(const model::Event& event, std::optional<int32_t> checksum);
-    // Hands a public text's answer to the stream's queue; whether the text was one.
     // Asks the venue for the market's book afresh on the same connection (its unsubscribe, then
     // its subscribe); whether both went out.
     bool resend_book(const model::Symbol& symbol);

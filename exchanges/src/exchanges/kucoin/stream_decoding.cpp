@@ -353,10 +353,7 @@ StreamAnswer kucoin_stream_answer(std::string_view text) {
     if (*type == "ack") return StreamAnswer::Request;
     if (*type != "error") return StreamAnswer::None;  // a welcome, a pong, a message
     // The code comes as a number, and now and then as a text.
-    const BufferedValue* code = find_member(*parsed, "code");
-    const bool rate = code != nullptr && ((code->kind() == Kind::Text && code->as_text() == "509") ||
-                                          (code->kind() != Kind::Text && integer_field(*parsed, "code") == 509));
-    return rate ? StreamAnswer::RateRefused : StreamAnswer::Request;
+    return stream_code_is(*parsed, "code", 509) ? StreamAnswer::RateRefused : StreamAnswer::Request;
 }
 
 std::expected<std::optional<model::Event>, model::ExchangeError> kucoin_decode_message(std::string_view text,

@@ -73,6 +73,13 @@ std::optional<int64_t> json_signed_integer(const model::BufferedValue& value) {
     return std::nullopt;
 }
 
+bool stream_code_is(const model::BufferedValue& object, std::string_view key, int64_t code) {
+    const model::BufferedValue* value = find_member(object, key);
+    if (value == nullptr) return false;
+    if (value->kind() == model::BufferedValue::Kind::Text) return value->as_text() == std::to_string(code);
+    return json_signed_integer(*value) == code;
+}
+
 std::optional<double> json_float(const model::BufferedValue& value) {
     switch (value.kind()) {
         case Kind::Unsigned: return static_cast<double>(value.as_unsigned());

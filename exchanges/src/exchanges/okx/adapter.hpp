@@ -148,7 +148,6 @@ private:
     // out of step until its next snapshot. An update that repeats the last one taken (its id
     // again) is dropped and breaks nothing; a row without a link is not checked.
     bool follows_book_chain(const model::Event& event, const std::optional<BookLink>& link);
-    // Hands a public text's answer to the stream's queue; whether the text was one.
     // Asks the venue for a fresh snapshot of the market's book on the open connection: its
     // "books" unsubscription, then its subscription again. Whether both went out.
     bool resubscribe_book(const model::Symbol& symbol);

@@ -233,10 +233,7 @@ std::expected<std::vector<model::Event>, model::ExchangeError> okx_decode_messag
 StreamAnswer okx_stream_answer(std::string_view text) {
     // A refusal answers the whole request, once.
     return event_answer(text, [](const BufferedValue& message) {
-        const BufferedValue* code = find_member(message, "code");
-        const bool rate = code != nullptr && ((code->kind() == Kind::Text && code->as_text() == "60014") ||
-                                              json_signed_integer(*code) == 60014);
-        return rate ? StreamAnswer::RateRefused : StreamAnswer::Request;
+        return stream_code_is(message, "code", 60014) ? StreamAnswer::RateRefused : StreamAnswer::Request;
     });
 }
 

@@ -7,7 +7,7 @@
 #include "support/events_book.hpp"
 
 namespace tarvex::exchanges::binance {
-namespace binance_refused_book_test {
+namespace binance_refused_books_test {
 
 using exchanges::testing::BookSideTexts;
 using exchanges::testing::SessionTally;
@@ -24,7 +24,7 @@ const SymbolMap& subscribed() {
 // What a classification says, readable in a failure.
 std::string scope_of(const RefusedBook& book) { return ::testing::PrintToString(book); }
 
-TEST(BinanceRefusedBook, TheRoutingPartNamesTheMarketEveryBookOrNone) {
+TEST(BinanceRefusedBooks, TheRoutingPartNamesTheMarketEveryBookOrNone) {
     const std::string btc = scope_of(RefusedBook::of(btc_usdt));
     const std::pair<std::string_view, std::string> cases[] = {
         {R"({"e":"depthUpdate","E":1,"s":"BTCUSDT","U":1,"u":2,"b":[["-5","1"]],"a":[]})", btc},
@@ -57,7 +57,7 @@ TEST(BinanceRefusedBook, TheRoutingPartNamesTheMarketEveryBookOrNone) {
 // A refused update of one market leaves that market's book out of step and the other's in step;
 // one whose pair does not read leaves every book out of step; a refused trade, none. Each book
 // out of step is asked afresh as soon as its pacing allows, one a poll.
-TEST(BinanceRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
+TEST(BinanceRefusedBooks, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
     ScriptedBinance venue;
     const model::Symbol eth_usdt{"ETH", "USDT"};
     ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
@@ -306,5 +306,5 @@ INSTANTIATE_TEST_SUITE_P(Binance, BinanceRefusedPacing, ::testing::Values(Market
                              return std::string(info.param == MarketKind::Spot ? "Spot" : "Futures");
                          });
 
-}  // namespace binance_refused_book_test
+}  // namespace binance_refused_books_test
 }  // namespace tarvex::exchanges::binance

@@ -5,7 +5,7 @@
 #include "kucoin/fixture.hpp"
 
 namespace tarvex::exchanges::kucoin {
-namespace kucoin_impossible_values_test {
+namespace kucoin_impossible_levels_test {
 
 using model::BookLevel;
 using model::MarketKind;
@@ -40,7 +40,7 @@ std::string contract_change(std::string_view change) {
 }
 
 // Before: a trade of price 0 or size 0 and a level of negative size were delivered as read.
-TEST(KucoinImpossibleValues, TradesThatCannotHaveHappenedFailTheirMessage) {
+TEST(KucoinImpossibleLevels, TradesThatCannotHaveHappenedFailTheirMessage) {
     const std::pair<std::string, std::string_view> cases[] = {
         {match("0", "0.01"), "trade price not positive"},
         {match("-0.082", "0.01"), "trade price not positive"},
@@ -64,7 +64,7 @@ TEST(KucoinImpossibleValues, TradesThatCannotHaveHappenedFailTheirMessage) {
     EXPECT_TRUE(kucoin_decode_message(execution("23456.5", "2"), impossible_symbols(), {}));
 }
 
-TEST(KucoinImpossibleValues, LevelsNoBookCanHoldAreRefusedInEveryStreamReader) {
+TEST(KucoinImpossibleLevels, LevelsNoBookCanHoldAreRefusedInEveryStreamReader) {
     const std::pair<std::string, std::string_view> refused[] = {
         {level2(R"([["0","0.15688","14103847"]])"), "depth price not positive"},
         {level2(R"([["-18891.9","0.15688","14103847"]])"), "depth price not positive"},
@@ -99,7 +99,7 @@ TEST(KucoinImpossibleValues, LevelsNoBookCanHoldAreRefusedInEveryStreamReader) {
 }
 
 // A REST book refuses a level no book can hold, and keeps no level of zero size.
-TEST(KucoinImpossibleValues, RestBooksRefuseImpossibleLevelsAndDropEmptyOnes) {
+TEST(KucoinImpossibleLevels, RestBooksRefuseImpossibleLevelsAndDropEmptyOnes) {
     struct Case {
         MarketKind market;
         std::string data;
@@ -129,5 +129,5 @@ TEST(KucoinImpossibleValues, RestBooksRefuseImpossibleLevelsAndDropEmptyOnes) {
                                         {{dec("66969.5"), dec("1")}}, 1729168101216}));
 }
 
-}  // namespace kucoin_impossible_values_test
+}  // namespace kucoin_impossible_levels_test
 }  // namespace tarvex::exchanges::kucoin

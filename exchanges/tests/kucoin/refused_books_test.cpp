@@ -9,7 +9,7 @@
 #include "support/events_book.hpp"
 
 namespace tarvex::exchanges::kucoin {
-namespace kucoin_refused_book_test {
+namespace kucoin_refused_books_test {
 
 using exchanges::testing::BookSideTexts;
 using exchanges::testing::SessionTally;
@@ -26,7 +26,7 @@ const SymbolMap& subscribed() {
 // What a classification says, readable in a failure.
 std::string scope_of(const RefusedBook& book) { return ::testing::PrintToString(book); }
 
-TEST(KucoinRefusedBook, TheTopicNamesTheMarketEveryBookOrNone) {
+TEST(KucoinRefusedBooks, TheTopicNamesTheMarketEveryBookOrNone) {
     const std::string btc = scope_of(RefusedBook::of(btc_usdt));
     const std::pair<std::string_view, std::string> cases[] = {
         {R"({"type":"message","topic":"/market/level2:BTC-USDT","subject":"trade.l2update","data":{"changes":{"asks":[],"bids":[["-5","1","1"]]},"sequenceStart":1,"sequenceEnd":1}})", btc},
@@ -60,7 +60,7 @@ TEST(KucoinRefusedBook, TheTopicNamesTheMarketEveryBookOrNone) {
 // a message whose topic does not read leaves every book out of step; a refused match, or any
 // text of the private stream, which carries no book, none. A book out of step is fetched afresh
 // at the first poll that may, one a poll, whether or not a change of its market comes.
-TEST(KucoinRefusedBook, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
+TEST(KucoinRefusedBooks, TheAdapterPutsTheBooksTheTextNamesOutOfStep) {
     ScriptedKucoin venue;
     const model::Symbol eth_usdt{"ETH", "USDT"};
     ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
@@ -328,5 +328,5 @@ INSTANTIATE_TEST_SUITE_P(Kucoin, KucoinRefusedPacing, ::testing::Values(MarketKi
                              return std::string(info.param == MarketKind::Spot ? "Spot" : "Futures");
                          });
 
-}  // namespace kucoin_refused_book_test
+}  // namespace kucoin_refused_books_test
 }  // namespace tarvex::exchanges::kucoin

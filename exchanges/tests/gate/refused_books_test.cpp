@@ -10,7 +10,7 @@
 #include "support/events_book.hpp"
 
 namespace tarvex::exchanges::gate {
-namespace gate_book_refusals_test {
+namespace gate_refused_books_test {
 
 using exchanges::testing::BookSideTexts;
 using exchanges::testing::EventsBook;
@@ -98,7 +98,7 @@ const Refusal refusals[] = {
 // the rest of its update applied. The book is now out of step from the refused update on, and the
 // same poll asks the venue's REST book, without waiting for another delta; no delta comes out
 // before it, and every one after it.
-TEST(GateBookRefusals, ARefusedUpdateLeavesTheBookOutOfStepUntilTheVenuesRestBook) {
+TEST(GateRefusedBooks, ARefusedUpdateLeavesTheBookOutOfStepUntilTheVenuesRestBook) {
     for (const BookMarket* market : {&spot, &futures}) {
         for (const Refusal& refusal : refusals) {
             const bool on_futures = market == &futures;
@@ -147,7 +147,7 @@ TEST(GateBookRefusals, ARefusedUpdateLeavesTheBookOutOfStepUntilTheVenuesRestBoo
 // Before: the REST book waited for the market's next delta, so a quiet market went on showing
 // the level the venue had removed. A refused update that removed a level, then no update for
 // 30 s: the venue's REST book is asked within a second, once, and held right after its answer.
-TEST(GateBookRefusals, AQuietMarketHasItsBookAskedWithinASecondOfARefusedRemoval) {
+TEST(GateRefusedBooks, AQuietMarketHasItsBookAskedWithinASecondOfARefusedRemoval) {
     for (const BookMarket* market : {&spot, &futures}) {
         SCOPED_TRACE(market->name);
         ScriptedGate venue(market->market);
@@ -191,7 +191,7 @@ TEST(GateBookRefusals, AQuietMarketHasItsBookAskedWithinASecondOfARefusedRemoval
 // A refused update every half second for a minute of the adapter's clock, each followed by a
 // trade and a delta that would ask the REST book: the repairs wait 1, 2, 4, ... s apart, every
 // delta that comes out follows its snapshot, and every trade comes out.
-TEST(GateBookRefusals, RefusalsThatGoOnArePacedAndTheTradesKeepFlowing) {
+TEST(GateRefusedBooks, RefusalsThatGoOnArePacedAndTheTradesKeepFlowing) {
     for (const BookMarket* market : {&spot, &futures}) {
         SCOPED_TRACE(market->name);
         ScriptedGate venue(market->market);
@@ -231,7 +231,7 @@ TEST(GateBookRefusals, RefusalsThatGoOnArePacedAndTheTradesKeepFlowing) {
 // other markets' books: a refused update whose market does not read leaves every book of the
 // stream out of step, the next delta of each asking the venue's REST book. A refused text of
 // another channel, or of the user-data stream, which carries no books, faults none.
-TEST(GateBookRefusals, AnUpdateWhoseMarketDoesNotReadFaultsEveryBookAndOtherTextsNone) {
+TEST(GateRefusedBooks, AnUpdateWhoseMarketDoesNotReadFaultsEveryBookAndOtherTextsNone) {
     const model::Symbol eth_usdt{"ETH", "USDT"};
     ScriptedGate venue;
     ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdt));
@@ -265,5 +265,5 @@ TEST(GateBookRefusals, AnUpdateWhoseMarketDoesNotReadFaultsEveryBookAndOtherText
     EXPECT_EQ(fetches_for({delta("BTC_USDT", 12), delta("ETH_USDT", 23)}), 0u);
 }
 
-}  // namespace gate_book_refusals_test
+}  // namespace gate_refused_books_test
 }  // namespace tarvex::exchanges::gate

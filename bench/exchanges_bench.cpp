@@ -456,6 +456,7 @@ class QueuedConnection final : public net::WsConnection {
 public:
     explicit QueuedConnection(std::shared_ptr<QueuedTexts> texts) : texts_(std::move(texts)) {}
     std::expected<void, model::ExchangeError> send(std::string_view) override { return {}; }
+    std::expected<void, model::ExchangeError> send_ping() override { return {}; }
     net::WsReceived recv() override {
         if (texts_->incoming.empty()) return std::optional<std::string>{};
         std::string text = std::move(texts_->incoming.front());

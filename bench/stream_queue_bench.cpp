@@ -23,6 +23,10 @@ public:
         ++sent;
         return {};
     }
+    std::expected<void, model::ExchangeError> send_ping() override {
+        ++sent;
+        return {};
+    }
     net::WsReceived recv() override { return std::optional<std::string>{}; }
     bool is_open() const override { return true; }
     std::expected<void, model::ExchangeError> close() override { return {}; }

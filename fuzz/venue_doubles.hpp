@@ -41,6 +41,7 @@ class QueueConnection final : public net::WsConnection {
 public:
     explicit QueueConnection(std::shared_ptr<Stream> stream) : stream_(std::move(stream)) {}
     std::expected<void, model::ExchangeError> send(std::string_view) override { return {}; }
+    std::expected<void, model::ExchangeError> send_ping() override { return {}; }
     net::WsReceived recv() override {
         if (stream_->incoming.empty()) return std::optional<std::string>{};
         std::string text = std::move(stream_->incoming.front());

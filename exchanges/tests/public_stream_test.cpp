@@ -39,10 +39,10 @@ class PublicStreamTest : public ::testing::Test {
 protected:
     // A venue stream with the given budget (none by default).
     void build(StreamConduct conduct = {}, TextWriter keep_alive = {}, std::shared_ptr<AddressBudget> connects = {},
-               StreamTargetSource target = {}) {
+               StreamTargetSource target = {}, std::shared_ptr<AddressBudget> address_texts = {}) {
         stream_ = PublicStream(std::string(stream_url), [this] { return now_; },
                                PublicStreamOptions{conduct, write_request, std::move(keep_alive), std::move(target),
-                                                   std::move(connects), {}});
+                                                   std::move(connects), {}, std::move(address_texts)});
     }
 
     // What an adapter's poll does with its public stream: drain, then supervise.
@@ -326,6 +326,60 @@ TEST_F(PublicStreamTest, KeepAlivesGoOutWhenDueAndASilentLinkIsReplaced) {
     EXPECT_FALSE(script_->connections.back()->closed_by_close);
     run(1'000, 1);  // nothing heard for 30 s since the keep-alive
     EXPECT_TRUE(script_->connections.at(connection)->closed_by_close);
+}
+
+// A venue that wants ping frames gets one when due, in its place among the texts and within the
+// connection's budget; the worker drops the pong, so no answer is awaited.
+TEST_F(PublicStreamTest, APingFrameKeepAliveGoesOutWhenDueAndAwaitsNoAnswer) {
+    static constexpr TextWindow two_a_second[] = {{2, 1'000}};
+    StreamConduct pinged{two_a_second};
+    pinged.keep_alive = {30'000, false, false, 0, KeepAliveForm::PingFrame};
+    build(pinged);
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", "A")));
+    run(29'000, 1);
+    EXPECT_EQ(script_->connections.back()->pings, 0u);
+    run(1'000, 1);
+    EXPECT_EQ(script_->connections.back()->pings, 1u);
+    // Due while the budget is spent: it waits its turn behind the texts.
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "A")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("ticker", "A")));
+    now_ += 29'999;
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "B")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("ticker", "B")));
+    run(1, 1);
+    EXPECT_EQ(script_->connections.back()->pings, 1u);
+    run(1'000, 1);
+    EXPECT_EQ(script_->connections.back()->pings, 2u);
+    // Silence after the pings ends nothing.
+    run(30'000, 20);
+    ASSERT_EQ(script_->connections.size(), 1u);
+    EXPECT_FALSE(script_->connections.back()->closed_by_close);
+    EXPECT_EQ(script_->connections.back()->pings, 22u);
+}
+
+// Texts the venue counts per address hold back every stream that spends them, and what waits
+// is joined; a stream that spends none of it sends at once.
+TEST_F(PublicStreamTest, TheAddressCountOfTextsHoldsEveryStreamThatSpendsIt) {
+    StreamConduct joined;
+    joined.max_parts = 10;
+    auto texts = std::make_shared<AddressBudget>(TextWindow{2, 1'000});
+    build(joined, {}, {}, {}, texts);
+    PublicStream other(std::string(stream_url), [this] { return now_; },
+                       PublicStreamOptions{joined, write_request, {}, {}, {}, {}, texts});
+    for (const char* market : {"A", "B", "C"}) ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", market)));
+    ASSERT_TRUE(other.subscribe(&connector_, channel("trades", "D")));
+    ASSERT_TRUE(other.subscribe(&connector_, channel("trades", "E")));
+    EXPECT_EQ(sent(0), (std::vector<std::string>{"sub trades:A", "sub trades:B"}));
+    EXPECT_TRUE(sent(1).empty());
+    now_ += 1'000;
+    other.supervise(&connector_, events_);
+    poll();
+    EXPECT_EQ(sent(1), std::vector<std::string>{"sub trades:D,E"});
+    EXPECT_EQ(sent(0), (std::vector<std::string>{"sub trades:A", "sub trades:B", "sub trades:C"}));
+
+    build(joined);
+    for (const char* market : {"A", "B", "C"}) ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", market)));
+    EXPECT_EQ(sent(2), (std::vector<std::string>{"sub trades:A", "sub trades:B", "sub trades:C"}));
 }
 
 // The venue's count of connection attempts per address holds a connection back to a later

@@ -102,6 +102,26 @@ TEST_F(WsConnectionTest, PingIsAnsweredWithTheSamePayload) {
     EXPECT_TRUE(connection->is_open());
 }
 
+TEST_F(WsConnectionTest, PingFramesLeaveInOrderWithTheTextsAndThePongsAreDropped) {
+    auto connection = open(server_.url());
+    ASSERT_TRUE(connection->send_ping().has_value());  // queued before the handshake
+    ASSERT_TRUE(connection->send("between").has_value());
+    ASSERT_TRUE(connection->send_ping().has_value());
+    ASSERT_TRUE(server_.wait_for_frames(3));
+    EXPECT_EQ(server_.frames(), (std::vector<ReceivedFrame>{{Kind::Ping, ""}, {Kind::Text, "between"}, {Kind::Ping, ""}}));
+    // The server's pongs never reach the host: the first message it takes is the server's text.
+    server_.push_text("after the pongs");
+    const Drained drained = drain(*connection, 1);
+    EXPECT_EQ(drained.texts, std::vector<std::string>{"after the pongs"});
+    EXPECT_TRUE(connection->is_open());
+
+    server_.close_connection();
+    EXPECT_TRUE(drain_to_end(*connection).ended);
+    const auto late = connection->send_ping();
+    ASSERT_FALSE(late.has_value());
+    EXPECT_EQ(late.error().to_string(), "not connected");
+}
+
 TEST_F(WsConnectionTest, TextsQueuedBeforeTheHandshakeAreWrittenAfterItInOrder) {
     auto connection = open(server_.url("/stream?streams=btcusdt@trade"));
     ASSERT_TRUE(connection->send("first").has_value());

@@ -146,6 +146,7 @@ private:
             ++*sent_;
             return inner_->send(text);
         }
+        std::expected<void, model::ExchangeError> send_ping() override { return inner_->send_ping(); }
         net::WsReceived recv() override { return inner_->recv(); }
         bool is_open() const override { return inner_->is_open(); }
         std::expected<void, model::ExchangeError> close() override { return inner_->close(); }

@@ -186,6 +186,7 @@ std::unique_ptr<Exchange> make_adapter(std::unique_ptr<net::HttpTransport> trans
     setup.connector = std::move(connector);
     const auto* row = std::ranges::find(venue_list, &make_adapter<Adapter>, &Venue::make);
     setup.connects = shared_connects(*row);
+    setup.unauthenticated_texts = shared_unauthenticated_texts(*row);
     return std::make_unique<Adapter>(std::move(setup), config, std::move(credentials));
 }
 
@@ -206,6 +207,12 @@ std::shared_ptr<Budget> shared_budget(std::string key, const std::optional<TextW
 std::shared_ptr<AddressBudget> shared_connects(const Venue& venue) {
     if (venue.conduct == nullptr) return nullptr;
     return shared_budget<AddressBudget>(std::string(venue.name), venue.conduct->connects);
+}
+
+std::shared_ptr<AddressBudget> shared_unauthenticated_texts(const Venue& venue) {
+    if (venue.conduct == nullptr) return nullptr;
+    return shared_budget<AddressBudget>(std::string(venue.name) + "/unauthenticated texts",
+                                        venue.conduct->unauthenticated_texts);
 }
 
 std::shared_ptr<WeightedWindow> shared_rest_budget(const Venue& venue, model::MarketKind market) {

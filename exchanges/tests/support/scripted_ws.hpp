@@ -18,6 +18,7 @@ struct ConnectionScript {
     std::string url;                     // what it was opened with
     std::deque<net::WsReceived> incoming;  // handed out by recv, then no text
     std::vector<std::string> sent;       // every text accepted by send
+    size_t pings = 0;                    // ping frames accepted by send_ping
     std::optional<size_t> refuse_send;   // the index of the send that fails with NotConnected
     bool open = true;
     bool delivered = true;  // what has_delivered reports
@@ -38,6 +39,11 @@ public:
             return std::unexpected(model::ExchangeError::not_connected());
         }
         script_->sent.emplace_back(text);
+        return {};
+    }
+    std::expected<void, model::ExchangeError> send_ping() override {
+        if (!script_->open) return std::unexpected(model::ExchangeError::not_connected());
+        ++script_->pings;
         return {};
     }
     net::WsReceived recv() override {

@@ -74,6 +74,7 @@ struct SimSession {
     bool delivered = false;
     std::deque<std::string> to_client;
     std::vector<std::pair<uint64_t, std::string>> from_client;  // every text, with its time
+    std::vector<uint64_t> pings;  // the times of the client's ping frames
     std::vector<SlidingWindow> windows;
     uint64_t last_from_client_ms = 0;
     uint64_t last_keep_alive_ms = 0;
@@ -108,6 +109,12 @@ public:
     virtual bool admits(std::string_view url) const {
         (void)url;
         return true;
+    }
+    // The venue takes a ping frame of the client's (its stream answers with a pong, which the
+    // client drops unseen).
+    virtual void take_ping(SimSession& session, uint64_t now_ms) {
+        (void)session;
+        (void)now_ms;
     }
     // Whether the venue drops the session for silence at `now_ms`.
     virtual bool drops_idle(const SimSession& session, uint64_t now_ms) const {
@@ -213,6 +220,15 @@ public:
         model_.take(session, text, now);
     }
 
+    // A ping frame from the client: it keeps the connection as a keep-alive text does, and no
+    // window of the venue's counts it.
+    void receive_ping(SimSession& session) {
+        const uint64_t now = clock_.now_ms;
+        session.pings.push_back(now);
+        session.last_from_client_ms = session.last_keep_alive_ms = now;
+        model_.take_ping(session, now);
+    }
+
     // Whether a connection attempt gets through.
     std::shared_ptr<SimSession> attempt(std::string_view url) {
         auto session = std::make_shared<SimSession>();
@@ -267,6 +283,11 @@ public:
     std::expected<void, model::ExchangeError> send(std::string_view text) override {
         if (!is_open() || !session_->open || !session_->reached) return std::unexpected(model::ExchangeError::not_connected());
         venue_.receive(*session_, text);
+        return {};
+    }
+    std::expected<void, model::ExchangeError> send_ping() override {
+        if (!is_open() || !session_->open || !session_->reached) return std::unexpected(model::ExchangeError::not_connected());
+        venue_.receive_ping(*session_);
         return {};
     }
     net::WsReceived recv() override {
@@ -337,6 +358,9 @@ public:
     VenueRun(VenueModel& model, VenueRules rules, Build build, uint64_t step_ms = 100)
         : model_(model), venue_(clock_, model, std::move(rules)), build_(std::move(build)), step_ms_(step_ms) {}
 
+    // From now on a market holds only once it has had a ticker too.
+    void hold_tickers(bool tickers) { tickers_ = tickers; }
+
     // The markets "M0/USDT" to "M{n-1}/USDT".
     static std::vector<model::Symbol> markets(size_t count) {
         std::vector<model::Symbol> out;
@@ -401,7 +425,7 @@ public:
         const auto found = held_.find(market);
         if (found == held_.end()) return false;
         const Held& held = found->second;
-        return held.trades > 0 && held.trades == delivered(market) &&
+        return held.trades > 0 && held.trades == delivered(market) && (!tickers_ || held.tickers > 0) &&
                held.book.bids == side_values<std::greater<>>(model_.bids(market)) &&
                held.book.asks == side_values<std::less<model::Decimal>>(model_.asks(market));
     }
@@ -414,6 +438,9 @@ public:
         EXPECT_EQ(venue_.idle_closes, 0u);
         for (const auto& [market, held] : held_) {
             EXPECT_GT(held.trades, 0u) << market.base;
+            if (tickers_) {
+                EXPECT_GT(held.tickers, 0u) << market.base;
+            }
             EXPECT_EQ(held.trades, delivered(market)) << market.base;
             EXPECT_EQ(held.book.bids, side_values<std::greater<>>(model_.bids(market))) << market.base;
             EXPECT_EQ(held.book.asks, side_values<std::less<model::Decimal>>(model_.asks(market))) << market.base;
@@ -441,11 +468,15 @@ public:
     VenueModel& model() { return model_; }
     const std::vector<model::Event>& events() const { return events_; }
     size_t trades(const model::Symbol& market) const { return held_.at(market).trades; }
+    // The tickers the market's events carried, the latest last.
+    const std::vector<model::Ticker>& tickers(const model::Symbol& market) const { return held_.at(market).ticker_events; }
 
 private:
     struct Held {
         EventsBook book;
         size_t trades = 0;
+        size_t tickers = 0;
+        std::vector<model::Ticker> ticker_events;
         std::optional<uint64_t> converged_ms;
     };
 
@@ -456,6 +487,10 @@ private:
                 if (held != held_.end()) {
                     held->second.book.apply(event);
                     if (event.kind() == model::EventKind::Trade) ++held->second.trades;
+                    if (const auto* ticker = std::get_if<model::Ticker>(&event.value)) {
+                        ++held->second.tickers;
+                        held->second.ticker_events.push_back(*ticker);
+                    }
                 }
             }
             events_.push_back(std::move(event));
@@ -468,6 +503,7 @@ private:
     Build build_;
     uint64_t step_ms_;
     bool quiet_ = false;
+    bool tickers_ = false;
     uint64_t start_ms_ = clock_.now_ms;
     std::vector<std::unique_ptr<Exchange>> adapters_;
     std::map<model::Symbol, Held> held_;
@@ -480,12 +516,22 @@ struct VenueSessions {
     VenueRules rules;
     VenueRun::Build build;
     uint64_t step_ms = 100;
+    // Every market must also have had its ticker to hold.
+    bool tickers = false;
+
+    // A run of these sessions' venue, rules and adapters.
+    std::unique_ptr<VenueRun> run_of(VenueModel& model) const {
+        auto made = std::make_unique<VenueRun>(model, rules, build, step_ms);
+        made->hold_tickers(tickers);
+        return made;
+    }
 
     // `count` markets subscribed in one tick: every one holds its trades and book within 20 s
     // (returned: the slowest, in ms), with nothing refused for a rate.
     uint64_t cold_start(size_t count) const {
         auto model = make_model();
-        VenueRun run(*model, rules, build, step_ms);
+        auto made = run_of(*model);
+        VenueRun& run = *made;
         run.subscribe(run.add_adapter(), VenueRun::markets(count));
         EXPECT_TRUE(run.run_until_converged(20'000)) << count << " markets";
         run.run_for(2'000);
@@ -506,7 +552,8 @@ struct VenueSessions {
     // The venue closes every connection with `count` markets subscribed: all of them come back.
     void venue_close(size_t count) const {
         auto model = make_model();
-        VenueRun run(*model, rules, build, step_ms);
+        auto made = run_of(*model);
+        VenueRun& run = *made;
         run.subscribe(run.add_adapter(), VenueRun::markets(count));
         ASSERT_TRUE(run.run_until_converged(20'000));
         run.venue().close_all();
@@ -517,7 +564,8 @@ struct VenueSessions {
     // One text that leaves every book in doubt: every book is repaired.
     void unreadable_book_text(size_t count) const {
         auto model = make_model();
-        VenueRun run(*model, rules, build, step_ms);
+        auto made = run_of(*model);
+        VenueRun& run = *made;
         const auto markets = VenueRun::markets(count);
         run.subscribe(run.add_adapter(), markets);
         ASSERT_TRUE(run.run_until_converged(20'000));
@@ -531,7 +579,8 @@ struct VenueSessions {
     // venue closes the connection: only the kept market's channels are restored.
     void unsubscribe_one_after_another(size_t count) const {
         auto model = make_model();
-        VenueRun run(*model, rules, build, step_ms);
+        auto made = run_of(*model);
+        VenueRun& run = *made;
         Exchange& adapter = run.add_adapter();
         const model::Symbol kept{"KEPT", "USDT"};
         run.subscribe(adapter, {kept});
@@ -557,7 +606,8 @@ struct VenueSessions {
     // connection); then the markets move again and every market holds.
     void quiet_connection(size_t count, uint64_t ms) const {
         auto model = make_model();
-        VenueRun run(*model, rules, build, step_ms);
+        auto made = run_of(*model);
+        VenueRun& run = *made;
         run.subscribe(run.add_adapter(), VenueRun::markets(count));
         ASSERT_TRUE(run.run_until_converged(20'000));
         run.run_for(2'000);  // whatever the start left waiting has gone
@@ -589,7 +639,8 @@ struct VenueSessions {
     // `hour_step_ms`, as a host ticking at that rate polls, which keeps it cheap.
     void refused_books_for_an_hour(size_t count, uint64_t hour_step_ms = 500) const {
         auto model = make_model();
-        VenueRun run(*model, rules, build, step_ms);
+        auto made = run_of(*model);
+        VenueRun& run = *made;
         const auto markets = VenueRun::markets(count);
         run.subscribe(run.add_adapter(), markets);
         ASSERT_TRUE(run.run_until_converged(20'000));

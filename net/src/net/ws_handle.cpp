@@ -12,7 +12,14 @@ WsHandle::~WsHandle() {
 std::expected<void, model::ExchangeError> WsHandle::send(std::string_view text) {
     // Neither `closed_` nor the shutdown flag matters: a send succeeds while the worker holds
     // the queue.
-    if (!shared_->outgoing.push(std::string(text))) return std::unexpected(model::ExchangeError::not_connected());
+    if (!shared_->outgoing.push({OutgoingFrame::Kind::Text, std::string(text)})) {
+        return std::unexpected(model::ExchangeError::not_connected());
+    }
+    return {};
+}
+
+std::expected<void, model::ExchangeError> WsHandle::send_ping() {
+    if (!shared_->outgoing.push({OutgoingFrame::Kind::Ping, {}})) return std::unexpected(model::ExchangeError::not_connected());
     return {};
 }
 

@@ -20,6 +20,7 @@ public:
     WsHandle& operator=(const WsHandle&) = delete;
 
     std::expected<void, model::ExchangeError> send(std::string_view text) override;
+    std::expected<void, model::ExchangeError> send_ping() override;
     WsReceived recv() override;
     bool is_open() const override;
     std::expected<void, model::ExchangeError> close() override;

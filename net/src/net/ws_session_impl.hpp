@@ -262,18 +262,24 @@ private:
     // Writes go out one at a time, each awaited before the next is taken.
     void take_next_text() {
         if (ended_ || closing_ || writing_) return;
-        switch (shared_.outgoing.take_or_wait(text_)) {
-            case OutgoingQueue::Next::Text: return write();
+        switch (shared_.outgoing.take_or_wait(frame_)) {
+            case OutgoingQueue::Next::Frame: return write();
             case OutgoingQueue::Next::Empty: return;  // the queue wakes the worker
             case OutgoingQueue::Next::Closed: return close();  // the handle was released
         }
     }
 
+    // A ping frame is written in its place among the texts, under the same deadline; the peer's
+    // pong is dropped inside the read.
     void write() {
         writing_ = true;
         arm(Step::Write);
+        if (frame_.kind == OutgoingFrame::Kind::Ping) {
+            ws_.async_ping(websocket::ping_data{}, [this](error_code ec) { on_write(ec); });
+            return;
+        }
         ws_.text(true);
-        ws_.async_write(asio::buffer(text_), [this](error_code ec, std::size_t) { on_write(ec); });
+        ws_.async_write(asio::buffer(frame_.text), [this](error_code ec, std::size_t) { on_write(ec); });
     }
 
     // A failed write ends the worker without a word: the handle learns of it when the worker
@@ -402,7 +408,7 @@ private:
     bool peer_closed_ = false;  // the server's Close frame was read
     beast::flat_buffer buffer_;  // the message being read
     std::deque<WsReceived> received_;  // messages taken and not yet handed over
-    std::string text_;           // the text being written
+    OutgoingFrame frame_;        // the frame being written
     bool writing_ = false;
     bool closing_ = false;
     bool ended_ = false;

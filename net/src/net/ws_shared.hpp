@@ -4,6 +4,7 @@
 // that serves it; the handle owns its `closed` state; texts move through the queues, never shared.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -124,18 +125,26 @@ private:
     bool receiver_open_ = true;
 };
 
-// Texts to send, handle to worker. Unbounded and first-in, first-out. The worker waits on it
-// through a wake-up it installs: a call that posts to the worker's own io_context, made by
-// whichever side finds the worker waiting.
+// What the host queues for the worker to send: a text message, or a ping frame with an empty
+// payload (a venue's keep-alive).
+struct OutgoingFrame {
+    enum class Kind : uint8_t { Text, Ping };
+    Kind kind = Kind::Text;
+    std::string text;
+};
+
+// Frames to send, handle to worker. Unbounded and first-in, first-out, pings in order with the
+// texts. The worker waits on it through a wake-up it installs: a call that posts to the worker's
+// own io_context, made by whichever side finds the worker waiting.
 class OutgoingQueue {
 public:
-    enum class Next { Text, Empty, Closed };
+    enum class Next { Frame, Empty, Closed };
 
-    // Handle side: false once the worker has let go of the queue (the text is discarded).
-    bool push(std::string text) {
+    // Handle side: false once the worker has let go of the queue (the frame is discarded).
+    bool push(OutgoingFrame frame) {
         std::lock_guard lock(mutex_);
         if (!receiver_open_) return false;
-        texts_.push_back(std::move(text));
+        frames_.push_back(std::move(frame));
         wake_locked();
         return true;
     }
@@ -151,14 +160,14 @@ public:
         std::lock_guard lock(mutex_);
         wake_ = std::move(wake);
     }
-    // Worker side: the next text, or `Closed` once the handle is released and every text it
+    // Worker side: the next frame, or `Closed` once the handle is released and every frame it
     // queued has been taken; otherwise `Empty`, and the next push or release wakes the worker.
-    Next take_or_wait(std::string& text) {
+    Next take_or_wait(OutgoingFrame& frame) {
         std::lock_guard lock(mutex_);
-        if (!texts_.empty()) {
-            text = std::move(texts_.front());
-            texts_.pop_front();
-            return Next::Text;
+        if (!frames_.empty()) {
+            frame = std::move(frames_.front());
+            frames_.pop_front();
+            return Next::Frame;
         }
         if (!sender_open_) return Next::Closed;
         waiting_ = true;
@@ -167,12 +176,12 @@ public:
     // Worker side: the worker has ended. Later pushes fail, and the wake-up (which refers to
     // the worker's io_context) is dropped before that io_context goes away.
     void release_receiver() {
-        std::deque<std::string> dropped;
+        std::deque<OutgoingFrame> dropped;
         std::function<void()> wake;
         std::lock_guard lock(mutex_);
         receiver_open_ = false;
         waiting_ = false;
-        dropped.swap(texts_);
+        dropped.swap(frames_);
         wake.swap(wake_);
     }
 
@@ -184,7 +193,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::deque<std::string> texts_;
+    std::deque<OutgoingFrame> frames_;
     std::function<void()> wake_;
     bool waiting_ = false;
     bool sender_open_ = true;

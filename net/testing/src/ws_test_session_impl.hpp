@@ -82,6 +82,9 @@ private:
         ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
             if (kind == websocket::frame_type::pong) {
                 shared_.update([&] { record_->frames.push_back({ReceivedFrame::Kind::Pong, std::string(payload)}); });
+            } else if (kind == websocket::frame_type::ping) {
+                // The server's stream answers it with a pong of its own.
+                shared_.update([&] { record_->frames.push_back({ReceivedFrame::Kind::Ping, std::string(payload)}); });
             } else if (kind == websocket::frame_type::close) {
                 const auto code = ws_.reason().code;
                 std::string text = code == websocket::close_code::none ? "" : std::to_string(code);

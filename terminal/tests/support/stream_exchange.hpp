@@ -4,6 +4,7 @@
 // poll draining it and ending with its supervision. A message is the text "BASE/QUOTE" and
 // decodes to one trade of that market. Time comes from a clock the test moves.
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ struct StreamVenue {
         bool delivered = false;
         std::deque<std::string> waiting;
         std::vector<std::string> sent;
+        size_t pings = 0;  // ping frames sent
     };
 
     const TestClock* clock = nullptr;
@@ -57,6 +59,11 @@ public:
     std::expected<void, model::ExchangeError> send(std::string_view text) override {
         if (!line_->open) return std::unexpected(model::ExchangeError::not_connected());
         line_->sent.emplace_back(text);
+        return {};
+    }
+    std::expected<void, model::ExchangeError> send_ping() override {
+        if (!line_->open) return std::unexpected(model::ExchangeError::not_connected());
+        ++line_->pings;
         return {};
     }
     // An attempt that never reached the venue fails on its first read, as a refused handshake

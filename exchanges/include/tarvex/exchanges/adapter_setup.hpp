@@ -47,6 +47,9 @@ struct AdapterSetup {
     // The venue's count of connection attempts per address, shared with its other adapters (the
     // venue list's maker fills it); none: the adapter's connections are not counted.
     std::shared_ptr<AddressBudget> connects;
+    // The venue's count of unauthenticated stream texts per address, shared likewise; an adapter
+    // without credentials spends it, one with them does not. None: not counted.
+    std::shared_ptr<AddressBudget> unauthenticated_texts;
 };
 
 }  // namespace tarvex::exchanges

@@ -10,6 +10,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,7 +61,11 @@ public:
     };
 
     OutboundQueue() = default;
-    OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive = {});
+    // `keep_alive` writes the keep-alive where the conduct's is a text; `address_texts`, when
+    // given, is a budget the venue counts per address, which every text spends besides the
+    // connection's own.
+    OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive = {},
+                  std::shared_ptr<AddressBudget> address_texts = {});
 
     // A subscription or unsubscription of `channel`. A subscription of a channel that the waiting
     // requests already leave subscribed is not queued twice.
@@ -73,8 +78,10 @@ public:
     // A text sent as it stands (an answer to the venue, a login). It may carry a secret, so it is
     // held wiped once it leaves or is dropped, and `text` is wiped here.
     void text(std::string text);
-    // A keep-alive, unless one waits already.
+    // A keep-alive, unless one waits already: the conduct's ping frame, or its text.
     void keep_alive();
+    // Whether the venue expects a keep-alive that this queue can send.
+    bool has_keep_alive() const;
 
     // Sends on `connection` what the budget allows at `now_ms`, oldest first; `set` is what a
     // whole set holds. A failed send ends the flush with its error (the connection has ended); a
@@ -124,6 +131,13 @@ private:
     };
 
     bool allows(uint64_t now_ms, bool request) const;
+    // Whether anything may wait to be joined with another: some budget holds texts back.
+    bool paced() const;
+    // Sends the front entry (with those `taken` with it): true once sent, false when it could not
+    // be written, which leaves its error in `unwritten`; a failed send is the error.
+    std::expected<bool, model::ExchangeError> send_front(net::WsConnection& connection,
+                                                  std::vector<size_t>& taken, std::span<const StreamChannel> set,
+                                                  std::optional<model::ExchangeError>& unwritten);
     void spend(uint64_t now_ms, bool request);
     // The waiting requests joined with the front one: their positions, front first.
     std::vector<size_t> joined_with_front() const;
@@ -138,6 +152,7 @@ private:
     StreamConduct conduct_;
     RequestWriter writer_;
     TextWriter keep_alive_;
+    std::shared_ptr<AddressBudget> address_texts_;
     std::deque<Entry> waiting_;
     uint64_t written_ = 0;
     std::vector<SlidingWindow> windows_;

@@ -38,13 +38,16 @@ using StreamTargetSource = std::function<std::expected<StreamTarget, model::Exch
 struct PublicStreamOptions {
     StreamConduct conduct;  // with the keep-alive's figures
     RequestWriter writer;   // the venue's subscription and unsubscription requests
-    TextWriter keep_alive;  // the keep-alive's text; none: the venue expects none
+    TextWriter keep_alive;  // the keep-alive's text; none: the venue expects none (or a ping frame)
     StreamTargetSource target;  // none: every connection goes to the stream's URL
     // Connection attempts as the venue counts them per address (shared by its adapters); none:
     // not counted.
     std::shared_ptr<AddressBudget> connects;
     // Subscribed on every connection before the markets' channels, and never left (heartbeats).
     std::vector<StreamChannel> connection_channels;
+    // Stream texts as the venue counts them per address, which every text spends besides the
+    // connection's budget (shared by its adapters); none: not counted.
+    std::shared_ptr<AddressBudget> address_texts = nullptr;
 };
 
 class PublicStream {

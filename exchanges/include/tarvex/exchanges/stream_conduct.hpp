@@ -26,6 +26,9 @@ struct TextWindow {
     bool requests_only = false;
 };
 
+// How a keep-alive goes out: a text of the venue's own, or a WebSocket ping frame.
+enum class KeepAliveForm : uint8_t { Text, PingFrame };
+
 // The keep-alive a venue expects of a connection that would otherwise fall quiet.
 struct KeepAliveRule {
     uint64_t interval_ms = 0;  // how long after the last keep-alive (or the connection's start) the next is due; 0: none
@@ -33,8 +36,9 @@ struct KeepAliveRule {
     bool after_received = false;
     bool after_sent = false;
     // Nothing received this long after a keep-alive: the connection is dead and is replaced
-    // (0: not watched).
+    // (0: not watched; a ping frame's pong never reaches the stream, so it is never watched).
     uint64_t answer_ms = 0;
+    KeepAliveForm form = KeepAliveForm::Text;
 };
 
 // The texts of one stream connection.
@@ -57,8 +61,9 @@ struct StreamConduct {
 };
 
 // A venue's figures: the stream of its spot markets and of its futures markets, and what it
-// counts per address: connection attempts, and the REST weight of each market's service, with
-// the weight of a request (1 for every request where the venue counts requests).
+// counts per address: connection attempts, the REST weight of each market's service, with the
+// weight of a request (1 for every request where the venue counts requests), and the stream texts
+// of clients that send them unauthenticated.
 struct VenueConduct {
     StreamConduct spot;
     StreamConduct futures;
@@ -66,6 +71,7 @@ struct VenueConduct {
     std::optional<TextWindow> spot_rest;
     std::optional<TextWindow> futures_rest;
     uint32_t (*weigh)(const net::HttpRequest& request) = nullptr;  // none: 1 for every request
+    std::optional<TextWindow> unauthenticated_texts = std::nullopt;
 
     const StreamConduct& stream(model::MarketKind market) const {
         return market == model::MarketKind::Spot ? spot : futures;

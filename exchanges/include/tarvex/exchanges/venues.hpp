@@ -46,9 +46,11 @@ struct Venue {
 };
 
 // The budgets the venue counts per address, one of each for the whole process, shared by every
-// adapter of the venue: its connection attempts, and the REST weight of the market's service.
+// adapter of the venue: its connection attempts, its unauthenticated stream texts, and the REST
+// weight of the market's service.
 // None where the venue documents none.
 std::shared_ptr<AddressBudget> shared_connects(const Venue& venue);
+std::shared_ptr<AddressBudget> shared_unauthenticated_texts(const Venue& venue);
 std::shared_ptr<WeightedWindow> shared_rest_budget(const Venue& venue, model::MarketKind market);
 
 // Every venue, in the order of the venue table.

@@ -14,8 +14,12 @@ constexpr size_t most_awaited = 256;
 
 }  // namespace
 
-OutboundQueue::OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive)
-    : conduct_(conduct), writer_(std::move(writer)), keep_alive_(std::move(keep_alive)) {
+OutboundQueue::OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive,
+                             std::shared_ptr<AddressBudget> address_texts)
+    : conduct_(conduct),
+      writer_(std::move(writer)),
+      keep_alive_(std::move(keep_alive)),
+      address_texts_(std::move(address_texts)) {
     windows_.reserve(conduct.windows.size());
     for (const TextWindow& window : conduct.windows) windows_.emplace_back(window);
 }
@@ -55,8 +59,12 @@ void OutboundQueue::text(std::string text) {
     OPENSSL_cleanse(text.data(), text.size());
 }
 
+bool OutboundQueue::has_keep_alive() const {
+    return conduct_.keep_alive.form == KeepAliveForm::PingFrame || static_cast<bool>(keep_alive_);
+}
+
 void OutboundQueue::keep_alive() {
-    if (!keep_alive_) return;
+    if (!has_keep_alive()) return;
     if (std::ranges::any_of(waiting_, [](const Entry& entry) { return entry.kind == Entry::Kind::KeepAlive; })) return;
     waiting_.push_back(Entry{Entry::Kind::KeepAlive, StreamOp::Subscribe, {}, {}});
 }
@@ -91,11 +99,13 @@ void OutboundQueue::spend(uint64_t now_ms, bool request) {
     last_sent_ = now_ms;
 }
 
+bool OutboundQueue::paced() const { return !conduct_.windows.empty() || conduct_.spacing_ms != 0 || address_texts_; }
+
 std::vector<size_t> OutboundQueue::joined_with_front() const {
     const Entry& front = waiting_.front();
     std::vector<size_t> taken{0};
     // Without a budget nothing waits for another: every request leaves as it was asked.
-    if (conduct_.max_parts <= 1 || (conduct_.windows.empty() && conduct_.spacing_ms == 0)) return taken;
+    if (conduct_.max_parts <= 1 || !paced()) return taken;
     // A later request moves ahead of those between only when none of them is of its channel, so
     // that every channel's requests keep their order.
     std::vector<const StreamChannel*> passed;
@@ -162,17 +172,16 @@ std::expected<OutboundQueue::Flushed, model::ExchangeError> OutboundQueue::flush
         const bool request = waiting_.front().is_request();
         if (request && conduct_.renew_when_spent && !requests_fit(now_ms, 1)) return Flushed::Spent;
         if (!allows(now_ms, request)) break;
+        // The address's budget is taken last, as the text is about to leave: another adapter's
+        // queue may spend it meanwhile.
+        if (address_texts_ && !address_texts_->take(now_ms)) break;
         std::vector<size_t> taken = request && waiting_.front().kind == Entry::Kind::Request ? joined_with_front()
                                                                                              : std::vector<size_t>{0};
-        auto text = write_front(taken, set);
-        if (text) {
-            auto sent = connection.send(*text);
-            OPENSSL_cleanse(text->data(), text->size());  // a text may carry a token
-            if (!sent) return std::unexpected(std::move(sent.error()));
+        auto sent = send_front(connection, taken, set, unwritten);
+        if (!sent) return std::unexpected(std::move(sent.error()));
+        if (*sent) {
             spend(now_ms, request);
             mark_sent(waiting_.front(), taken, now_ms);
-        } else {
-            unwritten = std::move(text.error());
         }
         // The positions are ascending: erasing from the back keeps the others in place.
         for (auto at = taken.rbegin(); at != taken.rend(); ++at)
@@ -180,6 +189,26 @@ std::expected<OutboundQueue::Flushed, model::ExchangeError> OutboundQueue::flush
     }
     if (unwritten) return std::unexpected(std::move(*unwritten));
     return Flushed::Sent;
+}
+
+std::expected<bool, model::ExchangeError> OutboundQueue::send_front(net::WsConnection& connection,
+                                                             std::vector<size_t>& taken,
+                                                             std::span<const StreamChannel> set,
+                                                             std::optional<model::ExchangeError>& unwritten) {
+    std::expected<void, model::ExchangeError> sent;
+    if (waiting_.front().kind == Entry::Kind::KeepAlive && conduct_.keep_alive.form == KeepAliveForm::PingFrame) {
+        sent = connection.send_ping();
+    } else {
+        auto text = write_front(taken, set);
+        if (!text) {
+            unwritten = std::move(text.error());
+            return false;
+        }
+        sent = connection.send(*text);
+        OPENSSL_cleanse(text->data(), text->size());  // a text may carry a token
+    }
+    if (!sent) return std::unexpected(std::move(sent.error()));
+    return true;
 }
 
 void OutboundQueue::forget_answered(uint64_t now_ms) {

@@ -8,7 +8,7 @@ PublicStream::PublicStream(std::string url, WallClock clock, PublicStreamOptions
     : url_(std::move(url)),
       clock_(std::move(clock)),
       options_(std::move(options)),
-      queue_(options_.conduct, options_.writer, options_.keep_alive) {}
+      queue_(options_.conduct, options_.writer, options_.keep_alive, options_.address_texts) {}
 
 bool PublicStream::remembered(const StreamChannel& channel) const {
     return std::ranges::any_of(channels_, [&](const StreamChannel& held) { return held.same_channel(channel); });
@@ -148,7 +148,7 @@ void PublicStream::keep_alive(uint64_t now_ms) {
         restart();
         return;
     }
-    if (keep_alive_ms_ == 0 || !options_.keep_alive) return;
+    if (keep_alive_ms_ == 0 || !queue_.has_keep_alive()) return;
     uint64_t since = std::max(opened_ms_, last_keep_alive_ms_);
     if (options_.conduct.keep_alive.after_received) since = std::max(since, last_received_ms_);
     if (options_.conduct.keep_alive.after_sent) since = std::max(since, std::min(queue_.last_sent_ms().value_or(0), now_ms));

@@ -25,6 +25,10 @@ public:
     // Queues a copy of `text` to be sent as one text message. Success means queued, not sent;
     // `NotConnected` once the connection's worker has ended.
     virtual std::expected<void, model::ExchangeError> send(std::string_view text) = 0;
+    // Queues a WebSocket ping frame with an empty payload, sent in order with the queued texts:
+    // the keep-alive of a venue that wants ping frames rather than a text of its own. The peer's
+    // pong is read and dropped. `NotConnected` once the connection's worker has ended.
+    virtual std::expected<void, model::ExchangeError> send_ping() = 0;
     // The next received item, without waiting. Every text received before the end comes out
     // before the end is reported; after the end, every call returns no text.
     virtual WsReceived recv() = 0;

@@ -21,9 +21,9 @@ namespace tarvex::net::testing {
 using namespace std::chrono_literals;
 
 struct ReceivedFrame {
-    enum class Kind { Text, Binary, Pong, Close };
+    enum class Kind { Text, Binary, Ping, Pong, Close };
     Kind kind;
-    // The message or pong payload; for Close the status code in decimal, empty when the frame
+    // The message, ping or pong payload; for Close the status code in decimal, empty when the frame
     // carried none.
     std::string payload;
     friend bool operator==(const ReceivedFrame&, const ReceivedFrame&) = default;

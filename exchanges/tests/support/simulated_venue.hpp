@@ -161,16 +161,18 @@ public:
     std::unique_ptr<net::WsConnector> connector();
     std::unique_ptr<net::HttpTransport> transport();
     // An adapter's setup on this venue: its transport, a connector of its own, the venue's clock,
-    // `endpoints`, and, where the venue counts them, its connection attempts counted afresh for
-    // the run, as the venue list counts them for a process.
+    // `endpoints`, and, where the venue counts them, its connection attempts and unauthenticated
+    // texts counted afresh for the run, as the venue list counts them for a process.
     template <class Endpoints>
-    AdapterSetup<Endpoints> adapter_setup(Endpoints endpoints = {}, const std::optional<TextWindow>& connects = std::nullopt) {
+    AdapterSetup<Endpoints> adapter_setup(Endpoints endpoints = {}, const std::optional<TextWindow>& connects = std::nullopt,
+                                          const std::optional<TextWindow>& unauthenticated_texts = std::nullopt) {
         AdapterSetup<Endpoints> setup;
         setup.transport = transport();
         setup.connector = connector();
         setup.clock = [this] { return clock_.now_ms; };
         setup.endpoints = std::move(endpoints);
         if (connects) setup.connects = std::make_shared<AddressBudget>(*connects);
+        if (unauthenticated_texts) setup.unauthenticated_texts = std::make_shared<AddressBudget>(*unauthenticated_texts);
         return setup;
     }
 

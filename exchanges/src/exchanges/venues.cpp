@@ -40,7 +40,8 @@ constexpr uint64_t second = 1'000;
 constexpr uint64_t minute = 60 * second;
 constexpr uint64_t hour = 60 * minute;
 
-// Binance: 5 messages a second on a spot connection, 10 on USD-M; 300 connection attempts per 5
+// Binance: 5 messages a second on a spot connection, 10 on each USD-M connection (its depth and
+// book tickers on one path, its trades and tickers on another); 300 connection attempts per 5
 // minutes; a weight of 6,000 a minute on spot and 2,400 on USD-M. The venue pings the client.
 constexpr TextWindow binance_spot_texts[] = {{4, second}};
 constexpr TextWindow binance_futures_texts[] = {{8, second}};
@@ -115,12 +116,22 @@ constexpr StreamConduct kucoin_stream = [] {
 }();
 constexpr VenueConduct kucoin_conduct{kucoin_stream, kucoin_stream, TextWindow{25, minute},
                                       TextWindow{400, 30 * second}, TextWindow{400, 30 * second}};
-// Gate: no message rate, and the venue pings the client; 200 public requests per 10 seconds.
-constexpr VenueConduct gate_conduct{{}, {}, std::nullopt, TextWindow{160, 10 * second}, TextWindow{160, 10 * second}};
+// Gate: no message rate, and a connection on which neither side sent anything for a minute is
+// ended (so a ping after 30 seconds of nothing either way); 200 public requests per 10 seconds.
+constexpr StreamConduct gate_stream = [] {
+    StreamConduct c;
+    c.keep_alive.interval_ms = 30 * second;
+    c.keep_alive.after_received = true;
+    c.keep_alive.after_sent = true;
+    return c;
+}();
+constexpr VenueConduct gate_conduct{gate_stream, gate_stream, std::nullopt, TextWindow{160, 10 * second},
+                                    TextWindow{160, 10 * second}};
 // HTX: no message rate, and the venue pings the client; 100 public requests per 10 seconds.
 constexpr VenueConduct htx_conduct{{}, {}, std::nullopt, TextWindow{80, 10 * second}, TextWindow{80, 10 * second}};
-// Kraken: a spot rate that varies with load, so a modest one; 100 Futures requests a second; the
-// venue's heartbeats keep both open; one public spot request a second.
+// Kraken: a spot rate that varies with load, so a modest one; 100 Futures requests a second, and
+// a Futures connection wants a ping at least every 60 seconds (a ping frame every 30); the spot
+// venue's heartbeats keep its connection open; one public spot request a second.
 constexpr TextWindow kraken_spot_texts[] = {{5, second}};
 constexpr TextWindow kraken_futures_texts[] = {{80, second}};
 constexpr StreamConduct kraken_spot_stream = [] {
@@ -133,19 +144,23 @@ constexpr StreamConduct kraken_futures_stream = [] {
     StreamConduct c;
     c.windows = kraken_futures_texts;
     c.max_parts = 100;
+    c.keep_alive.interval_ms = 30 * second;
+    c.keep_alive.form = KeepAliveForm::PingFrame;
     return c;
 }();
 constexpr VenueConduct kraken_conduct{kraken_spot_stream, kraken_futures_stream, std::nullopt, TextWindow{1, second},
                                       TextWindow{8, second}};
-// Coinbase: no message rate, and its heartbeats channel keeps a connection open; 8 connection
-// attempts a second; 10 public requests a second.
+// Coinbase: no message rate on a connection, and its heartbeats channel keeps it open; 8
+// unauthenticated texts a second and 8 connection attempts a second per address; 10 public
+// requests a second.
 constexpr StreamConduct coinbase_stream = [] {
     StreamConduct c;
     c.max_parts = 100;
     return c;
 }();
-constexpr VenueConduct coinbase_conduct{coinbase_stream, coinbase_stream, TextWindow{6, second}, TextWindow{8, second},
-                                        TextWindow{8, second}};
+constexpr VenueConduct coinbase_conduct{coinbase_stream,       coinbase_stream,       TextWindow{6, second},
+                                        TextWindow{8, second}, TextWindow{8, second}, nullptr,
+                                        TextWindow{6, second}};
 // Upbit: 5 requests a second and 100 a minute a connection, each a whole set, and a connection
 // idle for 120 seconds is closed (so a ping after 60 seconds of nothing either way); 5 connection
 // attempts a second; 10 quotation requests a second.

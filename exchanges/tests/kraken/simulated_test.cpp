@@ -5,9 +5,10 @@
 // texts beyond the venue's rate, which varies with its load, are refused with "Exceeded msg rate".
 // Futures (WebSocket v1): each request is answered once; a book subscription is answered with the
 // product's whole book, then every change is one "book" message numbered after the last; more than
-// 100 requests a second are refused. The adapter goes through every session without a text refused
-// for the rate and with no book asked for that did not need it; a venue under load, which refuses
-// far below that, has every refused request sent again until every market holds.
+// 100 requests a second are refused; a connection that sent no ping for 60 s is closed. The adapter
+// goes through every session without a text refused for the rate, without a close and with no
+// book asked for that did not need it; a venue under load, which refuses far below that, has every
+// refused request sent again until every market holds.
 #include <cstdio>
 #include <map>
 #include <set>
@@ -33,6 +34,7 @@ using model::MarketKind;
 using Kind = model::BufferedValue::Kind;
 
 constexpr uint64_t second = 1'000;
+constexpr uint64_t ping_within_ms = 60 * second;  // the Futures venue's
 constexpr std::string_view message_time = "2023-09-25T07:48:36.925533Z";
 
 // What the venue saw over a run, for the tests to read after the sessions.
@@ -41,6 +43,8 @@ struct Tally {
     size_t errors = 0;              // requests the venue answered with an error (not its rate)
     size_t requests = 0;            // subscriptions and unsubscriptions taken
     size_t most_markets = 0;        // in one request
+    size_t pings = 0;               // ping frames of the client's
+    uint64_t longest_unpinged_ms = 0;  // the longest a connection went without one, from its opening
 };
 
 // The harness's markets M0/USDT...: on Futures the product "PF_M0USD" ("USDT" is written "USD").
@@ -236,6 +240,15 @@ public:
     }
     std::string refusal(std::string_view) const override { return R"({"event":"error","message":"Exceeded msg rate"})"; }
 
+    void take_ping(SimSession& session, uint64_t now_ms) override {
+        const uint64_t since = session.pings.size() > 1 ? session.pings[session.pings.size() - 2] : session.opened_ms;
+        ++tally_->pings;
+        tally_->longest_unpinged_ms = std::max(tally_->longest_unpinged_ms, now_ms - since);
+    }
+    bool drops_idle(const SimSession& session, uint64_t now_ms) const override {
+        return now_ms - session.last_keep_alive_ms > ping_within_ms;
+    }
+
     void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
         auto request = read_document(text);
         const BufferedValue* event = request ? find_member(*request, "event") : nullptr;
@@ -381,6 +394,16 @@ TEST_P(KrakenSimulated, EverySessionHoldsWithinTheVenuesRules) {
 TEST_P(KrakenSimulated, RefusedBooksForAnHourAreRepairedWithinTheVenuesRules) {
     auto tally = std::make_shared<Tally>();
     kraken_sessions(GetParam(), tally).refused_books_for_an_hour(5);
+    EXPECT_EQ(tally->errors, 0u);
+}
+
+// Nothing moves for ten minutes: the Futures connection stays open on its ping frames alone, one
+// at least every minute from its opening, and nothing is asked again for them.
+TEST(KrakenFuturesSimulated, AQuietConnectionStaysOpenOnItsPingFrames) {
+    auto tally = std::make_shared<Tally>();
+    kraken_sessions(MarketKind::UsdMFutures, tally).quiet_connection(5, 10 * 60 * second);
+    EXPECT_GE(tally->pings, 20u);
+    EXPECT_LE(tally->longest_unpinged_ms, ping_within_ms);
     EXPECT_EQ(tally->errors, 0u);
 }
 

@@ -398,6 +398,25 @@ TEST_P(KrakenStreamConduct, HeartbeatsAndAnswersLeadToNoRepair) {
     EXPECT_EQ(venue_.streams->connections.size(), 1u);
 }
 
+// A Futures connection wants a ping at least every minute, whatever it receives: a ping frame
+// leaves every 30 s from its opening and no text changes. The spot venue's heartbeats keep its
+// connection, which sends no ping.
+TEST_P(KrakenStreamConduct, AFuturesConnectionSendsAPingFrameEveryHalfMinute) {
+    subscribe(btc_usd);
+    (void)poll_after(29'999);
+    const std::vector<std::string> subscribed = connection().sent;
+    EXPECT_EQ(connection().pings, 0u);
+    (void)poll_after(1);
+    EXPECT_EQ(connection().pings, futures() ? 1u : 0u);
+    for (int second = 0; second < 600; ++second) {
+        push(futures() ? R"({"feed":"heartbeat","time":1612269825817})" : R"({"channel":"heartbeat"})");
+        (void)poll_after(1'000);
+    }
+    EXPECT_EQ(connection().pings, futures() ? 21u : 0u);
+    EXPECT_EQ(connection().sent, subscribed);
+    EXPECT_EQ(venue_.streams->connections.size(), 1u);
+}
+
 // An Unsubscribe sends the market's unsubscriptions through the budget; the market's book is no
 // longer repaired, and a new connection restores only the markets kept.
 TEST_P(KrakenStreamConduct, AnUnsubscribeTellsTheVenueAndLeavesTheMarketBehind) {

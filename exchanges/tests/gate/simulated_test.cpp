@@ -1,8 +1,9 @@
 // The adapter against a simulated Gate, spot and USDT futures: the venue documents no message
-// rate and pings its clients itself, so it holds the adapter to its meaning alone. Every request
-// names one channel and one market, and is answered; its markets trade, change their books and
-// tick in the venue's own message shapes, and serve their REST books with the id the deltas
-// count by.
+// rate, and ends a connection on which neither side sent anything for more than a minute; a
+// client's "spot.ping" or "futures.ping" is answered with its pong. Every request names one
+// channel and one market, and is answered; its markets trade, change their books and tick in the
+// venue's own message shapes, and serve their REST books with the id the deltas count by.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -30,7 +31,11 @@ using model::MarketKind;
 struct Misconduct {
     size_t unknown_texts = 0;  // neither a subscription nor an unsubscription
     size_t bad_payloads = 0;   // a payload other than the channel's own
+    size_t pings = 0;
+    size_t bad_pings = 0;  // of the other market's channel, or timed off the venue's clock
 };
+
+constexpr uint64_t silence_ends_after_ms = 60'000;
 
 class GateVenue final : public exchanges::testing::VenueModel {
 public:
@@ -42,12 +47,18 @@ public:
 
     TextKind kind(std::string_view text) const override {
         const std::string event = text_member(text, "event");
+        if (text_member(text, "channel").ends_with(".ping")) return TextKind::KeepAlive;
         return event == "subscribe" || event == "unsubscribe" ? TextKind::Request : TextKind::Other;
+    }
+
+    bool drops_idle(const SimSession& session, uint64_t now_ms) const override {
+        return now_ms - std::max(session.last_from_client_ms, session.last_to_client_ms) > silence_ends_after_ms;
     }
 
     void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
         const std::string event = text_member(text, "event");
         const std::string channel = text_member(text, "channel");
+        if (channel.ends_with(".ping")) return pong(session, text, channel, now_ms);
         if (event != "subscribe" && event != "unsubscribe") {
             ++misconduct_->unknown_texts;
             return;
@@ -66,6 +77,18 @@ public:
         else session.channels[key] = base_of(market) + "/USDT";
         session.push(R"({"time":)" + std::to_string(now_ms / 1000) + R"(,"channel":")" + channel + R"(","event":")" + event +
                          R"(","result":{"status":"success"}})",
+                     now_ms);
+    }
+
+    // {"time":1700000030,"channel":"spot.ping"}, answered as the venue answers it.
+    void pong(SimSession& session, std::string_view text, const std::string& channel, uint64_t now_ms) {
+        ++misconduct_->pings;
+        const std::string seconds = std::to_string(now_ms / 1000);
+        if (channel != (spot_ ? "spot.ping" : "futures.ping") || text != R"({"time":)" + seconds + R"(,"channel":")" + channel + "\"}")
+            ++misconduct_->bad_pings;
+        const std::string prefix = spot_ ? "spot" : "futures";
+        session.push(R"({"time":)" + seconds + R"(,"time_ms":)" + std::to_string(now_ms) + R"(,"channel":")" + prefix +
+                         R"(.pong","event":"","result":null})",
                      now_ms);
     }
 
@@ -202,6 +225,7 @@ protected:
     void expect_no_misconduct() const {
         EXPECT_EQ(misconduct_->unknown_texts, 0u);
         EXPECT_EQ(misconduct_->bad_payloads, 0u);
+        EXPECT_EQ(misconduct_->bad_pings, 0u);
     }
 
     std::shared_ptr<Misconduct> misconduct_ = std::make_shared<Misconduct>();
@@ -222,6 +246,14 @@ TEST_P(GateSimulated, AClosedStreamAndAnUnreadableBookTextAreRepaired) {
 TEST_P(GateSimulated, RefusedBooksForAnHourAreRepaired) {
     sessions(250).refused_books_for_an_hour(5);
     expect_no_misconduct();
+}
+
+// Nothing moves for ten minutes: the connection stays open on the client's pings, one each half
+// minute of silence, and their pongs lead to no repair.
+TEST_P(GateSimulated, AQuietConnectionStaysOpenOnItsPings) {
+    sessions(250).quiet_connection(5, 10 * 60'000);
+    expect_no_misconduct();
+    EXPECT_GE(misconduct_->pings, 19u);
 }
 
 TEST_P(GateSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {

@@ -195,6 +195,45 @@ TEST(GatePoll, NothingToPollAndUnreadableTextsBetweenTrades) {
     EXPECT_EQ(events[1], events[0]);
 }
 
+// The venue ends a connection on which neither side sent anything for a minute: after 30 s of
+// nothing either way the adapter sends its market's ping, timed in whole seconds, and the pong
+// that answers it is no event, no fault of a book and no reason to ask anything again.
+TEST(GateKeepAlive, APingGoesOutAfterHalfAMinuteOfNothingEitherWayAndItsPongIsNoFault) {
+    for (const MarketKind market : {MarketKind::Spot, MarketKind::UsdMFutures}) {
+        const bool spot = market == MarketKind::Spot;
+        ScriptedGate gate(market);
+        ASSERT_TRUE(gate.adapter->subscribe_order_book(btc_usdt));
+        auto& connection = *gate.streams->connections.at(0);
+        const auto poll_at = [&](uint64_t seconds_on) {
+            *gate.clock_ms = test_clock_ms + seconds_on * 1'000;
+            return gate.adapter->poll_events();
+        };
+        const auto ping = [&](uint64_t seconds_on) {
+            return R"({"time":)" + std::to_string(test_clock_ms / 1'000 + seconds_on) + R"(,"channel":")" +
+                   (spot ? "spot" : "futures") + R"(.ping"})";
+        };
+        EXPECT_TRUE(poll_at(29).empty());
+        EXPECT_EQ(connection.sent.size(), 1u);
+        EXPECT_TRUE(poll_at(30).empty());
+        ASSERT_EQ(connection.sent.size(), 2u);
+        EXPECT_EQ(connection.sent.back(), ping(30));
+        // What the venue sends starts the wait again.
+        const std::string pong = std::string(R"({"time":1709622519,"time_ms":1709622519012,"channel":")") +
+                                 (spot ? "spot" : "futures") + R"(.pong","event":"","result":null})";
+        connection.incoming.push_back(pong);
+        EXPECT_TRUE(poll_at(45).empty());
+        EXPECT_TRUE(poll_at(74).empty());
+        EXPECT_EQ(connection.sent.size(), 2u);
+        EXPECT_TRUE(poll_at(75).empty());
+        ASSERT_EQ(connection.sent.size(), 3u);
+        EXPECT_EQ(connection.sent.back(), ping(75));
+        EXPECT_EQ(gate_refused_book(pong, {}), RefusedBook::none());
+        EXPECT_EQ(gate.streams->urls.size(), 1u);
+        EXPECT_TRUE(gate.rest->sent.empty());
+        EXPECT_FALSE(connection.closed_by_close);
+    }
+}
+
 // Before: a failed reconnection left the stream closed until the next subscription. Now each
 // later poll tries again, each failed attempt reported as a drop so the live source's back-off
 // grows, until the venue takes the connection, which restores the channels.

@@ -39,6 +39,8 @@ const Venue& gate_venue();
 // The subscribe or unsubscribe request of one channel (its group the venue's channel, its part
 // the market), timed in whole seconds.
 std::string gate_stream_request(StreamOp op, const StreamChannel& channel, int64_t now_seconds);
+// The keep-alive of a quiet connection: "spot.ping" or "futures.ping", timed in whole seconds.
+std::string gate_stream_ping(bool futures, int64_t now_seconds);
 
 // One spot order as the venue reports it; every field a JSON string, the optional ones empty
 // when absent.

@@ -35,7 +35,12 @@ GateAdapter::GateAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& con
                           // Truncated toward zero, as the venue reads a time in whole seconds.
                           return gate_stream_request(op, channels.front(), static_cast<int64_t>(clock()) / 1000);
                       },
-                      {}, {}, setup_.connects, {}}),
+                      // The venue ends a connection on which neither side sent anything for a
+                      // minute; its pong is one more text that reads as no update.
+                      [clock = setup_.clock, futures = futures_market(config.market)] {
+                          return gate_stream_ping(futures, static_cast<int64_t>(clock()) / 1000);
+                      },
+                      {}, setup_.connects, {}}),
       // Both books, asked with their "id", count it as the deltas' "U" and "u" count: a delta up
       // to it is held already.
       books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth(config.market)) {}

@@ -10,6 +10,7 @@ namespace tarvex::exchanges::gate {
 namespace {
 
 constexpr std::string_view public_subscription = R"({"time":{},"channel":"{}","event":"{}","payload":["{}"]})";
+constexpr std::string_view ping_request = R"({"time":{},"channel":"{}"})";
 constexpr std::string_view futures_book_subscription =
     R"({"time":{},"channel":"{}","event":"{}","payload":["{}","100ms","20"]})";
 
@@ -37,6 +38,10 @@ std::string gate_stream_request(StreamOp op, const StreamChannel& channel, int64
         channel.group == "futures.order_book_update" ? futures_book_subscription : public_subscription;
     return fill_stream_template(pattern, {std::to_string(now_seconds), channel.group,
                                           op == StreamOp::Subscribe ? "subscribe" : "unsubscribe", channel.part});
+}
+
+std::string gate_stream_ping(bool futures, int64_t now_seconds) {
+    return fill_stream_template(ping_request, {std::to_string(now_seconds), futures ? "futures.ping" : "spot.ping"});
 }
 
 std::expected<void, model::ExchangeError> GateAdapter::subscribe_public(const model::Symbol& symbol,

@@ -55,9 +55,10 @@ const exchanges::StreamConduct budget{four_a_second, 250, 200};
 std::vector<StreamChannel> channels(size_t markets) {
     std::vector<StreamChannel> out;
     for (size_t i = 0; i < markets; ++i) {
-        const model::Symbol market{"M" + std::to_string(i), "USDT"};
+        const std::string number = std::to_string(i);
+        const model::Symbol market{std::string("M").append(number), "USDT"};
         for (const char* kind : {"@trade", "@depth", "@ticker"})
-            out.push_back(StreamChannel{{}, "m" + std::to_string(i) + "usdt" + kind, market});
+            out.push_back(StreamChannel{{}, std::string("m").append(number).append("usdt").append(kind), market});
     }
     return out;
 }

@@ -13,7 +13,8 @@ struct EndpointCase {
     MarketKind market;
     bool testnet;
     std::string_view rest;
-    std::string_view stream;
+    std::vector<std::string> streams;  // the public connection's, then the market connection's
+    std::string_view user_stream;
 };
 
 class BinanceEndpointChoice : public ::testing::TestWithParam<EndpointCase> {};
@@ -22,20 +23,29 @@ TEST_P(BinanceEndpointChoice, FollowsTheMarketAndTestMode) {
     const EndpointCase& c = GetParam();
     ScriptedBinance venue(config_for(c.market, c.testnet));
     EXPECT_EQ(BinanceAdapterAccess::rest_base(*venue.adapter), c.rest);
-    EXPECT_EQ(BinanceAdapterAccess::stream_base(*venue.adapter), c.stream);
+    EXPECT_EQ(BinanceAdapterAccess::stream_urls(*venue.adapter), c.streams);
+    EXPECT_EQ(BinanceAdapterAccess::user_stream_base(*venue.adapter), c.user_stream);
 }
 
+// USD-M live serves its public, market and user-data streams each on a path of its own; spot and
+// the USD-M testnet serve everything at the root.
 INSTANTIATE_TEST_SUITE_P(
     Markets, BinanceEndpointChoice,
     ::testing::Values(
-        EndpointCase{MarketKind::Spot, false, "https://spot.rest.test", "wss://spot.stream.test:9443/ws"},
-        EndpointCase{MarketKind::Spot, true, "https://spot.testnet.test", "wss://spot.testnet.test/ws"},
-        EndpointCase{MarketKind::UsdMFutures, false, "https://futures.rest.test", "wss://futures.stream.test/ws"},
+        EndpointCase{MarketKind::Spot, false, "https://spot.rest.test", {"wss://spot.stream.test:9443/ws"},
+                     "wss://spot.stream.test:9443/ws"},
+        EndpointCase{MarketKind::Spot, true, "https://spot.testnet.test", {"wss://spot.testnet.test/ws"},
+                     "wss://spot.testnet.test/ws"},
+        EndpointCase{MarketKind::UsdMFutures, false, "https://futures.rest.test",
+                     {"wss://futures.stream.test/public/ws", "wss://futures.stream.test/market/ws"},
+                     "wss://futures.stream.test/private/ws"},
         EndpointCase{MarketKind::UsdMFutures, true, "https://futures.testnet.test",
-                     "wss://futures.testnet-stream.test/ws"},
+                     {"wss://futures.testnet-stream.test/ws"}, "wss://futures.testnet-stream.test/ws"},
         // Only USD-margined futures select the futures services.
-        EndpointCase{MarketKind::CoinMFutures, false, "https://spot.rest.test", "wss://spot.stream.test:9443/ws"},
-        EndpointCase{MarketKind::Margin, true, "https://spot.testnet.test", "wss://spot.testnet.test/ws"}));
+        EndpointCase{MarketKind::CoinMFutures, false, "https://spot.rest.test", {"wss://spot.stream.test:9443/ws"},
+                     "wss://spot.stream.test:9443/ws"},
+        EndpointCase{MarketKind::Margin, true, "https://spot.testnet.test", {"wss://spot.testnet.test/ws"},
+                     "wss://spot.testnet.test/ws"}));
 
 TEST(BinanceConstruction, ProductionEndpointsAreSecureWithTheSpotStreamOnItsOwnPort) {
     const BinanceEndpoints production;

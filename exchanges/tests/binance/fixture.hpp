@@ -20,15 +20,27 @@ namespace tarvex::exchanges::binance {
 
 struct BinanceAdapterAccess {
     static uint64_t next_subscription_id(const BinanceAdapter& a) { return a.public_stream_.requests_written(); }
+    // The streams remembered on the public connection (every stream, but on USD-M live) and on
+    // USD-M live's market connection.
     static std::vector<std::string> subscriptions(const BinanceAdapter& a) {
         return testing::channel_parts(a.public_stream_);
+    }
+    static std::vector<std::string> market_subscriptions(const BinanceAdapter& a) {
+        return testing::channel_parts(a.market_stream_);
     }
     static const std::vector<std::pair<std::string, model::Symbol>>& symbols(const BinanceAdapter& a) {
         return a.symbols_.entries();
     }
     static const std::string& rest_base(const BinanceAdapter& a) { return a.rest_base_; }
-    static const std::string& stream_base(const BinanceAdapter& a) { return a.stream_base_; }
+    // The URL of each public connection: the public one first, then the market one where there is one.
+    static std::vector<std::string> stream_urls(const BinanceAdapter& a) {
+        std::vector<std::string> urls{a.public_stream_.url()};
+        if (a.split_streams()) urls.push_back(a.market_stream_.url());
+        return urls;
+    }
+    static const std::string& user_stream_base(const BinanceAdapter& a) { return a.user_stream_base_; }
     static bool public_connected(const BinanceAdapter& a) { return a.public_stream_.connected(); }
+    static bool market_connected(const BinanceAdapter& a) { return a.market_stream_.connected(); }
     static bool has_connector(const BinanceAdapter& a) { return a.setup_.connector != nullptr; }
     // Whether the market's book is synchronised with the public connection as it stands.
     static bool book_in_step(const BinanceAdapter& a, const model::Symbol& symbol) {

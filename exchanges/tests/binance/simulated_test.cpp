@@ -4,6 +4,9 @@
 // 5 minutes. The venue answers each SUBSCRIBE and UNSUBSCRIBE, streams trades, depth updates
 // (spot's following on by their first id, USD-M's naming the update before them) and tickers in
 // each market's own shapes, and serves each book's snapshot over REST with its last update id.
+// USD-M serves its public data (depth, book tickers) on "/public/" and at its root, its market
+// data (trades, tickers) on "/market/" only, and a stream subscribed on the wrong path is
+// answered as any other and never delivered.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -50,6 +53,17 @@ std::string rows(const Side& side) {
     return out + "]";
 }
 
+// The path of a connection's URL: "/public/ws" of "wss://futures.stream.test/public/ws".
+std::string path_of(std::string_view url) {
+    const size_t host = url.find("://");
+    const size_t path = url.find('/', host == std::string_view::npos ? 0 : host + 3);
+    return path == std::string_view::npos ? std::string() : std::string(url.substr(path));
+}
+
+// The channel of a stream name: "depth" of "m0usdt@depth".
+std::string kind_of_stream(std::string_view stream) { return std::string(stream.substr(stream.find('@') + 1)); }
+bool public_data(std::string_view kind) { return kind == "depth" || kind == "bookTicker"; }
+
 // The pair of a stream name ("m0usdt@depth" gives "M0USDT") and the market it names.
 std::string pair_of_stream(std::string_view stream) {
     std::string pair(stream.substr(0, stream.find('@')));
@@ -83,12 +97,15 @@ public:
         if (!subscribe && method->as_text() != "UNSUBSCRIBE") ADD_FAILURE() << "unknown method: " << text;
         for (const BufferedValue& param : params->as_list()) {
             const std::string& stream = param.as_text();
-            const std::string kind = stream.substr(stream.find('@') + 1);
-            if (kind != "trade" && kind != "depth" && kind != "ticker") ADD_FAILURE() << "unknown stream " << stream;
+            const std::string kind = kind_of_stream(stream);
+            if (kind != "trade" && kind != "depth" && kind != "ticker" && (!futures_ || kind != "bookTicker"))
+                ADD_FAILURE() << "unknown stream " << stream;
             if (!subscribe) {
                 session.channels.erase(stream);
                 continue;
             }
+            // Silently: the venue answers as for any stream and never delivers it.
+            if (!serves(session.url, kind)) continue;
             const std::string pair = pair_of_stream(stream);
             market(pair);
             session.channels[stream] = market_of_pair(pair);
@@ -111,6 +128,8 @@ public:
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             venue.push_to_channel(lower + "@trade", trade_text(pair, m, now_ms));
             venue.push_to_channel(lower + "@depth", change_book(pair, m, now_ms));
+            if (futures_ && !m.bids.empty() && !m.asks.empty())
+                venue.push_to_channel(lower + "@bookTicker", book_ticker_text(pair, m, now_ms));
             if (steps_ % 5 == 0) venue.push_to_channel(lower + "@ticker", ticker_text(pair, now_ms));
         }
     }
@@ -128,6 +147,11 @@ public:
         std::string body = R"({"lastUpdateId":)" + std::to_string(m.last_update_id);
         if (futures_) body += R"(,"E":1700000000000,"T":1700000000000)";
         return net::HttpResponse{{}, body + R"(,"bids":)" + rows(m.bids) + R"(,"asks":)" + rows(m.asks) + "}", 200};
+    }
+
+    // Every best bid and ask the market's book tickers have carried.
+    const std::set<std::pair<model::Decimal, model::Decimal>>& best_published(const model::Symbol& market) const {
+        return best_published_.at(market.base + market.quote);
     }
 
     BookSideTexts bids(const model::Symbol& market) const override { return texts(markets_.at(market.base + market.quote).bids); }
@@ -155,6 +179,13 @@ public:
     }
 
 private:
+    bool serves(std::string_view url, std::string_view kind) const {
+        if (!futures_) return true;
+        const std::string path = path_of(url);
+        if (path.starts_with("/public/") || path == "/ws") return public_data(kind);
+        return path.starts_with("/market/") && !public_data(kind);
+    }
+
     SimMarket& market(const std::string& pair) {
         return markets_.try_emplace(pair, pair, 10).first->second;
     }
@@ -175,6 +206,19 @@ private:
         // A removal carries its size as zero.
         const std::string level = "[[\"" + std::to_string(price) + ".00\",\"" + size_text(size) + "\"]]";
         return depth_text(pair, m.last_update_id, m.last_update_id, previous, bid ? level : "[]", bid ? "[]" : level, now_ms);
+    }
+
+    // The best bid and ask as the book holds them after its latest change.
+    std::string book_ticker_text(const std::string& pair, const SimMarket& m, uint64_t now_ms) {
+        const std::string time = std::to_string(now_ms);
+        const auto& [bid, bid_size] = *m.bids.begin();
+        const auto& [ask, ask_size] = *m.asks.begin();
+        const std::string bid_text = std::to_string(bid) + ".00";
+        const std::string ask_text = std::to_string(ask) + ".00";
+        best_published_[pair].emplace(*model::Decimal::parse(bid_text), *model::Decimal::parse(ask_text));
+        return R"({"e":"bookTicker","u":)" + std::to_string(m.last_update_id) + R"(,"E":)" + time + R"(,"T":)" + time +
+               R"(,"s":")" + pair + R"(","b":")" + bid_text + R"(","B":")" + size_text(bid_size) + R"(","a":")" +
+               ask_text + R"(","A":")" + size_text(ask_size) + R"("})";
     }
 
     std::string trade_text(const std::string& pair, SimMarket& m, uint64_t now_ms) {
@@ -203,9 +247,11 @@ private:
     bool futures_;
     uint64_t steps_ = 0;
     std::map<std::string, SimMarket> markets_;
+    std::map<std::string, std::set<std::pair<model::Decimal, model::Decimal>>> best_published_;
 };
 
-// Polled every tenth of a second, as a host ticking at that rate polls.
+// Polled every tenth of a second, as a host ticking at that rate polls; every market is held to
+// its ticker too.
 exchanges::testing::VenueSessions sessions_of(MarketKind market) {
     // What the venue documents: 5 texts a second on a spot connection and 10 on USD-M, beyond
     // which it closes the connection; 300 connection attempts an address in 5 minutes.
@@ -218,7 +264,7 @@ exchanges::testing::VenueSessions sessions_of(MarketKind market) {
             return std::make_unique<BinanceAdapter>(venue.adapter_setup(testing::test_endpoints(), binance_venue().conduct->connects),
                                                     testing::config_for(market), testing::test_credentials());
         },
-        100};
+        100, true};
 }
 
 class BinanceSimulated : public ::testing::TestWithParam<MarketKind> {};
@@ -244,6 +290,102 @@ TEST_P(BinanceSimulated, MarketsUnsubscribedOneAfterAnotherAreNotRestored) {
 INSTANTIATE_TEST_SUITE_P(Binance, BinanceSimulated, ::testing::Values(MarketKind::Spot, MarketKind::UsdMFutures),
                          [](const ::testing::TestParamInfo<MarketKind>& info) {
                              return std::string(info.param == MarketKind::Spot ? "Spot" : "UsdM");
+                         });
+
+// The streams of every SUBSCRIBE a session was sent.
+std::vector<std::string> subscribed_streams(const SimSession& session) {
+    std::vector<std::string> streams;
+    for (const auto& [time, text] : session.from_client) {
+        auto message = parse_stream_message(text);
+        if (!message || exchanges::testing::text_member(text, "method") != "SUBSCRIBE") continue;
+        for (const BufferedValue& param : find_member(*message, "params")->as_list()) streams.push_back(param.as_text());
+    }
+    return streams;
+}
+
+// With 1, 2 and 40 markets subscribed in one tick, every depth and book ticker stream is asked on
+// the public path and every trade and ticker stream on the market path.
+TEST(BinanceSimulatedUsdM, EveryStreamIsSubscribedOnThePathThatServesIt) {
+    for (size_t count : {1, 2, 40}) {
+        SCOPED_TRACE(count);
+        BinanceVenue model(MarketKind::UsdMFutures);
+        auto run = sessions_of(MarketKind::UsdMFutures).run_of(model);
+        run->subscribe(run->add_adapter(), exchanges::testing::VenueRun::markets(count));
+        ASSERT_TRUE(run->run_until_converged(20'000));
+        size_t streams = 0;
+        for (const auto& session : run->venue().sessions()) {
+            const std::string path = path_of(session->url);
+            for (const std::string& stream : subscribed_streams(*session)) {
+                ++streams;
+                EXPECT_TRUE(path.starts_with(public_data(kind_of_stream(stream)) ? "/public/" : "/market/"))
+                    << stream << " on " << path;
+            }
+        }
+        EXPECT_EQ(streams, 4 * count);  // trades, book, ticker and book ticker
+        EXPECT_EQ(run->venue().sessions().size(), 2u);
+    }
+}
+
+// Every ticker a market's events carry holds the venue's last price and volume, and a best bid
+// and ask that one of its book tickers carried.
+TEST(BinanceSimulatedUsdM, TickersCarryTheDayFiguresAndABookTickersBidAndAsk) {
+    BinanceVenue model(MarketKind::UsdMFutures);
+    auto run = sessions_of(MarketKind::UsdMFutures).run_of(model);
+    const auto markets = exchanges::testing::VenueRun::markets(5);
+    run->subscribe(run->add_adapter(), markets);
+    ASSERT_TRUE(run->run_until_converged(20'000));
+    run->run_for(5'000);
+    for (const model::Symbol& market : markets) {
+        ASSERT_FALSE(run->tickers(market).empty()) << market.base;
+        for (const model::Ticker& ticker : run->tickers(market)) {
+            EXPECT_EQ(ticker.last, testing::dec("100.50"));
+            EXPECT_EQ(ticker.volume, testing::dec("1200"));
+            EXPECT_TRUE(model.best_published(market).contains({ticker.bid, ticker.ask}))
+                << market.base << " " << ticker.bid.to_string() << " " << ticker.ask.to_string();
+        }
+    }
+    run->expect_sound();
+}
+
+// The venue closes one USD-M connection: a new connection of that path is opened and sent that
+// path's streams of every market, and the other connection stays as it was, sent nothing.
+class BinanceSimulatedClose : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BinanceSimulatedClose, RestoresOnlyTheClosedConnectionsStreams) {
+    const std::string& closed_path = GetParam();
+    BinanceVenue model(MarketKind::UsdMFutures);
+    auto run = sessions_of(MarketKind::UsdMFutures).run_of(model);
+    run->subscribe(run->add_adapter(), exchanges::testing::VenueRun::markets(5));
+    ASSERT_TRUE(run->run_until_converged(20'000));
+    run->run_for(2'000);
+    auto& sessions = run->venue().sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    const bool first_closes = path_of(sessions[0]->url).starts_with(closed_path);
+    const std::shared_ptr<SimSession> closed = sessions[first_closes ? 0 : 1];
+    const std::shared_ptr<SimSession> other = sessions[first_closes ? 1 : 0];
+    ASSERT_TRUE(path_of(closed->url).starts_with(closed_path));
+    const size_t other_texts = other->from_client.size();
+    closed->open = false;
+    run->run_for(1'000);
+
+    ASSERT_EQ(sessions.size(), 3u);
+    const SimSession& fresh = *sessions.back();
+    EXPECT_EQ(path_of(fresh.url), path_of(closed->url));
+    std::vector<std::string> held;
+    for (const auto& [stream, market] : closed->channels) held.push_back(stream);
+    std::vector<std::string> restored = subscribed_streams(fresh);
+    std::ranges::sort(restored);
+    EXPECT_EQ(restored, held);
+    EXPECT_EQ(held.size(), 10u);  // two streams of each market
+    EXPECT_TRUE(other->open);
+    EXPECT_EQ(other->from_client.size(), other_texts);
+    EXPECT_TRUE(run->run_until_converged(20'000));
+    run->expect_sound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Binance, BinanceSimulatedClose, ::testing::Values("/public/", "/market/"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return std::string(info.param == "/public/" ? "Public" : "Market");
                          });
 
 }  // namespace binance_simulated_test

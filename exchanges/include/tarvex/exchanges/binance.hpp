@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "tarvex/exchanges/adapter_config.hpp"
@@ -21,8 +22,9 @@
 
 namespace tarvex::exchanges::binance {
 
-// Streams are reached at the path "/ws" of their endpoint. The spot testnet serves REST and its
-// stream from one host.
+// Streams are reached at the path "/ws" of their endpoint; the USD-M stream serves its public,
+// market and user-data streams each on a path of its own ("/public/ws", "/market/ws",
+// "/private/ws"). The spot testnet serves REST and its stream from one host.
 struct BinanceEndpoints {
     Endpoint spot_rest{"https", "api.binance.com"};
     Endpoint spot_testnet_rest{"https", "testnet.binance.vision"};
@@ -40,6 +42,24 @@ std::unique_ptr<Exchange> make_binance_adapter(AdapterSetup<BinanceEndpoints> se
 
 // The readers of the venue's texts, which hold no state.
 
+// The two halves of a USD-M ticker, which the venue sends apart: its ticker event ("24hrTicker")
+// carries the last price and the volume but no best bid and ask, its book ticker event
+// ("bookTicker") the best bid and ask.
+struct BinanceDayTicker {
+    model::Symbol symbol;
+    model::Decimal last;
+    model::Decimal volume;
+    int64_t timestamp = 0;  // the event time "E"
+    friend bool operator==(const BinanceDayTicker&, const BinanceDayTicker&) = default;
+};
+struct BinanceBookTicker {
+    model::Symbol symbol;
+    model::Decimal bid;
+    model::Decimal ask;
+    friend bool operator==(const BinanceBookTicker&, const BinanceBookTicker&) = default;
+};
+using BinanceTickerHalf = std::variant<BinanceDayTicker, BinanceBookTicker>;
+
 // One stream text as an event, none for a text that carries no event of interest, or the error
 // that loses the text (an event type "e" that is no text loses it too; so does a depth update's
 // id or time that is no integer). `symbols` maps the pair texts of the subscribed markets. `previous`, when
@@ -49,16 +69,22 @@ std::expected<std::optional<model::Event>, model::ExchangeError> binance_decode_
 // The one-pass reading of the hot stream messages (trades, depth updates): the event, or none
 // when the text needs the general reader (anything unusual, and every failure, whose text the
 // general reader gives). Where it gives an event, it is the general reader's, and so is `previous`.
+// `ticker`, when given, takes a USD-M book ticker, which gives no event, as binance_read_message
+// reads it.
 std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
-                                                     std::optional<uint64_t>* previous = nullptr);
+                                                     std::optional<uint64_t>* previous = nullptr,
+                                                     std::optional<BinanceTickerHalf>* ticker = nullptr);
 // The derivative events of one stream text for the watched markets; failures give none.
 void binance_derivative_events(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
                                std::vector<model::Event>& events);
 // Both readings above from one parse of the text: what binance_decode_message gives, with what
-// binance_derivative_events gives for `watch` appended to `derivatives`.
+// binance_derivative_events gives for `watch` appended to `derivatives`. `ticker`, when given,
+// reads the text as USD-M's: a ticker event or a book ticker event gives its half there instead
+// of an event (or the error that loses it).
 std::expected<std::optional<model::Event>, model::ExchangeError> binance_read_message(
     std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
-    std::vector<model::Event>& derivatives, std::optional<uint64_t>* previous = nullptr);
+    std::vector<model::Event>& derivatives, std::optional<uint64_t>* previous = nullptr,
+    std::optional<BinanceTickerHalf>* ticker = nullptr);
 // What a stream text that the general reader refused says of the books, read only then: none for
 // a text of another event or stream (a trade, a ticker, a reply to a request); the market of a
 // depth update whose pair reads ("s", else the combined stream's name, "btcusdt@depth"); every

@@ -1,7 +1,8 @@
 #pragma once
 // The Binance adapter: spot ("/api/v3") and USD-margined futures ("/fapi"), live or on the
 // testnet. REST requests go through `binance_public_request` and `binance_signed_request`,
-// streams through one public connection (and a user-data connection once one exists).
+// streams through one public connection, two on USD-M live (its public path for depth and book
+// tickers, its market path for trades and tickers), and a user-data connection once one exists.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchanges/binance/ticker_halves.hpp"
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/binance.hpp"
@@ -104,10 +106,18 @@ private:
                                                                             std::string_view query);
 
     bool futures() const { return market_ == model::MarketKind::UsdMFutures; }
+    // USD-M live serves its streams on two paths, each its own connection.
+    bool split_streams() const { return futures() && !testnet_; }
     std::expected<void, model::ExchangeError> route_check() const;
-    // Subscribes the market's stream of `kind` ("trade", "depth", "ticker").
+    // The connection that serves the streams of `kind`: on USD-M live the public path serves depth
+    // and book tickers only, the market path everything else; elsewhere one connection serves all.
+    PublicStream& stream_for(std::string_view kind);
+    // Both halves' connections as they stand, for the USD-M tickers.
+    TickerConnections ticker_connections();
+    // Subscribes the market's stream of `kind` ("trade", "depth", "ticker", "bookTicker").
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
-    // Decodes one public text into `events`: the decoder's event or the watched derivative events.
+    // Decodes one public text into `events`: the decoder's event or the watched derivative events;
+    // on USD-M, the halves of its tickers too.
     void take_public(const std::string& text, std::vector<model::Event>& events);
     // Opens the user-data stream: a listen key over REST, then its connection.
     std::expected<void, model::ExchangeError> open_user_data();
@@ -119,7 +129,7 @@ private:
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
-    std::string stream_base_;  // the stream URL: its endpoint and "/ws"
+    std::string user_stream_base_;  // the user-data stream's URL but for its listen key
     model::MarketKind market_;
     bool testnet_;
     PositionMode position_mode_;
@@ -127,6 +137,8 @@ private:
     std::optional<Credentials> credentials_;
 
     PublicStream public_stream_;  // the public connection and the streams subscribed on it
+    PublicStream market_stream_;  // USD-M live: the market connection; unused elsewhere
+    TickerHalves ticker_halves_;  // USD-M: the halves of each market's ticker
     VenueSymbols symbols_;  // under their pair texts
     BookResync books_;
 

@@ -19,6 +19,28 @@ const Endpoint& stream_endpoint(const BinanceEndpoints& e, const AdapterConfig& 
     return config.testnet ? e.spot_testnet_stream : e.spot_stream;
 }
 
+// USD-M live serves high-frequency public data (depth, book tickers) on "/public", the rest of
+// its market data on "/market" and user data on "/private"; a connection to the root receives
+// the public data alone. Spot and the USD-M testnet serve everything at the root.
+bool split_paths(const AdapterConfig& config) { return config.market == model::MarketKind::UsdMFutures && !config.testnet; }
+
+// The URL of a stream of the path `split_path` where the paths are split, else of the root.
+std::string stream_url(const BinanceEndpoints& e, const AdapterConfig& config, std::string_view split_path) {
+    return stream_endpoint(e, config).url(split_paths(config) ? split_path : "/ws");
+}
+
+// Every connection of the market takes the venue's conduct of it, its budget of its own, and
+// counts its attempts with every adapter of the venue.
+PublicStream market_data_stream(std::string url, const AdapterSetup<BinanceEndpoints>& setup, const AdapterConfig& config) {
+    return PublicStream(std::move(url), setup.clock,
+                        {binance_venue().conduct->stream(config.market),
+                         [](StreamOp op, std::span<const StreamChannel> channels,
+                            uint64_t id) -> std::expected<std::string, model::ExchangeError> {
+                             return binance_stream_request(op, channels, id);
+                         },
+                         {}, {}, setup.connects, {}});
+}
+
 }  // namespace
 
 const Venue& binance_venue() {
@@ -30,19 +52,15 @@ BinanceAdapter::BinanceAdapter(AdapterSetup<Endpoints> setup, const AdapterConfi
                                std::optional<Credentials> credentials)
     : setup_(std::move(setup)),
       rest_base_(rest_endpoint(setup_.endpoints, config).url()),
-      stream_base_(stream_endpoint(setup_.endpoints, config).url("/ws")),
+      user_stream_base_(stream_url(setup_.endpoints, config, "/private/ws")),
       market_(config.market),
       testnet_(config.testnet),
       position_mode_(config.position_mode),
       recv_window_ms_(config.receive_window_ms),
       credentials_(std::move(credentials)),
-      public_stream_(stream_base_, setup_.clock,
-                     {binance_venue().conduct->stream(config.market),
-                      [](StreamOp op, std::span<const StreamChannel> channels,
-                         uint64_t id) -> std::expected<std::string, model::ExchangeError> {
-                          return binance_stream_request(op, channels, id);
-                      },
-                      {}, {}, setup_.connects, {}}),
+      public_stream_(market_data_stream(stream_url(setup_.endpoints, config, "/public/ws"), setup_, config)),
+      market_stream_(split_paths(config) ? market_data_stream(stream_url(setup_.endpoints, config, "/market/ws"), setup_, config)
+                                         : PublicStream()),
       books_(setup_.clock, SnapshotCover::UpdateIds, book_resync_depth) {}
 
 BinanceAdapter BinanceAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

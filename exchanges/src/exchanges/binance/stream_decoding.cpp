@@ -71,6 +71,27 @@ Read<Event> ticker_event(const BufferedValue& e, const SymbolMap& symbols) {
     return Event{std::move(ticker)};
 }
 
+// A USD-M ticker event: its last price and volume, without the best bid and ask it lacks.
+Read<BinanceTickerHalf> day_ticker(const BufferedValue& e, const SymbolMap& symbols) {
+    auto symbol = market_field(e, symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto last = stream_decimal(e, "c");
+    if (!last) return std::unexpected(std::move(last.error()));
+    auto volume = stream_decimal(e, "v");
+    if (!volume) return std::unexpected(std::move(volume.error()));
+    return BinanceDayTicker{std::move(*symbol), *last, *volume, stream_time(e, "E")};
+}
+
+Read<BinanceTickerHalf> book_ticker(const BufferedValue& e, const SymbolMap& symbols) {
+    auto symbol = market_field(e, symbols);
+    if (!symbol) return std::unexpected(std::move(symbol.error()));
+    auto bid = stream_decimal(e, "b");
+    if (!bid) return std::unexpected(std::move(bid.error()));
+    auto ask = stream_decimal(e, "a");
+    if (!ask) return std::unexpected(std::move(ask.error()));
+    return BinanceBookTicker{std::move(*symbol), *bid, *ask};
+}
+
 // An update id of a depth update: 0 when absent, which breaks the book's numbering as a gap
 // does; a member that holds anything but a non-negative integer loses the update, since where it
 // stands in the book's numbering is then unknown.
@@ -193,9 +214,11 @@ Read<Event> balance_event(const BufferedValue& container, std::string_view free_
     return Event{std::move(balances)};
 }
 
-// The decoder's event of a message read whole.
+// The decoder's event of a message read whole. `ticker`, when given, takes the half of a USD-M
+// ticker that a ticker or book ticker event carries, and the message gives no event.
 std::expected<std::optional<Event>, model::ExchangeError> decode_value(const BufferedValue& message, const SymbolMap& symbols,
-                                                                std::optional<uint64_t>* previous) {
+                                                                std::optional<uint64_t>* previous,
+                                                                std::optional<BinanceTickerHalf>* ticker) {
     const BufferedValue& e = event_object(message);
     const BufferedValue* kind = find_member(e, "e");
     // Replies to requests carry no event type; an event whose type does not read may have been
@@ -203,6 +226,12 @@ std::expected<std::optional<Event>, model::ExchangeError> decode_value(const Buf
     if (kind == nullptr) return std::optional<Event>{};
     if (kind->kind() != Kind::Text) return std::unexpected(stream_fault("missing string field e"));
     const std::string& name = kind->as_text();
+    if (ticker != nullptr && (name == "24hrTicker" || name == "bookTicker")) {
+        auto half = name == "bookTicker" ? book_ticker(e, symbols) : day_ticker(e, symbols);
+        if (!half) return std::unexpected(std::move(half.error()));
+        *ticker = std::move(*half);
+        return std::optional<Event>{};
+    }
     Read<Event> event = std::unexpected(stream_fault(""));
     if (name == "trade") {
         event = trade_event(e, symbols);
@@ -301,7 +330,7 @@ std::expected<std::optional<model::Event>, model::ExchangeError> binance_decode_
                                                                                  std::optional<uint64_t>* previous) {
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
-    return decode_value(*message, symbols, previous);
+    return decode_value(*message, symbols, previous, nullptr);
 }
 
 void binance_derivative_events(std::string_view text, const SymbolMap& symbols, const DerivativesWatch& watch,
@@ -313,11 +342,12 @@ std::expected<std::optional<model::Event>, model::ExchangeError> binance_read_me
                                                                                const SymbolMap& symbols,
                                                                                const DerivativesWatch& watch,
                                                                                std::vector<model::Event>& derivatives,
-                                                                               std::optional<uint64_t>* previous) {
+                                                                               std::optional<uint64_t>* previous,
+                                                                               std::optional<BinanceTickerHalf>* ticker) {
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     derivative_events_of(*message, symbols, watch, derivatives);
-    return decode_value(*message, symbols, previous);
+    return decode_value(*message, symbols, previous, ticker);
 }
 
 }  // namespace tarvex::exchanges::binance

@@ -1,9 +1,9 @@
-// The hot stream messages read in one pass: trades and depth updates make up nearly all of the
-// traffic, and building a whole JSON value for each costs about as much as the rest of the
-// terminal's work on it. The scan takes the common form only: one flat object of one-letter
-// keys (longer keys with scalar values are skipped), texts without escapes, integers, and the
-// depth levels as arrays of two texts. Anything else, and every field that would fail, goes to
-// the general reader, which gives the same events and the exact failure texts.
+// The hot stream messages read in one pass: trades, depth updates and USD-M book tickers make up
+// nearly all of the traffic, and building a whole JSON value for each costs about as much as the
+// rest of the terminal's work on it. The scan takes the common form only: one flat object of
+// one-letter keys (longer keys with scalar values are skipped), texts without escapes, integers,
+// and the depth levels as arrays of two texts. Anything else, and every field that would fail,
+// goes to the general reader, which gives the same events and the exact failure texts.
 #include <array>
 
 #include "exchanges/binance/adapter.hpp"
@@ -102,7 +102,8 @@ bool readable_update_id(bool seen, const Scalar& v) { return !seen || (v.is_inte
 }  // namespace
 
 std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
-                                                     std::optional<uint64_t>* previous) {
+                                                     std::optional<uint64_t>* previous,
+                                                     std::optional<BinanceTickerHalf>* ticker) {
     BinanceScan scan(text);
     if (!scan.run()) return std::nullopt;
     const Scalar& kind = scan.field('e');
@@ -133,6 +134,15 @@ std::optional<model::Event> binance_scan_hot_message(std::string_view text, cons
         return model::Event{model::BookDelta{resolve_symbol(symbols, pair.text), scanned_update_id(scan.field('U')),
                                              scanned_update_id(scan.field('u')), std::move(scan.levels('b')),
                                              std::move(scan.levels('a')), scanned_time(scan.field('E'))}};
+    }
+    // A USD-M book ticker comes as often as its market's best prices change, as trades do.
+    if (ticker != nullptr && kind.text == "bookTicker") {
+        const Scalar& bid = scan.field('b');
+        const Scalar& ask = scan.field('a');
+        if (!bid.is_text || !ask.is_text) return std::nullopt;
+        auto b = parse_decimal(bid.text);
+        auto a = parse_decimal(ask.text);
+        if (b && a) *ticker = BinanceBookTicker{resolve_symbol(symbols, pair.text), *b, *a};
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// The public stream's subscriptions and polling, with the book resynchronisation of its depth
-// updates, and the user-data stream once it exists.
+// The public streams' subscriptions and polling, with the book resynchronisation of their depth
+// updates and the USD-M tickers put together from their halves, and the user-data stream once it
+// exists.
 #include "exchanges/binance/adapter.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
@@ -17,9 +18,19 @@ StreamChannel binance_channel(const model::Symbol& symbol, std::string_view kind
     return StreamChannel{{}, unicode_lowercase(symbol.base + symbol.quote) + "@" + std::string(kind), symbol};
 }
 
+PublicStream& BinanceAdapter::stream_for(std::string_view kind) {
+    if (!split_streams() || kind == "depth" || kind == "bookTicker") return public_stream_;
+    return market_stream_;
+}
+
+TickerConnections BinanceAdapter::ticker_connections() {
+    const auto open_now = [](const PublicStream& stream) { return stream.connected() ? stream.generation() : 0; };
+    return TickerConnections{open_now(stream_for("ticker")), open_now(stream_for("bookTicker"))};
+}
+
 std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_public(const model::Symbol& symbol, std::string_view kind) {
     if (auto routed = route_check(); !routed) return routed;
-    auto sent = public_stream_.subscribe(setup_.connector.get(), binance_channel(symbol, kind));
+    auto sent = stream_for(kind).subscribe(setup_.connector.get(), binance_channel(symbol, kind));
     if (!sent) return sent;
     symbols_.add(symbol.base + symbol.quote, symbol);
     return {};
@@ -27,7 +38,9 @@ std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_public(const
 
 void BinanceAdapter::unsubscribe(const model::Symbol& symbol) {
     public_stream_.unsubscribe(symbol);
+    if (split_streams()) market_stream_.unsubscribe(symbol);
     books_.forget(symbol);
+    ticker_halves_.forget(symbol);
 }
 
 std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_trades(const model::Symbol& symbol) {
@@ -42,7 +55,11 @@ std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_order_book(c
 }
 
 std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_ticker(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "ticker");
+    auto sent = subscribe_public(symbol, "ticker");
+    if (!sent || !futures()) return sent;
+    // The USD-M ticker carries no best bid and ask: its market's book ticker does.
+    ticker_halves_.subscribed(symbol);
+    return subscribe_public(symbol, "bookTicker");
 }
 
 void BinanceAdapter::take_public(const std::string& text, std::vector<model::Event>& events) {
@@ -50,13 +67,16 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
     // Futures depth updates name the final id of the update before them ("pu"); spot ones follow
     // on from it by their first id.
     std::optional<uint64_t> previous;
-    // Trades and depth updates, all the scan takes, carry no derivative events.
-    std::optional<model::Event> event = binance_scan_hot_message(text, symbols, &previous);
-    if (!event) {
+    // A USD-M ticker's halves come apart; spot's ticker event is whole.
+    std::optional<BinanceTickerHalf> half;
+    std::optional<BinanceTickerHalf>* halves = futures() ? &half : nullptr;
+    // Trades, depth updates and book tickers, all the scan takes, carry no derivative events.
+    std::optional<model::Event> event = binance_scan_hot_message(text, symbols, &previous, halves);
+    if (!event && !half) {
         previous.reset();
         // A message carries either the decoder's event or derivative events, so the derivative
         // events may go first without changing the order of what a poll gives.
-        auto decoded = binance_read_message(text, symbols, derivative_streams_, events, &previous);
+        auto decoded = binance_read_message(text, symbols, derivative_streams_, events, &previous, halves);
         if (!decoded) {
             // The text may have been a depth update the book then missed, as a gap would: its
             // market's book (every book, where its pair does not read) waits for a fresh snapshot.
@@ -65,6 +85,7 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
         }
         if (*decoded) event = std::move(**decoded);
     }
+    if (half) ticker_halves_.take(std::move(*half), ticker_connections(), events);
     if (!event) return;
     if (auto* delta = std::get_if<model::BookDelta>(&event->value)) {
         books_.deliver(
@@ -79,6 +100,7 @@ std::vector<model::Event> BinanceAdapter::poll_events() {
     std::vector<model::Event> events;
     books_.begin_poll();
     public_stream_.drain([&](const std::string& text) { take_public(text, events); });
+    if (split_streams()) market_stream_.drain([&](const std::string& text) { take_public(text, events); });
     // A book a fault left out of step is fetched afresh at once, whether or not its market moves.
     books_.resync_due(
         public_stream_.generation(),
@@ -91,6 +113,7 @@ std::vector<model::Event> BinanceAdapter::poll_events() {
     }
     reopen_user_data(events);
     public_stream_.supervise(setup_.connector.get(), events);
+    if (split_streams()) market_stream_.supervise(setup_.connector.get(), events);
     return events;
 }
 
@@ -125,7 +148,7 @@ std::expected<void, model::ExchangeError> BinanceAdapter::open_user_data() {
     if (key == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing listenKey"));
     if (!setup_.connector) return std::unexpected(model::ExchangeError::not_connected());
     // The key is the venue's text: one path segment, whatever it holds.
-    auto connection = setup_.connector->connect(stream_base_ + "/" + percent_encode(*key));
+    auto connection = setup_.connector->connect(user_stream_base_ + "/" + percent_encode(*key));
     if (!connection) return std::unexpected(std::move(connection.error()));
     user_conn_ = std::move(*connection);
     listen_key_ = *key;

@@ -105,15 +105,18 @@ inline constexpr std::string_view api_secret = "NhqPtmdSJYdKjVHjA7PZj4Mge3R5YNiP
 
 inline Credentials test_credentials() { return Credentials(SecretString(api_key), SecretString(api_secret)); }
 
-// An adapter over a scripted transport and connector, on a clock that reads 42 until a test moves it.
+// An adapter over a scripted transport and connector, on a clock that reads 42 until a test moves
+// it; `connects`, when given, counts its connection attempts.
 struct ScriptedBinance {
     explicit ScriptedBinance(AdapterConfig config = config_for(model::MarketKind::Spot),
-                             std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
+                             std::optional<Credentials> credentials = test_credentials(), bool with_connector = true,
+                             std::shared_ptr<AddressBudget> connects = nullptr) {
         AdapterSetup<BinanceEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
         setup.clock = [now = now] { return *now; };
         setup.endpoints = test_endpoints();
+        setup.connects = std::move(connects);
         adapter = std::make_unique<BinanceAdapter>(std::move(setup), config, std::move(credentials));
     }
 
@@ -131,6 +134,11 @@ inline constexpr std::string_view trade_message =
     R"({"e":"trade","E":1672515782136,"s":"BTCUSDT","t":12345,"p":"16500.10","q":"0.250","b":88,"a":50,"T":1672515782134,"m":true,"M":true})";
 inline constexpr std::string_view ticker_message =
     R"({"e":"24hrTicker","E":1672515782136,"s":"BTCUSDT","p":"0.0015","P":"250.00","w":"0.0018","x":"0.0009","c":"0.0025","Q":"10","b":"0.0024","B":"10","a":"0.0026","A":"100","o":"0.0010","h":"0.0025","l":"0.0010","v":"10000","q":"18","O":0,"C":86400000,"F":0,"L":18150,"n":18151})";
+// The USD-M ticker, which carries no best bid and ask, and the book ticker that does.
+inline constexpr std::string_view futures_ticker_message =
+    R"({"e":"24hrTicker","E":123456789,"s":"BNBUSDT","p":"0.0015","P":"250.00","w":"0.0018","c":"0.0025","Q":"10","o":"0.0010","h":"0.0025","l":"0.0010","v":"10000","q":"18","O":0,"C":86400000,"F":0,"L":18150,"n":18151})";
+inline constexpr std::string_view book_ticker_message =
+    R"({"e":"bookTicker","u":400900217,"E":1568014460893,"T":1568014460891,"s":"BNBUSDT","b":"25.35190000","B":"31.21000000","a":"25.36520000","A":"40.66000000"})";
 inline constexpr std::string_view depth_message =
     R"({"e":"depthUpdate","E":1672515782136,"s":"BTCUSDT","U":157,"u":160,"b":[["0.0024","10"]],"a":[["0.0026","100"],["0.0027","0"]]})";
 inline constexpr std::string_view execution_report =

@@ -109,15 +109,18 @@ inline Credentials test_credentials(std::string_view pem = test_key_pem) {
 }
 inline Credentials keyless_credentials() { return Credentials(SecretString(key_name), SecretString("unused-secret")); }
 
-// An adapter over a scripted transport and connector.
+// An adapter over a scripted transport and connector, spending `unauthenticated_texts` where the
+// venue list's maker would give it the venue's (none: not counted).
 struct ScriptedCoinbase {
     explicit ScriptedCoinbase(model::MarketKind market = model::MarketKind::Spot,
-                              std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
+                              std::optional<Credentials> credentials = test_credentials(), bool with_connector = true,
+                              std::shared_ptr<AddressBudget> unauthenticated_texts = nullptr) {
         AdapterSetup<CoinbaseEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
         setup.clock = clock_of(clock);
         setup.endpoints = test_endpoints();
+        setup.unauthenticated_texts = std::move(unauthenticated_texts);
         adapter = std::make_unique<CoinbaseAdapter>(std::move(setup), config_for(market), std::move(credentials));
     }
 
@@ -203,6 +206,8 @@ inline constexpr std::string_view heartbeats_message =
     R"({"channel":"heartbeats","client_id":"","timestamp":"2023-06-23T20:31:56.121961769Z","sequence_num":0,"events":[{"current_time":"2023-06-23 20:31:56.121961769 +0000 UTC m=+91717.525857105","heartbeat_counter":3049}]})";
 // The venue's answer to a request it refused: the one message without a channel.
 inline constexpr std::string_view error_message = R"({"type":"error","message":"Failure to subscribe"})";
+// Its refusal of an unauthenticated text beyond the address's rate.
+inline constexpr std::string_view rate_error_message = R"({"type":"error","message":"rate limit exceeded"})";
 
 inline constexpr std::string_view book_reply =
     R"({"pricebook":{"product_id":"BTC-USD","bids":[{"price":"30000.01","size":"0.5"},{"price":"30000","size":"1.25"}],"asks":[{"price":"30000.02","size":"0.75"}],"time":"2023-10-26T10:05:30.123Z"},"last":"30000.01","mid_market":"30000.015","spread_bps":"0.003"})";

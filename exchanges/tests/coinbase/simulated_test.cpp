@@ -1,11 +1,13 @@
 // The Coinbase adapter against a simulated Advanced Trade stream that applies what the venue
 // documents: a connection that sends no subscription within 5 s is closed; a channel that gets
 // no update for 60 s is closed unless the connection subscribed "heartbeats"; 8 connection
-// attempts a second per address; no message rate. Every message the venue pushes is numbered in
-// its connection's "sequence_num", heartbeats included, and every subscription of a book is
-// answered with its whole book. The adapter goes through every session without a close and with
-// no book asked for again that did not need it, without a key (no text carries a token) as with
-// one (every text does).
+// attempts a second per address; 8 unauthenticated texts a second per address, counted over
+// every connection the address opens, each beyond them refused with an "error" that speaks of the
+// rate; no rate of texts that carry a token. Every message the venue pushes is numbered in its
+// connection's "sequence_num", heartbeats included, every request is answered with the
+// connection's "subscriptions", and every subscription of a book with its whole book. The adapter
+// goes through every session without a close, a text refused or a book asked for again that did
+// not need it, without a key (no text carries a token) as with one (every text does).
 #include <cstdio>
 #include <map>
 #include <set>
@@ -29,15 +31,19 @@ using Kind = model::BufferedValue::Kind;
 constexpr uint64_t subscribe_within_ms = 5'000;
 constexpr uint64_t channel_idle_ms = 60'000;  // the earliest of the venue's 60 to 90 s
 constexpr uint64_t heartbeat_every_ms = 1'000;
+constexpr uint32_t unauthenticated_per_second = 8;
 constexpr std::string_view message_time = "2023-02-09T20:32:50.714964855Z";
 
 // What the venue saw over a run, for the tests to read after the sessions.
 struct Tally {
     size_t book_subscriptions = 0;  // level2 subscriptions of a product, a connection's first ones included
     size_t errors = 0;              // texts the venue could not take
+    size_t rate_refusals = 0;       // unauthenticated texts beyond the address's rate
     size_t with_token = 0;
     size_t without_token = 0;
     size_t closed_channels = 0;
+    std::set<uint64_t> request_times;  // the moments requests arrived at, refused ones included
+    std::vector<uint64_t> refusal_times;
 };
 
 std::string market_of(std::string_view product) {
@@ -48,7 +54,10 @@ std::string market_of(std::string_view product) {
 
 class CoinbaseVenue final : public exchanges::testing::VenueModel {
 public:
-    explicit CoinbaseVenue(std::shared_ptr<Tally> tally) : tally_(std::move(tally)) {}
+    // `address_limit`: the unauthenticated texts a second the address may send, the venue's 8
+    // unless a test sets it lower.
+    explicit CoinbaseVenue(std::shared_ptr<Tally> tally, uint32_t address_limit = unauthenticated_per_second)
+        : tally_(std::move(tally)), unauthenticated_(TextWindow{address_limit, 1'000}) {}
 
     TextKind kind(std::string_view text) const override {
         return text.find(R"("type":"subscribe")") != std::string_view::npos ||
@@ -59,6 +68,20 @@ public:
 
     void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
         auto request = read_document(text);
+        tally_->request_times.insert(now_ms);
+        // Every text without a token counts at the address, whatever connection it came on; one
+        // beyond the rate is refused, and counts all the same.
+        const BufferedValue* token = request ? find_member(*request, "jwt") : nullptr;
+        if (token == nullptr) {
+            const bool fits = unauthenticated_.fits(now_ms);
+            unauthenticated_.spend(now_ms);
+            if (!fits) {
+                ++tally_->rate_refusals;
+                tally_->refusal_times.push_back(now_ms);
+                session.push(R"({"type":"error","message":"rate limit exceeded"})", now_ms);
+                return;
+            }
+        }
         const BufferedValue* type = request ? find_member(*request, "type") : nullptr;
         const BufferedValue* channel = request ? find_member(*request, "channel") : nullptr;
         if (type == nullptr || channel == nullptr || type->kind() != Kind::Text || channel->kind() != Kind::Text ||
@@ -244,6 +267,7 @@ private:
     std::map<uint64_t, State> states_;        // by connection number
     std::set<std::string> closed_;            // products whose channels the venue closed for silence
     uint64_t step_ = 0;
+    SlidingWindow unauthenticated_;  // of the address, over all its connections
 };
 
 // The venue's documented figures: no message rate; 8 connection attempts a second per address.
@@ -251,40 +275,71 @@ exchanges::testing::VenueRules coinbase_rules() {
     return exchanges::testing::VenueRules{{}, exchanges::testing::Excess::Close, TextWindow{8, 1'000}};
 }
 
-// The sessions over the simulated venue, each run's venue tallied into `tally`; the adapter as
-// the venue list builds it for a configuration (credentials present and holding no key), or with
-// the test key.
-exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>& tally, bool with_key = false) {
-    return exchanges::testing::VenueSessions{
-        [tally] { return std::make_unique<CoinbaseVenue>(tally); }, coinbase_rules(),
-        [with_key](SimVenue& venue, SimClock&) {
-            return make_coinbase_adapter(venue.adapter_setup(CoinbaseEndpoints{}, coinbase_venue().conduct->connects),
-                                         exchanges::testing::config_for(model::MarketKind::Spot),
-                                         with_key ? testing::test_credentials() : Credentials{});
-        },
-        250};  // polled every quarter second, as a host ticking at that rate polls
+// The budgets the venue list's maker shares among a process's adapters of the venue.
+struct AddressBudgets {
+    std::shared_ptr<AddressBudget> connects;
+    std::shared_ptr<AddressBudget> unauthenticated_texts;
+};
+
+AddressBudgets shared_budgets() {
+    return {std::make_shared<AddressBudget>(*coinbase_venue().conduct->connects),
+            std::make_shared<AddressBudget>(*coinbase_venue().conduct->unauthenticated_texts)};
 }
 
-TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedAndNoBookAskedTwice) {
+// An adapter as the venue list builds it for a configuration (credentials present and holding no
+// key), or with the test key, spending `shared` (none: budgets of the venue's figures for this
+// adapter alone).
+std::unique_ptr<Exchange> coinbase_adapter(SimVenue& venue, bool with_key, const std::optional<AddressBudgets>& shared = {}) {
+    AdapterSetup<CoinbaseEndpoints> setup = venue.adapter_setup(CoinbaseEndpoints{}, coinbase_venue().conduct->connects,
+                                                                coinbase_venue().conduct->unauthenticated_texts);
+    if (shared) {
+        setup.connects = shared->connects;
+        setup.unauthenticated_texts = shared->unauthenticated_texts;
+    }
+    return make_coinbase_adapter(std::move(setup), exchanges::testing::config_for(model::MarketKind::Spot),
+                                 with_key ? testing::test_credentials() : Credentials{});
+}
+
+// The sessions over the simulated venue, each run's venue tallied into `tally`, every market held
+// to its ticker too.
+exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>& tally, bool with_key = false,
+                                                    uint32_t address_limit = unauthenticated_per_second) {
+    return exchanges::testing::VenueSessions{
+        [tally, address_limit] { return std::make_unique<CoinbaseVenue>(tally, address_limit); }, coinbase_rules(),
+        [with_key](SimVenue& venue, SimClock&) { return coinbase_adapter(venue, with_key); },
+        250,  // polled every quarter second, as a host ticking at that rate polls
+        true};
+}
+
+// Without a key the first six texts leave at once, within the address's rate, and what waits of
+// each channel leaves joined in one text: 40 markets take nine texts where one a channel and
+// market would be 121. With a key nothing waits for the address: all 121 texts leave at once.
+TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedOrRefusedAndNoBookAskedTwice) {
     auto tally = std::make_shared<Tally>();
     coinbase_sessions(tally).cold_starts("Coinbase spot", [&](size_t count) {
         // Heartbeats take their places in the count: no gap is seen, and each book is asked for once.
         EXPECT_EQ(tally->book_subscriptions, count) << count;
         EXPECT_EQ(tally->errors, 0u);
+        EXPECT_EQ(tally->rate_refusals, 0u) << count;
         EXPECT_EQ(tally->with_token, 0u);
-        EXPECT_EQ(tally->without_token, 3 * count + 1);
+        EXPECT_EQ(tally->without_token, std::min<size_t>(3 * count + 1, 9)) << count;
+        EXPECT_EQ(tally->request_times.size(), count == 1 ? 1u : 2u) << count;
         *tally = Tally{};
     });
     EXPECT_LE(coinbase_sessions(tally, true).cold_start(40), 20'000u);
     EXPECT_EQ(tally->with_token, 3 * 40 + 1);
     EXPECT_EQ(tally->without_token, 0u);
+    EXPECT_EQ(tally->request_times.size(), 1u);
+    EXPECT_EQ(tally->rate_refusals, 0u);
 }
 
-// Each session on a venue of its own, whose requests all read and whose channels all stay open.
+// Each session on a venue of its own, whose requests all read, none refused for the rate, and
+// whose channels all stay open.
 class CoinbaseSession : public ::testing::Test {
 protected:
     void TearDown() override {
         EXPECT_EQ(tally_->errors, 0u);
+        EXPECT_EQ(tally_->rate_refusals, 0u);
         EXPECT_EQ(tally_->closed_channels, 0u);
     }
 
@@ -327,6 +382,40 @@ TEST(CoinbaseSimulated, WithoutHeartbeatsQuietChannelsClose) {
     run.step();
     EXPECT_TRUE(session.channels.empty());
     EXPECT_EQ(tally->closed_channels, 6u);
+}
+
+// A venue that lets fewer unauthenticated texts through than the budget sends (four a second)
+// refuses the start's last texts for the rate: each refused request goes back to the queue,
+// which sends nothing for a second, and then every market still gets its trades, book and ticker.
+TEST(CoinbaseSimulated, RequestsRefusedForTheRateWaitAndEveryMarketStillGetsItsChannels) {
+    auto tally = std::make_shared<Tally>();
+    EXPECT_LE(coinbase_sessions(tally, false, 4).cold_start(20), 20'000u);
+    EXPECT_GT(tally->rate_refusals, 0u);
+    EXPECT_EQ(tally->errors, 0u);
+    for (uint64_t refused : tally->refusal_times) {
+        const auto next = tally->request_times.upper_bound(refused);
+        ASSERT_NE(next, tally->request_times.end());
+        EXPECT_GE(*next - refused, 1'000u) << refused;
+    }
+}
+
+// Forty keyless sources in one process, one market each, share the address's budgets as the
+// venue list's maker shares them: no text is refused, no connection closed, and every market gets
+// its trades, book and ticker.
+TEST(CoinbaseSimulated, FortyKeylessSourcesShareTheAddressesTexts) {
+    auto tally = std::make_shared<Tally>();
+    CoinbaseVenue model(tally);
+    const AddressBudgets shared = shared_budgets();
+    exchanges::testing::VenueRun run(
+        model, coinbase_rules(), [&](SimVenue& venue, SimClock&) { return coinbase_adapter(venue, false, shared); }, 250);
+    run.hold_tickers(true);
+    for (const model::Symbol& market : exchanges::testing::VenueRun::markets(40)) run.subscribe(run.add_adapter(), {market});
+    EXPECT_TRUE(run.run_until_converged(120'000));
+    run.run_for(2'000);
+    run.expect_sound();
+    EXPECT_EQ(tally->rate_refusals, 0u);
+    EXPECT_EQ(tally->errors, 0u);
+    EXPECT_EQ(tally->without_token, 4 * 40u);
 }
 
 }  // namespace coinbase_simulated_test

@@ -3,7 +3,9 @@
 // through `coinbase_get` or `coinbase_post` with a fresh ES256 token (`coinbase_jwt`), and every
 // reply through `coinbase_error`. The one stream connection carries the market channels, which
 // need no key: without one its texts carry no token; with one each text carries a token made as it
-// leaves, so that a repaired connection is never sent tokens that have expired. Its "heartbeats"
+// leaves, so that a repaired connection is never sent tokens that have expired. Without a key
+// every text counts in the venue's budget of unauthenticated texts per address, shared by every
+// keyless adapter, and waiting requests of one channel are joined in one text. Its "heartbeats"
 // channel keeps quiet channels open. A book that missed a change (a message refused, a number
 // skipped) is asked of the venue again on the same connection.
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
+#include "tarvex/exchanges/stream_answer.hpp"
 #include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/venues.hpp"
 #include "tarvex/model/buffered_value.hpp"
@@ -43,6 +46,16 @@ std::expected<std::vector<model::Event>, model::ExchangeError> coinbase_decode_m
                                                                                 std::optional<uint64_t>& sequence);
 std::optional<std::vector<model::Event>> coinbase_scan_hot_message(std::string_view text,
                                                                    std::optional<uint64_t>& sequence);
+
+// What a stream text that the market-data readers declined says of the stream's requests: the
+// venue answers each subscribe and unsubscribe with a "subscriptions" message (what the
+// connection holds), and refuses one with an "error" without a channel, whose "message" speaks of
+// its rate when that was the reason.
+StreamAnswer coinbase_stream_answer(std::string_view text);
+
+// Whether the credentials hold the EC key that signs the stream's texts; without one the market
+// channels are subscribed unauthenticated.
+bool coinbase_holds_key(const std::optional<Credentials>& held);
 
 struct CoinbaseAdapterAccess;  // the tests' way to the parts no operation fills
 
@@ -102,6 +115,10 @@ private:
     // unsubscribed, then subscribed, which the venue answers with a snapshot. False when there is
     // no open connection or the book is not subscribed.
     bool resubscribe_book(const model::Symbol& symbol);
+    // The venue closes a connection that has subscribed nothing 5 s after it opened: without a
+    // key, while the address's texts are spent by other adapters, a new connection waits until
+    // its first text can leave as it opens. True while a connection is held, and with a key.
+    bool may_open_connection() const;
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"

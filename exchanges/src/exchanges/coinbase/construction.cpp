@@ -12,7 +12,7 @@ namespace {
 RequestWriter stream_writer(std::shared_ptr<std::optional<Credentials>> credentials, WallClock clock) {
     return [credentials = std::move(credentials), clock = std::move(clock)](
                StreamOp op, std::span<const StreamChannel> channels, uint64_t) -> std::expected<std::string, model::ExchangeError> {
-        if (!*credentials || !(*credentials)->extra) return coinbase_stream_request(op, channels, {});
+        if (!coinbase_holds_key(*credentials)) return coinbase_stream_request(op, channels, {});
         auto token = coinbase_token(*credentials, clock, std::nullopt);
         if (!token) return std::unexpected(std::move(token.error()));
         return coinbase_stream_request(op, channels, token->view());
@@ -20,6 +20,8 @@ RequestWriter stream_writer(std::shared_ptr<std::optional<Credentials>> credenti
 }
 
 }  // namespace
+
+bool coinbase_holds_key(const std::optional<Credentials>& held) { return held && held->extra; }
 
 const Venue& coinbase_venue() {
     static const Venue& listed = *find_venue("coinbase");
@@ -34,9 +36,12 @@ CoinbaseAdapter::CoinbaseAdapter(AdapterSetup<Endpoints> setup, const AdapterCon
       market_(config.market),
       credentials_(std::make_shared<std::optional<Credentials>>(std::move(credentials))),
       client_ids_(setup_.clock()),
+      // Unauthenticated texts count per address, and a keyless adapter spends that budget with
+      // every other; texts that carry a token count in no such budget.
       public_stream_(setup_.endpoints.stream.url(), setup_.clock,
                      {coinbase_venue().conduct->stream(config.market), stream_writer(credentials_, setup_.clock), {}, {},
-                      setup_.connects, {StreamChannel{"heartbeats", "", std::nullopt}}}),
+                      setup_.connects, {StreamChannel{"heartbeats", "", std::nullopt}},
+                      coinbase_holds_key(*credentials_) ? nullptr : setup_.unauthenticated_texts}),
       books_(setup_.clock) {}
 
 CoinbaseAdapter CoinbaseAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {

@@ -2,7 +2,8 @@
 // entry as a whole book, an "update" entry as a delta) and the tickers. Trades carry their own
 // times; books and tickers the message's. A message that fails anywhere yields nothing at all,
 // and a text that cannot be told from a lost book message (no JSON object, no channel that
-// reads) is refused, so that the adapter can take the books it held as out of step.
+// reads) is refused, so that the adapter can take the books it held as out of step. The venue's
+// answers to the stream's requests are read apart, from the texts that gave no event.
 #include <algorithm>
 
 #include "exchanges/coinbase/adapter.hpp"
@@ -10,6 +11,7 @@
 #include "tarvex/exchanges/depth_levels.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/text_case.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::coinbase {
@@ -123,6 +125,21 @@ std::expected<void, model::ExchangeError> decoding_tickers(const BufferedValue& 
     return {};
 }
 
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether a refusal's message speaks of the venue's rate ("rate limit exceeded"): a word that
+// starts with "rate" in any case ("Rate", "ratelimit", "RateLimited"), but not one that only ends
+// with it ("separate").
+bool speaks_of_rate(std::string_view said) {
+    const std::string lower = ascii_lowercase(said);
+    for (size_t at = lower.find("rate"); at != std::string::npos; at = lower.find("rate", at + 1)) {
+        const bool starts_word = at == 0 || !ascii_letter(said[at - 1]) ||
+                                 (said[at] == 'R' && said[at - 1] >= 'a' && said[at - 1] <= 'z');
+        if (starts_word) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::expected<Events, model::ExchangeError> coinbase_decode_message(std::string_view text) {
@@ -197,6 +214,27 @@ std::vector<RefusedBook> coinbase_refused_book(std::string_view text) {
         if (std::ranges::find(books, book) == books.end()) books.push_back(std::move(book));
     }
     return books;
+}
+
+StreamAnswer coinbase_stream_answer(std::string_view text) {
+    // Only the answers name the "subscriptions" channel or the "error" type: every other text is
+    // passed by unread.
+    if (text.find(R"("subscriptions")") == std::string_view::npos && text.find(R"("error")") == std::string_view::npos)
+        return StreamAnswer::None;
+    static constexpr model::KeptMember answer_members[] = {{"type"}, {"channel"}, {"message"}};
+    static constexpr model::KeptValue answer_keep{answer_members};
+    auto message = parse_stream_message(text, answer_keep);
+    if (!message || message->kind() != Kind::Object) return StreamAnswer::None;
+    // Every request is answered once, with what the connection holds after it.
+    if (find_member(*message, "channel") != nullptr) {
+        const std::string* channel = optional_stream_text(*message, "channel");
+        return channel != nullptr && *channel == "subscriptions" ? StreamAnswer::Request : StreamAnswer::None;
+    }
+    const std::string* type = optional_stream_text(*message, "type");
+    if (type == nullptr || *type != "error") return StreamAnswer::None;
+    // A refusal of any other kind answers its request too: it is not sent again.
+    const std::string* said = optional_stream_text(*message, "message");
+    return said != nullptr && speaks_of_rate(*said) ? StreamAnswer::RateRefused : StreamAnswer::Request;
 }
 
 }  // namespace tarvex::exchanges::coinbase

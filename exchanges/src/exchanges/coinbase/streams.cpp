@@ -1,8 +1,9 @@
 // The market stream: the three subscriptions, each a (channel, product) pair the stream remembers
 // once and writes, with a token only where the credentials hold a key, as it leaves; the
 // "heartbeats" channel on every connection, which keeps quiet channels open; the poll with its
-// decoding and the connection's message count; and the repair of a book that missed a change,
-// asked of the venue by subscribing it again on the same connection.
+// decoding, the connection's message count and the venue's answers to the requests; and the
+// repair of a book that missed a change, asked of the venue by subscribing it again on the same
+// connection.
 #include <algorithm>
 
 #include "exchanges/coinbase/adapter.hpp"
@@ -34,7 +35,7 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_public(cons
                                                                      std::string_view channel) {
     if (auto routed = route_check(); !routed) return routed;
     // A key that is held must read before anything is connected: every text it signs depends on it.
-    if (const std::optional<Credentials>& held = *credentials_; held && held->extra) {
+    if (const std::optional<Credentials>& held = *credentials_; coinbase_holds_key(held)) {
         if (auto key = Es256Key::from_pem(held->extra->view()); !key) return std::unexpected(std::move(key.error()));
     }
     std::string product_id = coinbase_product_id(symbol);
@@ -87,6 +88,12 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
             for (const RefusedBook& refused : coinbase_refused_book(text)) books_.refused(refused);
             return;
         }
+        // A text that gives nothing may be the venue's answer to a request, which the queue
+        // follows: a refusal for the rate puts the request back, and the queue waits.
+        if (decoded->empty()) {
+            (void)public_stream_.take_answer(coinbase_stream_answer(text));
+            return;
+        }
         for (model::Event& event : *decoded)
             if (books_.admit(event)) events.push_back(std::move(event));
     });
@@ -94,8 +101,15 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
     // supervision opens, and which sends every book afresh.
     if (books_.resync_due([this](const model::Symbol& symbol) { return resubscribe_book(symbol); }))
         public_stream_.restart();
-    public_stream_.supervise(setup_.connector.get(), events);
+    if (may_open_connection()) public_stream_.supervise(setup_.connector.get(), events);
     return events;
+}
+
+bool CoinbaseAdapter::may_open_connection() const {
+    const std::shared_ptr<AddressBudget>& texts = setup_.unauthenticated_texts;
+    if (public_stream_.connected() || !texts || coinbase_holds_key(*credentials_)) return true;
+    const uint64_t now = setup_.clock();
+    return texts->next_at(now) <= now;
 }
 
 bool CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {

@@ -3,6 +3,9 @@
 // texts that carry a token spend nothing of it. The venue's answers to the requests are followed:
 // each "subscriptions" message answers one request, an "error" refuses one, and a refusal for the
 // rate puts that request back at the front of the queue, which waits before it sends again.
+#include <map>
+#include <set>
+
 #include "coinbase/fixture.hpp"
 
 namespace tarvex::exchanges::coinbase {
@@ -74,6 +77,43 @@ TEST(CoinbaseUnauthenticatedTexts, WhatWaitsForTheAddressLeavesJoinedOneTextACha
                                         joined("unsubscribe", "market_trades", {"SOL-USD", "ADA-USD", "XRP-USD"}),
                                         joined("unsubscribe", "level2", {"SOL-USD", "ADA-USD", "XRP-USD"}),
                                         joined("unsubscribe", "ticker", {"SOL-USD", "ADA-USD", "XRP-USD"})}));
+}
+
+// The venue reads one channel a message and any number of "product_ids" in it; the venue list
+// joins at most 100 in one text. 120 markets: after the first six texts, each channel's waiting
+// products leave in texts of at most 100, every one of them once.
+TEST(CoinbaseUnauthenticatedTexts, AJoinedTextNamesOneChannelAndAtMostAHundredProducts) {
+    ScriptedCoinbase venue(MarketKind::Spot, Credentials{}, true, address_budget());
+    std::vector<model::Symbol> markets;
+    for (int i = 0; i < 120; ++i) markets.push_back(model::Symbol{"M" + std::to_string(i), "USD"});
+    for (const model::Symbol& market : markets) {
+        ASSERT_TRUE(venue.adapter->subscribe_trades(market));
+        ASSERT_TRUE(venue.adapter->subscribe_order_book(market));
+        ASSERT_TRUE(venue.adapter->subscribe_ticker(market));
+    }
+    for (int second = 0; second < 3; ++second) {
+        venue.clock->now += 1'000;
+        (void)venue.adapter->poll_events();
+    }
+    const auto& sent = venue.streams->connections.at(0)->sent;
+    EXPECT_EQ(sent.size(), 12u);  // the first six, then two texts a channel
+    std::map<std::string, std::multiset<std::string>> products;  // by channel
+    for (const std::string& text : sent) {
+        auto request = read_document(text);
+        ASSERT_TRUE(request) << text;
+        const model::BufferedValue* channel = find_member(*request, "channel");
+        ASSERT_NE(channel, nullptr) << text;
+        const model::BufferedValue* ids = find_member(*request, "product_ids");
+        if (channel->as_text() == "heartbeats") continue;
+        ASSERT_NE(ids, nullptr) << text;
+        EXPECT_LE(ids->as_list().size(), 100u) << text;
+        for (const model::BufferedValue& id : ids->as_list()) products[channel->as_text()].insert(id.as_text());
+    }
+    for (std::string_view channel : {"market_trades", "level2", "ticker"}) {
+        const std::multiset<std::string>& held = products[std::string(channel)];
+        EXPECT_EQ(held.size(), markets.size()) << channel;
+        for (const model::Symbol& market : markets) EXPECT_EQ(held.count(coinbase_product_id(market)), 1u) << channel;
+    }
 }
 
 // Keyless adapters share the address's budget: what one spent, the next waits for.

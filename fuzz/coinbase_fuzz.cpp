@@ -1,9 +1,11 @@
 // Every text, as a stream message and as the body of every REST reply the Coinbase adapter reads,
 // gives values or errors: no crash, no throw, no leak, and no error text that holds the key or a
 // token. Where the one-pass reading of the hot messages takes a text, the general reader gives
-// the same events. A kept book comes through any text as the resync allows: a text refused as a
-// message of its book lets no later delta of it out, any other lets the next one out, and the
-// venue's next snapshot puts it in step again.
+// the same events. A kept book comes through any text as the resync allows, with a key and
+// without one (whose texts spend the address's budget, and whose requests the venue's answers,
+// its refusals for the rate included, put back in the queue): a text refused as a message of its
+// book lets no later delta of it out, any other lets the next one out, and the venue's next
+// snapshot puts it in step again.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,23 +103,37 @@ constexpr std::string_view book_snapshot =
 constexpr std::string_view book_delta =
     R"({"channel":"l2_data","timestamp":"2023-02-09T20:32:51Z","events":[{"type":"update","product_id":"BTC-USD","updates":[{"side":"bid","price_level":"100","new_quantity":"2"}]}]})";
 
+constexpr std::string_view subscriptions_answer =
+    R"({"channel":"subscriptions","timestamp":"2023-02-09T20:32:50Z","events":[{"subscriptions":{"level2":["BTC-USD"]}}]})";
+
 bool is_btc_book(const model::Event& event, model::EventKind kind) {
     return event.kind() == kind && *event.symbol_ref() == btc;
 }
 
 // The text between a snapshot and a delta of a kept book, on a connection of its own, whose
-// count the text starts.
-void check_kept_book(std::string_view text) {
+// count the text starts; with the key, or without one, spending the address's budget as the
+// venue list's adapters do.
+void check_kept_book(std::string_view text, bool with_key) {
     exchanges::AdapterSetup<exchanges::coinbase::CoinbaseEndpoints> setup;
     auto stream = std::make_shared<Stream>();
     setup.transport = std::make_unique<EchoTransport>(std::make_shared<Replies>());
     setup.connector = std::make_unique<QueueConnector>(stream);
     setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    setup.unauthenticated_texts = std::make_shared<exchanges::AddressBudget>(exchanges::TextWindow{6, 1'000});
     auto adapter = exchanges::coinbase::make_coinbase_adapter(
         std::move(setup), exchanges::AdapterConfig{},
-        exchanges::Credentials(exchanges::SecretString("key-name"), exchanges::SecretString(""), std::nullopt,
-                               exchanges::SecretString(key_pem)));
+        with_key ? exchanges::Credentials(exchanges::SecretString("key-name"), exchanges::SecretString(""), std::nullopt,
+                                          exchanges::SecretString(key_pem))
+                 : exchanges::Credentials{});
     if (!adapter->subscribe_order_book(btc)) __builtin_trap();
+    if (!with_key) {
+        // What the venue answers the two requests with, so that the text is read as the answer
+        // to one more the stream sends.
+        stream->incoming.emplace_back(subscriptions_answer);
+        stream->incoming.emplace_back(subscriptions_answer);
+        (void)adapter->poll_events();
+        if (!adapter->subscribe_trades(btc)) __builtin_trap();
+    }
     stream->incoming.emplace_back(book_snapshot);
     (void)adapter->poll_events();
 
@@ -150,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_readers(text);
     check_key(text);
-    check_kept_book(text);
+    check_kept_book(text, true);
+    check_kept_book(text, false);
     static Venue venue;
     venue.read(text);
     return 0;

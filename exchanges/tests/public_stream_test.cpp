@@ -295,6 +295,21 @@ TEST_F(PublicStreamTest, ARequestRefusedForTheRateIsSentAgainAfterThePause) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"sub trades:A", "sub book:A", "sub book:A", "sub trades:B"}));
 }
 
+// A repair refused twice in a row, its unsubscription and then its subscription: both go again in
+// their order, so the venue ends with the channel subscribed.
+TEST_F(PublicStreamTest, RequestsRefusedOneAfterAnotherAreSentAgainInTheirOrder) {
+    build({{}, 0, 10});
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "A")));
+    stream_.answered();
+    ASSERT_TRUE(stream_.resubscribe(channel("book", "A")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", "A")));
+    stream_.refused_for_rate();
+    stream_.refused_for_rate();
+    run(1'000, 1);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"sub book:A", "unsub book:A", "sub book:A", "sub trades:A", "unsub book:A",
+                                                "sub book:A"}));
+}
+
 // A keep-alive every interval after the last one, or (for a venue that counts traffic) after
 // the last text either way; nothing heard long after one ends the connection.
 TEST_F(PublicStreamTest, KeepAlivesGoOutWhenDueAndASilentLinkIsReplaced) {
@@ -367,10 +382,11 @@ TEST_F(PublicStreamTest, TheAddressCountOfTextsHoldsEveryStreamThatSpendsIt) {
     PublicStream other(std::string(stream_url), [this] { return now_; },
                        PublicStreamOptions{joined, write_request, {}, {}, {}, {}, texts});
     for (const char* market : {"A", "B", "C"}) ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", market)));
+    // While the texts are spent a new connection waits, since it could subscribe nothing.
     ASSERT_TRUE(other.subscribe(&connector_, channel("trades", "D")));
     ASSERT_TRUE(other.subscribe(&connector_, channel("trades", "E")));
     EXPECT_EQ(sent(0), (std::vector<std::string>{"sub trades:A", "sub trades:B"}));
-    EXPECT_TRUE(sent(1).empty());
+    EXPECT_EQ(script_->connections.size(), 1u);
     now_ += 1'000;
     other.supervise(&connector_, events_);
     poll();

@@ -106,7 +106,7 @@ public:
     // The venue's answers to the requests, which it answers in the order they were sent. Venues
     // that answer each channel of a joined request say `answered(1)` per answer; those that answer
     // a request once, `answered_request()`. A request the venue refused for its rate is queued
-    // again at the front, and nothing leaves for the conduct's pause.
+    // again ahead of everything queued after it, and nothing leaves for the conduct's pause.
     void answered(size_t channels = 1);
     void answered_request();
     void refused_for_rate(uint64_t now_ms);
@@ -118,6 +118,9 @@ private:
         StreamOp op = StreamOp::Subscribe;
         StreamChannel channel;
         SecretString text;  // of a Text
+        // When it was queued, counted over the queue's life; a request refused for the rate keeps
+        // its count when it is queued again, so the waiting entries stay in the order queued.
+        uint64_t queued = 0;
 
         bool is_request() const { return kind == Kind::Request || kind == Kind::WholeSet; }
     };
@@ -126,6 +129,7 @@ private:
         bool whole_set = false;
         StreamOp op = StreamOp::Subscribe;
         std::vector<StreamChannel> channels;
+        std::vector<uint64_t> queued;  // each channel's entry's (a whole set's one)
         size_t unanswered = 0;
         uint64_t sent_ms = 0;
     };
@@ -146,6 +150,10 @@ private:
                                                           std::span<const StreamChannel> set);
     void mark_sent(const Entry& entry, std::span<const size_t> taken, uint64_t now_ms);
     void forget_answered(uint64_t now_ms);
+    // Queues `entry` last, counting it.
+    void queue(Entry entry);
+    // Queues `entry` again where its count puts it among those waiting.
+    void requeue(Entry entry);
     // The last waiting request of the channel, if one waits.
     const Entry* last_request_of(const StreamChannel& channel) const;
 
@@ -154,6 +162,7 @@ private:
     TextWriter keep_alive_;
     std::shared_ptr<AddressBudget> address_texts_;
     std::deque<Entry> waiting_;
+    uint64_t queued_ = 0;
     uint64_t written_ = 0;
     std::vector<SlidingWindow> windows_;
     std::optional<uint64_t> last_sent_;

@@ -24,6 +24,16 @@ OutboundQueue::OutboundQueue(const StreamConduct& conduct, RequestWriter writer,
     for (const TextWindow& window : conduct.windows) windows_.emplace_back(window);
 }
 
+void OutboundQueue::queue(Entry entry) {
+    entry.queued = ++queued_;
+    waiting_.push_back(std::move(entry));
+}
+
+void OutboundQueue::requeue(Entry entry) {
+    const auto after = std::ranges::find_if(waiting_, [&](const Entry& held) { return held.queued > entry.queued; });
+    waiting_.insert(after, std::move(entry));
+}
+
 const OutboundQueue::Entry* OutboundQueue::last_request_of(const StreamChannel& channel) const {
     for (auto entry = waiting_.rbegin(); entry != waiting_.rend(); ++entry)
         if (entry->kind == Entry::Kind::Request && entry->channel.same_channel(channel)) return &*entry;
@@ -39,23 +49,23 @@ void OutboundQueue::request(StreamOp op, StreamChannel channel) {
     // A subscription waiting already is the one the venue will get; any other request is sent
     // as asked, since the venue answers a repeated subscription afresh (a snapshot, say).
     if (const Entry* last = last_request_of(channel); last != nullptr && last->op == op) return;
-    waiting_.push_back(Entry{Entry::Kind::Request, op, std::move(channel), {}});
+    queue(Entry{Entry::Kind::Request, op, std::move(channel), {}});
 }
 
 void OutboundQueue::leave(const StreamChannel& channel) {
     std::erase_if(waiting_, [&](const Entry& entry) {
         return entry.kind == Entry::Kind::Request && entry.op == StreamOp::Subscribe && entry.channel.same_channel(channel);
     });
-    if (subscribed(channel)) waiting_.push_back(Entry{Entry::Kind::Request, StreamOp::Unsubscribe, channel, {}});
+    if (subscribed(channel)) queue(Entry{Entry::Kind::Request, StreamOp::Unsubscribe, channel, {}});
 }
 
 void OutboundQueue::whole_set() {
     if (std::ranges::any_of(waiting_, [](const Entry& entry) { return entry.kind == Entry::Kind::WholeSet; })) return;
-    waiting_.push_back(Entry{Entry::Kind::WholeSet, StreamOp::Subscribe, {}, {}});
+    queue(Entry{Entry::Kind::WholeSet, StreamOp::Subscribe, {}, {}});
 }
 
 void OutboundQueue::text(std::string text) {
-    waiting_.push_back(Entry{Entry::Kind::Text, StreamOp::Subscribe, {}, SecretString(text)});
+    queue(Entry{Entry::Kind::Text, StreamOp::Subscribe, {}, SecretString(text)});
     OPENSSL_cleanse(text.data(), text.size());
 }
 
@@ -66,7 +76,7 @@ bool OutboundQueue::has_keep_alive() const {
 void OutboundQueue::keep_alive() {
     if (!has_keep_alive()) return;
     if (std::ranges::any_of(waiting_, [](const Entry& entry) { return entry.kind == Entry::Kind::KeepAlive; })) return;
-    waiting_.push_back(Entry{Entry::Kind::KeepAlive, StreamOp::Subscribe, {}, {}});
+    queue(Entry{Entry::Kind::KeepAlive, StreamOp::Subscribe, {}, {}});
 }
 
 void OutboundQueue::reset() {
@@ -148,14 +158,17 @@ std::expected<std::string, model::ExchangeError> OutboundQueue::write_front(std:
 
 void OutboundQueue::mark_sent(const Entry& front, std::span<const size_t> taken, uint64_t now_ms) {
     if (!front.is_request()) return;
-    Awaited awaited{front.kind == Entry::Kind::WholeSet, front.op, {}, 0, now_ms};
+    Awaited awaited{front.kind == Entry::Kind::WholeSet, front.op, {}, {}, 0, now_ms};
     if (front.kind == Entry::Kind::Request) {
         for (size_t at : taken) {
             const StreamChannel& channel = waiting_[at].channel;
             std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
             if (front.op == StreamOp::Subscribe) live_.push_back(channel);
             awaited.channels.push_back(channel);
+            awaited.queued.push_back(waiting_[at].queued);
         }
+    } else {
+        awaited.queued.push_back(front.queued);
     }
     awaited.unanswered = std::max<size_t>(awaited.channels.size(), 1);
     awaited_.push_back(std::move(awaited));
@@ -235,16 +248,19 @@ void OutboundQueue::refused_for_rate(uint64_t now_ms) {
     if (awaited_.empty()) return;
     Awaited refused = std::move(awaited_.front());
     awaited_.pop_front();
+    // The refused request goes before everything queued after it, behind those refused before it
+    // and still waiting, so that a channel's requests keep their order however many are refused.
     if (refused.whole_set) {
         if (std::ranges::none_of(waiting_, [](const Entry& entry) { return entry.kind == Entry::Kind::WholeSet; }))
-            waiting_.push_front(Entry{Entry::Kind::WholeSet, StreamOp::Subscribe, {}, {}});
+            requeue(Entry{Entry::Kind::WholeSet, StreamOp::Subscribe, {}, {}, refused.queued.front()});
         return;
     }
     // The venue holds what the request would have changed as it was before it.
-    for (auto channel = refused.channels.rbegin(); channel != refused.channels.rend(); ++channel) {
-        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(*channel); });
-        if (refused.op == StreamOp::Unsubscribe) live_.push_back(*channel);
-        waiting_.push_front(Entry{Entry::Kind::Request, refused.op, std::move(*channel), {}});
+    for (size_t i = 0; i < refused.channels.size(); ++i) {
+        StreamChannel& channel = refused.channels[i];
+        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+        if (refused.op == StreamOp::Unsubscribe) live_.push_back(channel);
+        requeue(Entry{Entry::Kind::Request, refused.op, std::move(channel), {}, refused.queued[i]});
     }
 }
 

@@ -116,6 +116,8 @@ public:
 
     // Takes one unit at `now_ms` when the window has room.
     bool take(uint64_t now_ms);
+    // Whether one unit would be taken at `now_ms`.
+    bool fits(uint64_t now_ms) const;
     uint64_t next_at(uint64_t now_ms) const;
 
 private:

@@ -115,10 +115,6 @@ private:
     // unsubscribed, then subscribed, which the venue answers with a snapshot. False when there is
     // no open connection or the book is not subscribed.
     bool resubscribe_book(const model::Symbol& symbol);
-    // The venue closes a connection that has subscribed nothing 5 s after it opened: without a
-    // key, while the address's texts are spent by other adapters, a new connection waits until
-    // its first text can leave as it opens. True while a connection is held, and with a key.
-    bool may_open_connection() const;
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"

@@ -101,15 +101,8 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
     // supervision opens, and which sends every book afresh.
     if (books_.resync_due([this](const model::Symbol& symbol) { return resubscribe_book(symbol); }))
         public_stream_.restart();
-    if (may_open_connection()) public_stream_.supervise(setup_.connector.get(), events);
+    public_stream_.supervise(setup_.connector.get(), events);
     return events;
-}
-
-bool CoinbaseAdapter::may_open_connection() const {
-    const std::shared_ptr<AddressBudget>& texts = setup_.unauthenticated_texts;
-    if (public_stream_.connected() || !texts || coinbase_holds_key(*credentials_)) return true;
-    const uint64_t now = setup_.clock();
-    return texts->next_at(now) <= now;
 }
 
 bool CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {

@@ -25,6 +25,9 @@ void PublicStream::queue_channels() {
 
 std::expected<void, model::ExchangeError> PublicStream::open(net::WsConnector& connector, uint64_t now_ms) {
     wanted_ = true;
+    // A venue may close a connection that subscribes nothing soon after it opens: while the
+    // address's texts are spent, a new connection waits until its first text can leave with it.
+    if (options_.address_texts && !options_.address_texts->fits(now_ms)) return {};
     if (options_.connects && !options_.connects->take(now_ms)) return {};  // a later poll opens it
     StreamTarget target{url_, std::nullopt, std::nullopt};
     if (options_.target) {

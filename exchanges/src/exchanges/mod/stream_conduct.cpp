@@ -54,6 +54,11 @@ bool AddressBudget::take(uint64_t now_ms) {
     return true;
 }
 
+bool AddressBudget::fits(uint64_t now_ms) const {
+    std::lock_guard lock(mutex_);
+    return window_.fits(now_ms);
+}
+
 uint64_t AddressBudget::next_at(uint64_t now_ms) const {
     std::lock_guard lock(mutex_);
     return window_.next_at(now_ms);

@@ -1,13 +1,17 @@
 // Every text, as a stream message and as the body of every REST reply the Binance adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same event, the one reading of a polled
-// message gives what the decoder and the derivative reading give apart, and what a refused text
-// says of the books routes a readable one as the reader does.
+// messages takes a text, the general reader gives the same event (or, read as USD-M's, the same
+// book ticker), the one reading of a polled message gives what the decoder and the derivative
+// reading give apart, and what a refused text says of the books routes a readable one as the
+// reader does. The USD-M adapter, its ticker subscribed, puts its tickers together from the
+// texts one input after another.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvex/exchanges/binance.hpp"
 #include "venue_doubles.hpp"
@@ -33,6 +37,7 @@ struct Venue {
         adapter = exchanges::binance::make_binance_adapter(std::move(setup), config, exchanges::Credentials{});
         (void)adapter->subscribe_trades(btc);
         (void)adapter->subscribe_order_book(btc);
+        (void)adapter->subscribe_ticker(btc);
     }
 
     // Every reader over the text; the stream's depth updates fetch their snapshot with the text
@@ -62,6 +67,18 @@ void check_stream_readers(std::string_view text) {
     if (exchanges::binance::binance_read_message(text, symbols, registrations, together) != general ||
         together != events)
         __builtin_trap();
+    // Read as USD-M's, a ticker's half stands where the decoder's ticker would, and every other
+    // text reads as it does on spot.
+    std::optional<exchanges::binance::BinanceTickerHalf> scanned_half, general_half;
+    const auto scanned_futures = exchanges::binance::binance_scan_hot_message(text, symbols, nullptr, &scanned_half);
+    std::vector<model::Event> futures_derivatives;
+    const auto general_futures = exchanges::binance::binance_read_message(text, symbols, registrations,
+                                                                          futures_derivatives, nullptr, &general_half);
+    if (scanned_half && (!general_futures || *general_futures || general_half != scanned_half)) __builtin_trap();
+    if (scanned_futures && (!general_futures || !*general_futures || !(**general_futures == *scanned_futures)))
+        __builtin_trap();
+    if (general_futures && *general_futures && general_half) __builtin_trap();
+    if (!general_half && general_futures.has_value() && general_futures != general) __builtin_trap();
     (void)exchanges::binance::binance_order_from_body(btc, text);
     // What a refused text says of the books routes a text the reader reads as the reader does:
     // a depth update to its market, any other event to no book.

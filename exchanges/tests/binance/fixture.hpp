@@ -4,6 +4,7 @@
 // and the venue's wire texts as the venue writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -127,6 +128,15 @@ struct ScriptedBinance {
 };
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
+
+// The connection opened at `url` most lately.
+inline exchanges::testing::ConnectionScript& latest_at(ConnectorScript& streams, std::string_view url) {
+    const auto found = std::ranges::find_if(streams.connections.rbegin(), streams.connections.rend(),
+                                            [&](const auto& connection) { return connection->url == url; });
+    if (found != streams.connections.rend()) return **found;
+    ADD_FAILURE() << "no connection at " << url;
+    return *streams.connections.back();
+}
 
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 

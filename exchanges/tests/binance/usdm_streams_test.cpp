@@ -25,13 +25,7 @@ std::string request(std::string_view method, std::string_view streams, uint64_t 
 class BinanceUsdMStreams : public ::testing::Test {
 protected:
     BinanceAdapter& adapter() { return *venue_.adapter; }
-    // The connection opened at `url` most lately.
-    ConnectionScript& latest_at(std::string_view url) {
-        for (auto at = venue_.streams->connections.rbegin(); at != venue_.streams->connections.rend(); ++at)
-            if ((*at)->url == url) return **at;
-        ADD_FAILURE() << "no connection at " << url;
-        return *venue_.streams->connections.back();
-    }
+    ConnectionScript& latest_at(std::string_view url) { return testing::latest_at(*venue_.streams, url); }
     void subscribe_all(const model::Symbol& symbol) {
         ASSERT_TRUE(adapter().subscribe_trades(symbol));
         ASSERT_TRUE(adapter().subscribe_order_book(symbol));

@@ -44,12 +44,7 @@ protected:
     BinanceUsdMTicker() { EXPECT_TRUE(adapter().subscribe_ticker(bnb_usdt)); }
 
     BinanceAdapter& adapter() { return *venue_.adapter; }
-    ConnectionScript& latest_at(std::string_view url) {
-        for (auto at = venue_.streams->connections.rbegin(); at != venue_.streams->connections.rend(); ++at)
-            if ((*at)->url == url) return **at;
-        ADD_FAILURE() << "no connection at " << url;
-        return *venue_.streams->connections.back();
-    }
+    ConnectionScript& latest_at(std::string_view url) { return testing::latest_at(*venue_.streams, url); }
     // A ticker event arrives on the market connection, a book ticker on the public one.
     std::vector<Event> receive(const std::string& text) {
         const bool book_ticker = text.find(R"("e":"bookTicker")") != std::string::npos;

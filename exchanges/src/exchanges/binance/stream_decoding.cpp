@@ -71,25 +71,17 @@ Read<Event> ticker_event(const BufferedValue& e, const SymbolMap& symbols) {
     return Event{std::move(ticker)};
 }
 
-// A USD-M ticker event: its last price and volume, without the best bid and ask it lacks.
-Read<BinanceTickerHalf> day_ticker(const BufferedValue& e, const SymbolMap& symbols) {
+// The half of a USD-M ticker that a ticker event (its last price "c" and volume "v", without the
+// best bid and ask it lacks) or a book ticker event (its bid "b" and ask "a") carries.
+Read<BinanceTickerHalf> ticker_half(const BufferedValue& e, const SymbolMap& symbols, bool book) {
     auto symbol = market_field(e, symbols);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto last = stream_decimal(e, "c");
-    if (!last) return std::unexpected(std::move(last.error()));
-    auto volume = stream_decimal(e, "v");
-    if (!volume) return std::unexpected(std::move(volume.error()));
-    return BinanceDayTicker{std::move(*symbol), *last, *volume, stream_time(e, "E")};
-}
-
-Read<BinanceTickerHalf> book_ticker(const BufferedValue& e, const SymbolMap& symbols) {
-    auto symbol = market_field(e, symbols);
-    if (!symbol) return std::unexpected(std::move(symbol.error()));
-    auto bid = stream_decimal(e, "b");
-    if (!bid) return std::unexpected(std::move(bid.error()));
-    auto ask = stream_decimal(e, "a");
-    if (!ask) return std::unexpected(std::move(ask.error()));
-    return BinanceBookTicker{std::move(*symbol), *bid, *ask};
+    auto first = stream_decimal(e, book ? "b" : "c");
+    if (!first) return std::unexpected(std::move(first.error()));
+    auto second = stream_decimal(e, book ? "a" : "v");
+    if (!second) return std::unexpected(std::move(second.error()));
+    if (book) return BinanceBookTicker{std::move(*symbol), *first, *second};
+    return BinanceDayTicker{std::move(*symbol), *first, *second, stream_time(e, "E")};
 }
 
 // An update id of a depth update: 0 when absent, which breaks the book's numbering as a gap
@@ -227,7 +219,7 @@ std::expected<std::optional<Event>, model::ExchangeError> decode_value(const Buf
     if (kind->kind() != Kind::Text) return std::unexpected(stream_fault("missing string field e"));
     const std::string& name = kind->as_text();
     if (ticker != nullptr && (name == "24hrTicker" || name == "bookTicker")) {
-        auto half = name == "bookTicker" ? book_ticker(e, symbols) : day_ticker(e, symbols);
+        auto half = ticker_half(e, symbols, name == "bookTicker");
         if (!half) return std::unexpected(std::move(half.error()));
         *ticker = std::move(*half);
         return std::optional<Event>{};

@@ -99,6 +99,16 @@ uint64_t scanned_update_id(const Scalar& v) {
 // refuses the update over any other.
 bool readable_update_id(bool seen, const Scalar& v) { return !seen || (v.is_integer && v.integer >= 0); }
 
+// A USD-M book ticker, which comes as often as its market's best prices change, as trades do.
+void scan_book_ticker(const BinanceScan& scan, const SymbolMap& symbols, std::optional<BinanceTickerHalf>& ticker) {
+    const Scalar& bid = scan.field('b');
+    const Scalar& ask = scan.field('a');
+    if (!bid.is_text || !ask.is_text) return;
+    auto b = parse_decimal(bid.text);
+    auto a = parse_decimal(ask.text);
+    if (b && a) ticker = BinanceBookTicker{resolve_symbol(symbols, scan.field('s').text), *b, *a};
+}
+
 }  // namespace
 
 std::optional<model::Event> binance_scan_hot_message(std::string_view text, const SymbolMap& symbols,
@@ -135,15 +145,7 @@ std::optional<model::Event> binance_scan_hot_message(std::string_view text, cons
                                              scanned_update_id(scan.field('u')), std::move(scan.levels('b')),
                                              std::move(scan.levels('a')), scanned_time(scan.field('E'))}};
     }
-    // A USD-M book ticker comes as often as its market's best prices change, as trades do.
-    if (ticker != nullptr && kind.text == "bookTicker") {
-        const Scalar& bid = scan.field('b');
-        const Scalar& ask = scan.field('a');
-        if (!bid.is_text || !ask.is_text) return std::nullopt;
-        auto b = parse_decimal(bid.text);
-        auto a = parse_decimal(ask.text);
-        if (b && a) *ticker = BinanceBookTicker{resolve_symbol(symbols, pair.text), *b, *a};
-    }
+    if (ticker != nullptr && kind.text == "bookTicker") scan_book_ticker(scan, symbols, *ticker);
     return std::nullopt;
 }
 

@@ -101,6 +101,43 @@ void BM_BinanceDepthUpdate20GeneralReader(benchmark::State& state) {
 }
 BENCHMARK(BM_BinanceDepthUpdate20GeneralReader);
 
+// The two halves of a USD-M ticker: the book ticker, as often as the best prices change, and the
+// ticker event, which carries no bid or ask.
+const std::string binance_book_ticker =
+    R"({"e":"bookTicker","u":400900217,"E":1568014460893,"T":1568014460891,"s":"BTCUSDT","b":"25.35190000",)"
+    R"("B":"31.21000000","a":"25.36520000","A":"40.66000000"})";
+const std::string binance_futures_ticker =
+    R"({"e":"24hrTicker","E":123456789,"s":"BTCUSDT","p":"0.0015","P":"250.00","w":"0.0018","c":"0.0025","Q":"10",)"
+    R"("o":"0.0010","h":"0.0025","l":"0.0010","v":"10000","q":"18","O":0,"C":86400000,"F":0,"L":18150,"n":18151})";
+
+// What a USD-M poll does with a ticker's half: the one-pass reading, else the general reader.
+std::optional<exchanges::binance::BinanceTickerHalf> binance_futures_half(std::string_view text) {
+    std::optional<exchanges::binance::BinanceTickerHalf> half;
+    if (exchanges::binance::binance_scan_hot_message(text, binance_symbols(), nullptr, &half) || half) return half;
+    static const exchanges::DerivativesWatch none;
+    std::vector<model::Event> derivatives;
+    (void)exchanges::binance::binance_read_message(text, binance_symbols(), none, derivatives, nullptr, &half);
+    return half;
+}
+
+void BM_BinanceBookTicker(benchmark::State& state) {
+    for (auto _ : state) {
+        auto half = binance_futures_half(binance_book_ticker);
+        if (!half) state.SkipWithError("book ticker did not decode");
+        benchmark::DoNotOptimize(half);
+    }
+}
+BENCHMARK(BM_BinanceBookTicker);
+
+void BM_BinanceFuturesTicker(benchmark::State& state) {
+    for (auto _ : state) {
+        auto half = binance_futures_half(binance_futures_ticker);
+        if (!half) state.SkipWithError("ticker did not decode");
+        benchmark::DoNotOptimize(half);
+    }
+}
+BENCHMARK(BM_BinanceFuturesTicker);
+
 // A signed cancel: the query, the signed text with window and timestamp, HMAC-SHA256 in hex, the
 // URL and the one header.
 void BM_BinanceSignedRequest(benchmark::State& state) {

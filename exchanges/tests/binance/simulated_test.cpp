@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "binance/fixture.hpp"
 #include "support/sim_book.hpp"
@@ -41,6 +43,12 @@ struct SimMarket : exchanges::testing::SimBook {
     using SimBook::SimBook;
     uint64_t last_update_id = 1'000;
     uint64_t trades = 0;
+    // The best bid and ask of the latest book ticker, with their sizes.
+    std::optional<std::tuple<int, int, int, int>> best_sent;
+
+    std::tuple<int, int, int, int> best() const {
+        return {bids.begin()->first, bids.begin()->second, asks.begin()->first, asks.begin()->second};
+    }
 };
 
 template <class Side>
@@ -128,7 +136,8 @@ public:
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             venue.push_to_channel(lower + "@trade", trade_text(pair, m, now_ms));
             venue.push_to_channel(lower + "@depth", change_book(pair, m, now_ms));
-            if (futures_ && !m.bids.empty() && !m.asks.empty())
+            // A book ticker comes whenever the best bid or ask, or its size, changes.
+            if (futures_ && !m.bids.empty() && !m.asks.empty() && m.best_sent != m.best())
                 venue.push_to_channel(lower + "@bookTicker", book_ticker_text(pair, m, now_ms));
             if (steps_ % 5 == 0) venue.push_to_channel(lower + "@ticker", ticker_text(pair, now_ms));
         }
@@ -209,10 +218,11 @@ private:
     }
 
     // The best bid and ask as the book holds them after its latest change.
-    std::string book_ticker_text(const std::string& pair, const SimMarket& m, uint64_t now_ms) {
+    std::string book_ticker_text(const std::string& pair, SimMarket& m, uint64_t now_ms) {
         const std::string time = std::to_string(now_ms);
         const auto& [bid, bid_size] = *m.bids.begin();
         const auto& [ask, ask_size] = *m.asks.begin();
+        m.best_sent = m.best();
         const std::string bid_text = std::to_string(bid) + ".00";
         const std::string ask_text = std::to_string(ask) + ".00";
         best_published_[pair].emplace(*model::Decimal::parse(bid_text), *model::Decimal::parse(ask_text));

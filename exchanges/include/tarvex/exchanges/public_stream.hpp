@@ -62,8 +62,9 @@ public:
     // Remembers `channel` and queues its subscription. When no connection is open, one is opened
     // through `connector` first, and every channel remembered is queued on it (`NotConnected`
     // without a connector); when the venue's count of connection attempts, or of the address's
-    // texts, has no room, the connection opens at a later poll. A failed connection, or a failed send of what was queued,
-    // returns its error, and a channel not remembered before is not remembered.
+    // texts, has no room, the connection opens at a later poll. A failed connection, or a failed
+    // send of what was queued, returns its error, and a channel not remembered before is not
+    // remembered.
     std::expected<void, model::ExchangeError> subscribe(net::WsConnector* connector, StreamChannel channel);
     // Forgets every channel of `market`: the venue hears the unsubscription of those it has (at a
     // venue that takes a whole set, the new set), and no new connection restores them.

@@ -81,7 +81,9 @@ public:
     // A keep-alive, unless one waits already: the conduct's ping frame, or its text.
     void keep_alive();
     // Whether the venue expects a keep-alive that this queue can send.
-    bool has_keep_alive() const;
+    bool has_keep_alive() const {
+        return conduct_.keep_alive.form == KeepAliveForm::PingFrame || static_cast<bool>(keep_alive_);
+    }
 
     // Sends on `connection` what the budget allows at `now_ms`, oldest first; `set` is what a
     // whole set holds. A failed send ends the flush with its error (the connection has ended); a

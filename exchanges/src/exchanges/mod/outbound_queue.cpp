@@ -69,10 +69,6 @@ void OutboundQueue::text(std::string text) {
     OPENSSL_cleanse(text.data(), text.size());
 }
 
-bool OutboundQueue::has_keep_alive() const {
-    return conduct_.keep_alive.form == KeepAliveForm::PingFrame || static_cast<bool>(keep_alive_);
-}
-
 void OutboundQueue::keep_alive() {
     if (!has_keep_alive()) return;
     if (std::ranges::any_of(waiting_, [](const Entry& entry) { return entry.kind == Entry::Kind::KeepAlive; })) return;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "coinbase/fixture.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 
 namespace tarvex::exchanges::coinbase {
 namespace coinbase_unauthenticated_texts_test {

@@ -31,12 +31,12 @@ TEST(OkxConstruction, ChoosesTheInstrumentTypeAndTradeModeByMarket) {
 TEST(OkxConstruction, OneRestHostAndTheStreamHostOfTheMode) {
     ScriptedOkx live;
     EXPECT_EQ(OkxAdapterAccess::rest_base(*live.adapter), "https://rest.okx.test");
-    EXPECT_EQ(OkxAdapterAccess::public_url(*live.adapter), "wss://stream.okx.test:8443/ws/v5/public");
-    EXPECT_EQ(OkxAdapterAccess::private_url(*live.adapter), "wss://stream.okx.test:8443/ws/v5/private");
+    EXPECT_EQ(OkxAdapterAccess::public_url(*live.adapter), "wss://stream.okx.test:443/ws/v5/public");
+    EXPECT_EQ(OkxAdapterAccess::private_url(*live.adapter), "wss://stream.okx.test:443/ws/v5/private");
     ScriptedOkx demo(config_for(MarketKind::UsdMFutures, true));
     EXPECT_EQ(OkxAdapterAccess::rest_base(*demo.adapter), "https://rest.okx.test");
-    EXPECT_EQ(OkxAdapterAccess::public_url(*demo.adapter), "wss://demo.okx.test:8443/ws/v5/public");
-    EXPECT_EQ(OkxAdapterAccess::private_url(*demo.adapter), "wss://demo.okx.test:8443/ws/v5/private");
+    EXPECT_EQ(OkxAdapterAccess::public_url(*demo.adapter), "wss://demo.okx.test:443/ws/v5/public");
+    EXPECT_EQ(OkxAdapterAccess::private_url(*demo.adapter), "wss://demo.okx.test:443/ws/v5/private");
     EXPECT_EQ(demo.adapter->name(), "okx");
     // Nothing is opened or sent by building.
     EXPECT_TRUE(live.rest->sent.empty());
@@ -46,8 +46,8 @@ TEST(OkxConstruction, OneRestHostAndTheStreamHostOfTheMode) {
 TEST(OkxConstruction, TheProductionEndpointsAreTheVenuesHosts) {
     const OkxEndpoints e;
     EXPECT_EQ(e.rest.url(), "https://www.okx.com");
-    EXPECT_EQ(e.stream.url("/ws/v5/public"), "wss://ws.okx.com:8443/ws/v5/public");
-    EXPECT_EQ(e.demo_stream.url("/ws/v5/public"), "wss://wspap.okx.com:8443/ws/v5/public");
+    EXPECT_EQ(e.stream.url("/ws/v5/public"), "wss://ws.okx.com:443/ws/v5/public");
+    EXPECT_EQ(e.demo_stream.url("/ws/v5/public"), "wss://wspap.okx.com:443/ws/v5/public");
 }
 
 TEST(OkxConstruction, TheConnectorSetterReplacesTheConnector) {
@@ -57,7 +57,7 @@ TEST(OkxConstruction, TheConnectorSetterReplacesTheConnector) {
     OkxAdapter adapter = std::move(*venue.adapter).with_ws_connector(std::make_unique<ScriptedConnector>(streams));
     EXPECT_TRUE(OkxAdapterAccess::has_connector(adapter));
     ASSERT_TRUE(adapter.subscribe_trades(btc_usdt));
-    EXPECT_EQ(streams->urls, std::vector<std::string>{"wss://stream.okx.test:8443/ws/v5/public"});
+    EXPECT_EQ(streams->urls, std::vector<std::string>{"wss://stream.okx.test:443/ws/v5/public"});
 }
 
 TEST(OkxConstruction, InstrumentIdsBothWays) {

@@ -65,8 +65,8 @@ using exchanges::testing::TransportScript;
 inline OkxEndpoints test_endpoints() {
     OkxEndpoints e;
     e.rest = {"https", "rest.okx.test"};
-    e.stream = {"wss", "stream.okx.test", 8443};
-    e.demo_stream = {"wss", "demo.okx.test", 8443};
+    e.stream = {"wss", "stream.okx.test", 443};
+    e.demo_stream = {"wss", "demo.okx.test", 443};
     return e;
 }
 
@@ -150,6 +150,9 @@ inline constexpr std::string_view books_unsubscribe_answer =
     R"({"event":"unsubscribe","arg":{"channel":"books","instId":"BTC-USDT"},"connId":"accb8e21"})";
 inline constexpr std::string_view books_subscribe_answer =
     R"({"event":"subscribe","arg":{"channel":"books","instId":"BTC-USDT"},"connId":"accb8e21"})";
+// Sent once after the handshake on a connection to the retired port 8443, while it still accepts one.
+inline constexpr std::string_view port_notice =
+    R"({"event":"notice","code":"64010","msg":"WebSocket port 8443 will be retired soon. Please migrate to port 443.","connId":"d7d6f1f5"})";
 inline constexpr std::string_view login_reply = R"({"event":"login","code":"0","msg":"","connId":"a4d3ae55"})";
 inline constexpr std::string_view error_event =
     R"({"event":"error","code":"60012","msg":"Invalid request: {\"op\": \"subscribe\"}","connId":"a4d3ae55"})";

@@ -119,7 +119,7 @@ TEST(OkxDecoding, TheFirstBadRowLosesTheWholeMessage) {
 
 TEST(OkxDecoding, AcknowledgementsEventsAndOtherChannelsGiveNothing) {
     for (std::string_view text :
-         {subscribe_acknowledgement, login_reply, error_event, std::string_view(R"({"arg":{"channel":"bbo-tbt"},"data":[{}]})"),
+         {subscribe_acknowledgement, login_reply, error_event, port_notice, std::string_view(R"({"arg":{"channel":"bbo-tbt"},"data":[{}]})"),
           std::string_view(R"({"arg":{"channel":"trades"},"data":{}})"), std::string_view(R"({"arg":{"channel":1},"data":[]})"),
           std::string_view(R"({"arg":"trades","data":[{}]})"), std::string_view(R"([{"arg":{"channel":"trades"}}])"),
           std::string_view(R"({"arg":{"channel":"trades"},"data":[]})"), std::string_view("null")}) {
@@ -315,6 +315,7 @@ TEST(OkxDecoding, ARefusedTextNamesTheBookItWasOf) {
         {R"({"arg":{"channel":"tickers","instId":"BTC-USDT"},"data":[{}]})", RefusedBook::none()},
         {R"({"event":"error","code":"60012","msg":"Invalid request","arg":{"channel":"books"}})", RefusedBook::none()},
         {books_unsubscribe_answer, RefusedBook::none()},
+        {port_notice, RefusedBook::none()},
         {"pong", RefusedBook::none()},
     };
     for (const auto& [text, book] : texts) EXPECT_EQ(okx_refused_book(text, swaps), book) << text;

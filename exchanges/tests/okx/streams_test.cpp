@@ -56,7 +56,7 @@ protected:
 
 TEST_F(OkxStreams, TheFirstSubscriptionConnectsAndEachChannelSendsItsText) {
     subscribe_all(adapter(), btc_usdt);
-    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://stream.okx.test:8443/ws/v5/public"});
+    EXPECT_EQ(venue_.streams->urls, std::vector<std::string>{"wss://stream.okx.test:443/ws/v5/public"});
     const std::vector<std::string> sent{subscribe_text("trades", "BTC-USDT"), subscribe_text("books", "BTC-USDT"),
                                         subscribe_text("tickers", "BTC-USDT")};
     EXPECT_EQ(connection(0).sent, sent);
@@ -75,7 +75,7 @@ TEST_F(OkxStreams, TheFirstSubscriptionConnectsAndEachChannelSendsItsText) {
 TEST_F(OkxStreams, ADemoSwapAdapterSubscribesSwapIdsAtTheDemoHost) {
     ScriptedOkx demo(config_for(MarketKind::UsdMFutures, true));
     ASSERT_TRUE(demo.adapter->subscribe_ticker(btc_usdt));
-    EXPECT_EQ(demo.streams->urls, std::vector<std::string>{"wss://demo.okx.test:8443/ws/v5/public"});
+    EXPECT_EQ(demo.streams->urls, std::vector<std::string>{"wss://demo.okx.test:443/ws/v5/public"});
     EXPECT_EQ(demo.streams->connections.at(0)->sent, std::vector<std::string>{subscribe_text("tickers", "BTC-USDT-SWAP")});
 }
 
@@ -172,8 +172,8 @@ TEST_F(OkxStreams, APollDecodesInOrderThenReportsTheRepairs) {
     EXPECT_EQ(events[5], disconnected);  // the public stream
     EXPECT_EQ(events[6], reconnected);
     ASSERT_EQ(venue_.streams->connections.size(), 3u);
-    EXPECT_EQ(connection(1).url, "wss://stream.okx.test:8443/ws/v5/private");
-    EXPECT_EQ(latest().url, "wss://stream.okx.test:8443/ws/v5/public");
+    EXPECT_EQ(connection(1).url, "wss://stream.okx.test:443/ws/v5/private");
+    EXPECT_EQ(latest().url, "wss://stream.okx.test:443/ws/v5/public");
     EXPECT_EQ(latest().sent, std::vector<std::string>{request_text("subscribe", OkxAdapterAccess::subscriptions(adapter()))});
 }
 
@@ -185,7 +185,7 @@ TEST_F(OkxStreams, AnEndedPrivateStreamReopensWithALoginAndItsSubscription) {
     give_private(adapter(), {}, true);
     EXPECT_EQ(adapter().poll_events(), (std::vector<Event>{disconnected, reconnected}));
     ASSERT_EQ(venue_.streams->connections.size(), 1u);
-    EXPECT_EQ(connection(0).url, "wss://stream.okx.test:8443/ws/v5/private");
+    EXPECT_EQ(connection(0).url, "wss://stream.okx.test:443/ws/v5/private");
     EXPECT_EQ(connection(0).sent, (std::vector<std::string>{login, private_subscription}));
     EXPECT_TRUE(OkxAdapterAccess::private_connected(adapter()));
     EXPECT_TRUE(OkxAdapterAccess::private_active(adapter()));
@@ -195,7 +195,7 @@ TEST_F(OkxStreams, AnEndedPrivateStreamReopensWithALoginAndItsSubscription) {
     ScriptedOkx demo_swap(config_for(MarketKind::UsdMFutures, true));
     give_private(*demo_swap.adapter, {}, true);
     ASSERT_EQ(demo_swap.adapter->poll_events().size(), 2u);
-    EXPECT_EQ(demo_swap.streams->connections.at(0)->url, "wss://demo.okx.test:8443/ws/v5/private");
+    EXPECT_EQ(demo_swap.streams->connections.at(0)->url, "wss://demo.okx.test:443/ws/v5/private");
     EXPECT_EQ(demo_swap.streams->connections.at(0)->sent.at(1),
               R"({"op":"subscribe","args":[{"channel":"orders","instType":"SWAP"},{"channel":"account"}]})");
 }
@@ -264,9 +264,11 @@ TEST_F(OkxStreams, ARateRefusalPutsTheRequestBackAndItLeavesAgainAfterThePause) 
 }
 
 // The venue's answers to the stream's own texts (its pong, its answers to each channel, a refusal
-// of another kind, a login's answer) bring no event, ask for nothing and break no book's chain.
+// of another kind, a login's answer) and its notice of a retired port bring no event, ask for
+// nothing and break no book's chain.
 TEST_F(OkxStreams, TheVenuesAnswersAreAnswersAndNoFault) {
     subscribe_all(adapter(), btc_usdt);
+    push(port_notice);
     push(books_snapshot_message);
     for (std::string_view answer : {subscribe_acknowledgement, books_unsubscribe_answer, books_subscribe_answer,
                                     std::string_view("pong"), error_event, login_reply})
@@ -284,6 +286,7 @@ TEST_F(OkxStreams, TheVenuesAnswersAreAnswersAndNoFault) {
     for (std::string_view answer : {subscribe_acknowledgement, books_unsubscribe_answer, std::string_view("pong"), error_event})
         EXPECT_NE(okx_stream_answer(answer), StreamAnswer::None) << answer;
     EXPECT_EQ(okx_stream_answer(login_reply), StreamAnswer::None);
+    EXPECT_EQ(okx_stream_answer(port_notice), StreamAnswer::None);  // answers no request of the stream's
     EXPECT_EQ(okx_stream_answer(trades_message), StreamAnswer::None);
     EXPECT_EQ(okx_stream_answer(R"({"event":"subscribe","arg":{"channel":"trades","instId":"BTC-USDT"},"data":[]})"),
               StreamAnswer::None);

@@ -24,11 +24,11 @@
 namespace tarvex::exchanges::okx {
 
 // One REST host serves live and demo trading; the streams are reached at "/ws/v5/public" and
-// "/ws/v5/private" of the live or the demo-trading host.
+// "/ws/v5/private" of the live or the demo-trading host, on port 443: the venue retired 8443.
 struct OkxEndpoints {
     Endpoint rest{"https", "www.okx.com"};
-    Endpoint stream{"wss", "ws.okx.com", 8443};
-    Endpoint demo_stream{"wss", "wspap.okx.com", 8443};
+    Endpoint stream{"wss", "ws.okx.com", 443};
+    Endpoint demo_stream{"wss", "wspap.okx.com", 443};
 };
 
 // The adapter for `config`'s market and demo flag; opens nothing and sends nothing.

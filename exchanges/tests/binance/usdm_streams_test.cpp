@@ -1,6 +1,8 @@
 // The USD-M live streams on the venue's two paths: depth and book tickers on the public
 // connection, trades and tickers on the market connection, each opened when its first stream is
 // subscribed and restored on its own; the testnet's one connection; the user data's path.
+#include <algorithm>
+
 #include "binance/fixture.hpp"
 
 namespace tarvex::exchanges::binance {
@@ -138,6 +140,38 @@ TEST_F(BinanceUsdMStreams, APollReadsBothConnections) {
     EXPECT_EQ(events[0].kind(), model::EventKind::BookSnapshot);
     EXPECT_EQ(events[1].kind(), model::EventKind::BookDelta);
     EXPECT_EQ(events[2].kind(), model::EventKind::Trade);
+}
+
+// The market path carries trades and tickers only, so a text refused there is no book message a
+// book missed: it gives no event, and every book stays in step. Refused on the public path, a text
+// whose market does not read still puts every book out of step.
+TEST_F(BinanceUsdMStreams, ATextRefusedOnTheMarketPathPutsNoBookOutOfStep) {
+    std::vector<model::Symbol> markets;
+    for (int i = 0; i < 20; ++i) markets.push_back({"M" + std::to_string(i), "USDT"});
+    for (const model::Symbol& market : markets) subscribe_all(market);
+    for (const model::Symbol& market : markets) {
+        venue_.rest->reply(200, R"({"lastUpdateId":158,"bids":[],"asks":[]})");
+        latest_at(public_url).incoming.push_back(R"({"e":"depthUpdate","E":1,"T":1,"s":")" + market.base + market.quote +
+                                                 R"(","U":150,"u":160,"pu":149,"b":[],"a":[]})");
+        ASSERT_EQ(adapter().poll_events().size(), 2u);
+    }
+    const auto books_in_step = [&] {
+        return std::ranges::count_if(markets, [&](const auto& m) { return BinanceAdapterAccess::book_in_step(adapter(), m); });
+    };
+    ASSERT_EQ(books_in_step(), 20);
+    const size_t fetched = venue_.rest->sent.size();
+    const std::string cut_trade = R"({"e":"trade","E":1672515782136,"T":1672515782134,"s":"M3USDT","t":12345,"p":"16500.)";
+    for (const std::string& text : {cut_trade, std::string("not json"), std::string(R"({"e":"depthUpdate","s":7})")}) {
+        latest_at(market_url).incoming.push_back(text);
+        EXPECT_TRUE(adapter().poll_events().empty()) << text;
+        EXPECT_EQ(books_in_step(), 20) << text;
+    }
+    EXPECT_EQ(venue_.rest->sent.size(), fetched);
+
+    venue_.rest->reply(503, "");  // the repair's snapshot, which the venue cannot give now
+    latest_at(public_url).incoming.push_back(cut_trade);
+    EXPECT_TRUE(adapter().poll_events().empty());
+    EXPECT_EQ(books_in_step(), 0);
 }
 
 // The testnet names no split: one connection at its root carries every stream.

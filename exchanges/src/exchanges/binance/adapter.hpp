@@ -117,8 +117,9 @@ private:
     // Subscribes the market's stream of `kind` ("trade", "depth", "ticker", "bookTicker").
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view kind);
     // Decodes one public text into `events`: the decoder's event or the watched derivative events;
-    // on USD-M, the halves of its tickers too.
-    void take_public(const std::string& text, std::vector<model::Event>& events);
+    // on USD-M, the halves of its tickers too. `books`: the text came on a connection that
+    // carries depth updates, so a text refused there may have been one a book missed.
+    void take_public(const std::string& text, bool books, std::vector<model::Event>& events);
     // Opens the user-data stream: a listen key over REST, then its connection.
     std::expected<void, model::ExchangeError> open_user_data();
     // Replaces a user-data connection that has ended; a failure is final.

@@ -62,7 +62,7 @@ std::expected<void, model::ExchangeError> BinanceAdapter::subscribe_ticker(const
     return subscribe_public(symbol, "bookTicker");
 }
 
-void BinanceAdapter::take_public(const std::string& text, std::vector<model::Event>& events) {
+void BinanceAdapter::take_public(const std::string& text, bool books, std::vector<model::Event>& events) {
     const SymbolMap& symbols = symbols_.lookup();
     // Futures depth updates name the final id of the update before them ("pu"); spot ones follow
     // on from it by their first id.
@@ -80,7 +80,8 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
         if (!decoded) {
             // The text may have been a depth update the book then missed, as a gap would: its
             // market's book (every book, where its pair does not read) waits for a fresh snapshot.
-            books_.refused(binance_refused_book(text, symbols));
+            // A connection that carries no depth updates cannot have carried one.
+            if (books) books_.refused(binance_refused_book(text, symbols));
             return;
         }
         if (*decoded) event = std::move(**decoded);
@@ -99,8 +100,9 @@ void BinanceAdapter::take_public(const std::string& text, std::vector<model::Eve
 std::vector<model::Event> BinanceAdapter::poll_events() {
     std::vector<model::Event> events;
     books_.begin_poll();
-    public_stream_.drain([&](const std::string& text) { take_public(text, events); });
-    if (split_streams()) market_stream_.drain([&](const std::string& text) { take_public(text, events); });
+    public_stream_.drain([&](const std::string& text) { take_public(text, true, events); });
+    // USD-M live's market path carries trades and tickers only.
+    if (split_streams()) market_stream_.drain([&](const std::string& text) { take_public(text, false, events); });
     // A book a fault left out of step is fetched afresh at once, whether or not its market moves.
     books_.resync_due(
         public_stream_.generation(),

@@ -183,6 +183,23 @@ inline constexpr std::string_view spot_cancel_reply =
     R"({"symbol":"BTCUSDT","origClientOrderId":"myOrder1","orderId":28,"orderListId":-1,"clientOrderId":"cancelMyOrder1","transactTime":1684804350068,"price":"2.00000000","origQty":"1.00000000","executedQty":"0.00000000","cummulativeQuoteQty":"0.00000000","status":"CANCELED","timeInForce":"GTC","type":"LIMIT","side":"BUY","selfTradePreventionMode":"NONE"})";
 inline constexpr std::string_view futures_cancel_reply =
     R"({"clientOrderId":"myOrder1","cumQty":"0","cumQuote":"0","executedQty":"0","orderId":22542179,"origQty":"11","origType":"TRAILING_STOP_MARKET","price":"0","reduceOnly":false,"side":"BUY","positionSide":"SHORT","status":"CANCELED","stopPrice":"9300","closePosition":false,"symbol":"BTCUSDT","timeInForce":"GTC","type":"TRAILING_STOP_MARKET","activatePrice":"9020","priceRate":"0.3","updateTime":1571110484038,"workingType":"CONTRACT_PRICE","priceProtect":false,"priceMatch":"NONE","selfTradePreventionMode":"NONE","goodTillDate":0})";
+// USD-M's Algo Service: the reply to a conditional order's placement, and to its cancel.
+inline constexpr std::string_view algo_order_reply =
+    R"({"algoId":2146760,"clientAlgoId":"6B2I9XVcJpCjqPAJ4YoFX7","algoType":"CONDITIONAL","orderType":"STOP_MARKET","symbol":"BTCUSDT","side":"SELL","positionSide":"BOTH","timeInForce":"GTC","quantity":"0.100","algoStatus":"NEW","triggerPrice":"30000.00","price":"0.00","icebergQuantity":null,"selfTradePreventionMode":"EXPIRE_MAKER","workingType":"CONTRACT_PRICE","priceMatch":"NONE","closePosition":false,"priceProtect":false,"reduceOnly":false,"activatePrice":"","callbackRate":"","createTime":1750485492076,"updateTime":1750485492076,"triggerTime":0,"goodTillDate":0})";
+inline constexpr std::string_view algo_cancel_reply =
+    R"({"algoId":2146760,"clientAlgoId":"6B2I9XVcJpCjqPAJ4YoFX7","code":"200","msg":"success"})";
+// A query's reply: the placement's fields with the ordinary order the algo order became, none
+// ("") until it triggers, and the status given.
+inline std::string algo_query_reply(std::string_view status = "NEW", std::string_view actual_order_id = "",
+                                    std::string_view actual_price = "") {
+    std::string reply(algo_order_reply);
+    const std::string from = R"("algoStatus":"NEW")";
+    reply.replace(reply.find(from), from.size(), R"("algoStatus":")" + std::string(status) + '"');
+    reply.pop_back();
+    return reply + R"(,"actualOrderId":")" + std::string(actual_order_id) + R"(","actualPrice":")" +
+           std::string(actual_price) + "\"}";
+}
+
 inline constexpr std::string_view account_reply =
     R"({"makerCommission":15,"canTrade":true,"balances":[{"asset":"BTC","free":"4.89208129","locked":"0.00000000"},{"asset":"LTC","free":"0","locked":"0"}],"permissions":["SPOT"]})";
 inline constexpr std::string_view futures_balance_reply =

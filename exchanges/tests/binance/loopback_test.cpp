@@ -91,6 +91,8 @@ TEST_F(BinanceLoopback, FuturesTradingReachesTheFuturesPaths) {
     venue_.route("DELETE", "/fapi/v1/order", std::string(futures_cancel_reply));
     venue_.route("GET", "/fapi/v1/order", std::string(futures_order_reply));
     venue_.route("GET", "/fapi/v1/openOrders", "[]");
+    venue_.route("GET", "/fapi/v1/openAlgoOrders", "[]");
+    venue_.route("POST", "/fapi/v1/algoOrder", std::string(algo_order_reply));
     venue_.route("GET", "/fapi/v2/balance", std::string(futures_balance_reply));
 
     OrderRequest order;
@@ -106,6 +108,13 @@ TEST_F(BinanceLoopback, FuturesTradingReachesTheFuturesPaths) {
     signed_request("GET", "/fapi/v1/order");
     EXPECT_TRUE(futures->open_orders(std::nullopt)->empty());
     EXPECT_TRUE(signed_request("GET", "/fapi/v1/openOrders").target.starts_with("/fapi/v1/openOrders?recvWindow=5000&"));
+    EXPECT_TRUE(signed_request("GET", "/fapi/v1/openAlgoOrders").target.starts_with("/fapi/v1/openAlgoOrders?recvWindow=5000&"));
+    order.order_type = model::OrderType::StopMarket;
+    order.stop_price = dec("30000");
+    ASSERT_TRUE(futures->place_order(order));
+    EXPECT_TRUE(signed_request("POST", "/fapi/v1/algoOrder").target.starts_with(
+        "/fapi/v1/algoOrder?algoType=CONDITIONAL&symbol=BTCUSDT&side=BUY&type=STOP_MARKET&quantity=1&triggerPrice=30000&"
+        "reduceOnly=true&recvWindow=5000&timestamp=42&signature="));
     EXPECT_EQ(futures->balances(), (std::vector<model::Balance>{{"USDT", dec("100.25"), dec("22.25")}}));
     signed_request("GET", "/fapi/v2/balance");
 }

@@ -57,6 +57,8 @@ std::vector<PlaceCase> place_cases() {
         "exchange error (code unsupported): Binance: reduce_only on a spot order cannot be expressed on this order "
         "path (spot holds balances, not positions, and rejects the parameter);                  sending the order "
         "without it would place a different order than requested";
+    const std::string client_algo_id_refused =
+        "invalid order: the client order id of a conditional order must be 1 to 36 of A-Z, a-z, 0-9 and .:/_-";
     const auto spot = MarketKind::Spot;
     const auto futures = MarketKind::UsdMFutures;
     const auto one_way = PositionMode::OneWay;
@@ -130,12 +132,57 @@ std::vector<PlaceCase> place_cases() {
         {"cancel_both", spot, one_way,
          with(request(Market, "1"), [](OrderRequest& r) { r.self_trade_prevention = SelfTradePrevention::CancelBoth; }),
          "symbol=BTCUSDT&side=BUY&type=MARKET&quantity=1&selfTradePreventionMode=EXPIRE_BOTH"},
+        // USD-M's conditional orders go to its Algo Service, under its own names; a stop market
+        // order carries no price there.
+        {"usdm_stop_market", futures, one_way, with(request(StopMarket, "0.100", "29000"), [](OrderRequest& r) {
+             r.side = Side::Sell;
+             r.stop_price = dec("30000.00");
+             r.client_order_id = "6B2I9XVcJpCjqPAJ4YoFX7";
+         }),
+         "algoType=CONDITIONAL&symbol=BTCUSDT&side=SELL&type=STOP_MARKET&quantity=0.1&triggerPrice=30000&"
+         "clientAlgoId=6B2I9XVcJpCjqPAJ4YoFX7"},
+        {"usdm_stop_limit_hedge_reduce", futures, hedge, with(request(StopLimit, "1", "2", TimeInForce::Ioc), [](OrderRequest& r) {
+             r.stop_price = dec("3");
+             r.reduce_only = true;
+             r.post_only = true;
+             r.self_trade_prevention = SelfTradePrevention::CancelMaker;
+         }),
+         "algoType=CONDITIONAL&symbol=BTCUSDT&side=BUY&type=STOP&quantity=1&price=2&triggerPrice=3&timeInForce=IOC&"
+         "positionSide=SHORT&selfTradePreventionMode=EXPIRE_MAKER"},
+        {"usdm_stop_limit_one_way_reduce", futures, one_way, with(request(StopLimit, "1", "2"), [](OrderRequest& r) {
+             r.stop_price = dec("3");
+             r.reduce_only = true;
+             r.client_order_id = ".:/_-AZaz09";
+         }),
+         "algoType=CONDITIONAL&symbol=BTCUSDT&side=BUY&type=STOP&quantity=1&price=2&triggerPrice=3&timeInForce=GTC&"
+         "clientAlgoId=.%3A%2F_-AZaz09&reduceOnly=true"},
+        {"usdm_stop_market_fok", futures, one_way,
+         with(request(StopMarket, "1", std::nullopt, TimeInForce::Fok), [](OrderRequest& r) { r.stop_price = dec("3"); }),
+         fok_refused},
+        {"usdm_limit_stays_on_the_order_book", futures, one_way, request(Limit, "1", "2"),
+         "symbol=BTCUSDT&side=BUY&type=LIMIT&quantity=1&price=2&timeInForce=GTC"},
         {"zero_quantity", spot, one_way, request(Market, "0"), "invalid order: quantity must be positive"},
         {"zero_quantity_limit", spot, one_way, request(Limit, "0"), "invalid order: quantity must be positive"},
         {"limit_without_price", spot, one_way, request(Limit, "1"), "invalid order: limit order requires a price"},
         {"limit_negative_price", spot, one_way, request(Limit, "1", "-1"), "invalid order: price must be positive"},
         {"stop_limit_without_stop", spot, one_way, request(StopLimit, "1", "2"),
          "invalid order: stop order requires a stop price"},
+        // The Algo Service's pattern of client ids, ^[\.A-Z\:/a-z0-9_-]{1,36}$.
+        {"usdm_client_algo_id_with_a_space", futures, one_way, with(request(StopMarket, "1"), [](OrderRequest& r) {
+             r.stop_price = dec("3");
+             r.client_order_id = "my stop";
+         }),
+         client_algo_id_refused},
+        {"usdm_client_algo_id_of_37", futures, one_way, with(request(StopMarket, "1"), [](OrderRequest& r) {
+             r.stop_price = dec("3");
+             r.client_order_id = std::string(37, 'a');
+         }),
+         client_algo_id_refused},
+        {"usdm_client_algo_id_empty", futures, one_way, with(request(StopMarket, "1"), [](OrderRequest& r) {
+             r.stop_price = dec("3");
+             r.client_order_id = "";
+         }),
+         client_algo_id_refused},
     };
 }
 
@@ -144,7 +191,11 @@ class BinancePlaceOrder : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(BinancePlaceOrder, SendsTheParametersInOrderOrRefusesBeforeSending) {
     const PlaceCase& c = GetParam();
     ScriptedBinance venue(config_for(c.market, false, c.mode));
-    venue.rest->reply(200, std::string(c.market == MarketKind::Spot ? spot_order_reply : futures_order_reply));
+    const bool conditional = c.market == MarketKind::UsdMFutures &&
+                             (c.order.order_type == OrderType::StopMarket || c.order.order_type == OrderType::StopLimit);
+    venue.rest->reply(200, std::string(conditional                     ? algo_order_reply
+                                       : c.market == MarketKind::Spot ? spot_order_reply
+                                                                       : futures_order_reply));
     auto placed = venue.adapter->place_order(c.order);
     if (!placed) {
         EXPECT_EQ(placed.error().to_string(), c.parameters);
@@ -153,8 +204,9 @@ TEST_P(BinancePlaceOrder, SendsTheParametersInOrderOrRefusesBeforeSending) {
     }
     ASSERT_EQ(venue.rest->sent.size(), 1u);
     EXPECT_EQ(venue.rest->sent[0].method, net::HttpMethod::Post);
-    EXPECT_TRUE(venue.rest->sent[0].url.starts_with(c.market == MarketKind::Spot ? "https://spot.rest.test/api/v3/order?"
-                                                                                 : "https://futures.rest.test/fapi/v1/order?"));
+    EXPECT_TRUE(venue.rest->sent[0].url.starts_with(conditional                     ? "https://futures.rest.test/fapi/v1/algoOrder?"
+                                                    : c.market == MarketKind::Spot ? "https://spot.rest.test/api/v3/order?"
+                                                                                    : "https://futures.rest.test/fapi/v1/order?"));
     EXPECT_EQ(sent_parameters(*venue.rest), c.parameters);
 }
 
@@ -199,14 +251,17 @@ TEST(BinanceOrders, CancelSucceedsOnTheCancelledOrderAndQueryReadsTheOrder) {
     ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
     venue.rest->reply(200, std::string(futures_cancel_reply))
         .reply(200, std::string(futures_order_reply))
-        .reply(400, R"({"code":-2011,"msg":"Unknown order sent."})");
+        .reply(400, R"({"code":-2011,"msg":"Unknown order sent."})")
+        .reply(400, R"({"code":-2011,"msg":"Unknown order sent."})")
+        .reply(400, R"({"code":-2013,"msg":"Order does not exist."})");
     EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "22542179"));
     auto queried = venue.adapter->query_order(btc_usdt, "22542179");
     EXPECT_EQ(queried, (Order{"22542179", "testOrder", btc_usdt, Side::Buy, OrderType::Limit, OrderStatus::PartiallyFilled,
                               dec("10"), dec("1"), dec("100"), dec("101.5")}));
+    // Unknown to the order book, the id is asked of the Algo Service, which knows it neither.
     EXPECT_EQ(venue.adapter->cancel_order(btc_usdt, "x y"),
               std::unexpected(model::ExchangeError::exchange("-2011", "Unknown order sent.")));
-    ASSERT_EQ(venue.rest->sent.size(), 3u);
+    ASSERT_EQ(venue.rest->sent.size(), 5u);
     EXPECT_EQ(venue.rest->sent[0].method, net::HttpMethod::Delete);
     EXPECT_TRUE(venue.rest->sent[0].url.starts_with("https://futures.rest.test/fapi/v1/order?symbol=BTCUSDT&orderId=22542179&recvWindow="));
     EXPECT_EQ(venue.rest->sent[1].method, net::HttpMethod::Get);

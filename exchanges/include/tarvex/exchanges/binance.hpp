@@ -92,5 +92,10 @@ std::expected<std::optional<model::Event>, model::ExchangeError> binance_read_me
 RefusedBook binance_refused_book(std::string_view text, const SymbolMap& symbols);
 // One order object of a REST reply, for `symbol`.
 std::expected<model::Order, model::ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body);
+// One USD-M algo order object (a conditional order's placement or query reply), for `symbol`, as
+// it stands before it triggers: one that has triggered fails, since its state is that of the
+// ordinary order it became.
+std::expected<model::Order, model::ExchangeError> binance_algo_order_from_body(const model::Symbol& symbol,
+                                                                        std::string_view body);
 
 }  // namespace tarvex::exchanges::binance

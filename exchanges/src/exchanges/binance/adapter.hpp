@@ -4,12 +4,14 @@
 // streams through one public connection, two on USD-M live (its public path for depth and book
 // tickers, its market path for trades and tickers), and a user-data connection once one exists.
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,44 @@ struct RawOrder {
     std::string cummulativeQuoteQty;
     std::string avgPrice;
     std::string price;
+};
+
+// The ids of USD-M conditional orders this adapter has met (placed, found or listed), the latest
+// `capacity` of them. The Algo Service numbers its orders apart from the order book, so an id
+// alone does not say which service holds it: a remembered id is asked of the Algo Service first,
+// any other of the order book first, and either is asked of the other when the first does not
+// know it. Forgetting an id thus costs a request, never the order.
+class AlgoIds {
+public:
+    static constexpr size_t capacity = 4'096;
+
+    void remember(const std::string& id);
+    bool contains(std::string_view id) const { return ids_.contains(std::string(id)); }
+
+private:
+    std::unordered_set<std::string> ids_;
+    std::deque<std::string> order_;  // oldest first
+};
+
+// USD-M's algo order object, as the Algo Service's replies hold it.
+struct RawAlgoOrder {
+    uint64_t algoId = 0;
+    std::string clientAlgoId;
+    std::string orderType;
+    std::string symbol;
+    std::string side;
+    std::string quantity;
+    std::string algoStatus;
+    std::string price;
+    std::string actualOrderId;  // empty until the order triggers
+};
+
+// What one service answered of an order asked by its id; `unknown`: the service does not know the
+// id, so the other may.
+template <class T>
+struct ServiceAnswer {
+    std::expected<T, model::ExchangeError> result;
+    bool unknown = false;
 };
 
 struct BinanceAdapterAccess;  // the tests' way to the parts no operation fills
@@ -128,6 +168,18 @@ private:
     std::expected<model::OrderBookSnapshot, model::ExchangeError> depth_snapshot(const model::Symbol& symbol, uint32_t depth,
                                                                           bool in_poll);
 
+    // USD-M's conditional orders, which its Algo Service holds apart from the order book.
+    // The placement's reply read, the order it became asked where it has become one.
+    std::expected<model::Order, model::ExchangeError> placed_algo_order(const model::Symbol& symbol, std::string_view body);
+    std::expected<void, model::ExchangeError> cancel_futures_order(const model::Symbol& symbol, std::string_view order_id);
+    std::expected<model::Order, model::ExchangeError> query_futures_order(const model::Symbol& symbol,
+                                                                   std::string_view order_id);
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_futures_orders(
+        const std::optional<model::Symbol>& symbol);
+    // One service's part of a cancel or query; `algo`: the Algo Service's, else the order book's.
+    ServiceAnswer<void> cancel_at(bool algo, std::string_view pair, std::string_view order_id);
+    ServiceAnswer<model::Order> query_at(bool algo, const model::Symbol& symbol, std::string_view order_id);
+
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
     std::string user_stream_base_;  // the user-data stream's URL but for its listen key
@@ -148,6 +200,7 @@ private:
     bool user_active_ = false;
     DerivativesWatch derivative_streams_;
     std::map<model::Symbol, SymbolFilters> filters_;
+    AlgoIds algo_ids_;
 };
 
 // The SUBSCRIBE or UNSUBSCRIBE request of `channels`, with its `id`: the number of the request,
@@ -179,5 +232,35 @@ uint32_t binance_request_weight(const net::HttpRequest& request);
 uint64_t binance_clock();
 
 std::expected<model::Order, model::ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw);
+// The order objects of a reply: one, or a list of them.
+std::expected<RawOrder, model::ExchangeError> binance_raw_order(std::string_view body);
+std::expected<std::vector<RawOrder>, model::ExchangeError> binance_raw_orders(std::string_view body);
+// What an order's fills make of it: its status, filled quantity and average price, read as
+// binance_order_from_raw reads them, whatever its type.
+struct OrderFills {
+    model::OrderStatus status = model::OrderStatus::New;
+    model::Decimal filled;
+    std::optional<model::Decimal> average;
+};
+std::expected<OrderFills, model::ExchangeError> binance_order_fills(const RawOrder& raw);
+// The algo order objects of a reply, one (its failure quoting the reply) or a list of them.
+std::expected<RawAlgoOrder, model::ExchangeError> binance_raw_algo_order(std::string_view body);
+std::expected<std::vector<RawAlgoOrder>, model::ExchangeError> binance_raw_algo_orders(std::string_view body);
+// The status an algo order's own "algoStatus" gives; none for TRIGGERED and FINISHED, whose state
+// is that of the ordinary order the algo order became.
+std::expected<std::optional<model::OrderStatus>, model::ExchangeError> binance_algo_status(std::string_view text);
+// The order an algo order object describes: its id the algoId, its type from "orderType". `fills`,
+// when given, are those of the ordinary order it became; without them its status is its own, with
+// nothing filled, and one that has triggered fails.
+std::expected<model::Order, model::ExchangeError> binance_algo_order_from_raw(model::Symbol symbol, const RawAlgoOrder& raw,
+                                                                       const OrderFills* fills);
+// Success on a cancel's confirmation whose "code" is the text "200"; another code is the venue's
+// `Exchange` error with its "msg".
+std::expected<void, model::ExchangeError> binance_algo_cancel_reply(std::string_view body);
+// The failure of an operation whose reply did not read, followed by the reply, quoted short.
+model::ExchangeError with_reply(model::ExchangeError error, std::string_view body);
+// Whether the venue says it does not know the order: -2011 "Unknown order sent." or -2013
+// "Order does not exist.".
+bool unknown_order(const model::ExchangeError& error);
 
 }  // namespace tarvex::exchanges::binance

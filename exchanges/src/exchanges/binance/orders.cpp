@@ -1,5 +1,5 @@
-// Orders: placing with the local checks and the venue's parameter text, cancelling, querying,
-// the open orders, and the reading of the venue's order object.
+// Orders: placing with the local checks and the venue's parameter text (USD-M's conditional
+// orders at its Algo Service), and the reading of the venue's order object.
 #include "exchanges/binance/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/encodings.hpp"
@@ -94,14 +94,25 @@ std::string_view time_in_force_text(TimeInForce tif) {
     return "GTC";
 }
 
-std::string_view venue_type(OrderType type) {
+// The stop kinds have names of their own on each market.
+std::string_view venue_type(OrderType type, bool futures) {
     switch (type) {
         case OrderType::Market: return "MARKET";
         case OrderType::Limit: return "LIMIT";
-        case OrderType::StopMarket: return "STOP_LOSS";
-        case OrderType::StopLimit: return "STOP_LOSS_LIMIT";
+        case OrderType::StopMarket: return futures ? "STOP_MARKET" : "STOP_LOSS";
+        case OrderType::StopLimit: return futures ? "STOP" : "STOP_LOSS_LIMIT";
     }
     return "MARKET";
+}
+
+// The Algo Service's rule for a client id: 1 to 36 of A-Z, a-z, 0-9 and ".:/_-".
+bool client_algo_id_reads(std::string_view id) {
+    if (id.empty() || id.size() > 36) return false;
+    for (const char c : id) {
+        const bool letter_or_digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit && std::string_view(".:/_-").find(c) == std::string_view::npos) return false;
+    }
+    return true;
 }
 
 std::string_view self_trade_text(SelfTradePrevention policy) {
@@ -114,6 +125,32 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
     return {};
 }
 
+// The order a reply of placing describes.
+std::expected<model::Order, model::ExchangeError> order_reply(const model::Symbol& symbol, std::string_view body) {
+    auto order = binance_order_from_body(symbol, body);
+    if (!order) return std::unexpected(with_reply(std::move(order.error()), body));
+    return order;
+}
+
+// Steps shared by every reading of an order's fills: the filled quantity, then the average price.
+std::expected<std::pair<Decimal, std::optional<Decimal>>, model::ExchangeError> filled_and_average(const RawOrder& raw) {
+    const Decimal zero;
+    auto filled = parse_decimal(raw.executedQty);
+    if (!filled) return std::unexpected(std::move(filled.error()));
+    std::optional<Decimal> average;
+    const Decimal reported = parse_decimal(raw.avgPrice).value_or(zero);  // unreadable counts as zero
+    if (reported > zero) {
+        average = reported;
+    } else if (*filled > zero && !raw.cummulativeQuoteQty.empty()) {
+        auto quote = parse_decimal(raw.cummulativeQuoteQty);
+        if (!quote) return std::unexpected(std::move(quote.error()));
+        average = model::checked_div(*quote, *filled);  // none when the quotient leaves the range
+    }
+    return std::pair{*filled, average};
+}
+
+}  // namespace
+
 // The failure to read the reply of an order operation, followed by the reply, quoted short: the
 // venue has answered with something other than its order object, and the caller sees what.
 model::ExchangeError with_reply(model::ExchangeError error, std::string_view body) {
@@ -123,15 +160,6 @@ model::ExchangeError with_reply(model::ExchangeError error, std::string_view bod
     text.append(" (body: ").append(quote_reply(body)).push_back(')');
     return model::ExchangeError::deserialization(std::move(text));
 }
-
-// The order a reply of placing or querying describes.
-std::expected<model::Order, model::ExchangeError> order_reply(const model::Symbol& symbol, std::string_view body) {
-    auto order = binance_order_from_body(symbol, body);
-    if (!order) return std::unexpected(with_reply(std::move(order.error()), body));
-    return order;
-}
-
-}  // namespace
 
 std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(const OrderRequest& request) {
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
@@ -145,7 +173,13 @@ std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(co
         return std::unexpected(unsupported_feature(venue, "a FOK time-in-force on a market order",
                                                    "Binance accepts timeInForce only on the limit order types"));
     }
-    std::string_view wire_type = venue_type(type);
+    // USD-M takes its conditional orders through the Algo Service only.
+    const bool conditional = futures() && (type == OrderType::StopMarket || type == OrderType::StopLimit);
+    if (conditional && request.client_order_id && !client_algo_id_reads(*request.client_order_id)) {
+        return std::unexpected(model::ExchangeError::invalid_order(
+            "the client order id of a conditional order must be 1 to 36 of A-Z, a-z, 0-9 and .:/_-"));
+    }
+    std::string_view wire_type = venue_type(type, futures());
     if (type == OrderType::Limit && request.post_only) {
         if (request.time_in_force != TimeInForce::Gtc) {
             return std::unexpected(unsupported_feature(venue, "post_only together with a non-GTC time-in-force",
@@ -156,14 +190,17 @@ std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(co
     }
 
     Query query;
+    if (conditional) query.add("algoType", "CONDITIONAL");
     query.add("symbol", pair_text(request.symbol))
         .add("side", request.side == model::Side::Buy ? "BUY" : "SELL")
         .add("type", wire_type)
         .add("quantity", request.quantity);
-    if (request.price) query.add("price", *request.price);
-    if (request.stop_price) query.add("stopPrice", *request.stop_price);
-    if (wire_type == "LIMIT" || wire_type == "STOP_LOSS_LIMIT") query.add("timeInForce", time_in_force_text(request.time_in_force));
-    if (request.client_order_id) query.add("newClientOrderId", *request.client_order_id);
+    // The Algo Service takes no price for a stop market order.
+    if (request.price && wire_type != "STOP_MARKET") query.add("price", *request.price);
+    if (request.stop_price) query.add(conditional ? "triggerPrice" : "stopPrice", *request.stop_price);
+    if (wire_type == "LIMIT" || wire_type == "STOP_LOSS_LIMIT" || wire_type == "STOP")
+        query.add("timeInForce", time_in_force_text(request.time_in_force));
+    if (request.client_order_id) query.add(conditional ? "clientAlgoId" : "newClientOrderId", *request.client_order_id);
     if (futures() && position_mode_ == PositionMode::Hedge) {
         // In hedge mode the position side says which position the order opens or reduces.
         const bool buy = request.side == model::Side::Buy;
@@ -179,53 +216,29 @@ std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(co
     if (request.self_trade_prevention != SelfTradePrevention::None)
         query.add("selfTradePreventionMode", self_trade_text(request.self_trade_prevention));
 
-    auto body = binance_signed_request(*this, net::HttpMethod::Post, futures() ? "/fapi/v1/order" : "/api/v3/order",
-                                       query.text());
+    const std::string_view path = conditional ? "/fapi/v1/algoOrder" : futures() ? "/fapi/v1/order" : "/api/v3/order";
+    auto body = binance_signed_request(*this, net::HttpMethod::Post, path, query.text());
     if (!body) return std::unexpected(std::move(body.error()));
+    if (conditional) return placed_algo_order(request.symbol, *body);
     return order_reply(request.symbol, *body);
 }
 
-std::expected<void, model::ExchangeError> BinanceAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
-    Query query;
-    query.add("symbol", pair_text(symbol)).add("orderId", order_id);
-    auto body = binance_signed_request(*this, net::HttpMethod::Delete, futures() ? "/fapi/v1/order" : "/api/v3/order",
-                                       query.text());
-    if (!body) return std::unexpected(std::move(body.error()));
-    // The venue confirms a cancel with the cancelled order's object; a 2xx reply without one (an
-    // error page a proxy sent, an empty object) confirms nothing. Only its fields are read: the
-    // order may be of a type this adapter does not place.
-    auto cancelled = read_reply_record(*body, raw_order);
-    if (!cancelled) return std::unexpected(with_reply(std::move(cancelled.error()), *body));
-    return {};
+std::expected<RawOrder, model::ExchangeError> binance_raw_order(std::string_view body) {
+    auto raw = read_reply_record(body, raw_order);
+    if (!raw) return std::unexpected(with_reply(std::move(raw.error()), body));
+    return raw;
 }
 
-std::expected<model::Order, model::ExchangeError> BinanceAdapter::query_order(const model::Symbol& symbol,
-                                                                       std::string_view order_id) {
-    Query query;
-    query.add("symbol", pair_text(symbol)).add("orderId", order_id);
-    auto body = binance_signed_request(*this, net::HttpMethod::Get, futures() ? "/fapi/v1/order" : "/api/v3/order",
-                                       query.text());
-    if (!body) return std::unexpected(std::move(body.error()));
-    return order_reply(symbol, *body);
+std::expected<std::vector<RawOrder>, model::ExchangeError> binance_raw_orders(std::string_view body) {
+    return read_reply<std::vector<RawOrder>>(body, [](model::TextReader& in) { return read_record_list(in, raw_order); });
 }
 
-std::expected<std::vector<model::Order>, model::ExchangeError> BinanceAdapter::open_orders(
-    const std::optional<model::Symbol>& symbol) {
-    Query query;
-    if (symbol) query.add("symbol", pair_text(*symbol));
-    auto body = binance_signed_request(*this, net::HttpMethod::Get,
-                                       futures() ? "/fapi/v1/openOrders" : "/api/v3/openOrders", query.text());
-    if (!body) return std::unexpected(std::move(body.error()));
-    auto raws = read_reply<std::vector<RawOrder>>(*body, [](model::TextReader& in) { return read_record_list(in, raw_order); });
-    if (!raws) return std::unexpected(std::move(raws.error()));
-    std::vector<model::Order> orders;
-    orders.reserve(raws->size());
-    for (const RawOrder& raw : *raws) {
-        auto order = binance_order_from_raw(symbol ? *symbol : split_binance_symbol(raw.symbol), raw);
-        if (!order) return std::unexpected(std::move(order.error()));
-        orders.push_back(std::move(*order));
-    }
-    return orders;
+std::expected<OrderFills, model::ExchangeError> binance_order_fills(const RawOrder& raw) {
+    auto filled = filled_and_average(raw);
+    if (!filled) return std::unexpected(std::move(filled.error()));
+    auto status = parse_binance_order_status(raw.status);
+    if (!status) return std::unexpected(std::move(status.error()));
+    return OrderFills{*status, filled->first, filled->second};
 }
 
 std::expected<model::Order, model::ExchangeError> binance_order_from_body(const model::Symbol& symbol, std::string_view body) {
@@ -236,18 +249,9 @@ std::expected<model::Order, model::ExchangeError> binance_order_from_body(const 
 
 std::expected<model::Order, model::ExchangeError> binance_order_from_raw(model::Symbol symbol, const RawOrder& raw) {
     const Decimal zero;
-    auto filled = parse_decimal(raw.executedQty);
-    if (!filled) return std::unexpected(std::move(filled.error()));
-
-    std::optional<Decimal> average;
-    const Decimal reported = parse_decimal(raw.avgPrice).value_or(zero);  // unreadable counts as zero
-    if (reported > zero) {
-        average = reported;
-    } else if (*filled > zero && !raw.cummulativeQuoteQty.empty()) {
-        auto quote = parse_decimal(raw.cummulativeQuoteQty);
-        if (!quote) return std::unexpected(std::move(quote.error()));
-        average = model::checked_div(*quote, *filled);  // none when the quotient leaves the range
-    }
+    auto fills = filled_and_average(raw);
+    if (!fills) return std::unexpected(std::move(fills.error()));
+    const auto& [filled, average] = *fills;
 
     auto price = parse_decimal(raw.price);
     if (!price) return std::unexpected(std::move(price.error()));
@@ -269,7 +273,7 @@ std::expected<model::Order, model::ExchangeError> binance_order_from_raw(model::
     order.order_type = *type;
     order.status = *status;
     order.quantity = *quantity;
-    order.filled_quantity = *filled;
+    order.filled_quantity = filled;
     if (*price > zero) order.price = *price;
     order.average_price = average;
     return order;

@@ -62,7 +62,8 @@ uint32_t futures_weight(std::string_view path, const net::HttpRequest& request) 
         return limit < 100 ? 1 : limit < 500 ? 2 : limit <= 1000 ? 5 : 10;
     }
     if (path == "/fapi/v1/ticker/bookTicker") return 2;
-    if (path == "/fapi/v1/openOrders") return names_symbol(request.url) ? 1 : 40;
+    if (path == "/fapi/v1/openOrders" || path == "/fapi/v1/openAlgoOrders") return names_symbol(request.url) ? 1 : 40;
+    if (path == "/fapi/v1/algoOrder") return 1;
     if (path == "/fapi/v2/balance") return 5;
     return 1;
 }

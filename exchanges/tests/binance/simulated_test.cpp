@@ -3,7 +3,8 @@
 // connection holds at most 1,024 streams, and an address makes at most 300 connection attempts in
 // 5 minutes. The venue answers each SUBSCRIBE and UNSUBSCRIBE, streams trades, depth updates
 // (spot's following on by their first id, USD-M's naming the update before them) and tickers in
-// each market's own shapes, and serves each book's snapshot over REST with its last update id.
+// each market's own shapes, and serves each book's snapshot over REST with its last update id,
+// and its orders as sim_orders.hpp keeps them.
 // USD-M serves its public data (depth, book tickers) on "/public/" and at its root, its market
 // data (trades, tickers) on "/market/" only, and a stream subscribed on the wrong path is
 // answered as any other and never delivered.
@@ -16,6 +17,7 @@
 #include <tuple>
 
 #include "binance/fixture.hpp"
+#include "binance/sim_orders.hpp"
 #include "support/sim_book.hpp"
 #include "support/simulated_venue.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -143,8 +145,10 @@ public:
         }
     }
 
-    // The depth snapshot: "/api/v3/depth" or "/fapi/v1/depth", symbol and limit.
+    // The orders (sim_orders.hpp), or the depth snapshot: "/api/v3/depth" or "/fapi/v1/depth",
+    // symbol and limit.
     net::HttpResponse answer(const net::HttpRequest& request) override {
+        if (auto ordered = orders_.answer(request)) return *ordered;
         const std::string path = futures_ ? "/fapi/v1/depth?symbol=" : "/api/v3/depth?symbol=";
         const size_t at = request.url.find(path);
         if (at == std::string::npos) return net::HttpResponse{{}, "not served", 404};
@@ -255,6 +259,7 @@ private:
     }
 
     bool futures_;
+    testing::SimOrderDesk orders_{futures_};
     uint64_t steps_ = 0;
     std::map<std::string, SimMarket> markets_;
     std::map<std::string, std::set<std::pair<model::Decimal, model::Decimal>>> best_published_;
@@ -354,6 +359,27 @@ TEST(BinanceSimulatedUsdM, TickersCarryTheDayFiguresAndABookTickersBidAndAsk) {
                 << market.base << " " << ticker.bid.to_string() << " " << ticker.ask.to_string();
         }
     }
+    run->expect_sound();
+}
+
+// Orders go to the venue's REST service while the streams run: a conditional order to the Algo
+// Service, which the order book would refuse, and the adapter finds it there by its id.
+TEST(BinanceSimulatedUsdM, AConditionalOrderIsPlacedAndFoundWhileTheStreamsRun) {
+    BinanceVenue model(MarketKind::UsdMFutures);
+    auto run = sessions_of(MarketKind::UsdMFutures).run_of(model);
+    Exchange& adapter = run->add_adapter();
+    run->subscribe(adapter, exchanges::testing::VenueRun::markets(2));
+    ASSERT_TRUE(run->run_until_converged(20'000));
+    OrderRequest stop;
+    stop.symbol = {"M0", "USDT"};
+    stop.order_type = model::OrderType::StopMarket;
+    stop.quantity = testing::dec("1");
+    stop.stop_price = testing::dec("99");
+    auto placed = adapter.place_order(stop);
+    ASSERT_TRUE(placed) << placed.error().to_string();
+    run->run_for(1'000);
+    EXPECT_EQ(adapter.query_order(stop.symbol, placed->id), placed);
+    EXPECT_EQ(adapter.open_orders(stop.symbol), std::vector<model::Order>{*placed});
     run->expect_sound();
 }
 

@@ -1,5 +1,5 @@
-// Every text, as a stream message and as the body of every REST reply the Binance adapter reads,
-// gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
+// Every text, as a stream message and as the body of every REST reply the Binance adapter reads
+// (USD-M's Algo Service's among them), gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
 // messages takes a text, the general reader gives the same event (or, read as USD-M's, the same
 // book ticker), the one reading of a polled message gives what the decoder and the derivative
 // reading give apart, and what a refused text says of the books routes a readable one as the
@@ -27,7 +27,7 @@ using fuzzing::Stream;
 const model::Symbol btc{"BTC", "USDT"};
 
 struct Venue {
-    explicit Venue(model::MarketKind market) {
+    explicit Venue(model::MarketKind market) : futures(market == model::MarketKind::UsdMFutures) {
         exchanges::AdapterSetup<exchanges::binance::BinanceEndpoints> setup;
         setup.transport = std::make_unique<EchoTransport>(replies);
         setup.connector = std::make_unique<QueueConnector>(stream);
@@ -41,8 +41,14 @@ struct Venue {
     }
 
     // Every reader over the text; the stream's depth updates fetch their snapshot with the text
-    // as reply.
-    void read(std::string_view text) { read_through(*adapter, *replies, *stream, btc, text); }
+    // as reply. On USD-M, a stop limit order and the open orders of a market also read the Algo
+    // Service's replies.
+    void read(std::string_view text) {
+        read_through(*adapter, *replies, *stream, btc, text);
+        if (futures) read_trigger_routes(*adapter, *replies, btc);
+    }
+
+    bool futures;
 
     std::shared_ptr<Replies> replies = std::make_shared<Replies>();
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
@@ -80,6 +86,7 @@ void check_stream_readers(std::string_view text) {
     if (general_futures && *general_futures && general_half) __builtin_trap();
     if (!general_half && general_futures.has_value() && general_futures != general) __builtin_trap();
     (void)exchanges::binance::binance_order_from_body(btc, text);
+    (void)exchanges::binance::binance_algo_order_from_body(btc, text);
     // What a refused text says of the books routes a text the reader reads as the reader does:
     // a depth update to its market, any other event to no book.
     const exchanges::RefusedBook refused = exchanges::binance::binance_refused_book(text, symbols);

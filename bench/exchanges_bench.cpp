@@ -57,6 +57,19 @@ std::string binance_depth() {
     return text + "]}";
 }
 
+// 20 levels of a spot book update: 10 bids and 10 asks, each a price text and an amount text.
+std::string gate_spot_book() {
+    std::string text = R"({"time":1606294781,"time_ms":1606294781236,"channel":"spot.order_book_update","event":"update",)"
+                       R"("result":{"t":1606294781123,"e":"depthUpdate","E":1606294781,"s":"BTC_USDT","U":48776301,)"
+                       R"("u":48776320,"b":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + R"([")" + std::to_string(19137 - i) + R"(.74","0.)" + std::to_string(1001 + i) + R"("])";
+    text += R"(],"a":[)";
+    for (int i = 0; i < 10; ++i)
+        text += std::string(i ? "," : "") + R"([")" + std::to_string(19138 + i) + R"(.75","0.)" + std::to_string(6135 + i) + R"("])";
+    return text + "]}}";
+}
+
 // What a poll does with a received text: the one-pass reading, else the general reader.
 std::optional<model::Event> binance_decode(std::string_view text) {
     if (auto event = exchanges::binance::binance_scan_hot_message(text, binance_symbols())) return event;
@@ -732,6 +745,16 @@ void BM_GateFuturesBook20(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GateFuturesBook20);
+
+void BM_GateSpotBookUpdate20(benchmark::State& state) {
+    const std::string book = gate_spot_book();
+    for (auto _ : state) {
+        auto events = gate_decode(book);
+        if (events.size() != 1) state.SkipWithError("book update did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_GateSpotBookUpdate20);
 
 // A signed POST: a spot limit order's checks and JSON body, the SHA-512 of the body and the
 // HMAC-SHA512 of the five lines in hex, the four headers, and the reading of the reply's order.

@@ -147,7 +147,7 @@ TEST_F(GateLoopback, TheSpotStreamOverTlsResynchronisesItsBookAndIsRepaired) {
     ASSERT_TRUE(spot->subscribe_trades(btc_usdt));
     ASSERT_TRUE(spot->subscribe_order_book(btc_usdt));
     const std::vector<ReceivedFrame> texts{text_frame(subscription("spot.trades", R"("BTC_USDT")")),
-                                           text_frame(subscription("spot.order_book_update", R"("BTC_USDT")"))};
+                                           text_frame(subscription("spot.order_book_update", R"("BTC_USDT","100ms")"))};
     ASSERT_TRUE(venue_.ws.wait_for_frames(2));
     EXPECT_EQ(venue_.ws.frames(), texts);
     venue_.ws.push_text(R"({"time":1,"channel":"spot.trades","event":"subscribe","result":{"status":"success"}})");

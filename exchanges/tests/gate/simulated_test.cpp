@@ -2,7 +2,8 @@
 // rate, and ends a connection on which neither side sent anything for more than a minute; a
 // client's "spot.ping" or "futures.ping" is answered with its pong. Every request names one
 // channel and one market, and is answered; its markets trade, change their books and tick in the
-// venue's own message shapes, and serve their REST books with the id the deltas count by.
+// venue's own message shapes, and serve their REST books with the id the deltas count by. The
+// book channels are asked with their update interval.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -63,14 +64,15 @@ public:
             ++misconduct_->unknown_texts;
             return;
         }
-        // One market a request: the payload's first text, followed for the futures book by the
-        // update interval and the depth.
+        // One market a request: the payload's first text, followed for the book by the update
+        // interval, and for the futures book by the depth too.
         const size_t payload = text.find(R"("payload":[")");
         const size_t start = payload + 12;
         const std::string market =
             payload == std::string_view::npos ? std::string() : std::string(text.substr(start, text.find('"', start) - start));
         const bool futures_book = channel == "futures.order_book_update";
-        const std::string expected = "[\"" + market + (futures_book ? R"(","100ms","20"])" : R"("])");
+        const std::string expected =
+            "[\"" + market + (futures_book ? R"(","100ms","20"])" : channel == "spot.order_book_update" ? R"(","100ms"])" : R"("])");
         if (market.empty() || text.find(R"("payload":)" + expected) == std::string_view::npos) ++misconduct_->bad_payloads;
         const std::string key = channel + " " + market;
         if (event == "unsubscribe") session.channels.erase(key);

@@ -53,6 +53,8 @@ TEST(GateConstruction, TheMarketChoosesTheStreamAndNothingIsOpened) {
     EXPECT_EQ(production.rest.url(), "https://api.gateio.ws");
 }
 
+// Before: the spot book was asked with its pair alone, a form no client of the venue sends; it
+// names its update interval now, as the futures book does beside its depth.
 TEST(GateSubscriptions, SpotAndFuturesChannelsWithTheirPayloads) {
     ScriptedGate spot;
     ASSERT_TRUE(spot.adapter->subscribe_trades(btc_usdt));
@@ -61,7 +63,7 @@ TEST(GateSubscriptions, SpotAndFuturesChannelsWithTheirPayloads) {
     ASSERT_EQ(spot.streams->connections.size(), 1u);
     EXPECT_EQ(spot.streams->urls, std::vector<std::string>{"wss://ws.spot.gate.test/ws/v4/"});
     const std::vector<std::string> spot_texts{subscription(test_seconds, "spot.trades", R"("BTC_USDT")"),
-                                              subscription(test_seconds, "spot.order_book_update", R"("BTC_USDT")"),
+                                              subscription(test_seconds, "spot.order_book_update", R"("BTC_USDT","100ms")"),
                                               subscription(test_seconds, "spot.tickers", R"("BTC_USDT")")};
     EXPECT_EQ(spot.streams->connections[0]->sent, spot_texts);
     EXPECT_EQ(GateAdapterAccess::subscriptions(*spot.adapter),
@@ -155,7 +157,7 @@ TEST(GateSubscriptions, AnUnsubscribeTellsTheVenueAndLeavesTheMarketBehind) {
             return R"({"time":1709622489,"channel":")" + std::string(spot ? "spot." : "futures.") + std::string(channel) +
                    R"(","event":")" + std::string(event) + R"(","payload":[)" + std::string(payload) + "]}";
         };
-        const std::string book_payload = spot ? R"("BTC_USDT")" : R"("BTC_USDT","100ms","20")";
+        const std::string book_payload = spot ? R"("BTC_USDT","100ms")" : R"("BTC_USDT","100ms","20")";
         const auto& sent = venue.streams->connections.at(0)->sent;
         ASSERT_EQ(sent.size(), 9u);
         EXPECT_EQ(std::vector<std::string>(sent.begin() + 6, sent.end()),
@@ -172,7 +174,7 @@ TEST(GateSubscriptions, AnUnsubscribeTellsTheVenueAndLeavesTheMarketBehind) {
         EXPECT_TRUE(venue.rest->sent.empty());
         venue.streams->connections[0]->end();
         venue.adapter->poll_events();
-        const std::string eth_book_payload = spot ? R"("ETH_USDT")" : R"("ETH_USDT","100ms","20")";
+        const std::string eth_book_payload = spot ? R"("ETH_USDT","100ms")" : R"("ETH_USDT","100ms","20")";
         EXPECT_EQ(venue.streams->connections.at(1)->sent,
                   (std::vector<std::string>{text("subscribe", "trades", R"("ETH_USDT")"),
                                             text("subscribe", "order_book_update", eth_book_payload),

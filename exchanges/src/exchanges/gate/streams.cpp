@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view public_subscription = R"({"time":{},"channel":"{}","event":"{}","payload":["{}"]})";
 constexpr std::string_view ping_request = R"({"time":{},"channel":"{}"})";
+// The book channels name their update interval, and on futures the depth too.
+constexpr std::string_view spot_book_subscription = R"({"time":{},"channel":"{}","event":"{}","payload":["{}","100ms"]})";
 constexpr std::string_view futures_book_subscription =
     R"({"time":{},"channel":"{}","event":"{}","payload":["{}","100ms","20"]})";
 
@@ -34,8 +36,9 @@ std::string stream_channel(std::string_view spot_channel, bool futures) {
 
 std::string gate_stream_request(StreamOp op, const StreamChannel& channel, int64_t now_seconds) {
     // A request names one market: its payload holds the market's own settings.
-    const std::string_view pattern =
-        channel.group == "futures.order_book_update" ? futures_book_subscription : public_subscription;
+    const std::string_view pattern = channel.group == "futures.order_book_update" ? futures_book_subscription
+                                     : channel.group == "spot.order_book_update"  ? spot_book_subscription
+                                                                                   : public_subscription;
     return fill_stream_template(pattern, {std::to_string(now_seconds), channel.group,
                                           op == StreamOp::Subscribe ? "subscribe" : "unsubscribe", channel.part});
 }

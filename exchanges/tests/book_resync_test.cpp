@@ -315,6 +315,54 @@ TEST_F(BookResyncTest, AFaultedBookIsFetchedAtTheFirstPollItsPacingAllowsWithout
     EXPECT_EQ(take(), std::vector<Event>{Event{delta(btc, 1, 2)}});
 }
 
+// A venue that sends a market's whole book on its stream now and then, among its deltas. The
+// streamed book needs no fetch and replaces the book whatever its id; a repair the market owed,
+// whose fetch failed or waits its turn, is settled by it: nothing fetched afterwards, perhaps
+// older, replaces it.
+TEST_F(BookResyncTest, AStreamedSnapshotReplacesTheBookAndSettlesTheRepairOwed) {
+    const Symbol sol{"SOL", "USDT"};
+    const auto streamed = [&](OrderBookSnapshot book, uint64_t generation = 1) {
+        resync_.stream_snapshot(std::move(book), generation, events_);
+    };
+    const auto due = [&](uint64_t at) {
+        now_ = at;
+        resync_.begin_poll();
+        resync_.resync_due(1, [&](const Symbol& s) {
+            fetched_.push_back(s);
+            return reply_;
+        }, events_);
+    };
+    resync_.subscribed(btc);
+    resync_.begin_poll();
+    streamed(snapshot(btc, 20));
+    poll({delta(btc, 19, 20), delta(btc, 20, 22), delta(btc, 23, 23)});  // covered, straddling, next
+    streamed(snapshot(btc, 21));  // behind the last delta: it replaces the book all the same
+    poll({delta(btc, 22, 24)});
+    EXPECT_TRUE(fetched_.empty());
+    EXPECT_EQ(take(), (std::vector<Event>{Event{snapshot(btc, 20)}, Event{delta(btc, 20, 22)}, Event{delta(btc, 23, 23)},
+                                          Event{snapshot(btc, 21)}, Event{delta(btc, 22, 24)}}));
+
+    resync_.refused(RefusedBook::of(btc));
+    reply_ = std::unexpected(model::ExchangeError::timeout());
+    due(1'050);  // the repair fails, and its back-off runs
+    ASSERT_EQ(fetched_.size(), 1u);
+    streamed(snapshot(btc, 30));
+    EXPECT_TRUE(resync_.synchronised(btc, 1));
+    reply_ = snapshot(btc, 25);  // what a fetch would now bring: older than the streamed book
+    for (uint64_t at : {1'400, 5'000, 60'000}) due(at);
+    poll({delta(btc, 31, 31)}, 1, 60'100);
+    EXPECT_EQ(fetched_.size(), 1u);
+    EXPECT_EQ(take(), (std::vector<Event>{Event{snapshot(btc, 30)}, Event{delta(btc, 31, 31)}}));
+
+    // On a new connection the streamed book starts the market again; one never subscribed passes.
+    streamed(snapshot(btc, 40), 2);
+    EXPECT_TRUE(resync_.synchronised(btc, 2));
+    streamed(snapshot(sol, 3));
+    poll({delta(btc, 41, 41)}, 2, 60'200);
+    EXPECT_EQ(fetched_.size(), 1u);
+    EXPECT_EQ(take(), (std::vector<Event>{Event{snapshot(btc, 40)}, Event{snapshot(sol, 3)}, Event{delta(btc, 41, 41)}}));
+}
+
 TEST(BookResyncDepth, ABookFromALimitedSnapshotKeepsToItsRangeAndIsFetchedAgainWhenThin) {
     using testing::EventsBook;
     const auto dec = [](int v) { return Decimal::from_u64(static_cast<uint64_t>(v)); };

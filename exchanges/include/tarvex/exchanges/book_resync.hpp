@@ -141,6 +141,13 @@ public:
         events.push_back(model::Event{std::move(delta)});
     }
 
+    // The venue sent the market's whole book on the stream of connection `generation`: it
+    // replaces the book held, whatever came before, and the market is synchronised on it as on
+    // a fetched snapshot (the next delta follows when it straddles the snapshot's id). A repair
+    // the market owed is owed no more, so no snapshot fetched later for it replaces this book
+    // with an older one. Appended to `events`; markets never subscribed pass it unchanged.
+    void stream_snapshot(model::OrderBookSnapshot&& snapshot, uint64_t generation, std::vector<model::Event>& events);
+
     // The step after the poll's drain: a market whose book a fault put out of step (a refused
     // message, a break in its ids, a snapshot that could not be had) has its snapshot fetched
     // through `fetch` as soon as its pacing and back-off allow, whether or not a delta of it has

@@ -32,6 +32,16 @@ void BookResync::forget(const model::Symbol& symbol) {
     std::erase_if(markets_, [&](const Market& market) { return market.symbol == symbol; });
 }
 
+void BookResync::stream_snapshot(model::OrderBookSnapshot&& snapshot, uint64_t generation,
+                                 std::vector<model::Event>& events) {
+    Market* market = find(snapshot.symbol);
+    if (market == nullptr) {
+        events.push_back(model::Event{std::move(snapshot)});
+        return;
+    }
+    hold(*market, generation, std::move(snapshot), events);
+}
+
 bool BookResync::synchronised(const model::Symbol& symbol, uint64_t generation) const {
     for (const Market& market : markets_)
         if (market.symbol == symbol) return market.generation == generation;

@@ -1,8 +1,9 @@
 // Every text, as a stream message and as the body of every REST reply the Gate adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
 // messages takes a text, the general reader gives the same events; where the general reader
-// gives a book delta, the reading of a refused text would name that delta's market, so that a
-// refusal faults the book its update would have changed.
+// gives a book delta or a whole book, the reading of a refused text would name that book's
+// market, so that a refusal faults the book its update would have changed. The spot adapter
+// takes the whole books among its deltas, in step or not.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -60,9 +61,10 @@ void check_readers(std::string_view text) {
     }
     const exchanges::RefusedBook refused = exchanges::gate::gate_refused_book(text, symbols);
     if (general) {
-        for (const model::Event& event : *general)
-            if (const auto* delta = std::get_if<model::BookDelta>(&event.value))
-                if (refused != exchanges::RefusedBook::of(delta->symbol)) __builtin_trap();
+        for (const model::Event& event : *general) {
+            const bool book = event.kind() == model::EventKind::BookDelta || event.kind() == model::EventKind::BookSnapshot;
+            if (book && refused != exchanges::RefusedBook::of(*event.symbol_ref())) __builtin_trap();
+        }
     }
     (void)exchanges::gate::gate_error(net::HttpResponse{{{"retry-after", "1"}}, std::string(text), 429});
     if (auto message = exchanges::parse_stream_message(text)) {

@@ -123,6 +123,9 @@ inline constexpr std::string_view spot_ticker_message =
     R"({"time":1669107766,"time_ms":1669107766406,"channel":"spot.tickers","event":"update","result":{"currency_pair":"BTC_USDT","last":"19106.55","lowest_ask":"19108.71","highest_bid":"19106.55","change_percentage":"3.66","base_volume":"47236.4246","quote_volume":"902138087.11"}})";
 inline constexpr std::string_view spot_book_message =
     R"({"time":1606294781,"time_ms":1606294781236,"channel":"spot.order_book_update","event":"update","result":{"t":1606294781123,"e":"depthUpdate","E":1606294781,"s":"BTC_USDT","U":48776301,"u":48776306,"b":[["19137.74","0.0001"],["19088.37","0"]],"a":[["19137.75","0.6135"]]}})";
+// The whole book, sent now and then on the same channel: no "U", and "u" the book's id.
+inline constexpr std::string_view spot_full_book_message =
+    R"({"time":1606294790,"time_ms":1606294790236,"channel":"spot.order_book_update","event":"update","result":{"t":1606294790123,"full":true,"s":"BTC_USDT","u":48776320,"b":[["19137.74","0.0002"],["19137.5","1.2"]],"a":[["19137.75","0.6135"],["19140","3"]]}})";
 inline constexpr std::string_view futures_trades_message =
     R"({"channel":"futures.trades","event":"update","time":1541503698,"time_ms":1541503698123,"result":[{"size":-108,"id":27753479,"create_time":1545136464,"create_time_ms":1545136464123,"price":"96.4","contract":"BTC_USDT","is_internal":true},{"size":3,"id":27753480,"create_time_ms":1545136464124,"price":"96.5","contract":"BTC_USDT"}]})";
 inline constexpr std::string_view futures_ticker_message =

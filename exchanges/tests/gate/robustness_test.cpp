@@ -19,7 +19,7 @@ TEST(GateRobustness, EveryProperPrefixOfAStreamTextFails) {
     const DerivativesWatch watch{{"BTC_USDT", DerivativeStream::Funding}};
     const std::vector<std::string> texts = {
         std::string(spot_trade_message), std::string(spot_ticker_message), std::string(spot_book_message),
-        std::string(futures_trades_message), std::string(futures_ticker_message), std::string(futures_book_message),
+        std::string(spot_full_book_message), std::string(futures_trades_message), std::string(futures_ticker_message), std::string(futures_book_message),
         update("spot.orders", "[" + std::string(spot_order_row) + "]"),
         update("futures.orders", "[" + std::string(futures_order_row) + "]"),
         update("spot.balances", R"([{"currency":"USDT","total":"1"}])")};
@@ -179,7 +179,7 @@ TEST(GateRobustness, EveryErrorQuotesTheVenuesValuesShort) {
     const DerivativesWatch watch{{"BTC_USDT", DerivativeStream::Funding}, {"BTC_USDT", DerivativeStream::MarkIndex}};
     const std::vector<std::string> texts = {
         std::string(spot_trade_message), std::string(spot_ticker_message), std::string(spot_book_message),
-        std::string(futures_trades_message), std::string(futures_ticker_message), std::string(futures_book_message),
+        std::string(spot_full_book_message), std::string(futures_trades_message), std::string(futures_ticker_message), std::string(futures_book_message),
         update("spot.orders", "[" + std::string(spot_order_row) + "]"),
         update("futures.orders", "[" + std::string(futures_order_row) + "]"),
         update("spot.balances", R"([{"currency":"USDT","total":"1"}])"),

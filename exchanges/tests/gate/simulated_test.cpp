@@ -3,12 +3,15 @@
 // client's "spot.ping" or "futures.ping" is answered with its pong. Every request names one
 // channel and one market, and is answered; its markets trade, change their books and tick in the
 // venue's own message shapes, and serve their REST books with the id the deltas count by. The
-// book channels are asked with their update interval.
+// book channels are asked with their update interval; the spot one sends the whole book now and
+// then, at irregular intervals, marked "full", with no "U" and its "u" ahead of the last update's
+// by the changes it holds that no update announced.
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -34,6 +37,9 @@ struct Misconduct {
     size_t bad_payloads = 0;   // a payload other than the channel's own
     size_t pings = 0;
     size_t bad_pings = 0;  // of the other market's channel, or timed off the venue's clock
+    // Not a refusal: REST books of a market asked after the venue sent that market's whole book on
+    // the stream, which a client that takes the whole books needs only after a fault.
+    size_t rest_books_after_full = 0;
 };
 
 constexpr uint64_t silence_ends_after_ms = 60'000;
@@ -111,6 +117,7 @@ public:
             return {{}, R"({"label":"NOT_FOUND","message":"not served"})", 404};
         const std::string_view pair = url.substr(at + book_path.size());
         const Market& market = markets_.at(base_of(pair.substr(0, pair.find('&'))));
+        if (market.full_sent) ++misconduct_->rest_books_after_full;
         return {{}, R"({"id":)" + std::to_string(market.id) + R"(,"current":1,"update":1,"bids":)" + rows(market.bids) +
                         R"(,"asks":)" + rows(market.asks) + "}",
                 200};
@@ -142,6 +149,8 @@ private:
         std::map<int64_t, int64_t> asks{{101, 1}, {102, 2}, {103, 3}, {104, 4}, {105, 5}};
         uint64_t id = 5'000;
         uint64_t steps = 0;
+        uint64_t next_full = 0;  // the step whose change goes out in the whole book (spot); 0: not drawn yet
+        bool full_sent = false;
     };
 
     static std::string base_of(std::string_view pair) { return std::string(pair.substr(0, pair.find('_'))); }
@@ -168,6 +177,14 @@ private:
                R"(.order_book_update","event":"update","result":{"t":1700000000000,"s":")" + base + R"(_USDT","U":)" + n +
                R"(,"u":)" + n + R"(,"b":)" + std::string(bids) + R"(,"a":)" + std::string(asks) + "}}";
     }
+    // The whole spot book, as the venue sends it now and then.
+    std::string full_book_text(const std::string& base, const Market& market) const {
+        return R"({"time":1700000000,"time_ms":1700000000000,"channel":"spot.order_book_update","event":"update","result":{"t":1700000000000,"full":true,"s":")" +
+               base + R"(_USDT","u":)" + std::to_string(market.id) + R"(,"b":)" + rows(market.bids) + R"(,"a":)" +
+               rows(market.asks) + "}}";
+    }
+    // The steps between two whole books of a market: from 2 s to 10 s at the usual step.
+    uint64_t full_interval() { return std::uniform_int_distribution<uint64_t>(20, 100)(draws_); }
 
     // One step of a market: a trade, a change of a bid and of an ask, a ticker.
     void move(SimVenue& venue, const std::string& base, uint64_t now_ms) {
@@ -195,8 +212,20 @@ private:
         };
         set(market.bids, bid, bid_size);
         set(market.asks, ask, ask_size);
-        venue.push_to_channel(channel + "order_book_update " + pair,
-                              book_text(base, ++market.id, "[" + level(bid, bid_size) + "]", "[" + level(ask, ask_size) + "]"));
+        if (spot_ && market.next_full == 0) market.next_full = full_interval();
+        if (spot_ && k == market.next_full) {
+            // The whole book holds this step's change and one the updates never announced (a level
+            // beyond the others), each with its id: "u" skips the one no update carried.
+            set(market.bids, 95, static_cast<int64_t>(k % 3));
+            set(market.asks, 106, static_cast<int64_t>((k + 1) % 3));
+            market.id += 2;
+            venue.push_to_channel("spot.order_book_update " + pair, full_book_text(base, market));
+            market.full_sent = true;
+            market.next_full = k + full_interval();
+        } else {
+            venue.push_to_channel(channel + "order_book_update " + pair,
+                                  book_text(base, ++market.id, "[" + level(bid, bid_size) + "]", "[" + level(ask, ask_size) + "]"));
+        }
         venue.push_to_channel(channel + "tickers " + pair,
                               spot_ ? R"({"time":1700000000,"channel":"spot.tickers","event":"update","result":{"currency_pair":")" +
                                           pair + R"(","last":")" + price +
@@ -209,6 +238,7 @@ private:
     bool spot_;
     std::shared_ptr<Misconduct> misconduct_;
     std::map<std::string, Market> markets_;
+    std::minstd_rand draws_{62};  // the same irregular intervals on every run
 };
 
 VenueRun::Build gate_build(MarketKind market) {
@@ -233,9 +263,12 @@ protected:
     std::shared_ptr<Misconduct> misconduct_ = std::make_shared<Misconduct>();
 };
 
+// A spot market whose whole book has come needs no REST book from then on: until a fault, each
+// update follows on from the book it holds.
 TEST_P(GateSimulated, ColdStartsConvergeWithinTwentySeconds) {
     sessions(100).cold_starts(GetParam() == MarketKind::Spot ? "Gate spot" : "Gate futures");
     expect_no_misconduct();
+    EXPECT_EQ(misconduct_->rest_books_after_full, 0u);
 }
 
 TEST_P(GateSimulated, AClosedStreamAndAnUnreadableBookTextAreRepaired) {

@@ -53,6 +53,39 @@ TEST_F(GateDecoding, SpotMarketChannels) {
                                                         {level("19137.75", "0.6135")}, 1'606'294'781'123}}}));
 }
 
+// Before: the whole book was read as a change: laid over the book held when its "U" followed on,
+// refused without one. Now it is a snapshot of exactly its levels, "u" its id, "U" not read; a
+// level of no quantity is none of a whole book. Anything but true or false in "full" leaves
+// unknown which the update is: refused, its book out of step. The futures book reads no "full".
+TEST_F(GateDecoding, ASpotBookUpdateMarkedFullIsTheWholeBook) {
+    EXPECT_EQ(decode(spot_full_book_message),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{configured, 48776320,
+                                                                {level("19137.74", "0.0002"), level("19137.5", "1.2")},
+                                                                {level("19137.75", "0.6135"), level("19140", "3")},
+                                                                1'606'294'790'123}}}));
+    const auto spot = [](std::string_view result) { return update("spot.order_book_update", result); };
+    EXPECT_EQ(decode(spot(R"({"s":"BTC_USDT","full":true,"U":"x","u":9,"t":3,"b":[["1","0"],["0.5","2"]],"a":[]})")),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{configured, 9, {level("0.5", "2")}, {}, 3}}}));
+    const std::vector<Event> change{Event{model::BookDelta{configured, 5, 9, {level("1", "0")}, {}, 3}}};
+    EXPECT_EQ(decode(spot(R"({"s":"BTC_USDT","full":false,"U":5,"u":9,"t":3,"b":[["1","0"]],"a":[]})")), change);
+    EXPECT_EQ(decode(update("futures.order_book_update", R"({"s":"BTC_USDT","full":true,"U":5,"u":9,"t":3,"b":[{"p":"1","s":0}]})")),
+              change);
+
+    const std::pair<std::string, std::string_view> refused[] = {
+        {spot(R"({"s":"BTC_USDT","full":"true","u":9,"b":[],"a":[]})"), "book update full not a boolean"},
+        {spot(R"({"s":"BTC_USDT","full":1,"u":9,"b":[],"a":[]})"), "book update full not a boolean"},
+        {spot(R"({"s":"BTC_USDT","full":null,"U":5,"u":9,"b":[],"a":[]})"), "book update full not a boolean"},
+        {spot(R"({"s":"BTC_USDT","full":true,"u":-9,"b":[],"a":[]})"), "book update u not an update id"},
+        {spot(R"({"s":"BTC_USDT","full":true,"u":9,"b":[]})"), "missing depth levels"},
+        {spot(R"({"s":"BTC_USDT","full":true,"u":9,"b":[["-1","2"]],"a":[]})"), "depth price not positive"},
+    };
+    for (const auto& [text, reason] : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(failure(text).starts_with("deserialization error: " + std::string(reason))) << failure(text);
+        EXPECT_EQ(gate_refused_book(text, symbols_), RefusedBook::of(configured));
+    }
+}
+
 TEST_F(GateDecoding, SpotFieldReaders) {
     const auto trade_time = [&](std::string_view time) {
         auto events = decode(update("spot.trades", R"({"currency_pair":"eth_btc","price":"1","amount":"2","side":"buy")" +
@@ -380,7 +413,8 @@ TEST_F(GateDecoding, MembersTheDecoderDoesNotReadChangeNothingAndTheirFaultsStil
     const auto whole = [](std::string_view text) {
         return std::expected<std::vector<Event>, model::ExchangeError>(std::unexpected(failure_of(parse_stream_message(text))));
     };
-    for (std::string_view message : {spot_trade_message, spot_ticker_message, spot_book_message, futures_trades_message, futures_ticker_message, futures_book_message}) {
+    for (std::string_view message : {spot_trade_message, spot_ticker_message, spot_book_message, spot_full_book_message,
+                                     futures_trades_message, futures_ticker_message, futures_book_message}) {
         exchanges::testing::expect_unread_members_ignored(message, decode, whole);
     }
 }

@@ -48,7 +48,9 @@ std::expected<model::BufferedValue, model::ExchangeError> gate_error(const net::
                                                               const model::KeptValue* keep = nullptr);
 
 // The events of one stream text, or the error that loses the whole text. `symbols` maps the venue
-// texts of the subscribed markets, `watch` the contracts whose tickers yield derivatives.
+// texts of the subscribed markets, `watch` the contracts whose tickers yield derivatives. A spot
+// book update marked "full" is the venue's whole book: a snapshot of its levels, whose id is its
+// "u"; any other book update is a delta.
 std::expected<std::vector<model::Event>, model::ExchangeError> gate_decode_message(std::string_view text,
                                                                             const SymbolMap& symbols,
                                                                             const DerivativesWatch& watch);

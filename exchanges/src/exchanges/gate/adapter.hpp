@@ -148,8 +148,9 @@ private:
     // The clock in whole seconds, as signatures and subscriptions carry it.
     int64_t now_seconds() const;
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view spot_channel);
-    // Decodes one received text into `events`, a book delta behind the snapshot it needs. A text
-    // refused on a stream that `carries_books` puts the books it may have changed out of step.
+    // Decodes one received text into `events`, a book delta behind the snapshot it needs, a whole
+    // book the venue sent in place of the book held. A text refused on a stream that
+    // `carries_books` puts the books it may have changed out of step.
     void take(std::string_view text, std::vector<model::Event>& events, bool carries_books = true);
     // The futures account's user id, asked of the venue once and then kept.
     std::expected<std::string, model::ExchangeError> futures_user_id();

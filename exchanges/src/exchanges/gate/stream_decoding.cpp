@@ -172,11 +172,23 @@ std::vector<Event> pushed_futures_tickers(const BufferedValue& rows, const Symbo
     return events;
 }
 
+// Whether a spot book update is the whole book ("full": true), which replaces the book held;
+// false when the member is absent. Of any other value, which way it reads is not known: refused.
+Read<bool> pushed_full_book(const BufferedValue& update) {
+    const BufferedValue* full = find_member(update, "full");
+    if (full == nullptr) return false;
+    if (full->kind() != Kind::Bool) return std::unexpected(pushed_unreadable("full", "a boolean"));
+    return full->as_bool();
+}
+
 Read<std::vector<Event>> pushed_spot_book(const BufferedValue& update, const SymbolMap& symbols) {
     auto market = pushed_required_text(update, "s");
     if (!market) return std::unexpected(std::move(market.error()));
-    // The update's first and last id: the next update starts where this one ends.
-    auto first_id = pushed_spot_number(update, "U", "an update id");
+    auto full = pushed_full_book(update);
+    if (!full) return std::unexpected(std::move(full.error()));
+    // The update's first and last id: the next update starts where this one ends. The whole book
+    // has no first id: it builds on nothing, and "u" is the book's id.
+    auto first_id = *full ? Read<uint64_t>(0) : pushed_spot_number(update, "U", "an update id");
     if (!first_id) return std::unexpected(std::move(first_id.error()));
     auto final_id = pushed_spot_number(update, "u", "an update id");
     if (!final_id) return std::unexpected(std::move(final_id.error()));
@@ -188,6 +200,13 @@ Read<std::vector<Event>> pushed_spot_book(const BufferedValue& update, const Sym
     auto asks = parse_string_depth_levels(find_member(update, "a"));
     if (!asks) return std::unexpected(std::move(asks.error()));
     std::vector<Event> events;
+    if (*full) {
+        model::OrderBookSnapshot book{resolve_symbol(symbols, **market), *final_id, std::move(*bids), std::move(*asks),
+                                      static_cast<int64_t>(*time)};
+        drop_empty_levels(book);  // a level of no quantity is no level of a whole book
+        events.push_back(Event{std::move(book)});
+        return events;
+    }
     events.push_back(Event{model::BookDelta{resolve_symbol(symbols, **market), *first_id, *final_id, std::move(*bids),
                                             std::move(*asks), static_cast<int64_t>(*time)}});
     return events;

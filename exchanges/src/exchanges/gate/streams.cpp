@@ -69,7 +69,8 @@ std::expected<void, model::ExchangeError> GateAdapter::subscribe_trades(const mo
 
 std::expected<void, model::ExchangeError> GateAdapter::subscribe_order_book(const model::Symbol& symbol) {
     auto sent = subscribe_public(symbol, "spot.order_book_update");
-    // The channel sends changes only: the first of them brings a snapshot along.
+    // The channel sends changes, and the whole book only now and then: the first change brings a
+    // snapshot along unless a whole book came before it.
     if (sent) books_.subscribed(symbol);
     return sent;
 }
@@ -101,6 +102,10 @@ void GateAdapter::take(std::string_view text, std::vector<model::Event>& events,
                     return gate_order_book(*this, market, book_resync_depth(market_), true);
                 },
                 events);
+        } else if (auto* book = std::get_if<model::OrderBookSnapshot>(&event.value)) {
+            // The venue's whole book, sent now and then among the changes: it replaces the book
+            // held, in step or not, and the next change follows on from its id.
+            books_.stream_snapshot(std::move(*book), public_stream_.generation(), events);
         } else {
             events.push_back(std::move(event));
         }

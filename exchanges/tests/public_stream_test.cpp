@@ -247,6 +247,49 @@ TEST_F(PublicStreamTest, AnUnsubscriptionLeavesWhatTheVenueHasAndIsNotRestored) 
     EXPECT_EQ(script_->connections.size(), 2u);
 }
 
+// One channel left alone, where another of its market stays: the venue hears its end, and no
+// later connection restores it.
+TEST_F(PublicStreamTest, AChannelLeftAloneEndsAtTheVenueAndTheMarketsOthersStay) {
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", "A")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "A")));
+    stream_.leave(channel("book", "A"));
+    stream_.leave(channel("book", "Z"));  // never subscribed
+    EXPECT_EQ(sent(), (std::vector<std::string>{"sub trades:A", "sub book:A", "unsub book:A"}));
+    EXPECT_EQ(stream_.channels().size(), 1u);
+    script_->connections.back()->end();
+    poll();
+    EXPECT_EQ(sent(1), std::vector<std::string>{"sub trades:A"});
+}
+
+// A subscription the venue refused for good (joined or alone) is forgotten without an
+// unsubscription and handed back, and a later connection restores only what the venue took; an
+// unsubscription refused is taken as answered.
+TEST_F(PublicStreamTest, ASubscriptionRefusedForGoodIsHandedBackAndNotRestored) {
+    static constexpr TextWindow one_a_second[] = {{1, 1'000}};
+    build({one_a_second, 0, 10});
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("trades", "A")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "A")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "B")));
+    run(1'000, 1);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"sub trades:A", "sub book:A,B"}));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "C")));  // waits for the budget
+    stream_.answered_request();  // the trades
+    EXPECT_EQ(stream_.refused_subscription(), (std::vector<StreamChannel>{channel("book", "A"), channel("book", "B")}));
+    EXPECT_TRUE(stream_.refused_subscription().empty());  // nothing more awaits an answer
+    run(1'000, 1);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"sub trades:A", "sub book:A,B", "sub book:C"}));
+    stream_.unsubscribe(model::Symbol{"C", "USD"});
+    run(1'000, 1);
+    EXPECT_EQ(sent().back(), "unsub book:C");
+    stream_.answered_request();  // book C
+    EXPECT_TRUE(stream_.refused_subscription().empty());
+    ASSERT_EQ(stream_.channels().size(), 1u);
+
+    script_->connections.back()->end();
+    poll();
+    EXPECT_EQ(sent(1), std::vector<std::string>{"sub trades:A"});
+}
+
 // A venue that takes a whole set gets one request with every channel, sent again as the set
 // changes (once, however often it changed while it waited); an empty set ends the connection.
 TEST_F(PublicStreamTest, AWholeSetVenueGetsTheWholeSetEachTime) {

@@ -112,6 +112,10 @@ public:
     void answered(size_t channels = 1);
     void answered_request();
     void refused_for_rate(uint64_t now_ms);
+    // The venue refused the oldest request unanswered for good (a cap of the connection's): a
+    // subscription's channels are not subscribed on this connection and are returned, so that
+    // they can go elsewhere; any other request is taken as answered, and none is returned.
+    std::vector<StreamChannel> refused_subscription();
 
 private:
     struct Entry {

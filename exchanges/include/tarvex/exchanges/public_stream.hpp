@@ -69,6 +69,8 @@ public:
     // Forgets every channel of `market`: the venue hears the unsubscription of those it has (at a
     // venue that takes a whole set, the new set), and no new connection restores them.
     void unsubscribe(const model::Symbol& market);
+    // Forgets `channel` alone, as `unsubscribe` forgets a market's.
+    void leave(const StreamChannel& channel);
     // Asks the venue for the remembered `channel` afresh on the open connection: its
     // unsubscription, then its subscription. False when there is no open connection or the
     // channel is not remembered. When the connection's request budget has no room for them, the
@@ -112,6 +114,12 @@ public:
     void refused_for_rate();
     // Takes what a venue's reader of its answers made of a text; false when it was no answer.
     bool take_answer(StreamAnswer answer);
+    // The venue refused the oldest request unanswered for good, for what the connection holds
+    // (a cap of products on one connection): the remembered channels it would have subscribed
+    // are forgotten here, with no unsubscription, since the venue holds none of them, and
+    // returned, so that the adapter can subscribe them on another connection. Any other request
+    // (an unsubscription, the connection's own channels) is taken as answered.
+    std::vector<StreamChannel> refused_subscription();
 
     // How many connections have been opened so far. What a stream delivered over an earlier
     // connection may have missed messages since (a book, say), so a change here tells the
@@ -134,6 +142,8 @@ private:
     void keep_alive(uint64_t now_ms);
     std::expected<void, model::ExchangeError> flush(uint64_t now_ms);
     bool remembered(const StreamChannel& channel) const;
+    // Forgets every channel `gone` holds true of, and tells the venue.
+    void forget_where(const std::function<bool(const StreamChannel&)>& gone);
 
     std::string url_;
     WallClock clock_;

@@ -239,6 +239,16 @@ void OutboundQueue::answered_request() {
     if (!awaited_.empty()) awaited_.pop_front();
 }
 
+std::vector<StreamChannel> OutboundQueue::refused_subscription() {
+    if (awaited_.empty()) return {};
+    Awaited refused = std::move(awaited_.front());
+    awaited_.pop_front();
+    if (refused.whole_set || refused.op != StreamOp::Subscribe) return {};
+    for (const StreamChannel& channel : refused.channels)
+        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+    return std::move(refused.channels);
+}
+
 void OutboundQueue::refused_for_rate(uint64_t now_ms) {
     paused_until_ = std::max(paused_until_, now_ms + conduct_.refused_pause_ms);
     if (awaited_.empty()) return;

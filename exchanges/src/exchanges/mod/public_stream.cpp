@@ -84,12 +84,19 @@ std::expected<void, model::ExchangeError> PublicStream::subscribe(net::WsConnect
 }
 
 void PublicStream::unsubscribe(const model::Symbol& market) {
-    const auto of_market = [&](const StreamChannel& channel) { return channel.market == market; };
-    if (std::ranges::none_of(channels_, of_market)) return;
+    forget_where([&](const StreamChannel& channel) { return channel.market == market; });
+}
+
+void PublicStream::leave(const StreamChannel& left) {
+    forget_where([&](const StreamChannel& channel) { return channel.same_channel(left); });
+}
+
+void PublicStream::forget_where(const std::function<bool(const StreamChannel&)>& gone) {
+    if (std::ranges::none_of(channels_, gone)) return;
     if (!options_.conduct.whole_set)
         for (const StreamChannel& channel : channels_)
-            if (of_market(channel)) queue_.leave(channel);
-    std::erase_if(channels_, of_market);
+            if (gone(channel)) queue_.leave(channel);
+    std::erase_if(channels_, gone);
     if (options_.conduct.whole_set) {
         // The set sent last stays subscribed until another replaces it; an empty set is no request,
         // so the connection itself ends, and with nothing left to restore it is not replaced.
@@ -133,6 +140,18 @@ bool PublicStream::take_answer(StreamAnswer answer) {
         case StreamAnswer::RateRefused: refused_for_rate(); break;
     }
     return true;
+}
+
+std::vector<StreamChannel> PublicStream::refused_subscription() {
+    std::vector<StreamChannel> refused = queue_.refused_subscription();
+    // A channel of the connection itself, or one forgotten since, is not handed back.
+    std::erase_if(refused, [&](const StreamChannel& channel) { return !remembered(channel); });
+    for (const StreamChannel& channel : refused) {
+        // A subscription of it still waiting is dropped; the venue holds none of it to end.
+        queue_.leave(channel);
+        std::erase_if(channels_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+    }
+    return refused;
 }
 
 void PublicStream::keep_alive(uint64_t now_ms) {

@@ -35,14 +35,18 @@
 namespace tarvex::exchanges::coinbase {
 
 struct CoinbaseAdapterAccess {
-    // The (product id, channel) pairs the stream remembers, in the order first subscribed.
+    // The (product id, channel) pairs the stream's connections remember, connection by
+    // connection, each in the order first subscribed.
     static std::vector<std::pair<std::string, std::string>> subscriptions(const CoinbaseAdapter& a) {
         std::vector<std::pair<std::string, std::string>> pairs;
-        for (const StreamChannel& channel : a.public_stream_.channels()) pairs.emplace_back(channel.part, channel.group);
+        for (const CoinbaseLink& link : a.links_)
+            for (const StreamChannel& channel : link.stream.channels()) pairs.emplace_back(channel.part, channel.group);
         return pairs;
     }
+    // How many connections the stream keeps (open or to be opened).
+    static size_t links(const CoinbaseAdapter& a) { return a.links_.size(); }
     static const std::string& rest_base(const CoinbaseAdapter& a) { return a.rest_base_; }
-    static const std::string& stream_url(const CoinbaseAdapter& a) { return a.public_stream_.url(); }
+    static const std::string& stream_url(const CoinbaseAdapter& a) { return a.links_.front().stream.url(); }
     static uint64_t next_client_id(const CoinbaseAdapter& a) { return a.client_ids_.peek(); }
     static bool has_connector(const CoinbaseAdapter& a) { return a.setup_.connector != nullptr; }
     static net::WsConnector* connector(const CoinbaseAdapter& a) { return a.setup_.connector.get(); }
@@ -208,6 +212,9 @@ inline constexpr std::string_view heartbeats_message =
 inline constexpr std::string_view error_message = R"({"type":"error","message":"Failure to subscribe"})";
 // Its refusal of an unauthenticated text beyond the address's rate.
 inline constexpr std::string_view rate_error_message = R"({"type":"error","message":"rate limit exceeded"})";
+// Its refusal of a request for more level2 products than it takes on one connection.
+inline constexpr std::string_view books_error_message =
+    R"({"type":"error","message":"too many L2 streams requested in a single session"})";
 
 inline constexpr std::string_view book_reply =
     R"({"pricebook":{"product_id":"BTC-USD","bids":[{"price":"30000.01","size":"0.5"},{"price":"30000","size":"1.25"}],"asks":[{"price":"30000.02","size":"0.75"}],"time":"2023-10-26T10:05:30.123Z"},"last":"30000.01","mid_market":"30000.015","spread_bps":"0.003"})";

@@ -3,9 +3,11 @@
 // no update for 60 s is closed unless the connection subscribed "heartbeats"; 8 connection
 // attempts a second per address; 8 unauthenticated texts a second per address, counted over
 // every connection the address opens, each beyond them refused with an "error" that speaks of the
-// rate; no rate of texts that carry a token. Every message the venue pushes is numbered in its
-// connection's "sequence_num", heartbeats included, every request is answered with the
-// connection's "subscriptions", and every subscription of a book with its whole book. The adapter
+// rate; no rate of texts that carry a token; at most 20 level2 products on one connection, a
+// request beyond them refused whole with "too many L2 streams", the connection kept. Every
+// message the venue pushes is numbered in its connection's "sequence_num", heartbeats included,
+// every request is answered with the connection's "subscriptions", and every subscription of a
+// book with its whole book. The adapter
 // goes through every session without a close, a text refused or a book asked for again that did
 // not need it, without a key (no text carries a token) as with one (every text does).
 #include <cstdio>
@@ -32,6 +34,7 @@ constexpr uint64_t subscribe_within_ms = 5'000;
 constexpr uint64_t channel_idle_ms = 60'000;  // the earliest of the venue's 60 to 90 s
 constexpr uint64_t heartbeat_every_ms = 1'000;
 constexpr uint32_t unauthenticated_per_second = 8;
+constexpr size_t books_per_connection = 20;
 constexpr std::string_view message_time = "2023-02-09T20:32:50.714964855Z";
 
 // What the venue saw over a run, for the tests to read after the sessions.
@@ -39,6 +42,8 @@ struct Tally {
     size_t book_subscriptions = 0;  // level2 subscriptions of a product, a connection's first ones included
     size_t errors = 0;              // texts the venue could not take
     size_t rate_refusals = 0;       // unauthenticated texts beyond the address's rate
+    size_t book_refusals = 0;       // level2 requests beyond what one connection holds
+    size_t connections = 0;         // connections that sent a text
     size_t with_token = 0;
     size_t without_token = 0;
     size_t closed_channels = 0;
@@ -55,9 +60,10 @@ std::string market_of(std::string_view product) {
 class CoinbaseVenue final : public exchanges::testing::VenueModel {
 public:
     // `address_limit`: the unauthenticated texts a second the address may send, the venue's 8
-    // unless a test sets it lower.
-    explicit CoinbaseVenue(std::shared_ptr<Tally> tally, uint32_t address_limit = unauthenticated_per_second)
-        : tally_(std::move(tally)), unauthenticated_(TextWindow{address_limit, 1'000}) {}
+    // unless a test sets it lower; `book_limit`: the level2 products one connection may hold.
+    explicit CoinbaseVenue(std::shared_ptr<Tally> tally, uint32_t address_limit = unauthenticated_per_second,
+                           size_t book_limit = books_per_connection)
+        : tally_(std::move(tally)), unauthenticated_(TextWindow{address_limit, 1'000}), book_limit_(book_limit) {}
 
     TextKind kind(std::string_view text) const override {
         return text.find(R"("type":"subscribe")") != std::string_view::npos ||
@@ -69,6 +75,8 @@ public:
     void take(SimSession& session, std::string_view text, uint64_t now_ms) override {
         auto request = read_document(text);
         tally_->request_times.insert(now_ms);
+        if (!states_.contains(session.number)) ++tally_->connections;
+        State& state = states_[session.number];
         // Every text without a token counts at the address, whatever connection it came on; one
         // beyond the rate is refused, and counts all the same.
         const BufferedValue* token = request ? find_member(*request, "jwt") : nullptr;
@@ -93,7 +101,6 @@ public:
         ++(jwt != nullptr && jwt->kind() == Kind::Text && !jwt->as_text().empty() ? tally_->with_token : tally_->without_token);
         const bool subscribe = type->as_text() == "subscribe";
         const std::string& name = channel->as_text();
-        State& state = states_[session.number];
         if (subscribe) state.subscribed = true;
         if (name == "heartbeats") {
             state.heartbeats = subscribe;
@@ -106,32 +113,45 @@ public:
             refuse(session, now_ms);
             return;
         }
+        std::set<std::string> served;  // what the request asks of the venue's products
         for (const BufferedValue& product : products->as_list()) {
             if (product.kind() != Kind::Text || product.as_text().find('-') == std::string::npos) {
                 refuse(session, now_ms);
                 return;
             }
+            served.insert(product.as_text());
+        }
+        // A book request that would take the connection past its level2 products is refused
+        // whole, and the connection stays.
+        if (subscribe && name == "level2") {
+            size_t held = 0, added = 0;
+            for (const auto& [key, market] : session.channels) held += key.starts_with("level2 ");
+            for (const std::string& product : served) added += !session.channels.contains("level2 " + product);
+            if (held + added > book_limit_) {
+                ++tally_->book_refusals;
+                session.push(R"({"type":"error","message":"too many L2 streams requested in a single session"})", now_ms);
+                return;
+            }
         }
         answer(session, now_ms);
-        for (const BufferedValue& product : products->as_list()) {
-            const std::string key = name + " " + product.as_text();
-            closed_.erase(product.as_text());
+        for (const std::string& product : served) {
+            const std::string key = name + " " + product;
+            closed_.erase(product);
             if (!subscribe) {
                 session.channels.erase(key);
                 state.updated_ms.erase(key);
                 continue;
             }
-            session.channels[key] = market_of(product.as_text());
+            session.channels[key] = market_of(product);
             state.updated_ms[key] = now_ms;
             // The venue answers a book's subscription with its whole book, and a ticker's with the
             // ticker as it stands.
             if (name == "level2") {
                 ++tally_->book_subscriptions;
-                send(session, "l2_data", book_events(product.as_text(), "snapshot", books_[product.as_text()].bid_texts(),
-                                                     books_[product.as_text()].ask_texts()),
+                send(session, "l2_data", book_events(product, "snapshot", books_[product].bid_texts(), books_[product].ask_texts()),
                      now_ms);
             } else if (name == "ticker") {
-                send(session, "ticker", ticker_events(product.as_text()), now_ms);
+                send(session, "ticker", ticker_events(product), now_ms);
             }
         }
     }
@@ -268,6 +288,7 @@ private:
     std::set<std::string> closed_;            // products whose channels the venue closed for silence
     uint64_t step_ = 0;
     SlidingWindow unauthenticated_;  // of the address, over all its connections
+    size_t book_limit_;
 };
 
 // The venue's documented figures: no message rate; 8 connection attempts a second per address.
@@ -303,17 +324,20 @@ std::unique_ptr<Exchange> coinbase_adapter(SimVenue& venue, bool with_key, const
 // The sessions over the simulated venue, each run's venue tallied into `tally`, every market held
 // to its ticker too.
 exchanges::testing::VenueSessions coinbase_sessions(const std::shared_ptr<Tally>& tally, bool with_key = false,
-                                                    uint32_t address_limit = unauthenticated_per_second) {
+                                                    uint32_t address_limit = unauthenticated_per_second,
+                                                    size_t book_limit = books_per_connection) {
     return exchanges::testing::VenueSessions{
-        [tally, address_limit] { return std::make_unique<CoinbaseVenue>(tally, address_limit); }, coinbase_rules(),
+        [tally, address_limit, book_limit] { return std::make_unique<CoinbaseVenue>(tally, address_limit, book_limit); },
+        coinbase_rules(),
         [with_key](SimVenue& venue, SimClock&) { return coinbase_adapter(venue, with_key); },
         250,  // polled every quarter second, as a host ticking at that rate polls
         true};
 }
 
 // Without a key the first six texts leave at once, within the address's rate, and what waits of
-// each channel leaves joined in one text: 40 markets take nine texts where one a channel and
-// market would be 121. With a key nothing waits for the address: all 121 texts leave at once.
+// each channel leaves joined in one text: 40 markets take eleven texts over two connections
+// (the second with its heartbeats and the books past the first twenty) where one a channel and
+// market would be 122. With a key nothing waits for the address: all 122 texts leave at once.
 TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedOrRefusedAndNoBookAskedTwice) {
     auto tally = std::make_shared<Tally>();
     coinbase_sessions(tally).cold_starts("Coinbase spot", [&](size_t count) {
@@ -321,16 +345,22 @@ TEST(CoinbaseSimulated, ColdStartsConvergeWithNothingClosedOrRefusedAndNoBookAsk
         EXPECT_EQ(tally->book_subscriptions, count) << count;
         EXPECT_EQ(tally->errors, 0u);
         EXPECT_EQ(tally->rate_refusals, 0u) << count;
+        EXPECT_EQ(tally->book_refusals, 0u) << count;
         EXPECT_EQ(tally->with_token, 0u);
-        EXPECT_EQ(tally->without_token, std::min<size_t>(3 * count + 1, 9)) << count;
+        EXPECT_EQ(tally->without_token, count <= 20 ? std::min<size_t>(3 * count + 1, 9) : 11) << count;
         EXPECT_EQ(tally->request_times.size(), count == 1 ? 1u : 2u) << count;
+        EXPECT_EQ(tally->connections, count <= 20 ? 1u : 2u) << count;
         *tally = Tally{};
     });
-    EXPECT_LE(coinbase_sessions(tally, true).cold_start(40), 20'000u);
-    EXPECT_EQ(tally->with_token, 3 * 40 + 1);
+    const uint64_t keyed = coinbase_sessions(tally, true).cold_start(40);
+    std::printf("Coinbase spot with a key: 40 markets converged within %llu ms\n", static_cast<unsigned long long>(keyed));
+    EXPECT_LE(keyed, 20'000u);
+    EXPECT_EQ(tally->with_token, 3 * 40 + 2);
     EXPECT_EQ(tally->without_token, 0u);
     EXPECT_EQ(tally->request_times.size(), 1u);
     EXPECT_EQ(tally->rate_refusals, 0u);
+    EXPECT_EQ(tally->book_refusals, 0u);
+    EXPECT_EQ(tally->connections, 2u);
 }
 
 // Each session on a venue of its own, whose requests all read, none refused for the rate, and
@@ -340,6 +370,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(tally_->errors, 0u);
         EXPECT_EQ(tally_->rate_refusals, 0u);
+        EXPECT_EQ(tally_->book_refusals, 0u);
         EXPECT_EQ(tally_->closed_channels, 0u);
     }
 
@@ -348,6 +379,10 @@ protected:
 };
 
 TEST_F(CoinbaseSession, AVenueCloseRestoresEveryMarket) { sessions_.venue_close(20); }
+
+// Forty markets on two connections, both closed at once: each restores its own channels, and no
+// book is refused on either.
+TEST_F(CoinbaseSession, AVenueCloseRestoresEachConnectionsOwnChannels) { sessions_.venue_close(40); }
 
 TEST_F(CoinbaseSession, AnUnreadableBookTextRepairsEveryBook) { sessions_.unreadable_book_text(20); }
 
@@ -416,6 +451,28 @@ TEST(CoinbaseSimulated, FortyKeylessSourcesShareTheAddressesTexts) {
     EXPECT_EQ(tally->rate_refusals, 0u);
     EXPECT_EQ(tally->errors, 0u);
     EXPECT_EQ(tally->without_token, 4 * 40u);
+}
+
+// A venue that takes fewer books on a connection than the adapter gives one (16 of its 20)
+// refuses the requests past them whole, keeping the connection: with a key and without, each
+// refused book is subscribed on a connection with room, and every market of 40 gets its trades,
+// book and ticker, with nothing closed and nothing refused for the rate. With a key each book is
+// a request of its own, so the refusals tell the venue's figure exactly and three connections
+// hold the 40 books; without one, a joined request refused is halved, which may take one more.
+TEST(CoinbaseSimulated, BooksRefusedForWhatAConnectionHoldsGoToOneWithRoom) {
+    for (const bool with_key : {false, true}) {
+        auto tally = std::make_shared<Tally>();
+        EXPECT_LE(coinbase_sessions(tally, with_key, unauthenticated_per_second, 16).cold_start(40), 20'000u) << with_key;
+        EXPECT_GT(tally->book_refusals, 0u) << with_key;
+        EXPECT_EQ(tally->book_subscriptions, 40u) << with_key;
+        EXPECT_EQ(tally->errors, 0u) << with_key;
+        EXPECT_EQ(tally->rate_refusals, 0u) << with_key;
+        if (with_key) {
+            EXPECT_EQ(tally->connections, 3u);
+        } else {
+            EXPECT_LE(tally->connections, 4u);
+        }
+    }
 }
 
 }  // namespace coinbase_simulated_test

@@ -81,8 +81,10 @@ TEST(CoinbaseUnauthenticatedTexts, WhatWaitsForTheAddressLeavesJoinedOneTextACha
 }
 
 // The venue reads one channel a message and any number of "product_ids" in it; the venue list
-// joins at most 100 in one text. 120 markets: after the first six texts, each channel's waiting
-// products leave in texts of at most 100, every one of them once.
+// joins at most 100 in one text, and a connection holds at most 20 level2 products. 120 markets:
+// after the first six texts, each channel's waiting products leave in texts of at most 100,
+// every one of them once, the trades and tickers on the first connection and the books twenty a
+// connection, each connection with its heartbeats.
 TEST(CoinbaseUnauthenticatedTexts, AJoinedTextNamesOneChannelAndAtMostAHundredProducts) {
     ScriptedCoinbase venue(MarketKind::Spot, Credentials{}, true, address_budget());
     std::vector<model::Symbol> markets;
@@ -92,23 +94,32 @@ TEST(CoinbaseUnauthenticatedTexts, AJoinedTextNamesOneChannelAndAtMostAHundredPr
         ASSERT_TRUE(venue.adapter->subscribe_order_book(market));
         ASSERT_TRUE(venue.adapter->subscribe_ticker(market));
     }
-    for (int second = 0; second < 3; ++second) {
+    for (int second = 0; second < 4; ++second) {
         venue.clock->now += 1'000;
         (void)venue.adapter->poll_events();
     }
-    const auto& sent = venue.streams->connections.at(0)->sent;
-    EXPECT_EQ(sent.size(), 12u);  // the first six, then two texts a channel
+    ASSERT_EQ(venue.streams->connections.size(), 6u);
+    EXPECT_EQ(venue.streams->connections.at(0)->sent.size(), 11u);  // the first six, then two texts a channel and one of books
     std::map<std::string, std::multiset<std::string>> products;  // by channel
-    for (const std::string& text : sent) {
-        auto request = read_document(text);
-        ASSERT_TRUE(request) << text;
-        const model::BufferedValue* channel = find_member(*request, "channel");
-        ASSERT_NE(channel, nullptr) << text;
-        const model::BufferedValue* ids = find_member(*request, "product_ids");
-        if (channel->as_text() == "heartbeats") continue;
-        ASSERT_NE(ids, nullptr) << text;
-        EXPECT_LE(ids->as_list().size(), 100u) << text;
-        for (const model::BufferedValue& id : ids->as_list()) products[channel->as_text()].insert(id.as_text());
+    for (size_t at = 0; at < venue.streams->connections.size(); ++at) {
+        const auto& sent = venue.streams->connections.at(at)->sent;
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), heartbeats_request({})) << at;
+        size_t books = 0;
+        for (const std::string& text : sent) {
+            auto request = read_document(text);
+            ASSERT_TRUE(request) << text;
+            const model::BufferedValue* channel = find_member(*request, "channel");
+            ASSERT_NE(channel, nullptr) << text;
+            const model::BufferedValue* ids = find_member(*request, "product_ids");
+            if (channel->as_text() == "heartbeats") continue;
+            EXPECT_TRUE(at == 0 || channel->as_text() == "level2") << at << " " << text;
+            ASSERT_NE(ids, nullptr) << text;
+            EXPECT_LE(ids->as_list().size(), 100u) << text;
+            for (const model::BufferedValue& id : ids->as_list()) products[channel->as_text()].insert(id.as_text());
+            if (channel->as_text() == "level2") books += ids->as_list().size();
+        }
+        EXPECT_EQ(books, 20u) << at;
     }
     for (std::string_view channel : {"market_trades", "level2", "ticker"}) {
         const std::multiset<std::string>& held = products[std::string(channel)];

@@ -1,13 +1,17 @@
 #pragma once
 // The Coinbase Advanced Trade adapter: spot only. Every REST request, market data included, goes
 // through `coinbase_get` or `coinbase_post` with a fresh ES256 token (`coinbase_jwt`), and every
-// reply through `coinbase_error`. The one stream connection carries the market channels, which
-// need no key: without one its texts carry no token; with one each text carries a token made as it
-// leaves, so that a repaired connection is never sent tokens that have expired. Without a key
-// every text counts in the venue's budget of unauthenticated texts per address, shared by every
-// keyless adapter, and waiting requests of one channel are joined in one text. Its "heartbeats"
-// channel keeps quiet channels open. A book that missed a change (a message refused, a number
-// skipped) is asked of the venue again on the same connection.
+// reply through `coinbase_error`. The market channels need no key: without one the stream's texts
+// carry no token; with one each text carries a token made as it leaves, so that a repaired
+// connection is never sent tokens that have expired. Without a key every text counts in the
+// venue's budget of unauthenticated texts per address, shared by every keyless adapter, and
+// waiting requests of one channel are joined in one text. The first connection carries every
+// market's trades and ticker and the first books; the venue takes a limited number of level2
+// products on one connection, so the books beyond go on further connections. Each connection
+// subscribes "heartbeats", which keeps its quiet channels open, and counts its own messages. A
+// book that missed a change (a message refused, a number skipped) is asked of the venue again on
+// its connection.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -53,9 +57,38 @@ std::optional<std::vector<model::Event>> coinbase_scan_hot_message(std::string_v
 // its rate when that was the reason.
 StreamAnswer coinbase_stream_answer(std::string_view text);
 
+// Whether a text that gave no event is the venue's refusal of a request for more level2 products
+// than one connection holds ("too many L2 streams requested in a single session"). The venue adds
+// none of that request's products, and it is no refusal for the rate.
+bool coinbase_refuses_books(std::string_view text);
+
 // Whether the credentials hold the EC key that signs the stream's texts; without one the market
 // channels are subscribed unauthenticated.
 bool coinbase_holds_key(const std::optional<Credentials>& held);
+
+// The most level2 products the adapter puts on one stream connection: the venue documents no
+// figure, and clients have seen 16 and 30 taken and 31 refused.
+inline constexpr size_t coinbase_books_per_connection = 20;
+
+// The market channels.
+enum class CoinbaseChannel : uint8_t { Trades, Book, Ticker };
+inline constexpr std::string_view coinbase_channel_names[] = {"market_trades", "level2", "ticker"};
+
+// One stream connection and what goes with it: its heartbeats and channels (restored by each of
+// its new connections), the count of its messages, its books' repairs, and the level2 products
+// it may hold at once.
+struct CoinbaseLink {
+    PublicStream stream;
+    StreamBookResync books;
+    std::optional<uint64_t> last_sequence;  // of the open connection; none before its first message
+    uint64_t counted_generation = 0;        // the connection `last_sequence` counts on
+    // The level2 products it may hold, lowered when the venue refuses it a request; an
+    // unsubscription frees room below it.
+    size_t book_room = coinbase_books_per_connection;
+
+    size_t books_held() const;
+    bool has_book_room(size_t most) const { return books_held() < std::min(book_room, most); }
+};
 
 struct CoinbaseAdapterAccess;  // the tests' way to the parts no operation fills
 
@@ -105,16 +138,32 @@ private:
                                                                             const model::KeptValue* keep);
 
     std::expected<void, model::ExchangeError> route_check() const;
-    // Subscribes one (product, channel) pair on the stream, which remembers it once.
-    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
-    // Takes a message's place in the connection's count: a number skipped means messages were
-    // lost, maybe of any book, so every book is out of step until the venue sends it afresh.
+    // A new connection of the stream, opened by its first subscription.
+    CoinbaseLink new_link() const;
+    // Subscribes the market's channel: its product's (channel, product) pair on the connection
+    // that holds it, or that it goes to, which remembers it once.
+    std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, CoinbaseChannel channel);
+    // The connection that holds the pair, if one does.
+    CoinbaseLink* link_holding(const StreamChannel& channel);
+    // The connection a new pair goes to: the first for trades and tickers; for a book, the first
+    // with room, a new one when none has.
+    CoinbaseLink& link_for(CoinbaseChannel channel);
+    // The venue refused `link` a request for what it held: its books wait for connections with
+    // room, and no connection is given as many books again.
+    void refused_books(CoinbaseLink& link);
+    // Subscribes what waits for a connection with room, each as its turn comes; what cannot be
+    // subscribed now waits for a later poll, never dropped.
+    void place_refused_books();
+    // One text of `link`'s connection, its events appended to `events`.
+    void take_text(CoinbaseLink& link, const std::string& text, std::vector<model::Event>& events);
+    // Takes a message's place in its connection's count: a number skipped means messages were
+    // lost, maybe of any of its books, so each is out of step until the venue sends it afresh.
     // False for a message that repeats the last number, which is dropped.
-    bool count_message(std::optional<uint64_t> sequence);
-    // Asks the venue for the market's book again on the open connection: its level2 pair
+    static bool count_message(CoinbaseLink& link, std::optional<uint64_t> sequence);
+    // Asks the venue for the product's book again on `link`'s open connection: its level2 pair
     // unsubscribed, then subscribed, which the venue answers with a snapshot. False when there is
-    // no open connection or the book is not subscribed.
-    bool resubscribe_book(const model::Symbol& symbol);
+    // no open connection or the book is not subscribed there.
+    static bool resubscribe_book(CoinbaseLink& link, const model::Symbol& product);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"
@@ -125,12 +174,19 @@ private:
     std::shared_ptr<std::optional<Credentials>> credentials_;
     ClientIdCounter client_ids_;
 
+    // What each new connection is built with: the venue's conduct, the writer of its requests,
+    // its heartbeats and the address's budgets.
+    std::string stream_url_;
+    PublicStreamOptions stream_options_;
     // The market channels as (channel, product id) pairs, each once, in the order first
-    // subscribed, with "heartbeats" on every connection.
-    PublicStream public_stream_;
-    std::optional<uint64_t> last_sequence_;  // of the open connection; none before its first message
-    uint64_t counted_generation_ = 0;        // the connection `last_sequence_` counts on
-    StreamBookResync books_;                 // the level2 books, and which of them are out of step
+    // subscribed: every trade and ticker and the first books on the first connection, the books
+    // beyond on the others. Never empty.
+    std::vector<CoinbaseLink> links_;
+    // The most level2 products a connection is given: lowered when the venue refuses a request
+    // that this many would have held.
+    size_t book_room_ = coinbase_books_per_connection;
+    // What the venue refused for what a connection held (books), waiting for room.
+    std::vector<StreamChannel> refused_books_;
 };
 
 // The stream text of `op` for `channels`, all of one channel (their group) and joined in one

@@ -36,13 +36,19 @@ CoinbaseAdapter::CoinbaseAdapter(AdapterSetup<Endpoints> setup, const AdapterCon
       market_(config.market),
       credentials_(std::make_shared<std::optional<Credentials>>(std::move(credentials))),
       client_ids_(setup_.clock()),
+      stream_url_(setup_.endpoints.stream.url()),
       // Unauthenticated texts count per address, and a keyless adapter spends that budget with
       // every other; texts that carry a token count in no such budget.
-      public_stream_(setup_.endpoints.stream.url(), setup_.clock,
-                     {coinbase_venue().conduct->stream(config.market), stream_writer(credentials_, setup_.clock), {}, {},
+      stream_options_{coinbase_venue().conduct->stream(config.market), stream_writer(credentials_, setup_.clock), {}, {},
                       setup_.connects, {StreamChannel{"heartbeats", "", std::nullopt}},
-                      coinbase_holds_key(*credentials_) ? nullptr : setup_.unauthenticated_texts}),
-      books_(setup_.clock) {}
+                      coinbase_holds_key(*credentials_) ? nullptr : setup_.unauthenticated_texts} {
+    links_.push_back(new_link());
+}
+
+CoinbaseLink CoinbaseAdapter::new_link() const {
+    return CoinbaseLink{PublicStream(stream_url_, setup_.clock, stream_options_), StreamBookResync(setup_.clock),
+                        std::nullopt, 0, coinbase_books_per_connection};
+}
 
 CoinbaseAdapter CoinbaseAdapter::with_ws_connector(std::unique_ptr<net::WsConnector> connector) && {
     setup_.connector = std::move(connector);

@@ -216,6 +216,18 @@ std::vector<RefusedBook> coinbase_refused_book(std::string_view text) {
     return books;
 }
 
+bool coinbase_refuses_books(std::string_view text) {
+    if (text.find(R"("error")") == std::string_view::npos) return false;
+    static constexpr model::KeptMember answer_members[] = {{"type"}, {"channel"}, {"message"}};
+    static constexpr model::KeptValue answer_keep{answer_members};
+    auto message = parse_stream_message(text, answer_keep);
+    if (!message || message->kind() != Kind::Object || find_member(*message, "channel") != nullptr) return false;
+    const std::string* type = optional_stream_text(*message, "type");
+    const std::string* said = optional_stream_text(*message, "message");
+    return type != nullptr && *type == "error" && said != nullptr &&
+           ascii_lowercase(*said).find("too many l2 streams") != std::string::npos;
+}
+
 StreamAnswer coinbase_stream_answer(std::string_view text) {
     // Only the answers name the "subscriptions" channel or the "error" type: every other text is
     // passed by unread.

@@ -1,8 +1,10 @@
-// The market stream: the three subscriptions, each a (channel, product) pair the stream remembers
-// once and writes, with a token only where the credentials hold a key, as it leaves; the
+// The market stream: the three subscriptions, each a (channel, product) pair a connection
+// remembers once and writes, with a token only where the credentials hold a key, as it leaves;
+// the books spread over connections that hold a limited number of level2 products each, and a
+// book the venue refused for what its connection held subscribed again on one with room; the
 // "heartbeats" channel on every connection, which keeps quiet channels open; the poll with its
-// decoding, the connection's message count and the venue's answers to the requests; and the
-// repair of a book that missed a change, asked of the venue by subscribing it again on the same
+// decoding, each connection's message count and the venue's answers to its requests; and the
+// repair of a book that missed a change, asked of the venue by subscribing it again on its
 // connection.
 #include <algorithm>
 
@@ -11,6 +13,24 @@
 #include "tarvex/exchanges/stream_templates.hpp"
 
 namespace tarvex::exchanges::coinbase {
+namespace {
+
+bool is_book(const StreamChannel& channel) {
+    return channel.group == coinbase_channel_names[static_cast<size_t>(CoinbaseChannel::Book)];
+}
+
+CoinbaseChannel channel_named(std::string_view group) {
+    if (group == coinbase_channel_names[static_cast<size_t>(CoinbaseChannel::Book)]) return CoinbaseChannel::Book;
+    if (group == coinbase_channel_names[static_cast<size_t>(CoinbaseChannel::Ticker)]) return CoinbaseChannel::Ticker;
+    return CoinbaseChannel::Trades;
+}
+
+StreamChannel pair_of(CoinbaseChannel channel, std::string product_id, model::Symbol product) {
+    return StreamChannel{std::string(coinbase_channel_names[static_cast<size_t>(channel)]), std::move(product_id),
+                         std::move(product)};
+}
+
+}  // namespace
 
 std::string coinbase_stream_request(StreamOp op, std::span<const StreamChannel> channels, std::string_view token) {
     const std::string_view type = op == StreamOp::Subscribe ? "subscribe" : "unsubscribe";
@@ -31,96 +51,162 @@ std::string coinbase_stream_request(StreamOp op, std::span<const StreamChannel> 
     return text;
 }
 
+size_t CoinbaseLink::books_held() const { return static_cast<size_t>(std::ranges::count_if(stream.channels(), is_book)); }
+
+CoinbaseLink* CoinbaseAdapter::link_holding(const StreamChannel& channel) {
+    for (CoinbaseLink& link : links_)
+        if (std::ranges::any_of(link.stream.channels(), [&](const StreamChannel& held) { return held.same_channel(channel); }))
+            return &link;
+    return nullptr;
+}
+
+CoinbaseLink& CoinbaseAdapter::link_for(CoinbaseChannel channel) {
+    if (channel != CoinbaseChannel::Book) return links_.front();
+    for (CoinbaseLink& link : links_)
+        if (link.has_book_room(book_room_)) return link;
+    links_.push_back(new_link());
+    return links_.back();
+}
+
 std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_public(const model::Symbol& symbol,
-                                                                     std::string_view channel) {
+                                                                     CoinbaseChannel channel) {
     if (auto routed = route_check(); !routed) return routed;
     // A key that is held must read before anything is connected: every text it signs depends on it.
     if (const std::optional<Credentials>& held = *credentials_; coinbase_holds_key(held)) {
         if (auto key = Es256Key::from_pem(held->extra->view()); !key) return std::unexpected(std::move(key.error()));
     }
     std::string product_id = coinbase_product_id(symbol);
-    model::Symbol book = coinbase_symbol_from_product(product_id);
-    auto sent = public_stream_.subscribe(setup_.connector.get(), StreamChannel{std::string(channel), std::move(product_id), symbol});
+    model::Symbol product = coinbase_symbol_from_product(product_id);
+    StreamChannel pair = pair_of(channel, std::move(product_id), product);
+    CoinbaseLink* holding = link_holding(pair);
+    CoinbaseLink& link = holding != nullptr ? *holding : link_for(channel);
+    auto sent = link.stream.subscribe(setup_.connector.get(), std::move(pair));
     if (!sent) return sent;
-    if (channel == "level2") books_.subscribed(book);
+    if (channel == CoinbaseChannel::Book) link.books.subscribed(product);
     return {};
 }
 
 std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_trades(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "market_trades");
+    return subscribe_public(symbol, CoinbaseChannel::Trades);
 }
 
 std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_order_book(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "level2");
+    return subscribe_public(symbol, CoinbaseChannel::Book);
 }
 
 std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_ticker(const model::Symbol& symbol) {
-    return subscribe_public(symbol, "ticker");
+    return subscribe_public(symbol, CoinbaseChannel::Ticker);
 }
 
 void CoinbaseAdapter::unsubscribe(const model::Symbol& symbol) {
+    const model::Symbol product = coinbase_symbol_from_product(coinbase_product_id(symbol));
     // The venue hears the end of each of the market's channels; "heartbeats" stays.
-    public_stream_.unsubscribe(symbol);
-    books_.forget(coinbase_symbol_from_product(coinbase_product_id(symbol)));
+    for (CoinbaseLink& link : links_) {
+        link.stream.unsubscribe(product);
+        link.books.forget(product);
+    }
+    std::erase_if(refused_books_, [&](const StreamChannel& waiting) { return waiting.market == product; });
+    // A further connection left with nothing ends; the next book that needs one opens it anew.
+    for (size_t at = 1; at < links_.size(); ++at)
+        if (links_[at].stream.channels().empty()) links_[at].stream.restart();
+}
+
+void CoinbaseAdapter::refused_books(CoinbaseLink& link) {
+    std::vector<StreamChannel> refused = link.stream.refused_subscription();
+    if (refused.empty()) return;
+    // The venue holds fewer than the request would have made, which no connection is given again.
+    // This one is tried with half of the refused on top of what it holds, so that a request joined
+    // past the venue's figure costs a few halvings, not one try a product; one refused alone
+    // leaves it full. A connection that holds none keeps room for one, and what it was refused
+    // waits there rather than open connection after connection.
+    const size_t held = link.books_held();
+    book_room_ = std::max<size_t>(1, std::min(book_room_, held + refused.size() - 1));
+    link.book_room = std::max<size_t>(held + refused.size() / 2, held == 0 ? 1 : held);
+    for (StreamChannel& channel : refused) {
+        if (is_book(channel) && channel.market) link.books.forget(*channel.market);
+        refused_books_.push_back(std::move(channel));
+    }
+}
+
+void CoinbaseAdapter::place_refused_books() {
+    std::vector<StreamChannel> waiting = std::exchange(refused_books_, {});
+    for (StreamChannel& channel : waiting) {
+        if (link_holding(channel) != nullptr) continue;  // subscribed again meanwhile
+        const CoinbaseChannel kind = channel_named(channel.group);
+        CoinbaseLink& link = link_for(kind);
+        if (auto sent = link.stream.subscribe(setup_.connector.get(), channel); !sent) {
+            refused_books_.push_back(std::move(channel));
+            continue;
+        }
+        if (kind == CoinbaseChannel::Book && channel.market) link.books.subscribed(*channel.market);
+    }
+}
+
+void CoinbaseAdapter::take_text(CoinbaseLink& link, const std::string& text, std::vector<model::Event>& events) {
+    std::optional<uint64_t> sequence;
+    auto decoded = coinbase_scan_hot_message(text, sequence);
+    if (!decoded) {
+        auto general = coinbase_decode_message(text, sequence);
+        if (general) decoded = std::move(*general);
+    }
+    // The count is taken first: the message that shows a gap is already past it. A heartbeat
+    // takes its place in the count like every other message.
+    if (!count_message(link, sequence)) return;
+    if (!decoded) {
+        // A refused message still took its place in the count: the books it was of missed it.
+        for (const RefusedBook& refused : coinbase_refused_book(text)) link.books.refused(refused);
+        return;
+    }
+    // A text that gives nothing may be the venue's answer to a request, which the queue
+    // follows: a refusal for the rate puts the request back, and the queue waits; one for what
+    // the connection holds sends its books elsewhere.
+    if (decoded->empty()) {
+        if (coinbase_refuses_books(text)) refused_books(link);
+        else (void)link.stream.take_answer(coinbase_stream_answer(text));
+        return;
+    }
+    for (model::Event& event : *decoded)
+        if (link.books.admit(event)) events.push_back(std::move(event));
 }
 
 std::vector<model::Event> CoinbaseAdapter::poll_events() {
     std::vector<model::Event> events;
-    const uint64_t generation = public_stream_.generation();
-    books_.begin_poll(generation);
-    if (counted_generation_ != generation) {
-        // A new connection counts its messages afresh.
-        counted_generation_ = generation;
-        last_sequence_.reset();
+    for (CoinbaseLink& link : links_) {
+        const uint64_t generation = link.stream.generation();
+        link.books.begin_poll(generation);
+        if (link.counted_generation != generation) {
+            // A new connection counts its messages afresh.
+            link.counted_generation = generation;
+            link.last_sequence.reset();
+        }
+        link.stream.drain([&](const std::string& text) { take_text(link, text, events); });
     }
-    std::optional<uint64_t> sequence;
-    public_stream_.drain([&](const std::string& text) {
-        auto decoded = coinbase_scan_hot_message(text, sequence);
-        if (!decoded) {
-            auto general = coinbase_decode_message(text, sequence);
-            if (general) decoded = std::move(*general);
-        }
-        // The count is taken first: the message that shows a gap is already past it. A heartbeat
-        // takes its place in the count like every other message.
-        if (!count_message(sequence)) return;
-        if (!decoded) {
-            // A refused message still took its place in the count: the books it was of missed it.
-            for (const RefusedBook& refused : coinbase_refused_book(text)) books_.refused(refused);
-            return;
-        }
-        // A text that gives nothing may be the venue's answer to a request, which the queue
-        // follows: a refusal for the rate puts the request back, and the queue waits.
-        if (decoded->empty()) {
-            (void)public_stream_.take_answer(coinbase_stream_answer(text));
-            return;
-        }
-        for (model::Event& event : *decoded)
-            if (books_.admit(event)) events.push_back(std::move(event));
-    });
-    // A request the venue left unanswered: the last resort is a new connection, which the
-    // supervision opens, and which sends every book afresh.
-    if (books_.resync_due([this](const model::Symbol& symbol) { return resubscribe_book(symbol); }))
-        public_stream_.restart();
-    public_stream_.supervise(setup_.connector.get(), events);
+    place_refused_books();
+    for (CoinbaseLink& link : links_) {
+        // A request the venue left unanswered: the last resort is a new connection, which the
+        // supervision opens, and which sends each of its books afresh.
+        if (link.books.resync_due([&](const model::Symbol& product) { return resubscribe_book(link, product); }))
+            link.stream.restart();
+        link.stream.supervise(setup_.connector.get(), events);
+    }
     return events;
 }
 
-bool CoinbaseAdapter::count_message(std::optional<uint64_t> sequence) {
+bool CoinbaseAdapter::count_message(CoinbaseLink& link, std::optional<uint64_t> sequence) {
     if (!sequence) return true;  // a text without a count says nothing of what was lost
     // The venue sent the last message again: nothing was lost, and its events were taken once.
-    if (last_sequence_ && *sequence == *last_sequence_) return false;
-    const bool gap = last_sequence_ && *sequence != *last_sequence_ + 1;
-    last_sequence_ = sequence;
-    if (gap) books_.refused(RefusedBook::every());
+    if (link.last_sequence && *sequence == *link.last_sequence) return false;
+    const bool gap = link.last_sequence && *sequence != *link.last_sequence + 1;
+    link.last_sequence = sequence;
+    if (gap) link.books.refused(RefusedBook::every());
     return true;
 }
 
-bool CoinbaseAdapter::resubscribe_book(const model::Symbol& symbol) {
-    const auto channels = public_stream_.channels();
-    const auto book = std::ranges::find_if(channels, [&](const StreamChannel& channel) {
-        return channel.group == "level2" && coinbase_symbol_from_product(channel.part) == symbol;
-    });
-    return book != channels.end() && public_stream_.resubscribe(*book);
+bool CoinbaseAdapter::resubscribe_book(CoinbaseLink& link, const model::Symbol& product) {
+    const auto channels = link.stream.channels();
+    const auto book = std::ranges::find_if(
+        channels, [&](const StreamChannel& channel) { return is_book(channel) && channel.market == product; });
+    return book != channels.end() && link.stream.resubscribe(*book);
 }
 
 }  // namespace tarvex::exchanges::coinbase

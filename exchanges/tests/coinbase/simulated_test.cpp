@@ -4,10 +4,10 @@
 // attempts a second per address; 8 unauthenticated texts a second per address, counted over
 // every connection the address opens, each beyond them refused with an "error" that speaks of the
 // rate; no rate of texts that carry a token; at most 20 level2 products on one connection, a
-// request beyond them refused whole with "too many L2 streams", the connection kept. Every
-// message the venue pushes is numbered in its connection's "sequence_num", heartbeats included,
-// every request is answered with the connection's "subscriptions", and every subscription of a
-// book with its whole book. The adapter
+// request beyond them refused whole with "too many L2 streams", the connection kept; a -USDC
+// product served as its -USD twin, whose id its messages carry. Every message the venue pushes is
+// numbered in its connection's "sequence_num", heartbeats included, every request is answered
+// with the connection's "subscriptions", and every subscription of a book with its whole book. The adapter
 // goes through every session without a close, a text refused or a book asked for again that did
 // not need it, without a key (no text carries a token) as with one (every text does).
 #include <cstdio>
@@ -56,6 +56,15 @@ std::string market_of(std::string_view product) {
     market[market.find('-')] = '/';
     return market;
 }
+
+// The product the venue serves for a subscribed id: a -USDC id its -USD twin, but for the stable
+// coins it keeps apart.
+std::string served_product(std::string_view id) {
+    static const std::set<std::string_view> own = {"USDT-USDC", "EURC-USDC", "XSGD-USDC", "AUDD-USDC", "TGBP-USDC"};
+    if (!id.ends_with("-USDC") || own.contains(id)) return std::string(id);
+    return std::string(id.substr(0, id.size() - 1));
+}
+std::string served_product(const model::Symbol& market) { return served_product(coinbase_product_id(market)); }
 
 class CoinbaseVenue final : public exchanges::testing::VenueModel {
 public:
@@ -119,7 +128,7 @@ public:
                 refuse(session, now_ms);
                 return;
             }
-            served.insert(product.as_text());
+            served.insert(served_product(product.as_text()));
         }
         // A book request that would take the connection past its level2 products is refused
         // whole, and the connection stays.
@@ -210,17 +219,22 @@ public:
 
     BookSideTexts bids(const model::Symbol& market) const override { return book_of(market).bid_texts(); }
     BookSideTexts asks(const model::Symbol& market) const override { return book_of(market).ask_texts(); }
+    // A trade counts for the market its product names, or the one a test holds it under instead
+    // (a -USDC market the product serves).
     std::optional<model::Symbol> trade_of(std::string_view text) const override {
         if (!text.starts_with(R"({"channel":"market_trades")")) return std::nullopt;
         constexpr std::string_view at = R"("product_id":")";
         const size_t start = text.find(at) + at.size();
-        return coinbase_symbol_from_product(text.substr(start, text.find('"', start) - start));
+        const std::string product(text.substr(start, text.find('"', start) - start));
+        const auto held = trades_held_as_.find(product);
+        return held != trades_held_as_.end() ? held->second : coinbase_symbol_from_product(product);
     }
-    std::string book_key(const model::Symbol& market) const override { return "level2 " + coinbase_product_id(market); }
+    void hold_trades_as(std::string product, model::Symbol market) { trades_held_as_[std::move(product)] = std::move(market); }
+    std::string book_key(const model::Symbol& market) const override { return "level2 " + served_product(market); }
     // Written without a place in the count, as the harness pushes it beside the venue's own.
     std::string refused_book_text(const model::Symbol& market) const override {
         return R"({"channel":"l2_data","client_id":"","timestamp":"2023-02-09T20:32:50.714964855Z","events":[{"type":"update","product_id":")" +
-               coinbase_product_id(market) +
+               served_product(market) +
                R"(","updates":[{"side":"bid","event_time":"2023-02-09T20:32:50.714964855Z","price_level":"-5","new_quantity":"1"}]}]})";
     }
     std::string unreadable_book_text() const override {
@@ -240,7 +254,7 @@ private:
 
     const VenueBook& book_of(const model::Symbol& market) const {
         static const VenueBook empty;
-        const auto found = books_.find(coinbase_product_id(market));
+        const auto found = books_.find(served_product(market));
         return found == books_.end() ? empty : found->second;
     }
 
@@ -286,6 +300,7 @@ private:
     std::map<std::string, VenueBook> books_;  // by product id
     std::map<uint64_t, State> states_;        // by connection number
     std::set<std::string> closed_;            // products whose channels the venue closed for silence
+    std::map<std::string, model::Symbol> trades_held_as_;  // by product id
     uint64_t step_ = 0;
     SlidingWindow unauthenticated_;  // of the address, over all its connections
     size_t book_limit_;
@@ -473,6 +488,91 @@ TEST(CoinbaseSimulated, BooksRefusedForWhatAConnectionHoldsGoToOneWithRoom) {
             EXPECT_LE(tally->connections, 4u);
         }
     }
+}
+
+// The -USDC markets the venue serves as their -USD twins: BTC/USDC is subscribed as BTC-USD and
+// gets its trades, book and ticker under its own name from the venue's BTC-USD messages, and
+// USDT/USDC, which the venue keeps apart, as USDT-USDC.
+TEST(CoinbaseSimulated, AUsdcMarketGetsItsTwinsMessagesUnderItsOwnName) {
+    auto tally = std::make_shared<Tally>();
+    CoinbaseVenue model(tally);
+    model.hold_trades_as("BTC-USD", {"BTC", "USDC"});
+    exchanges::testing::VenueRun run(model, coinbase_rules(), coinbase_sessions(tally).build, 250);
+    run.hold_tickers(true);
+    run.subscribe(run.add_adapter(), {{"BTC", "USDC"}, {"USDT", "USDC"}, {"ETH", "USD"}});
+    EXPECT_TRUE(run.run_until_converged(20'000));
+    run.run_for(2'000);
+    run.expect_sound();
+    const SimSession& session = *run.venue().sessions().front();
+    for (std::string_view key : {"level2 BTC-USD", "market_trades BTC-USD", "ticker BTC-USD", "level2 USDT-USDC"})
+        EXPECT_TRUE(session.channels.contains(std::string(key))) << key;
+    for (const auto& [time, text] : session.from_client) EXPECT_EQ(text.find("BTC-USDC"), std::string::npos) << text;
+    EXPECT_EQ(tally->book_subscriptions, 3u);
+}
+
+// The book and trades a market's events build, from its first book event on, and whether that
+// event was a snapshot.
+struct NamedEvents {
+    exchanges::testing::EventsBook book;
+    size_t trades = 0;
+    bool starts_whole = true;
+};
+NamedEvents named(const std::vector<model::Event>& events, size_t from, const model::Symbol& market) {
+    NamedEvents out;
+    bool started = false;
+    for (size_t i = from; i < events.size(); ++i) {
+        const model::Symbol* symbol = events[i].symbol_ref();
+        if (symbol == nullptr || *symbol != market) continue;
+        const model::EventKind kind = events[i].kind();
+        if (kind == model::EventKind::Trade) ++out.trades;
+        if (kind == model::EventKind::BookSnapshot || kind == model::EventKind::BookDelta) {
+            if (!started) out.starts_whole = kind == model::EventKind::BookSnapshot;
+            started = true;
+            out.book.apply(events[i]);
+        }
+    }
+    return out;
+}
+
+// BTC/USD and BTC/USDC held at once, the second added once the first streams: the venue's one
+// BTC-USD product serves both, each event once under each name, each name's book from its own
+// snapshot on and the venue's book level by level; the product is subscribed once a channel.
+// Leaving one name keeps the product for the other.
+TEST(CoinbaseSimulated, BothNamesOfAProductGetEachEventOnceAndAWholeBook) {
+    auto tally = std::make_shared<Tally>();
+    CoinbaseVenue model(tally);
+    exchanges::testing::VenueRun run(model, coinbase_rules(), coinbase_sessions(tally).build, 250);
+    const model::Symbol usd{"BTC", "USD"}, usdc{"BTC", "USDC"};
+    Exchange& adapter = run.add_adapter();
+    run.subscribe(adapter, {usd});
+    ASSERT_TRUE(run.run_until_converged(20'000));
+    const size_t from = run.events().size();
+    ASSERT_TRUE(adapter.subscribe_trades(usdc));
+    ASSERT_TRUE(adapter.subscribe_order_book(usdc));
+    ASSERT_TRUE(adapter.subscribe_ticker(usdc));
+    run.run_for(5'000);
+    const NamedEvents of_usd = named(run.events(), from, usd), of_usdc = named(run.events(), from, usdc);
+    EXPECT_GT(of_usdc.trades, 0u);
+    EXPECT_EQ(of_usdc.trades, of_usd.trades);
+    EXPECT_TRUE(of_usdc.starts_whole);
+    EXPECT_EQ(of_usdc.book.snapshots, 1u);
+    EXPECT_EQ(of_usdc.book.bids, (exchanges::testing::side_values<std::greater<>>(model.bids(usdc))));
+    EXPECT_EQ(of_usdc.book.asks, (exchanges::testing::side_values<std::less<model::Decimal>>(model.asks(usdc))));
+    run.expect_sound();  // BTC/USD's own book and trades, re-based by the snapshot asked for BTC/USDC
+    const SimSession& session = *run.venue().sessions().front();
+    size_t requests = 0;
+    for (const auto& [time, text] : session.from_client) requests += model.kind(text) == TextKind::Request;
+    EXPECT_EQ(requests, 6u);  // heartbeats, three channels, and the book asked again: unsubscribed, subscribed
+    EXPECT_EQ(tally->book_subscriptions, 2u);
+
+    // BTC/USD left: BTC/USDC keeps the product and its every event; BTC/USD gets none.
+    run.unsubscribe(adapter, usd);
+    const size_t after = run.events().size();
+    run.run_for(2'000);
+    EXPECT_EQ(session.channels.size(), 3u);
+    EXPECT_EQ(named(run.events(), after, usd).trades, 0u);
+    EXPECT_GT(named(run.events(), after, usdc).trades, 0u);
+    EXPECT_EQ(tally->errors, 0u);
 }
 
 }  // namespace coinbase_simulated_test

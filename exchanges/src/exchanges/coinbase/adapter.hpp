@@ -10,8 +10,10 @@
 // products on one connection, so the books beyond go on further connections. Each connection
 // subscribes "heartbeats", which keeps its quiet channels open, and counts its own messages. A
 // book that missed a change (a message refused, a number skipped) is asked of the venue again on
-// its connection.
+// its connection. The venue serves most -USDC markets as their -USD twins, under the twin's
+// product id: such a market is subscribed as its twin, and its events named after it.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -70,7 +72,13 @@ bool coinbase_holds_key(const std::optional<Credentials>& held);
 // figure, and clients have seen 16 and 30 taken and 31 refused.
 inline constexpr size_t coinbase_books_per_connection = 20;
 
-// The market channels.
+// The product the stream subscribes for a market: its own product id, but for a -USDC market the
+// matching -USD product, which the venue serves under that id instead ("BTC-USDC" -> "BTC-USD"),
+// except the stable coins it keeps apart (USDT, EURC, XSGD, AUDD and TGBP against USDC). REST
+// requests name the market's own product.
+std::string coinbase_stream_product(const model::Symbol& symbol);
+
+// The market channels, as a product's names hold them.
 enum class CoinbaseChannel : uint8_t { Trades, Book, Ticker };
 inline constexpr std::string_view coinbase_channel_names[] = {"market_trades", "level2", "ticker"};
 
@@ -88,6 +96,17 @@ struct CoinbaseLink {
 
     size_t books_held() const;
     bool has_book_room(size_t most) const { return books_held() < std::min(book_room, most); }
+};
+
+// A product the host holds under its -USDC name, perhaps beside its own: which of the channels
+// each name holds, and whether each name's book has had its snapshot since it was subscribed,
+// since a name's book starts with one.
+struct CoinbaseTwin {
+    enum Name : uint8_t { Own, Usdc };
+    model::Symbol product;  // as the venue's messages name it: BTC/USD
+    model::Symbol usdc;     // the -USDC market the host subscribed: BTC/USDC
+    std::array<std::array<bool, 3>, 2> held{};  // by name, then by CoinbaseChannel
+    std::array<bool, 2> whole{};
 };
 
 struct CoinbaseAdapterAccess;  // the tests' way to the parts no operation fills
@@ -165,6 +184,26 @@ private:
     // no open connection or the book is not subscribed there.
     static bool resubscribe_book(CoinbaseLink& link, const model::Symbol& product);
 
+    // ---- the -USDC names (stream_twins.cpp) ----
+    // The entry of the product, if the host holds it under its -USDC name.
+    CoinbaseTwin* twin_of(const model::Symbol& product);
+    // Whether the other name of `product` than `symbol` holds `channel`, whose messages then
+    // serve `symbol` too. A -USDC name's first channel makes the product's entry, with what its
+    // own name holds so far.
+    bool twin_holds(const model::Symbol& symbol, const model::Symbol& product, CoinbaseChannel channel);
+    // Records that `symbol` (the product's own name or its -USDC one) holds `channel`, `shared`
+    // with the other name. A name that joins a book already whole under the other has it asked
+    // of the venue again, whose snapshot starts it.
+    void name_channel(const model::Symbol& symbol, const model::Symbol& product, CoinbaseChannel channel, bool shared);
+    // Drops the product's entry when its -USDC name holds nothing.
+    void forget_idle_twin(const model::Symbol& product);
+    // Forgets what `symbol` held of its product; returns, by CoinbaseChannel, the channels that
+    // no name holds any more.
+    std::array<bool, 3> unname(const model::Symbol& symbol, const model::Symbol& product);
+    // Appends `event` once under each name that holds its channel (a book only once that name
+    // has had its snapshot), or as it came when the host holds no -USDC name of its product.
+    void deliver(model::Event&& event, std::vector<model::Event>& events);
+
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;          // "https://api.coinbase.com"
     std::string uri_host_;           // the REST host alone, as the token's "uri" claim names it
@@ -187,6 +226,7 @@ private:
     size_t book_room_ = coinbase_books_per_connection;
     // What the venue refused for what a connection held (books), waiting for room.
     std::vector<StreamChannel> refused_books_;
+    std::vector<CoinbaseTwin> twins_;           // products held under a -USDC name
 };
 
 // The stream text of `op` for `channels`, all of one channel (their group) and joined in one

@@ -1,5 +1,8 @@
 // Construction: the REST base and stream URL from the endpoints, the client-id counter started
 // on the clock, and the product id every path and subscription names a market by.
+#include <algorithm>
+#include <iterator>
+
 #include "exchanges/coinbase/adapter.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 #include "tarvex/exchanges/symbols.hpp"
@@ -65,6 +68,14 @@ std::string coinbase_product_id(const model::Symbol& symbol) {
     std::string id;
     id.reserve(symbol.base.size() + 1 + symbol.quote.size());
     return id.append(symbol.base).append("-").append(symbol.quote);
+}
+
+std::string coinbase_stream_product(const model::Symbol& symbol) {
+    // The stable coins the venue keeps apart from the dollar.
+    static constexpr std::string_view own_usdc_products[] = {"USDT", "EURC", "XSGD", "AUDD", "TGBP"};
+    if (symbol.quote != "USDC" || std::ranges::find(own_usdc_products, symbol.base) != std::end(own_usdc_products))
+        return coinbase_product_id(symbol);
+    return symbol.base + "-USD";
 }
 
 model::Symbol coinbase_symbol_from_product(std::string_view product_id) {

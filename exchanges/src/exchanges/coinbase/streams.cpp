@@ -75,14 +75,22 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_public(cons
     if (const std::optional<Credentials>& held = *credentials_; coinbase_holds_key(held)) {
         if (auto key = Es256Key::from_pem(held->extra->view()); !key) return std::unexpected(std::move(key.error()));
     }
-    std::string product_id = coinbase_product_id(symbol);
+    std::string product_id = coinbase_stream_product(symbol);
     model::Symbol product = coinbase_symbol_from_product(product_id);
     StreamChannel pair = pair_of(channel, std::move(product_id), product);
     CoinbaseLink* holding = link_holding(pair);
-    CoinbaseLink& link = holding != nullptr ? *holding : link_for(channel);
-    auto sent = link.stream.subscribe(setup_.connector.get(), std::move(pair));
-    if (!sent) return sent;
-    if (channel == CoinbaseChannel::Book) link.books.subscribed(product);
+    // Where the product's other name holds the channel already, its messages serve this name too.
+    const bool shared = twin_holds(symbol, product, channel);
+    if (!shared) {
+        CoinbaseLink& link = holding != nullptr ? *holding : link_for(channel);
+        auto sent = link.stream.subscribe(setup_.connector.get(), std::move(pair));
+        if (!sent) {
+            forget_idle_twin(product);
+            return sent;
+        }
+        if (channel == CoinbaseChannel::Book) link.books.subscribed(product);
+    }
+    name_channel(symbol, product, channel, shared);
     return {};
 }
 
@@ -99,13 +107,27 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_ticker(cons
 }
 
 void CoinbaseAdapter::unsubscribe(const model::Symbol& symbol) {
-    const model::Symbol product = coinbase_symbol_from_product(coinbase_product_id(symbol));
-    // The venue hears the end of each of the market's channels; "heartbeats" stays.
-    for (CoinbaseLink& link : links_) {
-        link.stream.unsubscribe(product);
-        link.books.forget(product);
+    const std::string product_id = coinbase_stream_product(symbol);
+    const model::Symbol product = coinbase_symbol_from_product(product_id);
+    const std::array<bool, 3> ended = unname(symbol, product);
+    // The venue hears the end of each channel no name holds any more; "heartbeats" stays.
+    if (std::ranges::all_of(ended, std::identity{})) {
+        for (CoinbaseLink& link : links_) {
+            link.stream.unsubscribe(product);
+            link.books.forget(product);
+        }
+    } else {
+        for (size_t at = 0; at < ended.size(); ++at) {
+            if (!ended[at]) continue;
+            const StreamChannel pair = pair_of(static_cast<CoinbaseChannel>(at), product_id, product);
+            if (CoinbaseLink* link = link_holding(pair)) link->stream.leave(pair);
+        }
+        if (ended[static_cast<size_t>(CoinbaseChannel::Book)])
+            for (CoinbaseLink& link : links_) link.books.forget(product);
     }
-    std::erase_if(refused_books_, [&](const StreamChannel& waiting) { return waiting.market == product; });
+    std::erase_if(refused_books_, [&](const StreamChannel& waiting) {
+        return waiting.market == product && ended[static_cast<size_t>(channel_named(waiting.group))];
+    });
     // A further connection left with nothing ends; the next book that needs one opens it anew.
     for (size_t at = 1; at < links_.size(); ++at)
         if (links_[at].stream.channels().empty()) links_[at].stream.restart();
@@ -165,8 +187,11 @@ void CoinbaseAdapter::take_text(CoinbaseLink& link, const std::string& text, std
         else (void)link.stream.take_answer(coinbase_stream_answer(text));
         return;
     }
-    for (model::Event& event : *decoded)
-        if (link.books.admit(event)) events.push_back(std::move(event));
+    for (model::Event& event : *decoded) {
+        if (!link.books.admit(event)) continue;
+        if (twins_.empty()) events.push_back(std::move(event));
+        else deliver(std::move(event), events);
+    }
 }
 
 std::vector<model::Event> CoinbaseAdapter::poll_events() {

@@ -5,7 +5,9 @@
 // without one (whose texts spend the address's budget, and whose requests the venue's answers,
 // its refusals for the rate included, put back in the queue): a text refused as a message of its
 // book lets no later delta of it out, any other lets the next one out, and the venue's next
-// snapshot puts it in step again.
+// snapshot puts it in step again. The shared adapter holds BTC-USD under both its own name and
+// BTC/USDC, which the venue serves as it, so every text also goes through the naming of both,
+// and through the venue's refusal of books past what a connection holds.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,7 @@ using namespace tarvex;
 using namespace tarvex::fuzzing;
 
 const model::Symbol btc{"BTC", "USD"};
+const model::Symbol btc_usdc{"BTC", "USDC"};
 
 // The P-256 key of RFC 6979's examples as PKCS #8.
 constexpr std::string_view key_pem =
@@ -44,6 +47,8 @@ struct Venue {
                                    exchanges::SecretString(key_pem)));
         (void)adapter->subscribe_trades(btc);
         (void)adapter->subscribe_order_book(btc);
+        (void)adapter->subscribe_trades(btc_usdc);
+        (void)adapter->subscribe_order_book(btc_usdc);
     }
 
     // Every reader over the text, and the open orders of one market, which the shared drive leaves out.

@@ -149,6 +149,21 @@ TEST(CoinbaseBooksPerConnection, ABookRefusedForWhatItsConnectionHoldsGoesToOneW
     EXPECT_EQ(venue.sent(2), (std::vector<std::string>{heartbeats_request({}), subscribe(4, "level2")}));
 }
 
+// One client saw the venue close the connection after such a refusal: the connection is
+// replaced, and said so, with the books the venue took, and the refused one goes on a connection
+// with room.
+TEST(CoinbaseBooksPerConnection, AConnectionClosedAfterItsRefusalRestoresWhatTheVenueTook) {
+    Venue venue;
+    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(venue.adapter->subscribe_order_book(market(i)));
+    for (uint64_t i = 0; i < 3; ++i) venue.push(0, subscriptions_ack(i));
+    venue.push(0, books_error_message);
+    venue.streams->connections.at(0)->end();
+    EXPECT_EQ(venue.adapter->poll_events(), (std::vector<Event>{disconnected, reconnected}));
+    ASSERT_EQ(venue.streams->connections.size(), 3u);
+    EXPECT_EQ(venue.sent(1), (std::vector<std::string>{heartbeats_request({}), subscribe(0, "level2"), subscribe(1, "level2")}));
+    EXPECT_EQ(venue.sent(2), (std::vector<std::string>{heartbeats_request({}), subscribe(2, "level2")}));
+}
+
 // Without a key the books that wait leave joined; a joined request refused whole on a connection
 // that holds five is tried again as halves, one on the same connection and the rest on a new
 // one, every book once, none dropped, and each connection's books stay within what it was

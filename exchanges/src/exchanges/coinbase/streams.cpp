@@ -206,7 +206,6 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
         }
         link.stream.drain([&](const std::string& text) { take_text(link, text, events); });
     }
-    place_refused_books();
     for (CoinbaseLink& link : links_) {
         // A request the venue left unanswered: the last resort is a new connection, which the
         // supervision opens, and which sends each of its books afresh.
@@ -214,6 +213,9 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
             link.stream.restart();
         link.stream.supervise(setup_.connector.get(), events);
     }
+    // Once every connection that ended is replaced (and said so), the refused books go where
+    // there is room.
+    place_refused_books();
     return events;
 }
 

@@ -102,6 +102,10 @@ struct ServiceAnswer {
     bool unknown = false;
 };
 
+// The venue's symbol of a market, its base and quote joined ("BTCUSDT"), as its order requests
+// name it.
+inline std::string binance_pair(const model::Symbol& symbol) { return symbol.base + symbol.quote; }
+
 struct BinanceAdapterAccess;  // the tests' way to the parts no operation fills
 
 class BinanceAdapter final : public Exchange {

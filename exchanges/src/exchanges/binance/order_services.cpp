@@ -13,8 +13,6 @@ namespace {
 
 using model::ExchangeError;
 
-std::string pair_text(const model::Symbol& symbol) { return symbol.base + symbol.quote; }
-
 std::string order_query(std::string_view pair, std::string_view order_id) {
     return "symbol=" + percent_encode(pair) + "&orderId=" + percent_encode(order_id);
 }
@@ -23,7 +21,7 @@ std::string algo_query(std::string_view algo_id) { return "algoId=" + percent_en
 
 // The market of the ordinary order an algo order became: the algo order's own, else the one asked.
 std::string actual_pair(const RawAlgoOrder& raw, const model::Symbol& asked) {
-    return raw.symbol.empty() ? pair_text(asked) : raw.symbol;
+    return raw.symbol.empty() ? binance_pair(asked) : raw.symbol;
 }
 
 std::expected<RawAlgoOrder, ExchangeError> algo_object(const BinanceAdapter& adapter, std::string_view algo_id) {
@@ -86,7 +84,7 @@ bool unknown_order(const ExchangeError& error) {
 
 std::expected<void, ExchangeError> BinanceAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
     if (futures()) return cancel_futures_order(symbol, order_id);
-    return cancel_at(false, pair_text(symbol), order_id).result;
+    return cancel_at(false, binance_pair(symbol), order_id).result;
 }
 
 std::expected<model::Order, ExchangeError> BinanceAdapter::query_order(const model::Symbol& symbol,
@@ -97,7 +95,7 @@ std::expected<model::Order, ExchangeError> BinanceAdapter::query_order(const mod
 
 std::expected<void, ExchangeError> BinanceAdapter::cancel_futures_order(const model::Symbol& symbol,
                                                                  std::string_view order_id) {
-    const std::string pair = pair_text(symbol);
+    const std::string pair = binance_pair(symbol);
     return at_either(algo_ids_.contains(order_id), [&](bool algo) { return cancel_at(algo, pair, order_id); });
 }
 
@@ -137,7 +135,7 @@ ServiceAnswer<void> BinanceAdapter::cancel_at(bool algo, std::string_view pair, 
 ServiceAnswer<model::Order> BinanceAdapter::query_at(bool algo, const model::Symbol& symbol, std::string_view order_id) {
     if (!algo) {
         auto body = binance_signed_request(*this, net::HttpMethod::Get, futures() ? "/fapi/v1/order" : "/api/v3/order",
-                                           order_query(pair_text(symbol), order_id));
+                                           order_query(binance_pair(symbol), order_id));
         if (!body) return looked_up<model::Order>(std::unexpected(std::move(body.error())));
         auto order = binance_order_from_body(symbol, *body);
         if (!order) return {std::unexpected(with_reply(std::move(order.error()), *body))};
@@ -161,7 +159,7 @@ std::expected<model::Order, ExchangeError> BinanceAdapter::placed_algo_order(con
 
 std::expected<std::vector<model::Order>, ExchangeError> BinanceAdapter::open_orders(const std::optional<model::Symbol>& symbol) {
     if (futures()) return open_futures_orders(symbol);
-    const std::string query = symbol ? "symbol=" + percent_encode(pair_text(*symbol)) : std::string();
+    const std::string query = symbol ? "symbol=" + percent_encode(binance_pair(*symbol)) : std::string();
     auto body = binance_signed_request(*this, net::HttpMethod::Get, "/api/v3/openOrders", query);
     if (!body) return std::unexpected(std::move(body.error()));
     auto raws = binance_raw_orders(*body);
@@ -173,7 +171,7 @@ std::expected<std::vector<model::Order>, ExchangeError> BinanceAdapter::open_ord
 
 std::expected<std::vector<model::Order>, ExchangeError> BinanceAdapter::open_futures_orders(
     const std::optional<model::Symbol>& symbol) {
-    const std::string query = symbol ? "symbol=" + percent_encode(pair_text(*symbol)) : std::string();
+    const std::string query = symbol ? "symbol=" + percent_encode(binance_pair(*symbol)) : std::string();
     auto body = binance_signed_request(*this, net::HttpMethod::Get, "/fapi/v1/openOrders", query);
     if (!body) return std::unexpected(std::move(body.error()));
     auto raws = binance_raw_orders(*body);

@@ -47,8 +47,6 @@ private:
     std::string text_;
 };
 
-std::string pair_text(const model::Symbol& symbol) { return symbol.base + symbol.quote; }
-
 model::ExchangeError filter_violation(std::string_view rule, const Decimal& value, std::string_view limit_name,
                                const Decimal& limit) {
     std::string text(rule);
@@ -191,7 +189,7 @@ std::expected<model::Order, model::ExchangeError> BinanceAdapter::place_order(co
 
     Query query;
     if (conditional) query.add("algoType", "CONDITIONAL");
-    query.add("symbol", pair_text(request.symbol))
+    query.add("symbol", binance_pair(request.symbol))
         .add("side", request.side == model::Side::Buy ? "BUY" : "SELL")
         .add("type", wire_type)
         .add("quantity", request.quantity);

@@ -25,7 +25,10 @@ struct Market {
     bool spot() const { return kind == MarketKind::Spot; }
     std::string channel(std::string_view name) const { return std::string(prefix) + "." + std::string(name); }
     std::string subscribe_text(std::string_view name) const {
-        const std::string payload = name == "order_book_update" && !spot() ? R"("BTC_USDT","100ms","20")" : R"("BTC_USDT")";
+        // The book channel names its update interval, and on futures its depth too.
+        const std::string payload = name != "order_book_update" ? R"("BTC_USDT")"
+                                    : spot()                     ? R"("BTC_USDT","100ms")"
+                                                                 : R"("BTC_USDT","100ms","20")";
         return R"({"time":1700000000,"channel":")" + channel(name) + R"(","event":"subscribe","payload":[)" + payload + "]}";
     }
     std::string update(std::string_view name, const std::string& result) const {

@@ -40,10 +40,50 @@ function(tarvex_add_gtest target)
   endif()
 endfunction()
 
+# Tests and fuzz targets link the libraries they exercise before their own objects, whole, where
+# those libraries are built with more optimisation than the programs' own code: the inline
+# functions and templates both compile are then the libraries' copies, not the ones of the
+# programs' files, which the linker would otherwise take first. In an optimised tree the tests'
+# own code is built at -O0 (it compiles in two thirds of the time and runs briefly) and every
+# library at the tree's level. Under the sanitizers everything is built at -O0, which compiles in
+# half the time, except the libraries marked SANITIZE_OPTIMISED: the JSON readers and the venue
+# adapters, where the venue tests' long sessions (an hour of messages, replies of a hundred
+# thousand rows) spend most of their time and run several times faster at -O1.
+set_property(GLOBAL PROPERTY TARVEX_SANITIZE_OPTIMISED "")
+function(tarvex_link_optimised_first target library)
+  if(TARVEX_SANITIZE)
+    get_property(optimised GLOBAL PROPERTY TARVEX_SANITIZE_OPTIMISED)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    get_property(optimised GLOBAL PROPERTY TARVEX_LIBRARY_CLOSURE_${library})
+  else()
+    return()
+  endif()
+  get_property(closure GLOBAL PROPERTY TARVEX_LIBRARY_CLOSURE_${library})
+  foreach(lib ${closure})
+    if(lib IN_LIST optimised AND TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+        add_dependencies(${target} ${lib})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per folder: sources under src/, public headers under include/,
 # GoogleTest cases under tests/ (with scripted fakes under tests/support/).
 function(tarvex_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE_OPTIMISED" "" "DEPS;TEST_DEPS;TEST_INCLUDES" ${ARGN})
+  # The library and every tarvex library below it, for tarvex_link_optimised_first.
+  set(closure ${name})
+  foreach(dep ${ARG_DEPS})
+    if(dep MATCHES "^tarvex::(.+)$")
+      get_property(below GLOBAL PROPERTY TARVEX_LIBRARY_CLOSURE_${CMAKE_MATCH_1})
+      list(APPEND closure ${below})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY TARVEX_LIBRARY_CLOSURE_${name} ${closure})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
     tarvex_keep_boost_units_apart(${sources})
@@ -51,6 +91,10 @@ function(tarvex_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(TARVEX_SANITIZE AND ARG_SANITIZE_OPTIMISED)
+      target_compile_options(${name} PRIVATE -O1)
+      set_property(GLOBAL APPEND PROPERTY TARVEX_SANITIZE_OPTIMISED ${name})
+    endif()
   else()
     # A folder without code yet still offers its headers and dependencies.
     add_library(${name} INTERFACE)
@@ -75,11 +119,12 @@ function(tarvex_library name)
     if(TARVEX_FUZZ)
       target_compile_options(${name}_tests PRIVATE -fno-sanitize-coverage=trace-pc,trace-cmp)
     endif()
-    # Tests need no more than light optimisation, and compile much faster with it.
-    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O1>)
+    # The tests' own code needs no optimisation: what they test is the libraries' (linked first).
+    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O0>)
     # Every test file parses GoogleTest and the same standard headers; parse them once.
     target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
                               <optional> <expected> <memory> <functional>)
+    tarvex_link_optimised_first(${name}_tests ${name})
     tarvex_add_gtest(${name}_tests)
   endif()
 endfunction()

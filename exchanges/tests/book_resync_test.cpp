@@ -44,6 +44,15 @@ protected:
             }, events_);
         }
     }
+    // A poll at `at` of connection 1 with no message: the repairs that are due.
+    void due(uint64_t at) {
+        now_ = at;
+        resync_.begin_poll();
+        resync_.resync_due(1, [&](const Symbol& s) {
+            fetched_.push_back(s);
+            return reply_;
+        }, events_);
+    }
     std::vector<Event> take() { return std::exchange(events_, {}); }
 
     uint64_t now_ = 1'000;
@@ -270,14 +279,6 @@ TEST_F(BookResyncTest, RefusalsEveryHalfSecondFetchAFewSnapshotsAMinuteUntilAQui
 TEST_F(BookResyncTest, AFaultedBookIsFetchedAtTheFirstPollItsPacingAllowsWithoutWaitingForADelta) {
     resync_.subscribed(btc);
     resync_.subscribed(eth);
-    const auto due = [&](uint64_t at) {
-        now_ = at;
-        resync_.begin_poll();
-        resync_.resync_due(1, [&](const Symbol& s) {
-            fetched_.push_back(s);
-            return reply_;
-        }, events_);
-    };
     due(1'000);
     EXPECT_TRUE(fetched_.empty());  // a new subscription waits for its first delta
     poll({delta(btc, 11, 12)});
@@ -323,14 +324,6 @@ TEST_F(BookResyncTest, AStreamedSnapshotReplacesTheBookAndSettlesTheRepairOwed) 
     const Symbol sol{"SOL", "USDT"};
     const auto streamed = [&](OrderBookSnapshot book, uint64_t generation = 1) {
         resync_.stream_snapshot(std::move(book), generation, events_);
-    };
-    const auto due = [&](uint64_t at) {
-        now_ = at;
-        resync_.begin_poll();
-        resync_.resync_due(1, [&](const Symbol& s) {
-            fetched_.push_back(s);
-            return reply_;
-        }, events_);
     };
     resync_.subscribed(btc);
     resync_.begin_poll();

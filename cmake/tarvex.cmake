@@ -119,6 +119,13 @@ function(tarvex_library name)
     if(TARVEX_FUZZ)
       target_compile_options(${name}_tests PRIVATE -fno-sanitize-coverage=trace-pc,trace-cmp)
     endif()
+    # In the tests' own code (GoogleTest's macros, the scripted venues), UBSan's null and alignment
+    # checks, one at nearly every use of a pointer or reference, are about 30% of its compile time
+    # under the sanitizers. A null use there still stops the test, with ASan's report of it; the
+    # libraries under test keep every check.
+    if(TARVEX_SANITIZE)
+      target_compile_options(${name}_tests PRIVATE -fno-sanitize=null,alignment)
+    endif()
     # The tests' own code needs no optimisation: what they test is the libraries' (linked first).
     target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:-O0>)
     # Every test file parses GoogleTest and the same standard headers; parse them once.

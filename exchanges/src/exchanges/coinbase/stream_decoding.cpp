@@ -69,8 +69,9 @@ std::expected<void, model::ExchangeError> decoding_level(const BufferedValue& up
                                                   std::vector<model::BookLevel>& asks) {
     auto side = stream_text(update, "side");
     if (!side) return std::unexpected(std::move(side.error()));
-    if (**side != "bid" && **side != "offer")
-        return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(**side)));
+    const std::string_view side_name = **side;
+    if (side_name != "bid" && side_name != "offer")
+        return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(side_name)));
     if (auto time = decoding_time(update, "event_time"); !time) return std::unexpected(std::move(time.error()));
     auto price = stream_decimal(update, "price_level");
     if (!price) return std::unexpected(std::move(price.error()));
@@ -79,7 +80,7 @@ std::expected<void, model::ExchangeError> decoding_level(const BufferedValue& up
     // A row of price and size zero is a placeholder, no level: the entry's other rows count.
     if (placeholder_level(*price, *quantity)) return {};
     if (const char* fault = level_fault(*price, *quantity)) return std::unexpected(model::ExchangeError::deserialization(fault));
-    (**side == "bid" ? bids : asks).push_back(model::BookLevel{*price, *quantity});
+    (side_name == "bid" ? bids : asks).push_back(model::BookLevel{*price, *quantity});
     return {};
 }
 

@@ -336,6 +336,36 @@ TEST(HtxSwapOrders, OpenOrdersAreReadPageByPageUntilAShortOne) {
     }
 }
 
+// Answers every page of open orders with a full page of orders after its `from`.
+class EndlessPages final : public net::HttpTransport {
+public:
+    explicit EndlessPages(std::shared_ptr<size_t> asked) : asked_(std::move(asked)) {}
+    net::HttpResult execute(const net::HttpRequest& request) const override {
+        ++*asked_;
+        const size_t from_at = request.url.find("&from=");
+        const uint64_t first = from_at == std::string::npos ? 1 : std::stoull(request.url.substr(from_at + 6)) + 1;
+        std::string rows;
+        for (uint64_t id = first; id < first + 100; ++id)
+            rows += (rows.empty() ? R"({"id":)" : R"(,{"id":)") + std::to_string(id) + R"(,"order_id":)" + std::to_string(id) +
+                    R"(,"side":"buy","type":"limit","state":"new","volume":"1","trade_volume":"0"})";
+        return net::HttpResponse{{}, R"({"code":200,"message":"Success","data":[)" + rows + "]}", 200};
+    }
+
+private:
+    std::shared_ptr<size_t> asked_;
+};
+
+TEST(HtxSwapOrders, AVenueThatNeverEndsItsPagesIsLeftAfterAThousand) {
+    AdapterSetup<HtxEndpoints> setup;
+    auto asked = std::make_shared<size_t>(0);
+    setup.transport = std::make_unique<EndlessPages>(asked);
+    setup.clock = [] { return test_clock_ms; };
+    setup.endpoints = test_endpoints();
+    HtxAdapter adapter(std::move(setup), config_for(MarketKind::UsdMFutures), test_credentials());
+    EXPECT_EQ(failure_of(adapter.open_orders(btc_usdt)), ExchangeError::deserialization("open orders run past 1000 pages"));
+    EXPECT_EQ(*asked, 1000u);
+}
+
 TEST(HtxSwapBalances, OneBalancePerCurrencyAsTheVenueGivesIt) {
     ScriptedHtx venue = swap_venue();
     venue.reply(v5_balance_reply);

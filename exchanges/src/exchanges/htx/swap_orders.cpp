@@ -21,8 +21,10 @@ using Kind = model::BufferedValue::Kind;
 
 std::string_view swap_venue() { return htx_venue().display_name; }
 
-// The most rows the venue answers a page of open orders with.
+// The most rows the venue answers a page of open orders with, and the most pages read: a venue
+// that kept answering full pages of new orders would otherwise hold the caller for ever.
 constexpr size_t swap_page_limit = 100;
+constexpr size_t swap_most_pages = 1'000;
 
 // The refusal of a stop order, which no V5 linear-swap interface at hand takes.
 std::expected<void, model::ExchangeError> swap_no_stop(const OrderRequest& request) {
@@ -144,7 +146,7 @@ std::expected<std::vector<model::Order>, model::ExchangeError> HtxAdapter::open_
     std::unordered_set<std::string> read;
     std::unordered_set<std::string> cursors;
     std::optional<std::string> from;
-    for (;;) {
+    for (size_t page = 0; page < swap_most_pages; ++page) {
         auto params = first;
         if (from) params.insert(params.end(), {{"direct", "next"}, {"from", *from}});
         auto document = htx_v5_request(*this, net::HttpMethod::Get, "/v5/trade/order/opens", params, "");
@@ -159,9 +161,9 @@ std::expected<std::vector<model::Order>, model::ExchangeError> HtxAdapter::open_
         }
         // A page shorter than the limit is the last.
         if (rows->as_list().size() < swap_page_limit) return orders;
-        // A full page whose last row names no query id, or one that leads back to a page asked
-        // already, leaves the rest of the orders out of reach: the list would not be whole.
-        // The next page starts from the last row's "id", its "Query ID".
+        // The next page starts from the last row's "id", its "Query ID". A full page whose last
+        // row names none, or one that leads back to a page asked already, leaves the rest of the
+        // orders out of reach: the list would not be whole.
         from = htx_id_member(rows->as_list().back(), "id");
         if (!from)
             return std::unexpected(
@@ -170,6 +172,8 @@ std::expected<std::vector<model::Order>, model::ExchangeError> HtxAdapter::open_
             return std::unexpected(model::ExchangeError::deserialization("open orders pages do not advance past id " +
                                                                          model::quoted_short(*from)));
     }
+    return std::unexpected(model::ExchangeError::deserialization("open orders run past " + std::to_string(swap_most_pages) +
+                                                                 " pages"));
 }
 
 }  // namespace tarvex::exchanges::htx

@@ -33,7 +33,8 @@ struct Venue {
     }
 
     // Every reader over the text, and the routes the shared drive leaves out: the trigger orders,
-    // the linear open orders, which need a market, and the cancel confirmation of a 2xx reply.
+    // the open orders of one market, and the cancel confirmation of a 2xx reply. The linear
+    // adapter's open orders ask page after page of the same reply, which must end.
     void read(std::string_view text) {
         read_through(*adapter, *replies, *stream, btc, text);
         read_trigger_routes(*adapter, *replies, btc);
@@ -57,12 +58,14 @@ void check_readers(std::string_view text) {
     }
     (void)exchanges::htx::htx_pong_for(text);
     (void)exchanges::htx::htx_read_envelope(text);
+    (void)exchanges::htx::htx_read_v5_envelope(text);
     if (auto message = exchanges::parse_stream_message(text)) {
         (void)exchanges::htx::htx_decode_swap_notification(*message);
         (void)exchanges::htx::htx_decode_derivatives_notification(*message, symbols, watch);
         (void)exchanges::htx::htx_kline_row(*message);
         (void)exchanges::htx::htx_spot_order_from_row(btc, *message);
-        (void)exchanges::htx::htx_futures_order_from_row(btc, *message);
+        (void)exchanges::htx::htx_swap_order_from_row(btc, *message);
+        (void)exchanges::htx::htx_swap_order_from_row(std::nullopt, *message);
     }
 }
 

@@ -1,6 +1,5 @@
 // A cancel or a placement succeeds only on the venue's confirmation: the reply names the order,
-// the linear-swap cancel lists it among the cancelled ones, and an HTML page, an empty object or
-// null never reads as success.
+// and an HTML page, an empty object or null never reads as success.
 #include "htx/fixture.hpp"
 #include "support/long_values.hpp"
 
@@ -38,38 +37,36 @@ TEST(HtxConfirmations, ASpotCancelSucceedsOnlyWhenTheReplyNamesTheOrder) {
     }
 }
 
-TEST(HtxConfirmations, ALinearCancelSucceedsOnlyForTheOrdersTheVenueCancelled) {
-    struct Case {
-        std::string_view order_id;
-        std::string data;
-        std::optional<model::ExchangeError> error;
+TEST(HtxConfirmations, ALinearCancelSucceedsOnlyWhenTheVenueNamesTheOrder) {
+    const auto reply = [](std::string_view data) {
+        return R"({"code":200,"message":"Success","data":)" + std::string(data) + R"(,"ts":1789716092325})";
     };
-    const Case cases[] = {
-        {"987", R"({"errors":[],"successes":"987"})", std::nullopt},
-        {"987", R"({"successes":"986,987"})", std::nullopt},
-        {"987,988", R"({"errors":[],"successes":"988,987"})", std::nullopt},
-        {"987,988", R"({"errors":[],"successes":"987"})", unconfirmed(R"({"code":200,"data":{"errors":[],"successes":"987"},"msg":""})")},
-        {"987", R"({"errors":[],"successes":"9870"})", unconfirmed(R"({"code":200,"data":{"errors":[],"successes":"9870"},"msg":""})")},
-        {"987", R"({"errors":[],"successes":""})", unconfirmed(R"({"code":200,"data":{"errors":[],"successes":""},"msg":""})")},
-        {"987", "{}", unconfirmed(R"({"code":200,"data":{},"msg":""})")},
-        {"987", "[]", unconfirmed(R"({"code":200,"data":[],"msg":""})")},
-        // The venue's refusal of one order, under a reply that otherwise reads "ok".
-        {"987", R"({"errors":[{"order_id":"987","err_code":1061,"err_msg":"This order doesnt exist."}],"successes":""})",
-         model::ExchangeError::exchange("1061", "This order doesnt exist.")},
-        {"987,988", R"({"errors":[{"order_id":"988","err_code":1071,"err_msg":"Repeated withdraw."}],"successes":"987"})",
-         model::ExchangeError::exchange("1071", "Repeated withdraw.")},
-        {"987", R"({"errors":[{}],"successes":"987"})", unconfirmed(R"({"code":200,"data":{"errors":[{}],"successes":"987"},"msg":""})")},
+    const auto not_confirmed = [](std::string_view data) {
+        return unconfirmed(R"({"code":200,"data":)" + std::string(data) + R"(,"message":"Success","ts":1789716092325})");
     };
-    for (const Case& c : cases) {
+    const std::pair<std::string, std::optional<model::ExchangeError>> replies[] = {
+        {std::string(v5_cancel_reply), std::nullopt},
+        {reply(R"({"order_id":1550497891998535681})"), std::nullopt},
+        {reply(R"({"order_id":"1550497891998535682","client_order_id":"577024242451838431"})"),
+         not_confirmed(R"({"client_order_id":"577024242451838431","order_id":"1550497891998535682"})")},
+        {reply(R"({"client_order_id":"577024242451838431"})"), not_confirmed(R"({"client_order_id":"577024242451838431"})")},
+        {reply("{}"), not_confirmed("{}")},
+        {reply("null"), not_confirmed("null")},
+        {std::string(v5_not_found_reply), model::ExchangeError::not_found("The order does not exist.")},
+    };
+    for (const auto& [body, error] : replies) {
         ScriptedHtx venue(MarketKind::UsdMFutures);
-        venue.reply(code_data(c.data));
-        const auto cancelled = venue.adapter->cancel_order(btc_usdt, c.order_id);
-        if (c.error) {
-            EXPECT_EQ(cancelled, std::unexpected(*c.error)) << c.data;
+        venue.reply(body);
+        const auto cancelled = venue.adapter->cancel_order(btc_usdt, "1550497891998535681");
+        if (error) {
+            EXPECT_EQ(cancelled, std::unexpected(*error)) << body;
         } else {
-            EXPECT_TRUE(cancelled) << c.data << ": " << cancelled.error().to_string();
+            EXPECT_TRUE(cancelled) << body << ": " << cancelled.error().to_string();
         }
-        EXPECT_EQ(venue.rest->sent.at(0).body, R"({"contract_code":"BTC-USDT","order_id":")" + std::string(c.order_id) + R"("})");
+        const net::HttpRequest& sent = venue.rest->sent.at(0);
+        EXPECT_EQ(path_of(sent), "/v5/trade/cancel_order");
+        EXPECT_EQ(sent.body, R"({"contract_code":"BTC-USDT","order_id":"1550497891998535681"})");
+        EXPECT_EQ(sent.headers, (net::HeaderList{{"Content-Type", "application/json"}}));
     }
 }
 
@@ -83,7 +80,7 @@ TEST(HtxConfirmations, APlacementSucceedsOnlyWhenTheReplyNamesTheOrder) {
     spot.with_account().reply(ok_data(R"("")"));
     EXPECT_EQ(spot.adapter->place_order(limit), std::unexpected(model::ExchangeError::deserialization("missing order id")));
     ScriptedHtx linear(MarketKind::UsdMFutures);
-    linear.reply(code_data(R"({"order_id_str":""})"));
+    linear.reply(code_data(R"({"order_id":""})"));
     EXPECT_EQ(linear.adapter->place_order(limit), std::unexpected(model::ExchangeError::deserialization("missing order id")));
 }
 

@@ -98,13 +98,14 @@ inline std::string signature_query() {
 // An adapter over a scripted transport and connector, on the test clock unless a test moves it.
 struct ScriptedHtx {
     explicit ScriptedHtx(model::MarketKind market = model::MarketKind::Spot,
-                         std::optional<Credentials> credentials = test_credentials(), bool with_connector = true) {
+                         std::optional<Credentials> credentials = test_credentials(), bool with_connector = true,
+                         PositionMode mode = PositionMode::OneWay) {
         AdapterSetup<HtxEndpoints> setup;
         setup.transport = std::make_unique<ScriptedTransport>(rest);
         if (with_connector) setup.connector = std::make_unique<ScriptedConnector>(streams);
         setup.clock = [now = clock] { return *now; };
         setup.endpoints = test_endpoints();
-        adapter = std::make_unique<HtxAdapter>(std::move(setup), config_for(market), std::move(credentials));
+        adapter = std::make_unique<HtxAdapter>(std::move(setup), config_for(market, false, mode), std::move(credentials));
     }
 
     ScriptedHtx& reply(std::string_view body) {
@@ -125,6 +126,27 @@ struct ScriptedHtx {
 };
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
+inline const model::Symbol eth_usdt{"ETH", "USDT"};
+
+// The ids of a list of orders, in its order.
+inline std::vector<std::string> ids(const std::vector<model::Order>& orders) {
+    std::vector<std::string> out;
+    for (const model::Order& o : orders) out.push_back(o.id);
+    return out;
+}
+
+// The path of a request, without its host and query.
+inline std::string path_of(const net::HttpRequest& sent) {
+    const std::string& url = sent.url;
+    const size_t start = url.find('/', url.find("://") + 3);
+    return url.substr(start, url.find('?') - start);
+}
+// The parameters of a request's query between the four signature parameters and the signature.
+inline std::string params_of(const net::HttpRequest& sent) {
+    const std::string& url = sent.url;
+    const size_t start = url.find(encoded_timestamp) + encoded_timestamp.size();
+    return url.substr(start, url.find("&Signature=") - start);
+}
 
 inline std::string ok_data(std::string_view data) { return R"({"status":"ok","data":)" + std::string(data) + "}"; }
 inline std::string code_data(std::string_view data) { return R"({"code":200,"msg":"","data":)" + std::string(data) + "}"; }
@@ -175,8 +197,27 @@ inline constexpr std::string_view depth_reply =
     R"({"ch":"market.btcusdt.depth.step0","status":"ok","ts":1629790438801,"tick":{"ts":1629790438215,"version":136107114472,"bids":[[49790.87,0.779876],[49785.9,1.82E-4]],"asks":[[49790.88,2.980472]]}})";
 inline constexpr std::string_view spot_order_row =
     R"({"id":59378,"symbol":"ethusdt","account-id":100009,"client-order-id":"c-1","amount":"10.1000000000","price":"100.1000000000","created-at":1494901162595,"type":"buy-limit","field-amount":"10.1000000000","field-cash-amount":"1011.0100000000","field-fees":"0.0202000000","finished-at":1494901400468,"source":"api","state":"partial-filled","canceled-at":0})";
-inline constexpr std::string_view futures_order_row =
-    R"({"symbol":"BTC","contract_code":"BTC-USDT","volume":2,"price":50000,"order_price_type":"post_only","direction":"sell","offset":"open","lever_rate":1,"order_id":918800256249405440,"order_id_str":"918800256249405440","client_order_id":null,"created_at":1639123456000,"trade_volume":1,"trade_turnover":500,"fee":0,"trade_avg_price":50001.5,"margin_frozen":0,"profit":0,"status":3})";
+
+// ---- the V5 linear-swap replies, as the venue sent them ------------------------------------------
+
+inline constexpr std::string_view v5_place_reply =
+    R"({"code":200,"message":"Success","data":{"order_id":"1550915326489534464","client_order_id":"577024243446975415"},"args":null,"ts":1789808628460,"unknownException":false})";
+inline constexpr std::string_view v5_cancel_reply =
+    R"({"code":200,"message":"Success","data":{"order_id":"1550497891998535681","client_order_id":"577024242451838431"},"args":null,"ts":1789716092325,"unknownException":false})";
+inline constexpr std::string_view v5_resting_order_reply =
+    R"({"code":200,"message":"Success","data":{"id":"1566430900657094661","side":"buy","type":"limit","price":"1500","volume":"1","state":"new","profit":null,"contract_code":"ETH-USDT","position_side":"long","price_match":null,"order_id":"1566430900657094661","client_order_id":"577024280439101322","margin_mode":"cross","lever_rate":1,"order_source":"api","reduce_only":false,"time_in_force":"gtc","tp_trigger_price":"","tp_order_price":"","tp_type":"0","tp_trigger_price_type":"","sl_trigger_price":"","sl_order_price":"","sl_type":"0","sl_trigger_price_type":"","trade_avg_price":"0","trade_volume":"0","trade_turnover":"0","fee_currency":"","fee":"0","price_protect":false,"real_profit":null,"contract_type":"swap","created_time":"1793507829595","updated_time":"1793507829595","cancel_reason":null,"self_match_prevent":"cancel_taker","cancel_volume":"0"},"ts":1793507829865})";
+inline constexpr std::string_view v5_cancelled_order_reply =
+    R"({"code":200,"message":"Success","data":{"id":null,"side":"buy","type":"limit","price":"1500","volume":"1","state":"canceled","profit":"0","contract_code":"ETH-USDT","position_side":"long","price_match":null,"order_id":"1566430900657094661","client_order_id":"577024280439101322","margin_mode":"cross","lever_rate":1,"order_source":"api","reduce_only":false,"time_in_force":"gtc","tp_trigger_price":null,"tp_order_price":null,"tp_type":null,"tp_trigger_price_type":null,"sl_trigger_price":null,"sl_order_price":null,"sl_type":null,"sl_trigger_price_type":null,"trade_avg_price":"0","trade_volume":"0","trade_turnover":"0","fee_currency":"USDT","fee":"0","price_protect":false,"real_profit":"0","contract_type":"swap","created_time":"1793507829595","updated_time":"1793507831786","cancel_reason":"Limit order cancelation by the client","self_match_prevent":"cancel_taker","cancel_volume":"1"},"ts":1793507832045})";
+inline constexpr std::string_view v5_no_open_orders_reply =
+    R"({"code":200,"message":"Success","data":[],"args":null,"ts":1789704083063,"unknownException":false})";
+inline constexpr std::string_view v5_two_open_orders_reply =
+    R"({"code":200,"message":"Success","data":[{"id":"1550497891998535681","side":"buy","type":"limit","price":"1000","volume":"1","state":"new","profit":null,"contract_code":"ETH-USDT","position_side":"long","price_match":null,"order_id":"1550497891998535681","client_order_id":"577024242451838431","margin_mode":"cross","lever_rate":1,"order_source":"api","reduce_only":false,"time_in_force":"gtc","tp_trigger_price":"","tp_order_price":"","tp_type":"0","tp_trigger_price_type":"","sl_trigger_price":"","sl_order_price":"","sl_type":"0","sl_trigger_price_type":"","trade_avg_price":"0","trade_volume":"0","trade_turnover":"0","fee_currency":"","fee":"0","price_protect":false,"contract_type":"swap","created_time":"1789709104310","updated_time":"1789714153083","cancel_reason":null,"self_match_prevent":"cancel_taker","cancel_volume":"0"},{"id":"1550512244980690944","side":"buy","type":"limit","price":"1000","volume":"1","state":"new","profit":null,"contract_code":"ETH-USDT","position_side":"long","price_match":null,"order_id":"1550512244980690944","client_order_id":"577024242486035090","margin_mode":"cross","lever_rate":1,"order_source":"api","reduce_only":false,"time_in_force":"gtc","tp_trigger_price":"","tp_order_price":"","tp_type":"0","tp_trigger_price_type":"","sl_trigger_price":"","sl_order_price":"","sl_type":"0","sl_trigger_price_type":"","trade_avg_price":"0","trade_volume":"0","trade_turnover":"0","fee_currency":"","fee":"0","price_protect":false,"contract_type":"swap","created_time":"1789712526327","updated_time":"1789714153083","cancel_reason":null,"self_match_prevent":"cancel_taker","cancel_volume":"0"}],"args":null,"ts":1789714153658,"unknownException":false})";
+inline constexpr std::string_view v5_balance_reply =
+    R"({"code":200,"data":{"available_margin":"74997.0030803324","created_time":1736736784249,"details":[{"available":"-0.0050448676","created_time":1736756095314,"currency":"USDT","equity":"-0.0969198676","initial_margin":"2.8999998","initial_margin_rate":"-29.921623623844075494","maintenance_margin":"0.05437499625","maintenance_margin_rate":"-0.561030442947076415","profit_unreal":"-0.091875","voucher":"","voucher_value":"","withdraw_available":"123456","updated_time":1736995068674},{"available":"1","created_time":1736994815496,"currency":"BTC","equity":"1","initial_margin":"0","initial_margin_rate":"0","maintenance_margin":"0","maintenance_margin_rate":"0","profit_unreal":"0","voucher":"","voucher_value":"","withdraw_available":"123456","updated_time":1736994815496}],"equity":"74999.9030801324","initial_margin":"2.8999998","maintenance_margin":"0.05437499625","maintenance_margin_rate":"0.000000725000886893","profit_unreal":"-0.091875","state":"normal","voucher_value":"","updated_time":1736995068674},"message":"Success","ts":1736995070573})";
+inline constexpr std::string_view v5_not_found_reply =
+    R"({"code":1061,"message":"The order does not exist.","data":null,"ts":1793504784995})";
+inline constexpr std::string_view v1_discontinued_reply =
+    R"({"status":"error","err_code":6023,"err_msg":"The new feature is temporarily unavailable.","ts":1780224170348})";
 
 }  // namespace testing
 }  // namespace tarvex::exchanges::htx

@@ -124,14 +124,14 @@ TEST_F(HtxLoopback, SpotTradingReachesTheVenueWithExactTargetsAndBodies) {
     for (const ReceivedRequest& r : venue_.requests()) EXPECT_EQ(r.target.find(api_secret), std::string::npos);
 }
 
-TEST_F(HtxLoopback, LinearTradingAndARateLimitWithItsDelay) {
-    venue_.route("POST", "/linear-swap-api/v1/swap_cross_order", code_data(R"({"order_id":1,"order_id_str":"1"})"));
-    venue_.route("POST", "/linear-swap-api/v1/swap_cross_cancel",
+TEST_F(HtxLoopback, LinearTradingOnV5AndARateLimitWithItsDelay) {
+    venue_.route("POST", "/v5/trade/order", std::string(v5_place_reply));
+    venue_.route("POST", "/v5/trade/cancel_order",
                  ScriptedReply{}.with_status(429, "Too Many Requests").with_header("Retry-After", "2").with_body(
                      R"({"status":"error","err-code":"request-rate-limit","err-msg":"slow"})"));
-    venue_.route("POST", "/linear-swap-api/v1/swap_cross_order_info", code_data("[" + std::string(futures_order_row) + "]"));
-    venue_.route("POST", "/linear-swap-api/v1/swap_cross_openorders", code_data(R"({"orders":[]})"));
-    venue_.route("POST", "/linear-swap-api/v1/swap_cross_account_info", code_data(R"([{"margin_asset":"USDT","margin_available":3}])"));
+    venue_.route("GET", "/v5/trade/order", std::string(v5_resting_order_reply));
+    venue_.route("GET", "/v5/trade/order/opens", std::string(v5_two_open_orders_reply));
+    venue_.route("GET", "/v5/account/balance", std::string(v5_balance_reply));
     auto linear = adapter(MarketKind::UsdMFutures);
     OrderRequest market;
     market.symbol = btc_usdt;
@@ -139,23 +139,34 @@ TEST_F(HtxLoopback, LinearTradingAndARateLimitWithItsDelay) {
     ASSERT_TRUE(linear->place_order(market));
     EXPECT_EQ(linear->cancel_order(btc_usdt, "1"), std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_secs(2))));
     ASSERT_TRUE(linear->query_order(btc_usdt, "1"));
-    ASSERT_TRUE(linear->open_orders(btc_usdt));
-    ASSERT_TRUE(linear->balances());
-    const std::vector<std::string> bodies{
-        R"({"contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"open","order_price_type":"optimal_5","volume":2})",
-        // The transport resends a rate-limited request after the venue's delay, three times.
-        R"({"contract_code":"BTC-USDT","order_id":"1"})", R"({"contract_code":"BTC-USDT","order_id":"1"})",
-        R"({"contract_code":"BTC-USDT","order_id":"1"})", R"({"contract_code":"BTC-USDT","order_id":"1"})",
-        R"({"contract_code":"BTC-USDT","order_id":"1"})",
-        R"({"contract_code":"BTC-USDT"})", "{}"};
+    ASSERT_EQ(linear->open_orders(btc_usdt)->size(), 2u);
+    ASSERT_EQ(linear->balances()->size(), 2u);
+    const std::string cancel = R"({"contract_code":"BTC-USDT","order_id":"1"})";
+    // The transport resends a rate-limited request after the venue's delay, three times.
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected{
+        {"POST", "/v5/trade/order?" + signature_query(),
+         R"({"contract_code":"BTC-USDT","margin_mode":"cross","position_side":"both","reduce_only":0,"side":"buy","type":"market","volume":2})"},
+        {"POST", "/v5/trade/cancel_order?" + signature_query(), cancel},
+        {"POST", "/v5/trade/cancel_order?" + signature_query(), cancel},
+        {"POST", "/v5/trade/cancel_order?" + signature_query(), cancel},
+        {"POST", "/v5/trade/cancel_order?" + signature_query(), cancel},
+        {"GET", "/v5/trade/order?" + signature_query() + "&contract_code=BTC-USDT&order_id=1", ""},
+        {"GET", "/v5/trade/order/opens?" + signature_query() + "&contract_code=BTC-USDT&limit=100", ""},
+        {"GET", "/v5/account/balance?" + signature_query(), ""},
+    };
     const auto requests = sent();
-    ASSERT_EQ(requests.size(), bodies.size());
+    ASSERT_EQ(requests.size(), expected.size());
     EXPECT_EQ(venue_.sleeps(), std::vector<net::Duration>(3, net::Duration::from_secs(2)));
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        EXPECT_EQ(std::get<0>(requests[i]), "POST");
-        EXPECT_EQ(std::get<2>(requests[i]), bodies[i]);
-        EXPECT_NE(std::get<1>(requests[i]).find("?" + signature_query() + "&Signature="), std::string::npos);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& [method, target, body] = expected[i];
+        EXPECT_EQ(std::get<0>(requests[i]), method);
+        EXPECT_TRUE(std::get<1>(requests[i]).starts_with(target + "&Signature=")) << std::get<1>(requests[i]);
+        EXPECT_EQ(std::get<2>(requests[i]), body);
     }
+    // printf '%s\n%s\n%s\n%s' GET 127.0.0.1 /v5/trade/order "$Q&contract_code=BTC-USDT&order_id=1" |
+    //   openssl dgst -sha256 -hmac htx-secret-9a8b7c6d -binary | openssl base64
+    EXPECT_EQ(std::get<1>(requests[5]), signed_target("/v5/trade/order", "&contract_code=BTC-USDT&order_id=1",
+                                                      "ORBJf2N5r7QRbMKzD0f2inTH6Bu7echeGq9VeniTadI="));
 }
 
 TEST_F(HtxLoopback, TheSpotStreamOverTlsInflatesGzipAnswersPingsAndIsRepaired) {

@@ -142,6 +142,19 @@ TEST(HtxMarketData, TheBookHoldsEveryLevelWithItsVersionAndTime) {
     EXPECT_EQ(venue.adapter->order_book(btc_usdt, 5), std::unexpected(model::ExchangeError::deserialization("missing tick")));
 }
 
+// The refusal the venue gives a discontinued path, wherever a market-data path were to meet it,
+// is that error: never an empty list.
+TEST(HtxMarketData, TheDiscontinuedPathsRefusalIsAnError) {
+    const model::ExchangeError refused = model::ExchangeError::exchange("6023", "The new feature is temporarily unavailable.");
+    ScriptedHtx linear(MarketKind::UsdMFutures);
+    for (int i = 0; i < 3; ++i) linear.reply(v1_discontinued_reply);
+    EXPECT_EQ(failure_of(linear.adapter->candles(btc_usdt, "1m", 5)), refused);
+    EXPECT_EQ(failure_of(linear.adapter->ticker(btc_usdt)), refused);
+    EXPECT_EQ(failure_of(linear.adapter->order_book(btc_usdt, 5)), refused);
+    // Market data stays on the v1 market paths.
+    for (const net::HttpRequest& sent : linear.rest->sent) EXPECT_TRUE(path_of(sent).starts_with("/linear-swap-ex/market/")) << sent.url;
+}
+
 TEST(HtxMarketData, CallerTextsStayOneQueryValue) {
     ScriptedHtx spot;
     spot.reply(R"({"status":"ok","data":[]})");

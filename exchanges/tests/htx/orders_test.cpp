@@ -1,5 +1,6 @@
-// Orders and balances over a scripted transport: the four placement routes with their bodies and
-// refusals, cancels, queries and open orders with the order rows, and the balance lists.
+// Spot orders and balances over a scripted transport: the two placement routes with their bodies
+// and refusals, cancels, queries and open orders with the order rows, and the balance lists; the
+// refusals every market shares. The linear swaps' V5 operations have their own file.
 #include "htx/fixture.hpp"
 
 namespace tarvex::exchanges::htx {
@@ -18,12 +19,6 @@ OrderRequest request(OrderType type, std::string_view quantity = "1.5") {
     if (type == OrderType::Limit || type == OrderType::StopLimit) r.price = dec("300.10");
     if (type == OrderType::StopMarket || type == OrderType::StopLimit) r.stop_price = dec("250.0");
     return r;
-}
-
-std::string path_of(const net::HttpRequest& sent) {
-    const std::string& url = sent.url;
-    const size_t start = url.find('/', url.find("://") + 3);
-    return url.substr(start, url.find('?') - start);
 }
 
 // The body of the one order request after the account lookup (when there was one).
@@ -125,12 +120,18 @@ TEST(HtxPlacement, RefusalsInTheirOrderSendNothing) {
         invalid("futures volume rounds to zero contracts"));
     add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.quantity = dec("9223372036854775808"); },
         invalid("futures volume rounds to zero contracts"));
-    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::Market; r.time_in_force = TimeInForce::Fok; },
-        refused("a FOK time-in-force on a futures market order"));
     add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; r.post_only = true; },
         refused("post_only together with a non-GTC time-in-force"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; r.post_only = true; },
+        refused("post_only together with a non-GTC time-in-force"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::Market; r.post_only = true; },
+        refused("post_only on a market order"));
+    // The linear swaps take no stop orders: refused whatever else the request holds.
     add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::StopMarket; r.price.reset(); r.stop_price = dec("1"); r.quantity = dec("0.2"); },
-        invalid("futures volume rounds to zero contracts"));
+        refused("a stop market order"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::StopLimit; r.stop_price = dec("1"); r.reduce_only = true; },
+        refused("a stop limit order"));
+    add(MarketKind::UsdMFutures, [](OrderRequest& r) { r.order_type = OrderType::StopLimit; }, invalid("stop order requires a stop price"));
     for (const Case& c : cases) {
         ScriptedHtx venue(c.market);
         const model::ExchangeError error = failure_of(venue.adapter->place_order(c.r));
@@ -146,68 +147,14 @@ TEST(HtxPlacement, RefusalsInTheirOrderSendNothing) {
     }
 }
 
-TEST(HtxPlacement, FuturesOrdersRoundTheVolumeAndSendANumericClientIdOnly) {
-    struct Case {
-        std::string_view quantity;
-        int volume;
-        std::optional<std::string> client;
-        std::string_view client_member;
-    };
-    const Case cases[] = {{"1.5", 2, "+42", R"(,"client_order_id":42)"}, {"2.5", 2, "abc", ""}, {"2.6", 3, "-1", ""},
-                          {"3.5", 4, "+", ""},      {"1", 1, "", ""},       {"1", 1, "18446744073709551616", ""},
-                          {"1", 1, "18446744073709551615", R"(,"client_order_id":18446744073709551615)"}};
-    for (const Case& c : cases) {
-        ScriptedHtx venue(MarketKind::UsdMFutures);
-        venue.reply(code_data(R"({"order_id":784017187857760256,"order_id_str":"784017187857760256"})"));
-        OrderRequest r = request(OrderType::Limit, c.quantity);
-        r.client_order_id = c.client;
-        r.reduce_only = true;
-        auto order = venue.adapter->place_order(r);
-        ASSERT_TRUE(order) << order.error().to_string();
-        EXPECT_EQ(path_of(venue.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_order");
-        EXPECT_EQ(placed_body(venue), std::string(R"({)") + (c.client_member.empty() ? "" : std::string(c.client_member).substr(1) + ",") +
-                                          R"("contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"close","order_price_type":"limit","price":"300.1","volume":)" +
-                                          std::to_string(c.volume) + "}");
-        EXPECT_EQ(order->id, "784017187857760256");
-        EXPECT_EQ(order->client_order_id, c.client);
-        EXPECT_EQ(order->quantity, dec(c.quantity));
-    }
-    const std::pair<OrderRequest, std::string_view> kinds[] = {
-        {[] { auto r = request(OrderType::Market); r.price = dec("9"); r.time_in_force = TimeInForce::Ioc; return r; }(), "optimal_5"},
-        {[] { auto r = request(OrderType::Limit); r.post_only = true; return r; }(), "post_only"},
-        {[] { auto r = request(OrderType::Limit); r.time_in_force = TimeInForce::Ioc; return r; }(), "ioc"},
-        {[] { auto r = request(OrderType::Limit); r.time_in_force = TimeInForce::Fok; return r; }(), "fok"},
-    };
-    for (const auto& [r, kind] : kinds) {
-        ScriptedHtx venue(MarketKind::UsdMFutures);
-        venue.reply(code_data(R"({"order_id":7})"));
-        auto order = venue.adapter->place_order(r);
-        ASSERT_TRUE(order);
-        EXPECT_EQ(order->id, "7");
-        const std::string body = placed_body(venue);
-        EXPECT_NE(body.find(R"("order_price_type":")" + std::string(kind) + "\""), std::string::npos) << body;
-        // A market order sends no price even when the request holds one.
-        EXPECT_EQ(body.find("\"price\""), kind == "optimal_5" ? std::string::npos : body.find("\"price\"")) << body;
-        EXPECT_NE(body.find(R"("offset":"open")"), std::string::npos);
-    }
-    const std::pair<std::string_view, model::ExchangeError> replies[] = {
-        {R"({"status":"ok"})", model::ExchangeError::deserialization("missing order data")},
-        {R"({"status":"ok","data":{"order_id":-1}})", model::ExchangeError::deserialization("missing order id")},
-        {R"({"status":"ok","data":{"order_id_str":5}})", model::ExchangeError::deserialization("missing order id")},
-        {R"({"status":"error","err-code":"insufficient-balance"})", model::ExchangeError::insufficient_balance()},
-    };
-    for (const auto& [reply, error] : replies) {
-        ScriptedHtx venue(MarketKind::UsdMFutures);
-        venue.reply(reply);
-        EXPECT_EQ(venue.adapter->place_order(request(OrderType::Limit)), std::unexpected(error)) << reply;
-    }
+TEST(HtxPlacement, ASpotReplyWhoseDataIsNoTextNamesNoOrder) {
     ScriptedHtx spot;
     spot.with_account().reply(R"({"status":"ok","data":5})");
     EXPECT_EQ(spot.adapter->place_order(request(OrderType::Limit)),
               std::unexpected(model::ExchangeError::deserialization("missing order id")));
 }
 
-TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
+TEST(HtxPlacement, SpotTriggerOrders) {
     ScriptedHtx spot;
     spot.with_account().reply(ok_data(R"({"clientOrderId":"x"})")).reply(ok_data(R"({"clientOrderId":"y"})"));
     OrderRequest stop = request(OrderType::StopMarket);
@@ -234,31 +181,28 @@ TEST(HtxPlacement, TriggerOrdersOnBothMarkets) {
     EXPECT_EQ(given.rest->sent.at(1).body,
               R"({"accountId":"100009","clientOrderId":"mine","orderPrice":"300.1","orderSide":"buy","orderSize":"1.5","orderType":"limit","stopPrice":"250","symbol":"btcusdt"})");
 
-    ScriptedHtx linear(MarketKind::UsdMFutures);
+    // The id is the first of the reply's members that names one.
     const std::pair<std::string_view, std::string_view> ids[] = {
         {R"({"order_id":12,"order_id_str":"12s"})", "12s"}, {R"({"order_id":12})", "12"}, {R"({"clientOrderId":{"b":1,"a":2}})", R"({"a":2,"b":1})"},
         {R"("abc")", "abc"}};
-    OrderRequest futures_stop = request(OrderType::StopMarket, "2.5");
-    futures_stop.price = dec("260");
-    futures_stop.client_order_id = "77";
     for (const auto& [data, id] : ids) {
-        linear.reply(code_data(data));
-        auto order = linear.adapter->place_order(futures_stop);
+        ScriptedHtx venue;
+        venue.with_account().reply(code_data(data));
+        auto order = venue.adapter->place_order(limit_stop);
         ASSERT_TRUE(order) << data;
         EXPECT_EQ(order->id, id) << data;
-        EXPECT_EQ(order->client_order_id, "77");
+        EXPECT_EQ(order->client_order_id, "mine");
     }
-    EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_trigger_order");
-    EXPECT_EQ(linear.rest->sent.at(0).body,
-              R"({"contract_code":"BTC-USDT","direction":"buy","lever_rate":1,"offset":"open","order_price":"260","order_price_type":"limit","trigger_price":"250","trigger_type":"ge","volume":2})");
-    linear.reply(R"({"status":"ok"})");
-    EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(model::ExchangeError::deserialization("missing order data")));
     // A reply that names no order confirms no placement.
     for (std::string_view data : {"7", R"("")", "{}", R"({"order_id_str":""})", "null"}) {
-        linear.reply(code_data(data));
-        EXPECT_EQ(linear.adapter->place_order(futures_stop), std::unexpected(model::ExchangeError::deserialization("missing order id")))
+        ScriptedHtx venue;
+        venue.with_account().reply(code_data(data));
+        EXPECT_EQ(venue.adapter->place_order(limit_stop), std::unexpected(model::ExchangeError::deserialization("missing order id")))
             << data;
     }
+    ScriptedHtx bare;
+    bare.with_account().reply(R"({"status":"ok"})");
+    EXPECT_EQ(bare.adapter->place_order(limit_stop), std::unexpected(model::ExchangeError::deserialization("missing order data")));
 }
 
 TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
@@ -287,35 +231,9 @@ TEST(HtxOrders, CancelsAndQueriesReachTheirPathsWithEscapedIds) {
         EXPECT_EQ(spot.adapter->query_order(btc_usdt, id), std::unexpected(model::ExchangeError::invalid_order(unusable_order_id)));
     }
     EXPECT_EQ(spot.rest->sent.size(), 3u);
-
-    ScriptedHtx linear(MarketKind::UsdMFutures);
-    linear.reply(code_data(R"({"errors":[],"successes":"987"})"))
-        .reply(code_data("[" + std::string(futures_order_row) + "]"))
-        .reply(code_data("[]"));
-    ASSERT_TRUE(linear.adapter->cancel_order(btc_usdt, "987"));
-    auto futures = linear.adapter->query_order(btc_usdt, "987");
-    ASSERT_TRUE(futures) << futures.error().to_string();
-    EXPECT_EQ(linear.rest->sent.at(1).body, R"({"contract_code":"BTC-USDT","order_id":"987"})");
-    EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_cancel");
-    EXPECT_EQ(path_of(linear.rest->sent.at(1)), "/linear-swap-api/v1/swap_cross_order_info");
-    EXPECT_EQ(futures->status, model::OrderStatus::PartiallyFilled);
-    EXPECT_EQ(futures->order_type, OrderType::Limit);
-    EXPECT_EQ(futures->side, Side::Sell);
-    EXPECT_EQ(futures->average_price, dec("50001.5"));
-    EXPECT_FALSE(futures->client_order_id);
-    EXPECT_EQ(linear.adapter->query_order(btc_usdt, "987"), std::unexpected(model::ExchangeError::not_found("order 987")));
 }
 
-TEST(HtxOrders, OpenOrders) {
-    ScriptedHtx linear(MarketKind::UsdMFutures, std::nullopt);
-    EXPECT_EQ(linear.adapter->open_orders(std::nullopt),
-              std::unexpected(model::ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
-    EXPECT_EQ(linear.adapter->open_orders(btc_usdt),
-              std::unexpected(model::ExchangeError::invalid_credentials("signed endpoint requires credentials")));
-    ScriptedHtx inverse(MarketKind::CoinMFutures);
-    EXPECT_EQ(inverse.adapter->open_orders(std::nullopt),
-              std::unexpected(model::ExchangeError::invalid_order("HTX futures open_orders requires a symbol")));
-
+TEST(HtxOrders, SpotOpenOrders) {
     ScriptedHtx spot;
     const std::string rows = R"([{"id":1,"symbol":"btcusdt","type":"buy-limit","state":"submitted","amount":"1"},)"
                              R"({"id":2,"symbol":"ethbtc","type":"sell-market","state":"filled","amount":2},)"
@@ -345,14 +263,9 @@ TEST(HtxOrders, OpenOrders) {
         venue.with_account().reply(reply);
         EXPECT_EQ(venue.adapter->open_orders(std::nullopt), std::unexpected(error)) << reply;
     }
-    ScriptedHtx futures(MarketKind::UsdMFutures);
-    futures.reply(code_data(R"({"orders":[)" + std::string(futures_order_row) + "]}")).reply(code_data("[]"));
-    EXPECT_EQ(futures.adapter->open_orders(btc_usdt)->size(), 1u);
-    EXPECT_EQ(futures.rest->sent.at(0).body, R"({"contract_code":"BTC-USDT"})");
-    EXPECT_EQ(futures.adapter->open_orders(btc_usdt), std::unexpected(model::ExchangeError::deserialization("missing orders")));
 }
 
-TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
+TEST(HtxOrderRows, SpotRowsByTheirTable) {
     const auto row = [](std::string_view text) { return *read_document(text); };
     const std::pair<std::string_view, std::string> spot_faults[] = {
         {R"({"type":"buy-ioc","state":"filled","amount":"1"})", R"(unknown order type "buy-ioc")"},
@@ -384,26 +297,12 @@ TEST(HtxOrderRows, SpotAndFuturesRowsByTheirTables) {
     ASSERT_TRUE(sold);
     EXPECT_EQ(sold->quantity, dec("0.5"));
 
-    const std::pair<std::string_view, model::OrderStatus> statuses[] = {
-        {R"("status":3)", model::OrderStatus::PartiallyFilled}, {R"("status":4)", model::OrderStatus::Canceled},
-        {R"("status":5)", model::OrderStatus::New},             {R"("status":6)", model::OrderStatus::Filled},
-        {R"("status":7)", model::OrderStatus::Canceled},        {R"("status":11)", model::OrderStatus::New},
-        {R"("status":-4)", model::OrderStatus::New},            {R"("status":4.0)", model::OrderStatus::New}};
-    for (const auto& [status, expected] : statuses)
-        EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"sell",)" + std::string(status) + "}"))->status, expected)
-            << status;
-    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_id_str":"","order_id":77})"))->id, "");
-    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_id":-77})"))->id, "-77");
-    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"direction":"buy","order_price_type":"opponent"})"))->order_type,
-              OrderType::Market);
-    EXPECT_EQ(htx_futures_order_from_row(btc_usdt, row(R"({"order_id":1})")),
-              std::unexpected(model::ExchangeError::deserialization(R"(unknown order type "")")));
     EXPECT_EQ(htx_split_spot_symbol("usdtusd"), (model::Symbol{"USDT", "USD"}));
     EXPECT_EQ(htx_split_spot_symbol("usdt"), (model::Symbol{"USDT", ""}));
     EXPECT_EQ(htx_split_spot_symbol("eth"), (model::Symbol{"ETH", ""}));
 }
 
-TEST(HtxBalances, SpotRowsAreSummedPerCurrencyAndSortedLinearAccountsKeptAsTheyCame) {
+TEST(HtxBalances, SpotRowsAreSummedPerCurrencyAndSorted) {
     ScriptedHtx spot;
     spot.with_account().reply(ok_data(
         R"({"id":100009,"type":"spot","list":[{"currency":"usdt","type":"trade","balance":"10"},{"currency":"usdt","type":"frozen","balance":"2.5"},)"
@@ -420,16 +319,6 @@ TEST(HtxBalances, SpotRowsAreSummedPerCurrencyAndSortedLinearAccountsKeptAsTheyC
     escaped.reply(R"({"status":"ok","data":[{"id":"a/b","type":"spot"}]})").reply(ok_data(R"({"list":[]})"));
     ASSERT_TRUE(escaped.adapter->balances());
     EXPECT_EQ(path_of(escaped.rest->sent.at(1)), "/v1/account/accounts/a%2Fb/balance");
-
-    ScriptedHtx linear(MarketKind::UsdMFutures);
-    linear.reply(code_data(R"([{"margin_asset":"USDT","margin_available":1.5,"margin_frozen":"0.5"},{"margin_asset":"USDT","margin_available":"2"},{},7,{"margin_asset":""}])"))
-        .reply(code_data("{}"));
-    EXPECT_EQ(linear.adapter->balances(),
-              (std::vector<model::Balance>{{"USDT", dec("1.5"), dec("0.5")}, {"USDT", dec("2"), dec("0")}, {"USDT", dec("0"), dec("0")},
-                                           {"USDT", dec("0"), dec("0")}, {"", dec("0"), dec("0")}}));
-    EXPECT_EQ(linear.rest->sent.at(0).body, "{}");
-    EXPECT_EQ(path_of(linear.rest->sent.at(0)), "/linear-swap-api/v1/swap_cross_account_info");
-    EXPECT_EQ(linear.adapter->balances(), std::unexpected(model::ExchangeError::deserialization("missing account data")));
 }
 
 TEST(HtxBalances, SignedOperationsWithoutCredentialsOrOnUnroutedMarketsSendNothing) {
@@ -440,12 +329,14 @@ TEST(HtxBalances, SignedOperationsWithoutCredentialsOrOnUnroutedMarketsSendNothi
         EXPECT_EQ(failure_of(venue.adapter->cancel_order(btc_usdt, "1")), none);
         EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")), none);
         EXPECT_EQ(failure_of(venue.adapter->open_orders(btc_usdt)), none);
+        EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)), none);
         EXPECT_TRUE(venue.rest->sent.empty());
     }
     for (MarketKind market : {MarketKind::CoinMFutures, MarketKind::Margin}) {
         ScriptedHtx venue(market, std::nullopt);
         EXPECT_EQ(failure_of(venue.adapter->balances()).get_if<model::ExchangeError::Exchange>()->code, "unsupported");
         EXPECT_EQ(failure_of(venue.adapter->query_order(btc_usdt, "1")).get_if<model::ExchangeError::Exchange>()->code, "unsupported");
+        EXPECT_EQ(failure_of(venue.adapter->open_orders(std::nullopt)).get_if<model::ExchangeError::Exchange>()->code, "unsupported");
         EXPECT_TRUE(venue.rest->sent.empty());
     }
 }

@@ -40,8 +40,9 @@ std::vector<Reader> readers() {
     stop.stop_price = dec("90");
     const std::string spot_row_texts =
         R"({"id":"59378","symbol":"ethusdt","client-order-id":"c-1","amount":"10.1","price":"100.1","type":"buy-limit","field-amount":"1","state":"partial-filled"})";
-    const std::string futures_row_texts =
-        R"({"contract_code":"BTC-USDT","volume":"2","price":"50000","order_price_type":"limit","direction":"sell","order_id_str":"9","trade_volume":"1","trade_avg_price":"1","status":3})";
+    const std::string swap_row_texts =
+        R"({"id":"9","order_id":"9","client_order_id":"7","contract_code":"BTC-USDT","side":"sell","type":"limit","price":"50000","volume":"2","state":"partially_filled","trade_volume":"1","trade_avg_price":"1"})";
+    const auto v5 = [](const std::string& data) { return R"({"code":200,"message":"Success","data":)" + data + "}"; };
     return {
         {"ticker", spot, false, R"({"status":"ok","ts":1,"tick":{"close":"1","bid":["2","1"],"ask":["3","1"],"amount":"4"}})",
          [](HtxAdapter& a) { return failed(a.ticker(btc_usdt)); }},
@@ -56,21 +57,21 @@ std::vector<Reader> readers() {
         {"code error", linear, false, R"({"code":1030,"message":"Your request is too frequent."})",
          [](HtxAdapter& a) { return failed(a.query_order(btc_usdt, "1")); }},
         {"spot order", spot, false, ok_data(spot_row_texts), [](HtxAdapter& a) { return failed(a.query_order(btc_usdt, "1")); }},
-        {"futures order", linear, false, code_data("[" + futures_row_texts + "]"),
-         [](HtxAdapter& a) { return failed(a.query_order(btc_usdt, "1")); }},
+        {"swap order", linear, false, v5(swap_row_texts), [](HtxAdapter& a) { return failed(a.query_order(btc_usdt, "1")); }},
         {"open orders", spot, true, ok_data("[" + spot_row_texts + "]"), [](HtxAdapter& a) { return failed(a.open_orders(std::nullopt)); }},
-        {"futures open orders", linear, false, code_data(R"({"orders":[)" + futures_row_texts + "]}"),
-         [](HtxAdapter& a) { return failed(a.open_orders(btc_usdt)); }},
+        {"swap open orders", linear, false, v5("[" + swap_row_texts + "]"),
+         [](HtxAdapter& a) { return failed(a.open_orders(std::nullopt)); }},
         {"place", spot, true, ok_data(R"("1")"), [limit](HtxAdapter& a) { return failed(a.place_order(limit)); }},
-        {"futures place", linear, false, code_data(R"({"order_id_str":"1"})"), [limit](HtxAdapter& a) { return failed(a.place_order(limit)); }},
-        {"trigger", linear, false, code_data(R"({"order_id_str":"1"})"), [stop](HtxAdapter& a) { return failed(a.place_order(stop)); }},
+        {"swap place", linear, false, v5(R"({"order_id":"1"})"), [limit](HtxAdapter& a) { return failed(a.place_order(limit)); }},
+        {"trigger", spot, true, code_data(R"({"clientOrderId":"1"})"), [stop](HtxAdapter& a) { return failed(a.place_order(stop)); }},
         {"spot cancel", spot, false, ok_data(R"("1")"), [](HtxAdapter& a) { return failed(a.cancel_order(btc_usdt, "1")); }},
-        {"linear cancel", linear, false,
-         code_data(R"({"errors":[{"order_id":"1","err_code":"1061","err_msg":"This order doesnt exist."}],"successes":"1"})"),
+        {"swap cancel", linear, false, v5(R"({"order_id":"1","client_order_id":"7"})"),
          [](HtxAdapter& a) { return failed(a.cancel_order(btc_usdt, "1")); }},
         {"spot balances", spot, true, ok_data(R"({"list":[{"currency":"usdt","type":"trade","balance":"1"}]})"),
          [](HtxAdapter& a) { return failed(a.balances()); }},
-        {"futures balances", linear, false, code_data(R"([{"margin_asset":"USDT","margin_available":"1"}])"),
+        {"swap balances", linear, false, v5(R"({"details":[{"currency":"USDT","available":"-1","initial_margin":"2"}]})"),
+         [](HtxAdapter& a) { return failed(a.balances()); }},
+        {"swap refusal", linear, false, R"({"code":1067,"message":"Illegal parameter margin_mode.","data":null})",
          [](HtxAdapter& a) { return failed(a.balances()); }},
     };
 }

@@ -138,6 +138,47 @@ TEST(HtxSigning, TheEnvelopeSucceedsOnStatusOkOrCode200AndMapsEveryOtherReply) {
     }
 }
 
+TEST(HtxSigning, TheV5EnvelopeSucceedsOnCode200OnlyAndKeepsTheVenuesMessage) {
+    struct Case {
+        std::string body;
+        std::optional<model::ExchangeError> error;  // none: the whole document is the result
+    };
+    const Case cases[] = {
+        {std::string(v5_place_reply), std::nullopt},
+        {std::string(v5_balance_reply), std::nullopt},
+        {std::string(v5_not_found_reply), model::ExchangeError::not_found("The order does not exist.")},
+        {R"({"code":1067,"message":"Illegal parameter margin_mode.","data":null,"ts":1})",
+         model::ExchangeError::exchange("1067", "Illegal parameter margin_mode.")},
+        {R"({"code":1048,"data":null})", model::ExchangeError::exchange("1048", "")},
+        {R"({"code":404,"message":"Resources do not exist","data":null})", model::ExchangeError::exchange("404", "Resources do not exist")},
+        // The discontinued paths' refusal, and the v1 spellings of an error, read as before.
+        {std::string(v1_discontinued_reply), model::ExchangeError::exchange("6023", "The new feature is temporarily unavailable.")},
+        {R"({"status":"error","err-code":"api-signature-not-valid","err-msg":"bad"})", model::ExchangeError::authentication_failed("bad")},
+        {R"({"status":"error","err_code":"request-rate-limit"})", model::ExchangeError::rate_limited()},
+        // No success but code 200: not v1's "ok", nor a code of another kind.
+        {R"({"status":"ok","data":{}})", model::ExchangeError::exchange("", "")},
+        {R"({"code":"200","data":{}})", model::ExchangeError::exchange("", "")},
+        {R"({"code":200.0,"data":{}})", model::ExchangeError::exchange("", "")},
+        {"[]", model::ExchangeError::exchange("", "")},
+        {"not json", model::ExchangeError::deserialization("expected ident at line 1 column 2")},
+    };
+    for (const Case& c : cases) {
+        auto document = htx_read_v5_envelope(c.body);
+        if (c.error) {
+            EXPECT_EQ(document, std::unexpected(*c.error)) << c.body;
+        } else {
+            ASSERT_TRUE(document) << c.body;
+            EXPECT_EQ(document->kind(), model::BufferedValue::Kind::Object);
+        }
+    }
+    // An HTTP error without a readable body, and a rate refusal with its delay, as on every path.
+    ScriptedHtx venue(MarketKind::UsdMFutures);
+    venue.rest->reply(502, "<html>bad gateway</html>");
+    venue.rest->reply(429, R"({"status":"error","err-code":"rate-limit","err-msg":"x"})", {{"Retry-After", "3"}});
+    EXPECT_EQ(venue.adapter->balances(), std::unexpected(model::ExchangeError::exchange("502", "<html>bad gateway</html>")));
+    EXPECT_EQ(venue.adapter->balances(), std::unexpected(model::ExchangeError::rate_limited(net::Duration::from_secs(3))));
+}
+
 // Before: the linear-swap spelling of the reason was not read, and a refusal gave
 // "exchange error (code ): ".
 TEST(HtxSigning, TheLinearSwapErrorKeepsItsCodeAndMessage) {

@@ -47,6 +47,12 @@ std::expected<model::BufferedValue, model::ExchangeError> htx_read_envelope(std:
                                                                      const model::KeptValue* keep = nullptr);
 // The error of a venue code ("err-code", or "code" as decimal text) and its message.
 model::ExchangeError htx_error_from_code(std::string_view code, std::string message);
+// A reply of the V5 interfaces: the whole document when its "code" is 200; any other "code" the
+// venue's refusal with its "message" kept, 1061 as `NotFound` (no such order). A reply without a
+// numeric "code" (the "err_code" of a path the venue no longer serves) is read for its error as
+// htx_read_envelope reads it, and is never a success.
+std::expected<model::BufferedValue, model::ExchangeError> htx_read_v5_envelope(std::string_view body,
+                                                                        const model::KeptValue* keep = nullptr);
 
 // The answer to a ping of any of the venue's three forms, or none for a text that is no ping.
 std::optional<std::string> htx_pong_for(std::string_view text);
@@ -69,9 +75,12 @@ std::vector<model::Event> htx_decode_derivatives_notification(const model::Buffe
 
 // One kline row of a REST reply, its start scaled from whole seconds to milliseconds.
 std::expected<model::Candle, model::ExchangeError> htx_kline_row(const model::BufferedValue& row);
-// One order row of the spot and of the linear-swap REST interface.
+// One order row of the spot REST interface.
 std::expected<model::Order, model::ExchangeError> htx_spot_order_from_row(model::Symbol symbol, const model::BufferedValue& row);
-std::expected<model::Order, model::ExchangeError> htx_futures_order_from_row(model::Symbol symbol,
-                                                                      const model::BufferedValue& row);
+// One order of the V5 linear-swap interface, in the market `symbol` names or, without one, the
+// market of its "contract_code". Its id is "order_id" (the "id" of a done order is null), its
+// state one of the venue's six texts, filled "trade_volume" and average "trade_avg_price".
+std::expected<model::Order, model::ExchangeError> htx_swap_order_from_row(const std::optional<model::Symbol>& symbol,
+                                                                   const model::BufferedValue& row);
 
 }  // namespace tarvex::exchanges::htx

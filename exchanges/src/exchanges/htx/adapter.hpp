@@ -1,8 +1,10 @@
 #pragma once
 // The HTX adapter: the spot interface or the linear-swap (USD-margined) interface, chosen by
 // market, each on its own host. REST requests go through `htx_public_request` and
-// `htx_signed_request` (signature version 2), which read the venue's reply envelope; streams
-// through one public connection, and a private and a derivatives connection once they exist.
+// `htx_signed_request` (signature version 2), which read the venue's reply envelope; the
+// linear-swap trading and balances go to the venue's V5 interfaces through `htx_v5_request`,
+// signed the same way. Streams go through one public connection, and a private and a
+// derivatives connection once they exist.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -18,6 +20,7 @@
 #include "tarvex/exchanges/client_ids.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
+#include "tarvex/exchanges/envelope_reply.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/htx.hpp"
 #include "tarvex/exchanges/member_numbers.hpp"
@@ -82,7 +85,7 @@ private:
     friend std::expected<model::BufferedValue, model::ExchangeError> htx_signed_request(
         const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
         const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
-        const model::KeptValue* keep);
+        const model::KeptValue* keep, KeptEnvelopeReader read);
     friend std::expected<std::string, model::ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
 
     // UsdMFutures and CoinMFutures take the linear-swap paths, Spot and Margin the spot paths.
@@ -104,9 +107,13 @@ private:
     void restart_private(std::vector<model::Event>& events);
 
     std::expected<model::Order, model::ExchangeError> place_spot(const OrderRequest& request);
-    std::expected<model::Order, model::ExchangeError> place_futures(const OrderRequest& request);
     std::expected<model::Order, model::ExchangeError> place_spot_trigger(const OrderRequest& request);
-    std::expected<model::Order, model::ExchangeError> place_futures_trigger(const OrderRequest& request);
+    // The linear-swap operations, on the venue's V5 interfaces.
+    std::expected<model::Order, model::ExchangeError> place_swap(const OrderRequest& request);
+    std::expected<void, model::ExchangeError> cancel_swap(const model::Symbol& symbol, std::string_view order_id);
+    std::expected<model::Order, model::ExchangeError> query_swap(const model::Symbol& symbol, std::string_view order_id);
+    std::expected<std::vector<model::Order>, model::ExchangeError> open_swap_orders(const std::optional<model::Symbol>& symbol);
+    std::expected<std::vector<model::Balance>, model::ExchangeError> swap_balances();
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -116,7 +123,9 @@ private:
     std::optional<Credentials> credentials_;
     int64_t clock_offset_ms_ = 0;  // added to the clock for signatures; nothing changes it
     ClientIdCounter client_ids_;
-    uint32_t leverage_ = 1;  // "lever_rate" of the futures order bodies; nothing changes it
+    // One-way: a linear-swap order closes by "reduce_only"; hedge: its "position_side" names the
+    // position it opens or closes. The account's own setting at the venue must match it.
+    PositionMode position_mode_;
     std::optional<std::string> spot_account_id_;  // cached after the first successful lookup
 
     PublicStream public_stream_;  // the public connection and the topics subscribed on it
@@ -138,11 +147,17 @@ std::expected<model::BufferedValue, model::ExchangeError> htx_public_request(con
                                                                       std::string_view query,
                                                                       const model::KeptValue* keep = nullptr);
 // One signed request (signature version 2): the signature parameters and `params` sorted by name
-// in the query, `body` (when not empty) as the JSON body; the reply document, as above.
+// in the query, `body` (when not empty) as the JSON body; the reply document, as above, read by
+// `read`.
 std::expected<model::BufferedValue, model::ExchangeError> htx_signed_request(
     const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
     const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
-    const model::KeptValue* keep = nullptr);
+    const model::KeptValue* keep = nullptr, KeptEnvelopeReader read = htx_read_envelope);
+// The same request to a V5 path (its parameters, a GET's included, signed with the others), its
+// reply read as htx_read_v5_envelope reads it.
+std::expected<model::BufferedValue, model::ExchangeError> htx_v5_request(
+    const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
+    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body);
 // The spot account id, asked of the venue once and then kept; a failed lookup keeps nothing.
 std::expected<std::string, model::ExchangeError> htx_spot_account_id(HtxAdapter& adapter);
 
@@ -162,6 +177,8 @@ std::string htx_spot_symbol_text(const model::Symbol& symbol);
 std::string htx_symbol_text(model::MarketKind market, const model::Symbol& symbol);
 // An unsigned integer as its digits, a text unchanged, anything else the empty text.
 std::string htx_id_text(const model::BufferedValue& value);
+// The id under `key` of an object, as htx_id_text reads it; none where that is empty.
+std::optional<std::string> htx_id_member(const model::BufferedValue& object, std::string_view key);
 // A venue error code: a number as its decimal text (1051, -1, 2.5), a text unchanged, anything else
 // the empty text.
 std::string htx_code_text(const model::BufferedValue& value);
@@ -183,6 +200,14 @@ std::expected<model::BufferedValue, model::ExchangeError> htx_read_message(std::
 std::optional<std::string> htx_pong_for_value(const model::BufferedValue& message);
 std::expected<std::vector<model::Event>, model::ExchangeError> htx_decode_message_value(const model::BufferedValue& message,
                                                                                  const SymbolMap& symbols);
+
+// What the order files share: the side as the venue writes it, the volume of a linear-swap order
+// in whole contracts, and the errors of a reply that confirms no order.
+std::string_view htx_side_text(model::Side side);
+std::expected<int64_t, model::ExchangeError> htx_contract_volume(const OrderRequest& request);
+model::ExchangeError missing_order_data_error();
+model::ExchangeError missing_order_id_error();
+model::ExchangeError cancel_unconfirmed_error(const model::BufferedValue& document);
 
 // The readers the REST order rows and the stream decoders share.
 std::expected<model::Side, model::ExchangeError> htx_side_from_type(std::string_view text);

@@ -1,11 +1,13 @@
 // Balances: the spot account's rows summed per currency and sorted by asset, or the linear-swap
-// cross-margin accounts in reply order.
+// account's currencies on the venue's V5 interface, in reply order.
 #include <algorithm>
 
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/member_numbers.hpp"
 #include "tarvex/exchanges/path_segments.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
 #include "tarvex/model/decimal_arith.hpp"
 
@@ -30,16 +32,17 @@ void balance_add(Decimal& total, const Decimal& amount) {
     if (auto sum = model::checked_add(total, amount)) total = *sum;
 }
 
-std::vector<model::Balance> balance_linear_rows(const BufferedValue& accounts) {
-    std::vector<model::Balance> balances;
-    balances.reserve(accounts.as_list().size());
-    for (const BufferedValue& account : accounts.as_list()) {
-        const std::string* asset = optional_stream_text(account, "margin_asset");
-        balances.push_back(model::Balance{asset != nullptr ? *asset : std::string("USDT"),
-                                          balance_amount(account, "margin_available"),
-                                          balance_amount(account, "margin_frozen")});
-    }
-    return balances;
+// One currency of the V5 account: free what it has available (negative when it owes), locked the
+// initial margin its positions and open orders hold. An amount that does not read fails the
+// list: a zero in its place would show a balance the venue never gave.
+std::expected<model::Balance, model::ExchangeError> balance_swap_row(const BufferedValue& row) {
+    auto currency = stream_text(row, "currency", KeyForm::Quoted);
+    if (!currency) return std::unexpected(std::move(currency.error()));
+    auto available = json_decimal_field(row, "available");
+    if (!available) return std::unexpected(std::move(available.error()));
+    auto initial_margin = json_decimal_field(row, "initial_margin");
+    if (!initial_margin) return std::unexpected(std::move(initial_margin.error()));
+    return model::Balance{**currency, *available, *initial_margin};
 }
 
 }  // namespace
@@ -58,19 +61,7 @@ void sort_balances(std::vector<model::Balance>& balances) {
 }
 
 std::expected<std::vector<model::Balance>, model::ExchangeError> HtxAdapter::balances() {
-    if (linear()) {
-        static constexpr model::KeptMember account_members[] = {{"margin_asset"}, {"margin_available"}, {"margin_frozen"}};
-        static constexpr model::KeptValue account{account_members};
-        static constexpr model::KeptMember accounts_members[] = {{"data", &account}};
-        static constexpr model::KeptValue accounts{accounts_members};
-        auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_account_info",
-                                           {}, "{}", &accounts);
-        if (!document) return std::unexpected(std::move(document.error()));
-        const BufferedValue* data = document_member(*document, "data");
-        if (data == nullptr || data->kind() != Kind::List)
-            return std::unexpected(model::ExchangeError::deserialization("missing account data"));
-        return balance_linear_rows(*data);
-    }
+    if (linear()) return swap_balances();
     auto account = htx_spot_account_id(*this);
     if (!account) return std::unexpected(std::move(account.error()));
     // The lookup keeps only ids that stand as one path segment.
@@ -98,6 +89,16 @@ std::expected<std::vector<model::Balance>, model::ExchangeError> HtxAdapter::bal
     std::vector<model::Balance> balances = balances_from_map(std::move(totals));
     sort_balances(balances);
     return balances;
+}
+
+std::expected<std::vector<model::Balance>, model::ExchangeError> HtxAdapter::swap_balances() {
+    auto document = htx_v5_request(*this, net::HttpMethod::Get, "/v5/account/balance", {}, "");
+    if (!document) return std::unexpected(std::move(document.error()));
+    const BufferedValue* data = document_member(*document, "data");
+    const BufferedValue* details = data != nullptr ? document_member(*data, "details") : nullptr;
+    if (details == nullptr || details->kind() != Kind::List)
+        return std::unexpected(model::ExchangeError::deserialization("missing account data"));
+    return convert_rows<model::Balance>(details->as_list(), balance_swap_row);
 }
 
 }  // namespace tarvex::exchanges::htx

@@ -45,6 +45,7 @@ HtxAdapter::HtxAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig& confi
       market_(config.market),
       credentials_(std::move(credentials)),
       client_ids_(client_id_start(setup_.clock())),
+      position_mode_(config.position_mode),
       public_stream_(stream_endpoint(setup_.endpoints, config.market)
                          .url(linear_market(config.market) ? "/linear-swap-ws" : "/ws"),
                      setup_.clock, {htx_venue().conduct->stream(config.market), write_request, {}, {}, setup_.connects, {}}),

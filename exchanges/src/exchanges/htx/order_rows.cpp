@@ -1,10 +1,12 @@
-// The order rows of the spot and the linear-swap REST interface, and the small readers the
-// stream decoders share with them: the side of a type text, the spot order states, the split of
-// a spot market text and the decimal member.
+// The order rows of the spot REST interface and of the V5 linear-swap interface, and the small
+// readers the stream decoders share with them: the side of a type text, the spot order states,
+// the split of a spot market text and the decimal member.
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
+#include "tarvex/exchanges/reply_document.hpp"
 #include "tarvex/exchanges/stream_fields.hpp"
+#include "tarvex/exchanges/symbols.hpp"
 #include "tarvex/model/quoted.hpp"
 
 namespace tarvex::exchanges::htx {
@@ -30,27 +32,44 @@ std::optional<model::Decimal> order_row_positive(const BufferedValue& row, std::
     return *value;
 }
 
-// The futures row id: "order_id_str" when a text (an empty one included), else "order_id" as
-// signed digits.
-std::string order_row_futures_id(const BufferedValue& row) {
-    if (const BufferedValue* id = find_member(row, "order_id_str"); id != nullptr && id->kind() == Kind::Text)
-        return id->as_text();
-    const BufferedValue* id = find_member(row, "order_id");
-    if (id == nullptr) return {};
-    const std::optional<int64_t> number = json_signed_integer(*id);
-    return number ? std::to_string(*number) : std::string();
+// The six states of a V5 order, as texts; anything else, a number included, is refused.
+std::expected<OrderStatus, model::ExchangeError> order_row_swap_state(const BufferedValue& row) {
+    const BufferedValue* state = find_member(row, "state");
+    if (state == nullptr) return std::unexpected(model::ExchangeError::deserialization("missing field \"state\""));
+    if (state->kind() == Kind::Text) {
+        constexpr std::pair<std::string_view, OrderStatus> states[] = {
+            {"new", OrderStatus::New},       {"partially_filled", OrderStatus::PartiallyFilled},
+            {"filled", OrderStatus::Filled}, {"partially_canceled", OrderStatus::Canceled},
+            {"canceled", OrderStatus::Canceled}, {"rejected", OrderStatus::Rejected}};
+        for (const auto& [text, status] : states)
+            if (state->as_text() == text) return status;
+    }
+    // A text quoted as every reader quotes one, any other value as its JSON.
+    const std::string shown = state->kind() == Kind::Text ? model::quoted_short(state->as_text()) : quote_reply(*state);
+    return std::unexpected(model::ExchangeError::deserialization("unknown state " + shown));
 }
 
-OrderStatus order_row_futures_status(const BufferedValue& row) {
-    const BufferedValue* status = find_member(row, "status");
-    if (status == nullptr || status->kind() != Kind::Unsigned) return OrderStatus::New;
-    switch (status->as_unsigned()) {
-        case 3: return OrderStatus::PartiallyFilled;
-        case 4:
-        case 7: return OrderStatus::Canceled;
-        case 6: return OrderStatus::Filled;
-        default: return OrderStatus::New;
-    }
+std::expected<model::OrderType, model::ExchangeError> order_row_swap_type(const BufferedValue& row) {
+    const std::string_view type = order_row_text(row, "type");
+    if (type == "limit" || type == "post_only") return model::OrderType::Limit;
+    if (type == "market") return model::OrderType::Market;
+    return std::unexpected(model::ExchangeError::deserialization("unknown order type " + model::quoted_short(type)));
+}
+
+std::expected<model::Side, model::ExchangeError> order_row_swap_side(const BufferedValue& row) {
+    const std::string_view side = order_row_text(row, "side");
+    if (side == "buy") return model::Side::Buy;
+    if (side == "sell") return model::Side::Sell;
+    return std::unexpected(model::ExchangeError::deserialization("unknown side " + model::quoted_short(side)));
+}
+
+// The market of a row that came without one asked: its contract code, "BTC-USDT".
+std::expected<model::Symbol, model::ExchangeError> order_row_contract(const BufferedValue& row) {
+    auto code = stream_text(row, "contract_code", KeyForm::Quoted);
+    if (!code) return std::unexpected(std::move(code.error()));
+    auto symbol = split_symbol(**code);
+    if (!symbol) return std::unexpected(model::ExchangeError::deserialization("unknown contract code " + model::quoted_short(**code)));
+    return *symbol;
 }
 
 }  // namespace
@@ -111,22 +130,39 @@ std::expected<model::Order, model::ExchangeError> htx_spot_order_from_row(model:
     return order;
 }
 
-std::expected<model::Order, model::ExchangeError> htx_futures_order_from_row(model::Symbol symbol, const BufferedValue& row) {
+std::expected<model::Order, model::ExchangeError> htx_swap_order_from_row(const std::optional<model::Symbol>& symbol,
+                                                                   const BufferedValue& row) {
     model::Order order;
-    order.id = order_row_futures_id(row);
-    const std::string_view price_type = order_row_text(row, "order_price_type");
-    order.order_type = price_type.find("limit") != std::string_view::npos || price_type == "post_only"
-                           ? model::OrderType::Limit
-                           : model::OrderType::Market;
-    order.status = order_row_futures_status(row);
-    order.quantity = order_row_decimal(row, "volume");
-    order.filled_quantity = order_row_decimal(row, "trade_volume");
-    order.price = order_row_positive(row, "price");
-    order.average_price = order_row_positive(row, "trade_avg_price");
-    auto side = htx_side_from_type(order_row_text(row, "direction"));
+    // "id" is the row's place in the venue's paging and is null once the order is done.
+    auto id = htx_id_member(row, "order_id");
+    if (!id) return std::unexpected(missing_order_id_error());
+    order.id = std::move(*id);
+    order.client_order_id = htx_id_member(row, "client_order_id");
+    auto side = order_row_swap_side(row);
     if (!side) return std::unexpected(std::move(side.error()));
     order.side = *side;
-    order.symbol = std::move(symbol);
+    auto type = order_row_swap_type(row);
+    if (!type) return std::unexpected(std::move(type.error()));
+    order.order_type = *type;
+    auto status = order_row_swap_state(row);
+    if (!status) return std::unexpected(std::move(status.error()));
+    order.status = *status;
+    auto volume = json_decimal_field(row, "volume");
+    if (!volume) return std::unexpected(std::move(volume.error()));
+    order.quantity = *volume;
+    auto filled = json_decimal_field(row, "trade_volume");
+    if (!filled) return std::unexpected(std::move(filled.error()));
+    order.filled_quantity = *filled;
+    // A market order's price and an unfilled order's average read "0" or "": none.
+    order.price = order_row_positive(row, "price");
+    order.average_price = order_row_positive(row, "trade_avg_price");
+    if (symbol) {
+        order.symbol = *symbol;
+    } else {
+        auto market = order_row_contract(row);
+        if (!market) return std::unexpected(std::move(market.error()));
+        order.symbol = std::move(*market);
+    }
     return order;
 }
 

@@ -1,11 +1,11 @@
-// Orders: placing on the four routes (spot and futures, plain and trigger) with the local checks
-// and the venue's bodies, cancelling as far as the venue confirms it, querying and the open orders.
+// Orders: the spot routes (plain and trigger) with the local checks and the venue's bodies,
+// cancelling as far as the venue confirms it, querying and the open orders; the linear-swap
+// operations stand in swap_orders.cpp.
 #include "exchanges/htx/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/exchange_error.hpp"
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
-#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/path_segments.hpp"
@@ -19,11 +19,7 @@ using model::OrderType;
 using Kind = model::BufferedValue::Kind;
 
 std::string_view order_venue() { return htx_venue().display_name; }
-std::string_view order_side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
 bool order_stop_kind(OrderType type) { return type == OrderType::StopMarket || type == OrderType::StopLimit; }
-
-model::ExchangeError missing_order_data_error() { return model::ExchangeError::deserialization("missing order data"); }
-model::ExchangeError missing_order_id_error() { return model::ExchangeError::deserialization("missing order id"); }
 
 // The quantity as a whole number of contracts, a half going to the even neighbour; none when that
 // is not above zero or does not fit a signed 64-bit integer.
@@ -39,12 +35,6 @@ std::optional<int64_t> order_contracts(const model::Decimal& quantity) {
     if (twice > unit || (twice == unit && whole % 2 == 1)) ++whole;
     if (whole == 0 || whole > static_cast<unsigned __int128>(INT64_MAX)) return std::nullopt;
     return static_cast<int64_t>(whole);
-}
-
-std::expected<int64_t, model::ExchangeError> order_futures_volume(const OrderRequest& request) {
-    auto volume = order_contracts(request.quantity);
-    if (!volume) return std::unexpected(model::ExchangeError::invalid_order("futures volume rounds to zero contracts"));
-    return *volume;
 }
 
 // The order kind of a spot order ("limit", "ioc", "limit-maker", ...), or the refusal of a
@@ -73,27 +63,6 @@ std::expected<std::string_view, model::ExchangeError> order_spot_kind(const Orde
     return request.time_in_force == TimeInForce::Ioc ? "ioc" : "limit";
 }
 
-std::expected<std::string_view, model::ExchangeError> order_futures_price_type(const OrderRequest& request) {
-    if (request.order_type == OrderType::Market) {
-        if (request.time_in_force == TimeInForce::Fok)
-            return std::unexpected(unsupported_feature(order_venue(), "a FOK time-in-force on a futures market order",
-                                                       "the futures market order is `optimal_5`, which is IOC-shaped"));
-        return "optimal_5";
-    }
-    if (request.post_only) {
-        if (request.time_in_force != TimeInForce::Gtc)
-            return std::unexpected(unsupported_feature(order_venue(), "post_only together with a non-GTC time-in-force",
-                                                       "both are values of the one `order_price_type` field"));
-        return "post_only";
-    }
-    switch (request.time_in_force) {
-        case TimeInForce::Ioc: return "ioc";
-        case TimeInForce::Fok: return "fok";
-        case TimeInForce::Gtc: break;
-    }
-    return "limit";
-}
-
 // The trigger routes' id: the first of three members present, a text as it is and any other
 // value as its compact JSON; else "data" itself when a text.
 std::string order_trigger_id(const BufferedValue& data) {
@@ -115,64 +84,36 @@ std::expected<std::string, model::ExchangeError> order_trigger_reply_id(const Bu
 
 const BufferedValue* order_data(const BufferedValue& document) { return document_member(document, "data"); }
 
-model::ExchangeError order_cancel_unconfirmed(const BufferedValue& document) {
-    return model::ExchangeError::deserialization("cancel not confirmed (body: " + quote_reply(document) + ")");
-}
-
 // The spot cancel answers with the id of the order it cancels.
 std::expected<void, model::ExchangeError> order_spot_cancelled(const BufferedValue& document, std::string_view order_id) {
     const BufferedValue* data = order_data(document);
-    if (data == nullptr || htx_id_text(*data) != order_id) return std::unexpected(order_cancel_unconfirmed(document));
+    if (data == nullptr || htx_id_text(*data) != order_id) return std::unexpected(cancel_unconfirmed_error(document));
     return {};
 }
 
-// Whether `id` is one of the ids of a text of ids joined by ",".
-bool order_listed(std::string_view ids, std::string_view id) {
-    for (size_t start = 0;;) {
-        const size_t comma = ids.find(',', start);
-        if (ids.substr(start, comma - start) == id) return true;
-        if (comma == std::string_view::npos) return false;
-        start = comma + 1;
-    }
-}
-
-// The linear-swap cancel answers "ok" even for the orders it could not cancel: those stand under
-// "errors" with the venue's code and message, the cancelled ones in "successes", ids joined by
-// ",". The order id asked may itself name several orders that way; each must be among the
-// cancelled ones.
-std::expected<void, model::ExchangeError> order_linear_cancelled(const BufferedValue& document, std::string_view order_id) {
-    const BufferedValue* data = order_data(document);
-    if (data == nullptr || data->kind() != Kind::Object) return std::unexpected(order_cancel_unconfirmed(document));
-    if (const BufferedValue* errors = document_member(*data, "errors");
-        errors != nullptr && errors->kind() == Kind::List && !errors->as_list().empty()) {
-        const BufferedValue& refused = errors->as_list().front();
-        const BufferedValue* code = document_member(refused, "err_code");
-        const BufferedValue* message = document_member(refused, "err_msg");
-        std::string code_text = code != nullptr ? htx_code_text(*code) : std::string();
-        std::string message_text = message != nullptr && message->kind() == Kind::Text ? message->as_text() : std::string();
-        if (!code_text.empty() || !message_text.empty())
-            return std::unexpected(htx_error_from_code(code_text, std::move(message_text)));
-        return std::unexpected(order_cancel_unconfirmed(document));
-    }
-    const BufferedValue* successes = document_member(*data, "successes");
-    if (successes == nullptr || successes->kind() != Kind::Text) return std::unexpected(order_cancel_unconfirmed(document));
-    for (size_t start = 0;;) {
-        const size_t comma = order_id.find(',', start);
-        if (!order_listed(successes->as_text(), order_id.substr(start, comma - start)))
-            return std::unexpected(order_cancel_unconfirmed(document));
-        if (comma == std::string_view::npos) return {};
-        start = comma + 1;
-    }
-}
-
 }  // namespace
+
+std::string_view htx_side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
+
+std::expected<int64_t, model::ExchangeError> htx_contract_volume(const OrderRequest& request) {
+    auto volume = order_contracts(request.quantity);
+    if (!volume) return std::unexpected(model::ExchangeError::invalid_order("futures volume rounds to zero contracts"));
+    return *volume;
+}
+
+model::ExchangeError missing_order_data_error() { return model::ExchangeError::deserialization("missing order data"); }
+model::ExchangeError missing_order_id_error() { return model::ExchangeError::deserialization("missing order id"); }
+
+model::ExchangeError cancel_unconfirmed_error(const BufferedValue& document) {
+    return model::ExchangeError::deserialization("cancel not confirmed (body: " + quote_reply(document) + ")");
+}
 
 std::expected<model::Order, model::ExchangeError> HtxAdapter::place_order(const OrderRequest& request) {
     if (request.reduce_only && !linear())
         return std::unexpected(spot_reduce_only(order_venue()));
     if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
-    if (order_stop_kind(request.order_type)) return linear() ? place_futures_trigger(request) : place_spot_trigger(request);
-    return linear() ? place_futures(request) : place_spot(request);
+    if (linear()) return place_swap(request);
+    return order_stop_kind(request.order_type) ? place_spot_trigger(request) : place_spot(request);
 }
 
 std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot(const OrderRequest& request) {
@@ -190,7 +131,7 @@ std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot(const O
     JsonBody body;
     body.text("account-id", *account)
         .text("symbol", htx_spot_symbol_text(request.symbol))
-        .text("type", std::string(order_side_text(request.side)) + "-" + std::string(*kind))
+        .text("type", std::string(htx_side_text(request.side)) + "-" + std::string(*kind))
         .text("amount", decimal_to_plain_text(*spend ? **spend : request.quantity));
     if (request.price) body.text("price", decimal_to_plain_text(*request.price));
     if (request.client_order_id) body.text("client-order-id", *request.client_order_id);
@@ -202,43 +143,13 @@ std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot(const O
     return accepted_order(request, data->as_text(), request.client_order_id);
 }
 
-std::expected<model::Order, model::ExchangeError> HtxAdapter::place_futures(const OrderRequest& request) {
-    auto volume = order_futures_volume(request);
-    if (!volume) return std::unexpected(std::move(volume.error()));
-    auto price_type = order_futures_price_type(request);
-    if (!price_type) return std::unexpected(std::move(price_type.error()));
-    JsonBody body;
-    body.text("contract_code", htx_contract_code(request.symbol))
-        .text("direction", order_side_text(request.side))
-        .text("offset", request.reduce_only ? "close" : "open")
-        .unsigned_integer("lever_rate", leverage_)
-        .integer("volume", *volume)
-        .text("order_price_type", *price_type);
-    if (request.order_type == OrderType::Limit) body.text("price", decimal_to_plain_text(*request.price));
-    // The venue's client id is a number: any other text is left out rather than refused.
-    if (request.client_order_id) {
-        if (auto number = parse_u64_text(*request.client_order_id)) body.unsigned_integer("client_order_id", *number);
-    }
-    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_order", {},
-                                       body.write());
-    if (!document) return std::unexpected(std::move(document.error()));
-    const BufferedValue* data = order_data(*document);
-    if (data == nullptr) return std::unexpected(missing_order_data_error());
-    if (const BufferedValue* id = document_member(*data, "order_id_str");
-        id != nullptr && id->kind() == Kind::Text && !id->as_text().empty())
-        return accepted_order(request, id->as_text(), request.client_order_id);
-    if (const BufferedValue* id = document_member(*data, "order_id"); id != nullptr && id->kind() == Kind::Unsigned)
-        return accepted_order(request, std::to_string(id->as_unsigned()), request.client_order_id);
-    return std::unexpected(missing_order_id_error());
-}
-
 std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot_trigger(const OrderRequest& request) {
     auto account = htx_spot_account_id(*this);
     if (!account) return std::unexpected(std::move(account.error()));
     JsonBody body;
     body.text("accountId", *account)
         .text("symbol", htx_spot_symbol_text(request.symbol))
-        .text("orderSide", order_side_text(request.side))
+        .text("orderSide", htx_side_text(request.side))
         .text("orderType", request.order_type == OrderType::StopLimit ? "limit" : "market")
         .text("orderSize", decimal_to_plain_text(request.quantity))
         .text("stopPrice", decimal_to_plain_text(*request.stop_price))
@@ -251,36 +162,8 @@ std::expected<model::Order, model::ExchangeError> HtxAdapter::place_spot_trigger
     return accepted_order(request, std::move(*id), request.client_order_id);
 }
 
-std::expected<model::Order, model::ExchangeError> HtxAdapter::place_futures_trigger(const OrderRequest& request) {
-    auto volume = order_futures_volume(request);
-    if (!volume) return std::unexpected(std::move(volume.error()));
-    JsonBody body;
-    body.text("contract_code", htx_contract_code(request.symbol))
-        .text("trigger_type", request.side == model::Side::Buy ? "ge" : "le")
-        .text("trigger_price", decimal_to_plain_text(*request.stop_price))
-        .integer("volume", *volume)
-        .text("direction", order_side_text(request.side))
-        .text("offset", request.reduce_only ? "close" : "open")
-        .unsigned_integer("lever_rate", leverage_)
-        .text("order_price_type", request.price ? "limit" : "optimal_5");
-    if (request.price) body.text("order_price", decimal_to_plain_text(*request.price));
-    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_trigger_order", {},
-                                       body.write());
-    if (!document) return std::unexpected(std::move(document.error()));
-    auto id = order_trigger_reply_id(*document);
-    if (!id) return std::unexpected(std::move(id.error()));
-    return accepted_order(request, std::move(*id), request.client_order_id);
-}
-
 std::expected<void, model::ExchangeError> HtxAdapter::cancel_order(const model::Symbol& symbol, std::string_view order_id) {
-    if (linear()) {
-        JsonBody body;
-        body.text("contract_code", htx_contract_code(symbol)).text("order_id", order_id);
-        auto document =
-            htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_cancel", {}, body.write());
-        if (!document) return std::unexpected(std::move(document.error()));
-        return order_linear_cancelled(*document, order_id);
-    }
+    if (linear()) return cancel_swap(symbol, order_id);
     auto segment = order_id_segment(order_id);
     if (!segment) return std::unexpected(std::move(segment.error()));
     auto document =
@@ -291,52 +174,32 @@ std::expected<void, model::ExchangeError> HtxAdapter::cancel_order(const model::
 
 std::expected<model::Order, model::ExchangeError> HtxAdapter::query_order(const model::Symbol& symbol,
                                                                    std::string_view order_id) {
-    if (!linear()) {
-        auto segment = order_id_segment(order_id);
-        if (!segment) return std::unexpected(std::move(segment.error()));
-        auto document = htx_signed_request(*this, net::HttpMethod::Get, "/v1/order/orders/" + *segment, {}, "");
-        if (!document) return std::unexpected(std::move(document.error()));
-        const BufferedValue* data = order_data(*document);
-        if (data == nullptr) return std::unexpected(missing_order_data_error());
-        return htx_spot_order_from_row(symbol, *data);
-    }
-    JsonBody body;
-    body.text("contract_code", htx_contract_code(symbol)).text("order_id", order_id);
-    auto document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_order_info", {},
-                                       body.write());
+    if (linear()) return query_swap(symbol, order_id);
+    auto segment = order_id_segment(order_id);
+    if (!segment) return std::unexpected(std::move(segment.error()));
+    auto document = htx_signed_request(*this, net::HttpMethod::Get, "/v1/order/orders/" + *segment, {}, "");
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* data = order_data(*document);
-    if (data == nullptr || data->kind() != Kind::List || data->as_list().empty())
-        return std::unexpected(model::ExchangeError::not_found("order " + std::string(order_id)));
-    return htx_futures_order_from_row(symbol, data->as_list().front());
+    if (data == nullptr) return std::unexpected(missing_order_data_error());
+    return htx_spot_order_from_row(symbol, *data);
 }
 
 std::expected<std::vector<model::Order>, model::ExchangeError> HtxAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
-    std::expected<BufferedValue, model::ExchangeError> document;
-    if (linear()) {
-        if (!symbol) return std::unexpected(model::ExchangeError::invalid_order("HTX futures open_orders requires a symbol"));
-        JsonBody body;
-        body.text("contract_code", htx_contract_code(*symbol));
-        document = htx_signed_request(*this, net::HttpMethod::Post, "/linear-swap-api/v1/swap_cross_openorders", {},
-                                      body.write());
-    } else {
-        auto account = htx_spot_account_id(*this);
-        if (!account) return std::unexpected(std::move(account.error()));
-        std::vector<std::pair<std::string, std::string>> params{{"account-id", std::move(*account)}};
-        if (symbol) params.emplace_back("symbol", htx_spot_symbol_text(*symbol));
-        document = htx_signed_request(*this, net::HttpMethod::Get, "/v1/order/openOrders", params, "");
-    }
+    if (linear()) return open_swap_orders(symbol);
+    auto account = htx_spot_account_id(*this);
+    if (!account) return std::unexpected(std::move(account.error()));
+    std::vector<std::pair<std::string, std::string>> params{{"account-id", std::move(*account)}};
+    if (symbol) params.emplace_back("symbol", htx_spot_symbol_text(*symbol));
+    auto document = htx_signed_request(*this, net::HttpMethod::Get, "/v1/order/openOrders", params, "");
     if (!document) return std::unexpected(std::move(document.error()));
     const BufferedValue* rows = order_data(*document);
-    if (linear()) rows = rows != nullptr ? document_member(*rows, "orders") : nullptr;
     if (rows == nullptr || rows->kind() != Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing orders"));
 
     std::vector<model::Order> orders;
     orders.reserve(rows->as_list().size());
     for (const BufferedValue& row : rows->as_list()) {
         auto order = [&]() -> std::expected<model::Order, model::ExchangeError> {
-            if (linear()) return htx_futures_order_from_row(*symbol, row);
             if (symbol) return htx_spot_order_from_row(*symbol, row);
             const BufferedValue* market = document_member(row, "symbol");
             return htx_spot_order_from_row(

@@ -10,6 +10,7 @@
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/path_segments.hpp"
 #include "tarvex/exchanges/reply_document.hpp"
+#include "tarvex/exchanges/reply_readers.hpp"
 #include "tarvex/exchanges/utc_time.hpp"
 #include "tarvex/model/number_text.hpp"
 
@@ -38,31 +39,66 @@ model::ExchangeError htx_error_from_code(std::string_view code, std::string mess
     return model::ExchangeError::exchange(quote_reply(code), std::move(message));
 }
 
-std::expected<BufferedValue, model::ExchangeError> htx_read_envelope(std::string_view body, const model::KeptValue* keep) {
+namespace {
+
+// The reply as a document holding what `keep` names and the envelope's own members; a reply that
+// is no object is an error without code or message.
+std::expected<BufferedValue, model::ExchangeError> envelope_document(std::string_view body, const model::KeptValue* keep) {
     const EnvelopeKeep envelope(keep, {"status", "code", "message", "err-code", "err-msg", "err_code", "err_msg"});
     auto document = read_document(body, envelope.get());
-    if (!document) return document;
-    if (document->kind() != Kind::Object) return std::unexpected(htx_error_from_code("", ""));
-    const std::string* status = envelope_text(document_member(*document, "status"));
-    if (status != nullptr && *status == "ok") return document;
-    // A non-negative integer code; a negative, fractional or text code falls through to "err-code".
-    if (const BufferedValue* code = document_member(*document, "code"); code != nullptr && code->kind() == Kind::Unsigned) {
-        if (code->as_unsigned() == 200) return document;
-        const std::string* message = envelope_text(document_member(*document, "message"));
-        return std::unexpected(htx_error_from_code(std::to_string(code->as_unsigned()), message ? *message : std::string()));
-    }
-    // The spot API names its reason "err-code"/"err-msg"; the linear-swap API writes "err_code",
-    // a number, and "err_msg". The spelling the reply uses is the one read.
+    if (document && document->kind() != Kind::Object) return std::unexpected(htx_error_from_code("", ""));
+    return document;
+}
+
+// The reason of a reply that carries no numeric "code". The spot API names it "err-code"/"err-msg";
+// the linear-swap API writes "err_code", a number, and "err_msg". The spelling the reply uses is
+// the one read.
+model::ExchangeError envelope_refusal(const BufferedValue& document) {
     std::string code;
-    if (const BufferedValue* spot_code = document_member(*document, "err-code")) {
+    if (const BufferedValue* spot_code = document_member(document, "err-code")) {
         if (const std::string* text = envelope_text(spot_code)) code = *text;
-    } else if (const BufferedValue* swap_code = document_member(*document, "err_code")) {
+    } else if (const BufferedValue* swap_code = document_member(document, "err_code")) {
         code = htx_code_text(*swap_code);
     }
-    const BufferedValue* message = document_member(*document, "err-msg");
-    if (message == nullptr) message = document_member(*document, "err_msg");
+    const BufferedValue* message = document_member(document, "err-msg");
+    if (message == nullptr) message = document_member(document, "err_msg");
     const std::string* message_text = envelope_text(message);
-    return std::unexpected(htx_error_from_code(code, message_text ? *message_text : std::string()));
+    return htx_error_from_code(code, message_text ? *message_text : std::string());
+}
+
+// A non-negative integer "code"; a negative, fractional or text code is none.
+const BufferedValue* envelope_code(const BufferedValue& document) {
+    const BufferedValue* code = document_member(document, "code");
+    return code != nullptr && code->kind() == Kind::Unsigned ? code : nullptr;
+}
+
+std::string envelope_message(const BufferedValue& document) {
+    const std::string* message = envelope_text(document_member(document, "message"));
+    return message ? *message : std::string();
+}
+
+}  // namespace
+
+std::expected<BufferedValue, model::ExchangeError> htx_read_envelope(std::string_view body, const model::KeptValue* keep) {
+    auto document = envelope_document(body, keep);
+    if (!document) return document;
+    const std::string* status = envelope_text(document_member(*document, "status"));
+    if (status != nullptr && *status == "ok") return document;
+    if (const BufferedValue* code = envelope_code(*document)) {
+        if (code->as_unsigned() == 200) return document;
+        return std::unexpected(htx_error_from_code(std::to_string(code->as_unsigned()), envelope_message(*document)));
+    }
+    return std::unexpected(envelope_refusal(*document));
+}
+
+std::expected<BufferedValue, model::ExchangeError> htx_read_v5_envelope(std::string_view body, const model::KeptValue* keep) {
+    auto document = envelope_document(body, keep);
+    if (!document) return document;
+    const BufferedValue* code = envelope_code(*document);
+    if (code == nullptr) return std::unexpected(envelope_refusal(*document));
+    if (code->as_unsigned() == 200) return document;
+    if (code->as_unsigned() == 1061) return std::unexpected(model::ExchangeError::not_found(quote_reply(envelope_message(*document))));
+    return std::unexpected(htx_error_from_code(std::to_string(code->as_unsigned()), envelope_message(*document)));
 }
 
 std::string htx_signature_timestamp(int64_t unix_ms) {
@@ -95,7 +131,7 @@ std::expected<BufferedValue, model::ExchangeError> htx_public_request(const HtxA
 std::expected<BufferedValue, model::ExchangeError> htx_signed_request(
     const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
     const std::vector<std::pair<std::string, std::string>>& params, std::string_view body,
-    const model::KeptValue* keep) {
+    const model::KeptValue* keep, KeptEnvelopeReader read) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
@@ -143,13 +179,26 @@ std::expected<BufferedValue, model::ExchangeError> htx_signed_request(
         hide_secrets(reply->body,
                      {api_key, (*credentials)->api_secret.view(), signature.view(), encoded_signature.view()});
     }
-    return envelope_reply_data(std::move(reply), htx_read_envelope, keep);
+    return envelope_reply_data(std::move(reply), read, keep);
+}
+
+std::expected<BufferedValue, model::ExchangeError> htx_v5_request(
+    const HtxAdapter& adapter, net::HttpMethod method, std::string_view path,
+    const std::vector<std::pair<std::string, std::string>>& params, std::string_view body) {
+    return htx_signed_request(adapter, method, path, params, body, nullptr, htx_read_v5_envelope);
 }
 
 std::string htx_id_text(const BufferedValue& value) {
     if (value.kind() == Kind::Unsigned) return std::to_string(value.as_unsigned());
     if (value.kind() == Kind::Text) return value.as_text();
     return {};
+}
+
+std::optional<std::string> htx_id_member(const BufferedValue& object, std::string_view key) {
+    const BufferedValue* id = find_member(object, key);
+    std::string text = id != nullptr ? htx_id_text(*id) : std::string();
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 std::string htx_code_text(const BufferedValue& value) {

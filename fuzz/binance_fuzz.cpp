@@ -1,10 +1,11 @@
 // Every text, as a stream message and as the body of every REST reply the Binance adapter reads
-// (USD-M's Algo Service's among them), gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same event (or, read as USD-M's, the same
-// book ticker), the one reading of a polled message gives what the decoder and the derivative
-// reading give apart, and what a refused text says of the books routes a readable one as the
-// reader does. The USD-M adapter, its ticker subscribed, puts its tickers together from the
-// texts one input after another.
+// (USD-M's Algo Service's among them, for orders it remembers and orders it meets first), gives
+// values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot messages
+// takes a text, the general reader gives the same event (or, read as USD-M's, the same book
+// ticker), the one reading of a polled message gives what the decoder and the derivative reading
+// give apart, and what a refused text says of the books routes a readable one as the reader does.
+// The USD-M adapter, its ticker subscribed, puts its tickers together from the texts one input
+// after another.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@ using fuzzing::Replies;
 using fuzzing::Stream;
 
 const model::Symbol btc{"BTC", "USDT"};
+const model::Symbol eth{"ETH", "USDT"};
 
 struct Venue {
     explicit Venue(model::MarketKind market) : futures(market == model::MarketKind::UsdMFutures) {
@@ -42,10 +44,27 @@ struct Venue {
 
     // Every reader over the text; the stream's depth updates fetch their snapshot with the text
     // as reply. On USD-M, a stop limit order and the open orders of a market also read the Algo
-    // Service's replies.
+    // Service's replies, and the stop market order the text places is asked for, and cancelled,
+    // at its market and at another, through what the adapter remembers of it.
     void read(std::string_view text) {
         read_through(*adapter, *replies, *stream, btc, text);
-        if (futures) read_trigger_routes(*adapter, *replies, btc);
+        if (!futures) return;
+        read_trigger_routes(*adapter, *replies, btc);
+        exchanges::OrderRequest stop;
+        stop.symbol = btc;
+        stop.order_type = model::OrderType::StopMarket;
+        stop.quantity = model::Decimal::from_u64(1);
+        stop.stop_price = model::Decimal::from_u64(3);
+        const auto placed = adapter->place_order(stop);
+        const std::string id = placed ? placed->id : "2146760";
+        for (const uint16_t status : {uint16_t{200}, uint16_t{400}}) {
+            replies->status = status;
+            for (const model::Symbol& market : {btc, eth}) {
+                (void)adapter->query_order(market, id);
+                (void)adapter->cancel_order(market, id);
+            }
+            (void)adapter->open_orders(std::nullopt);
+        }
     }
 
     bool futures;

@@ -1,7 +1,8 @@
 // USD-M's conditional orders at its Algo Service: the reading of its algo order object, the
 // cancel and the query of an order placed there (its state that of the ordinary order it became
-// once it triggers), an id asked of the other service where one does not know it, the open
-// orders of both, and the weights of its requests.
+// once it triggers), an id asked of the other service where one does not know it, a lookup that
+// fails, another market's order, the open orders of both under the ids placing gave, and the
+// weights of its requests.
 #include <tuple>
 
 #include "binance/fixture.hpp"
@@ -146,32 +147,41 @@ TEST_F(BinanceAlgoService, ACancelSucceedsOnlyOnCode200) {
 
 // Once triggered, the order's status, fills and average price are those of the ordinary order it
 // became; its id, type and quantity stay its own. A cancel the Algo Service refuses for it goes
-// to that order.
+// to that order, which the adapter remembers, so the Algo Service is not asked again.
 TEST_F(BinanceAlgoService, ATriggeredOrderTakesTheStateOfTheOrderItBecame) {
     place();
-    rest().reply(200, algo_query_reply("TRIGGERED", "8886774", "29990.5")).reply(200, actual_order);
+    rest().reply(400, std::string(unknown_order_sent))
+        .reply(200, algo_query_reply("TRIGGERED", "8886774", "29990.5"))
+        .reply(200, std::string(futures_cancel_reply));
+    EXPECT_TRUE(adapter().cancel_order(btc_usdt, "2146760"));
+    rest().reply(200, actual_order);
     Order triggered = placed_stop;
     triggered.status = OrderStatus::PartiallyFilled;
     triggered.filled_quantity = dec("0.050");
     triggered.average_price = dec("29990.5");
     EXPECT_EQ(adapter().query_order(btc_usdt, "2146760"), triggered);
-
-    rest().reply(400, std::string(unknown_order_sent))
-        .reply(200, algo_query_reply("TRIGGERED", "8886774", "29990.5"))
-        .reply(200, std::string(futures_cancel_reply));
-    EXPECT_TRUE(adapter().cancel_order(btc_usdt, "2146760"));
     EXPECT_EQ(requests(rest()),
-              (std::vector<std::string>{"GET /fapi/v1/algoOrder?algoId=2146760", "GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774",
-                                        "DELETE /fapi/v1/algoOrder?algoId=2146760", "GET /fapi/v1/algoOrder?algoId=2146760",
-                                        "DELETE /fapi/v1/order?symbol=BTCUSDT&orderId=8886774"}));
+              (std::vector<std::string>{"DELETE /fapi/v1/algoOrder?algoId=2146760", "GET /fapi/v1/algoOrder?algoId=2146760",
+                                        "DELETE /fapi/v1/order?symbol=BTCUSDT&orderId=8886774",
+                                        "GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774"}));
 
     // The ordinary order's own failure is the query's: the Algo Service knew the id, so the order
     // book is not asked it.
     rest().sent.clear();
-    rest().reply(200, algo_query_reply("FINISHED", "8886774")).reply(400, std::string(order_does_not_exist));
+    rest().reply(400, std::string(order_does_not_exist));
     EXPECT_EQ(adapter().query_order(btc_usdt, "2146760"), std::unexpected(does_not_exist));
-    EXPECT_EQ(requests(rest()), (std::vector<std::string>{"GET /fapi/v1/algoOrder?algoId=2146760",
-                                                          "GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774"}));
+    EXPECT_EQ(requests(rest()), std::vector<std::string>{"GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774"});
+}
+
+// "Unknown order" from the Algo Service for an order it still holds untriggered, or triggering, is
+// no sign that the order is gone; for one it has cancelled, it is.
+TEST_F(BinanceAlgoService, AnUnknownOrderRefusalOfAnOrderStillHeldIsNoSignItIsGone) {
+    place();
+    rest().reply(400, std::string(unknown_order_sent)).reply(200, algo_query_reply("TRIGGERING"));
+    EXPECT_EQ(adapter().cancel_order(btc_usdt, "2146760"),
+              std::unexpected(ExchangeError::order_rejected("-2011", "Unknown order sent. (algo order 2146760 is TRIGGERING)")));
+    rest().reply(400, std::string(unknown_order_sent)).reply(200, algo_query_reply("CANCELED"));
+    EXPECT_EQ(adapter().cancel_order(btc_usdt, "2146760"), std::unexpected(unknown_sent));
 }
 
 // An id the adapter has not met (placed before a restart, say) is asked of the order book first,
@@ -203,9 +213,11 @@ TEST(BinanceAlgoIds, AnIdAloneFindsTheOrderAtEitherService) {
     }
 
     // Found at the Algo Service once, the id is asked there first from then on; an order the
-    // Algo Service does not know is still found in the order book.
+    // Algo Service does not know is still found in the order book. The Algo Service is asked to
+    // cancel an order only once its market is known.
     ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
     venue.rest->reply(400, std::string(unknown_order_sent))
+        .reply(200, algo_query_reply())
         .reply(200, std::string(algo_cancel_reply))
         .reply(200, algo_query_reply("CANCELED"))
         .reply(400, std::string(order_does_not_exist))
@@ -214,8 +226,81 @@ TEST(BinanceAlgoIds, AnIdAloneFindsTheOrderAtEitherService) {
     EXPECT_EQ(venue.adapter->query_order(btc_usdt, "2146760")->status, OrderStatus::Canceled);
     EXPECT_EQ(venue.adapter->query_order(btc_usdt, "2146760")->order_type, OrderType::Limit);
     EXPECT_EQ(requests(*venue.rest),
-              (std::vector<std::string>{"DELETE /fapi/v1/order?symbol=BTCUSDT&orderId=2146760",
+              (std::vector<std::string>{"DELETE /fapi/v1/order?symbol=BTCUSDT&orderId=2146760", algo,
                                         "DELETE /fapi/v1/algoOrder?algoId=2146760", algo, algo, order_book}));
+}
+
+// A cancel or query whose lookup of the order fails for any reason but the order being unknown
+// reports that failure, of its own kind, for an id the adapter placed and for one it meets first:
+// the order may still rest at the venue, which the refusal before the lookup (-2011) would deny.
+TEST(BinanceAlgoIds, AFailedLookupIsTheAnswerRatherThanTheRefusalBeforeIt) {
+    const std::string gateway = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+    const std::string too_many = R"({"code":-1003,"msg":"Too many requests; current limit is 2400 requests per minute."})";
+    const std::pair<net::HttpResult, ExchangeError> failures[] = {
+        {std::unexpected(ExchangeError::network("connection reset by peer")), ExchangeError::network("connection reset by peer")},
+        {net::HttpResponse{{{"Retry-After", "3"}}, too_many, 429}, ExchangeError::rate_limited(net::Duration::from_secs(3))},
+        {net::HttpResponse{{}, gateway, 502}, ExchangeError::exchange("502", gateway)},
+    };
+    struct Path {
+        std::string name;
+        bool placed;
+        std::pair<uint16_t, std::string> before;  // the reply before the lookup
+        bool cancel;
+        std::vector<std::string> sent;
+    };
+    const Path paths[] = {
+        {"cancel placed", true, {400, std::string(unknown_order_sent)}, true,
+         {"DELETE /fapi/v1/algoOrder?algoId=2146760", "GET /fapi/v1/algoOrder?algoId=2146760"}},
+        {"cancel unmet", false, {400, std::string(unknown_order_sent)}, true,
+         {"DELETE /fapi/v1/order?symbol=BTCUSDT&orderId=2146760", "GET /fapi/v1/algoOrder?algoId=2146760"}},
+        {"query placed and triggered", true, {200, algo_query_reply("TRIGGERED", "8886774")}, false,
+         {"GET /fapi/v1/algoOrder?algoId=2146760", "GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774"}},
+        {"query unmet", false, {400, std::string(order_does_not_exist)}, false,
+         {"GET /fapi/v1/order?symbol=BTCUSDT&orderId=2146760", "GET /fapi/v1/algoOrder?algoId=2146760"}},
+    };
+    for (const Path& path : paths) {
+        for (const auto& [result, error] : failures) {
+            ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
+            if (path.placed) {
+                venue.rest->reply(200, std::string(algo_order_reply));
+                ASSERT_TRUE(venue.adapter->place_order(stop_market()));
+                venue.rest->sent.clear();
+            }
+            venue.rest->reply(path.before.first, path.before.second);
+            venue.rest->results.push_back(result);
+            const ExchangeError got = path.cancel ? failure_of(venue.adapter->cancel_order(btc_usdt, "2146760"))
+                                                  : failure_of(venue.adapter->query_order(btc_usdt, "2146760"));
+            EXPECT_EQ(got, error) << path.name;
+            EXPECT_EQ(requests(*venue.rest), path.sent) << path.name;
+        }
+    }
+}
+
+// Neither service's order of BTCUSDT is ETH/USDT's, whether the adapter placed it or meets its id
+// first: a query says the order book's "not found", and a cancel never asks the Algo Service, whose
+// cancel names no market, to cancel it.
+TEST(BinanceAlgoIds, AnotherMarketsOrderIsNotTheMarketAskeds) {
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    const std::string book_query = "GET /fapi/v1/order?symbol=ETHUSDT&orderId=2146760";
+    const std::string book_cancel = "DELETE /fapi/v1/order?symbol=ETHUSDT&orderId=2146760";
+    const std::string algo = "GET /fapi/v1/algoOrder?algoId=2146760";
+    for (const bool placed : {true, false}) {
+        ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
+        if (placed) {
+            venue.rest->reply(200, std::string(algo_order_reply));
+            ASSERT_TRUE(venue.adapter->place_order(stop_market()));
+            venue.rest->sent.clear();
+        }
+        venue.rest->reply(400, std::string(order_does_not_exist));
+        if (!placed) venue.rest->reply(200, algo_query_reply());
+        venue.rest->reply(400, std::string(unknown_order_sent));
+        EXPECT_EQ(venue.adapter->query_order(eth_usdt, "2146760"), std::unexpected(does_not_exist)) << placed;
+        EXPECT_EQ(venue.adapter->cancel_order(eth_usdt, "2146760"), std::unexpected(unknown_sent)) << placed;
+        // Met once, its market is known: it is not looked up again.
+        const std::vector<std::string> sent =
+            placed ? std::vector<std::string>{book_query, book_cancel} : std::vector<std::string>{book_query, algo, book_cancel};
+        EXPECT_EQ(requests(*venue.rest), sent) << placed;
+    }
 }
 
 TEST(BinanceAlgoIds, SpotHasNoAlgoServiceToAsk) {
@@ -227,48 +312,100 @@ TEST(BinanceAlgoIds, SpotHasNoAlgoServiceToAsk) {
 }
 
 // The open orders are the order book's and the Algo Service's, each asked for the same market,
-// or for every market; a triggered order is listed once, under its own id, while the order it
-// became is open.
-TEST(BinanceAlgoOpenOrders, ListsBothServicesOrdersOnceEach) {
+// or for every market. The Algo Service lists the orders that have not triggered; a placed order
+// it lists no more is looked up, once: triggered, it is listed under its own id while the order it
+// became is open, and queried and cancelled under that id.
+TEST(BinanceAlgoOpenOrders, ATriggeredOrderKeepsItsIdThroughTheListsQueryAndCancel) {
     const std::string limit =
         R"({"symbol":"ETHUSDT","orderId":7,"side":"BUY","type":"LIMIT","status":"NEW","origQty":"1","executedQty":"0","price":"2000"})";
-    const std::string triggered_eth = [] {
-        std::string reply = algo_query_reply("TRIGGERED", "8886774");
-        reply.replace(reply.find("BTCUSDT"), 7, "ETHUSDT");
-        return reply;
-    }();
-    const std::string actual_eth = [&] {
-        std::string reply = actual_order;
+    const std::string eth_stop = [] {
+        std::string reply = algo_query_reply();
+        reply.replace(reply.find("2146760"), 7, "2146761");
         reply.replace(reply.find("BTCUSDT"), 7, "ETHUSDT");
         return reply;
     }();
     ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
-    venue.rest->reply(200, "[" + limit + "," + actual_eth + "]")
-        .reply(200, "[" + algo_query_reply() + "," + triggered_eth + "]")
+    venue.rest->reply(200, std::string(algo_order_reply));
+    ASSERT_TRUE(venue.adapter->place_order(stop_market()));
+    venue.rest->reply(200, "[" + limit + "," + actual_order + "]")
+        .reply(200, "[" + eth_stop + "]")
+        .reply(200, algo_query_reply("TRIGGERED", "8886774"))
+        .reply(200, "[" + actual_order + "]")
         .reply(200, "[]")
-        .reply(200, "[" + algo_query_reply("TRIGGERED", "8886774") + "]")
+        .reply(200, actual_order)
+        .reply(200, std::string(futures_cancel_reply))
         .reply(200, "[]")
-        .reply(500, R"({"code":-1000,"msg":"An unknown error occured while processing the request."})");
+        .reply(200, "[]");
+    venue.rest->sent.clear();
     auto all = venue.adapter->open_orders(std::nullopt);
     ASSERT_TRUE(all) << all.error().to_string();
     const model::Symbol eth_usdt{"ETH", "USDT"};
-    Order eth_stop = placed_stop;
-    eth_stop.symbol = eth_usdt;
-    eth_stop.status = OrderStatus::PartiallyFilled;
-    eth_stop.filled_quantity = dec("0.050");
-    eth_stop.average_price = dec("29990.5");
-    EXPECT_EQ(*all, (std::vector<Order>{
-                        Order{"7", std::nullopt, eth_usdt, Side::Buy, OrderType::Limit, OrderStatus::New, dec("1"), dec("0"),
-                              dec("2000"), std::nullopt},
-                        placed_stop, eth_stop}));
-    // The order a triggered one became, no longer open, leaves it out.
+    Order triggered = placed_stop;
+    triggered.status = OrderStatus::PartiallyFilled;
+    triggered.filled_quantity = dec("0.050");
+    triggered.average_price = dec("29990.5");
+    Order untriggered = placed_stop;
+    untriggered.id = "2146761";
+    untriggered.symbol = eth_usdt;
+    EXPECT_EQ(*all, (std::vector<Order>{Order{"7", std::nullopt, eth_usdt, Side::Buy, OrderType::Limit, OrderStatus::New,
+                                              dec("1"), dec("0"), dec("2000"), std::nullopt},
+                                        triggered, untriggered}));
+    EXPECT_EQ(venue.adapter->open_orders(btc_usdt), std::vector<Order>{triggered});
+    EXPECT_EQ(venue.adapter->query_order(btc_usdt, "2146760"), triggered);
+    EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "2146760"));
+    // The order it became, no longer open, leaves it out.
     EXPECT_EQ(venue.adapter->open_orders(btc_usdt), std::vector<Order>{});
-    EXPECT_EQ(venue.adapter->open_orders(btc_usdt), std::unexpected(ExchangeError::exchange(
-                                                         "-1000", "An unknown error occured while processing the request.")));
     EXPECT_EQ(requests(*venue.rest),
               (std::vector<std::string>{"GET /fapi/v1/openOrders", "GET /fapi/v1/openAlgoOrders",
-                                        "GET /fapi/v1/openOrders?symbol=BTCUSDT", "GET /fapi/v1/openAlgoOrders?symbol=BTCUSDT",
+                                        "GET /fapi/v1/algoOrder?algoId=2146760", "GET /fapi/v1/openOrders?symbol=BTCUSDT",
+                                        "GET /fapi/v1/openAlgoOrders?symbol=BTCUSDT",
+                                        "GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774",
+                                        "DELETE /fapi/v1/order?symbol=BTCUSDT&orderId=8886774",
                                         "GET /fapi/v1/openOrders?symbol=BTCUSDT", "GET /fapi/v1/openAlgoOrders?symbol=BTCUSDT"}));
+}
+
+// What a placed order the Algo Service lists no more has become decides the list: one that
+// triggered after the order book's list was read is asked of the order book and listed while
+// open; one cancelled, or unknown to the service, is left out and not looked up again; and a
+// lookup that fails fails the list.
+TEST(BinanceAlgoOpenOrders, APlacedOrderTheAlgoServiceListsNoMoreIsLookedUpOnce) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<uint16_t, std::string>> lookup;  // the replies after both lists
+        std::vector<std::string> sent;                         // after both lists
+        std::expected<std::vector<Order>, ExchangeError> listed;
+    };
+    const std::string algo = "GET /fapi/v1/algoOrder?algoId=2146760";
+    const std::string actual = "GET /fapi/v1/order?symbol=BTCUSDT&orderId=8886774";
+    Order triggered = placed_stop;
+    triggered.status = OrderStatus::PartiallyFilled;
+    triggered.filled_quantity = dec("0.050");
+    triggered.average_price = dec("29990.5");
+    const Case cases[] = {
+        {"triggered meanwhile", {{200, algo_query_reply("TRIGGERED", "8886774")}, {200, actual_order}}, {algo, actual},
+         std::vector<Order>{triggered}},
+        {"cancelled", {{200, algo_query_reply("CANCELED")}}, {algo}, std::vector<Order>{}},
+        {"unknown", {{400, std::string(order_does_not_exist)}}, {algo}, std::vector<Order>{}},
+        {"lookup failed", {{502, "Bad Gateway"}}, {algo}, std::unexpected(ExchangeError::exchange("502", "Bad Gateway"))},
+    };
+    for (const Case& c : cases) {
+        ScriptedBinance venue(config_for(MarketKind::UsdMFutures));
+        venue.rest->reply(200, std::string(algo_order_reply));
+        ASSERT_TRUE(venue.adapter->place_order(stop_market()));
+        venue.rest->reply(200, "[]").reply(200, "[]");
+        for (const auto& [status, body] : c.lookup) venue.rest->reply(status, body);
+        venue.rest->sent.clear();
+        EXPECT_EQ(venue.adapter->open_orders(btc_usdt), c.listed) << c.name;
+        std::vector<std::string> sent{"GET /fapi/v1/openOrders?symbol=BTCUSDT", "GET /fapi/v1/openAlgoOrders?symbol=BTCUSDT"};
+        sent.insert(sent.end(), c.sent.begin(), c.sent.end());
+        EXPECT_EQ(requests(*venue.rest), sent) << c.name;
+        if (!c.listed) continue;
+        // What it became is known: the next list asks the two lists alone.
+        venue.rest->reply(200, "[]").reply(200, "[]");
+        venue.rest->sent.clear();
+        EXPECT_EQ(venue.adapter->open_orders(btc_usdt), std::vector<Order>{}) << c.name;
+        EXPECT_EQ(venue.rest->sent.size(), 2u) << c.name;
+    }
 }
 
 TEST(BinanceAlgoOrders, TheAlgoServicesRequestsWeighAsTheOrderBooks) {

@@ -252,20 +252,21 @@ TEST(BinanceOrders, CancelSucceedsOnTheCancelledOrderAndQueryReadsTheOrder) {
     venue.rest->reply(200, std::string(futures_cancel_reply))
         .reply(200, std::string(futures_order_reply))
         .reply(400, R"({"code":-2011,"msg":"Unknown order sent."})")
-        .reply(400, R"({"code":-2011,"msg":"Unknown order sent."})")
         .reply(400, R"({"code":-2013,"msg":"Order does not exist."})");
     EXPECT_TRUE(venue.adapter->cancel_order(btc_usdt, "22542179"));
     auto queried = venue.adapter->query_order(btc_usdt, "22542179");
     EXPECT_EQ(queried, (Order{"22542179", "testOrder", btc_usdt, Side::Buy, OrderType::Limit, OrderStatus::PartiallyFilled,
                               dec("10"), dec("1"), dec("100"), dec("101.5")}));
-    // Unknown to the order book, the id is asked of the Algo Service, which knows it neither.
+    // Unknown to the order book, the id is looked up at the Algo Service, which knows it neither.
     EXPECT_EQ(venue.adapter->cancel_order(btc_usdt, "x y"),
               std::unexpected(model::ExchangeError::exchange("-2011", "Unknown order sent.")));
-    ASSERT_EQ(venue.rest->sent.size(), 5u);
+    ASSERT_EQ(venue.rest->sent.size(), 4u);
     EXPECT_EQ(venue.rest->sent[0].method, net::HttpMethod::Delete);
     EXPECT_TRUE(venue.rest->sent[0].url.starts_with("https://futures.rest.test/fapi/v1/order?symbol=BTCUSDT&orderId=22542179&recvWindow="));
     EXPECT_EQ(venue.rest->sent[1].method, net::HttpMethod::Get);
     EXPECT_TRUE(venue.rest->sent[2].url.starts_with("https://futures.rest.test/fapi/v1/order?symbol=BTCUSDT&orderId=x%20y&recvWindow="));
+    EXPECT_EQ(venue.rest->sent[3].method, net::HttpMethod::Get);
+    EXPECT_TRUE(venue.rest->sent[3].url.starts_with("https://futures.rest.test/fapi/v1/algoOrder?algoId=x%20y&recvWindow="));
 }
 
 // A cancel, a placement and a query succeed only on the order object that confirms them; any

@@ -242,6 +242,7 @@ private:
         return ok(R"({"algoId":)" + std::to_string(algo->id) + R"(,"clientAlgoId":")" + algo->client +
                   R"(","code":"200","msg":"success"})");
     }
+    // The Algo Service lists the orders that have not triggered.
     net::HttpResponse open_algo_orders() {
         std::string list = "[";
         for (const auto& [id, algo] : algos_)

@@ -48,7 +48,8 @@ protected:
 };
 
 // A stop market and a stop limit order are placed, listed beside a limit order, triggered (the
-// first fills, the second rests as a limit order) and queried; the resting one is cancelled.
+// first fills, the second rests as a limit order) and queried; the resting one keeps its id in the
+// open orders, and is cancelled by it.
 TEST_F(BinanceSimulatedOrders, AConditionalOrderLivesAtTheAlgoServiceUntilTheOrderItBecomes) {
     auto limit = adapter_->place_order(order(OrderType::Limit, "0.5", "31000"));
     auto stop = adapter_->place_order(order(OrderType::StopMarket, "0.100", std::nullopt, "30000.00"));
@@ -71,8 +72,10 @@ TEST_F(BinanceSimulatedOrders, AConditionalOrderLivesAtTheAlgoServiceUntilTheOrd
     EXPECT_EQ(filled->average_price, dec("30000"));
     EXPECT_EQ(filled->order_type, OrderType::StopMarket);
     EXPECT_EQ(adapter_->query_order(btc_usdt, "2146761")->status, OrderStatus::New);
-    // The triggered stop limit order rests as the order it became, which the order book lists.
-    EXPECT_EQ(ids(*adapter_->open_orders(std::nullopt)), (std::vector<std::string>{"8886774", "8886776"}));
+    // The triggered stop limit order rests as the order it became, which the order book lists and
+    // the Algo Service lists no more.
+    EXPECT_EQ(ids(*adapter_->open_orders(std::nullopt)), (std::vector<std::string>{"8886774", "2146761"}));
+    EXPECT_EQ(adapter_->open_orders(btc_usdt)->back(), *adapter_->query_order(btc_usdt, "2146761"));
     EXPECT_TRUE(adapter_->cancel_order(btc_usdt, "2146761"));
     EXPECT_EQ(desk_.status_of(8886776), "CANCELED");
     EXPECT_EQ(adapter_->query_order(btc_usdt, "2146761")->status, OrderStatus::Canceled);
@@ -92,6 +95,42 @@ TEST_F(BinanceSimulatedOrders, AnAdapterThatPlacedNothingFindsEachOrderByItsId) 
     EXPECT_EQ(desk_.algo_status_of(2146761), "CANCELED");
     EXPECT_EQ(restarted->query_order(btc_usdt, "999"), std::unexpected(ExchangeError::exchange("-2013", "Order does not exist.")));
     EXPECT_EQ(restarted->cancel_order(btc_usdt, "999"), std::unexpected(ExchangeError::exchange("-2011", "Unknown order sent.")));
+}
+
+// An order of BTCUSDT, at either service, is not ETH/USDT's: for the adapter that placed it and for
+// one that meets its id first, a query finds nothing and a cancel cancels nothing.
+TEST_F(BinanceSimulatedOrders, AnotherMarketsOrderIsFoundAndCancelledAtNeitherService) {
+    const auto limit = adapter_->place_order(order(OrderType::Limit, "0.5", "31000"));
+    const auto stop = adapter_->place_order(order(OrderType::StopMarket, "0.100", std::nullopt, "30000"));
+    ASSERT_TRUE(limit && stop);
+    const model::Symbol eth_usdt{"ETH", "USDT"};
+    const auto restarted = adapter_at(desk_, MarketKind::UsdMFutures);
+    for (BinanceAdapter* adapter : {adapter_.get(), restarted.get()}) {
+        for (const std::string& id : {limit->id, stop->id}) {
+            EXPECT_EQ(adapter->query_order(eth_usdt, id), std::unexpected(ExchangeError::exchange("-2013", "Order does not exist.")));
+            EXPECT_EQ(adapter->cancel_order(eth_usdt, id), std::unexpected(ExchangeError::exchange("-2011", "Unknown order sent.")));
+        }
+    }
+    EXPECT_EQ(desk_.status_of(8886774), "NEW");
+    EXPECT_EQ(desk_.algo_status_of(2146760), "NEW");
+}
+
+// A stop limit order placed before a restart that triggers after it: the restarted adapter has not
+// met it, and lists it under the id of the order it became, which query and cancel know; asked by
+// its own id, it is found, and listed under that id from then on.
+TEST_F(BinanceSimulatedOrders, ATriggeredOrderTheAdapterHasNotMetIsListedAsTheOrderItBecame) {
+    ASSERT_TRUE(adapter_->place_order(order(OrderType::StopLimit, "0.200", "29000", "29500")));
+    desk_.trigger(2146760);
+    const auto restarted = adapter_at(desk_, MarketKind::UsdMFutures);
+    EXPECT_EQ(ids(*restarted->open_orders(btc_usdt)), std::vector<std::string>{"8886774"});
+    EXPECT_EQ(restarted->query_order(btc_usdt, "8886774")->order_type, OrderType::Limit);
+    auto triggered = restarted->query_order(btc_usdt, "2146760");
+    ASSERT_TRUE(triggered) << triggered.error().to_string();
+    EXPECT_EQ(triggered->order_type, OrderType::StopLimit);
+    EXPECT_EQ(*restarted->open_orders(btc_usdt), std::vector<Order>{*triggered});
+    EXPECT_TRUE(restarted->cancel_order(btc_usdt, "2146760"));
+    EXPECT_EQ(desk_.status_of(8886774), "CANCELED");
+    EXPECT_EQ(*restarted->open_orders(btc_usdt), std::vector<Order>{});
 }
 
 // What a conditional order sent to the order book meets, as the adapter sent it before: -4120;

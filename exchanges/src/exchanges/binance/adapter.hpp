@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,23 +64,6 @@ struct RawOrder {
     std::string price;
 };
 
-// The ids of USD-M conditional orders this adapter has met (placed, found or listed), the latest
-// `capacity` of them. The Algo Service numbers its orders apart from the order book, so an id
-// alone does not say which service holds it: a remembered id is asked of the Algo Service first,
-// any other of the order book first, and either is asked of the other when the first does not
-// know it. Forgetting an id thus costs a request, never the order.
-class AlgoIds {
-public:
-    static constexpr size_t capacity = 4'096;
-
-    void remember(const std::string& id);
-    bool contains(std::string_view id) const { return ids_.contains(std::string(id)); }
-
-private:
-    std::unordered_set<std::string> ids_;
-    std::deque<std::string> order_;  // oldest first
-};
-
 // USD-M's algo order object, as the Algo Service's replies hold it.
 struct RawAlgoOrder {
     uint64_t algoId = 0;
@@ -94,12 +77,48 @@ struct RawAlgoOrder {
     std::string actualOrderId;  // empty until the order triggers
 };
 
+// The USD-M conditional orders this adapter has met (placed, found or listed), the latest
+// `capacity` of them, each as the Algo Service last described it: its market, and once it has
+// triggered the ordinary order it became, whose id is the venue's own second id of it. The Algo
+// Service numbers its orders apart from the order book, so an id alone does not say which service
+// holds it: a remembered id is asked of the Algo Service first, any other of the order book first,
+// and either is asked of the other when the first does not know it. Forgetting an order thus
+// costs a request, never the order.
+class AlgoOrders {
+public:
+    static constexpr size_t capacity = 4'096;
+
+    // Records the order `raw` describes, or brings its record up to date: an order keeps the market
+    // it was first met in, and the order it became once that is known.
+    const RawAlgoOrder& remember(const RawAlgoOrder& raw);
+    void forget(std::string_view algo_id);
+    const RawAlgoOrder* find(std::string_view algo_id) const;
+    // The remembered order that became the ordinary order `order_id` of `pair`.
+    const RawAlgoOrder* became(std::string_view pair, std::string_view order_id) const;
+    // The ids of the remembered orders of `pair` (of every market when empty) that, as last
+    // described, are neither done nor known to have become an ordinary order; oldest first.
+    std::vector<std::string> awaiting(std::string_view pair) const;
+
+private:
+    void erase(const std::string& algo_id);
+
+    std::unordered_map<std::string, RawAlgoOrder> orders_;  // by algo id
+    std::unordered_map<std::string, std::string> became_;   // the algo id by "<pair>/<order id>"
+    std::deque<std::string> order_;                         // algo ids, oldest first
+};
+
 // What one service answered of an order asked by its id; `unknown`: the service does not know the
 // id, so the other may.
 template <class T>
 struct ServiceAnswer {
     std::expected<T, model::ExchangeError> result;
     bool unknown = false;
+};
+
+// An algo order as a lookup found it: the adapter's record of it, and the reply that described it.
+struct FoundAlgoOrder {
+    RawAlgoOrder order;
+    std::string reply;
 };
 
 // The venue's symbol of a market, its base and quote joined ("BTCUSDT"), as its order requests
@@ -181,8 +200,14 @@ private:
     std::expected<std::vector<model::Order>, model::ExchangeError> open_futures_orders(
         const std::optional<model::Symbol>& symbol);
     // One service's part of a cancel or query; `algo`: the Algo Service's, else the order book's.
+    // An order of another market is one the service does not know.
     ServiceAnswer<void> cancel_at(bool algo, std::string_view pair, std::string_view order_id);
     ServiceAnswer<model::Order> query_at(bool algo, const model::Symbol& symbol, std::string_view order_id);
+    ServiceAnswer<void> cancel_algo_order(std::string_view pair, std::string_view algo_id);
+    ServiceAnswer<model::Order> query_algo_order(const model::Symbol& symbol, std::string_view algo_id);
+    // The algo order `algo_id` as the Algo Service describes it now, remembered; `unknown` where
+    // the service does not know it, which it is then forgotten for.
+    ServiceAnswer<FoundAlgoOrder> look_up_algo_order(std::string_view algo_id);
 
     AdapterSetup<Endpoints> setup_;  // transport, connector, clock and endpoints
     std::string rest_base_;
@@ -204,7 +229,7 @@ private:
     bool user_active_ = false;
     DerivativesWatch derivative_streams_;
     std::map<model::Symbol, SymbolFilters> filters_;
-    AlgoIds algo_ids_;
+    AlgoOrders algo_orders_;
 };
 
 // The SUBSCRIBE or UNSUBSCRIBE request of `channels`, with its `id`: the number of the request,
@@ -253,6 +278,8 @@ std::expected<std::vector<RawAlgoOrder>, model::ExchangeError> binance_raw_algo_
 // The status an algo order's own "algoStatus" gives; none for TRIGGERED and FINISHED, whose state
 // is that of the ordinary order the algo order became.
 std::expected<std::optional<model::OrderStatus>, model::ExchangeError> binance_algo_status(std::string_view text);
+// Whether an algo order's status says it is done: cancelled, rejected or expired.
+bool binance_algo_done(std::string_view algo_status);
 // The order an algo order object describes: its id the algoId, its type from "orderType". `fills`,
 // when given, are those of the ordinary order it became; without them its status is its own, with
 // nothing filled, and one that has triggered fails.

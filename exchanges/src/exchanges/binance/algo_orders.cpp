@@ -1,5 +1,5 @@
 // USD-M's conditional orders as its Algo Service describes them: the algo order object of a
-// placement, a query or the open list, the confirmation of a cancel, and the ids met of them.
+// placement, a query or the open list, the confirmation of a cancel, and the orders met of them.
 // An algo order fills nothing itself: once triggered it becomes an ordinary order, whose fills
 // and status are the conditional order's from then on.
 #include "exchanges/binance/adapter.hpp"
@@ -19,7 +19,7 @@ constexpr model::FieldSpec<RawAlgoOrder> algo_fields[] = {
     {"algoId", Presence::Required, fields::text_u64<&RawAlgoOrder::algoId>, text_path_only<RawAlgoOrder>},
     {"clientAlgoId", Presence::Defaulted, fields::text_text<&RawAlgoOrder::clientAlgoId>, text_path_only<RawAlgoOrder>},
     {"orderType", Presence::Required, fields::text_text<&RawAlgoOrder::orderType>, text_path_only<RawAlgoOrder>},
-    {"symbol", Presence::Defaulted, fields::text_text<&RawAlgoOrder::symbol>, text_path_only<RawAlgoOrder>},
+    {"symbol", Presence::Required, fields::text_text<&RawAlgoOrder::symbol>, text_path_only<RawAlgoOrder>},
     {"side", Presence::Required, fields::text_text<&RawAlgoOrder::side>, text_path_only<RawAlgoOrder>},
     {"quantity", Presence::Required, fields::text_text<&RawAlgoOrder::quantity>, text_path_only<RawAlgoOrder>},
     {"algoStatus", Presence::Required, fields::text_text<&RawAlgoOrder::algoStatus>, text_path_only<RawAlgoOrder>},
@@ -50,14 +50,74 @@ std::expected<OrderType, model::ExchangeError> algo_type(std::string_view text) 
     return std::unexpected(model::ExchangeError::deserialization("unknown order type " + quote_reply(text)));
 }
 
+std::string became_key(std::string_view pair, std::string_view order_id) {
+    std::string key(pair);
+    key.append("/").append(order_id);
+    return key;
+}
+std::string became_key(const RawAlgoOrder& raw) { return became_key(raw.symbol, raw.actualOrderId); }
+
 }  // namespace
 
-void AlgoIds::remember(const std::string& id) {
-    if (!ids_.insert(id).second) return;
-    order_.push_back(id);
-    if (order_.size() <= capacity) return;
-    ids_.erase(order_.front());
-    order_.pop_front();
+const RawAlgoOrder& AlgoOrders::remember(const RawAlgoOrder& raw) {
+    std::string id = std::to_string(raw.algoId);
+    const auto [at, added] = orders_.try_emplace(id, raw);
+    RawAlgoOrder& record = at->second;
+    if (!added) {
+        std::string symbol = std::move(record.symbol);
+        std::string actual = std::move(record.actualOrderId);
+        record = raw;
+        record.symbol = std::move(symbol);
+        if (!actual.empty()) record.actualOrderId = std::move(actual);
+        else if (!record.actualOrderId.empty()) became_.insert_or_assign(became_key(record), id);
+        return record;
+    }
+    if (!record.actualOrderId.empty()) became_.insert_or_assign(became_key(record), id);
+    order_.push_back(std::move(id));
+    if (order_.size() > capacity) {
+        erase(order_.front());
+        order_.pop_front();
+    }
+    return record;
+}
+
+void AlgoOrders::forget(std::string_view algo_id) {
+    const std::string id(algo_id);
+    if (!orders_.contains(id)) return;
+    erase(id);
+    std::erase(order_, id);
+}
+
+void AlgoOrders::erase(const std::string& algo_id) {
+    const auto found = orders_.find(algo_id);
+    if (found == orders_.end()) return;
+    if (!found->second.actualOrderId.empty()) {
+        const auto index = became_.find(became_key(found->second));
+        if (index != became_.end() && index->second == algo_id) became_.erase(index);
+    }
+    orders_.erase(found);
+}
+
+const RawAlgoOrder* AlgoOrders::find(std::string_view algo_id) const {
+    const auto found = orders_.find(std::string(algo_id));
+    return found == orders_.end() ? nullptr : &found->second;
+}
+
+const RawAlgoOrder* AlgoOrders::became(std::string_view pair, std::string_view order_id) const {
+    const auto index = became_.find(became_key(pair, order_id));
+    if (index == became_.end()) return nullptr;
+    const RawAlgoOrder* record = find(index->second);
+    return record != nullptr && record->symbol == pair && record->actualOrderId == order_id ? record : nullptr;
+}
+
+std::vector<std::string> AlgoOrders::awaiting(std::string_view pair) const {
+    std::vector<std::string> ids;
+    for (const std::string& id : order_) {
+        const RawAlgoOrder& record = orders_.at(id);
+        if ((pair.empty() || record.symbol == pair) && record.actualOrderId.empty() && !binance_algo_done(record.algoStatus))
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 std::expected<std::optional<OrderStatus>, model::ExchangeError> binance_algo_status(std::string_view text) {
@@ -67,6 +127,11 @@ std::expected<std::optional<OrderStatus>, model::ExchangeError> binance_algo_sta
     if (text == "EXPIRED") return OrderStatus::Expired;
     if (text == "TRIGGERED" || text == "FINISHED") return std::optional<OrderStatus>{};
     return std::unexpected(model::ExchangeError::deserialization("unknown status " + quote_reply(text)));
+}
+
+bool binance_algo_done(std::string_view algo_status) {
+    const auto status = binance_algo_status(algo_status);
+    return status && *status && **status != OrderStatus::New;
 }
 
 std::expected<RawAlgoOrder, model::ExchangeError> binance_raw_algo_order(std::string_view body) {

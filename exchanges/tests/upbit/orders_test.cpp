@@ -1,7 +1,8 @@
-// Orders over a scripted transport: the refusals in their order with nothing sent, the form
-// parameters in the venue's order, the order rows with their defaults and failures, the open
-// orders with and without a market, and the cancel.
+// Orders over a scripted transport: the refusals in their order with nothing sent, the body's
+// members in the venue's order, the order rows with their defaults and failures, the open orders
+// with and without a market, and the cancel.
 #include "upbit/fixture.hpp"
+#include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
 
 namespace tarvex::exchanges::upbit {
@@ -23,15 +24,16 @@ OrderRequest request(OrderType type, Side side, std::string_view quantity, std::
     return r;
 }
 
-std::optional<std::string> body_of(const OrderRequest& r) {
+// The body a placement sends, and the hash its token carries.
+std::optional<std::pair<std::string, std::string>> sent_for(const OrderRequest& r) {
     ScriptedUpbit venue;
     venue.reply(order_reply);
     auto placed = venue.adapter->place_order(r);
-    if (!placed || venue.rest->sent.size() != 1) return std::nullopt;
-    return venue.last_sent().body;
+    if (!placed || venue.rest->sent.size() != 1 || !venue.last_sent().body) return std::nullopt;
+    return std::pair{*venue.last_sent().body, token_query_hash(venue.last_sent())};
 }
 
-TEST(UpbitOrders, TheFormParametersFollowTheVenuesOrder) {
+TEST(UpbitOrders, TheBodysMembersFollowTheVenuesOrderAndTheHashCoversThemAsTheyAre) {
     OrderRequest ioc = request(OrderType::Limit, Side::Sell, "2", "100.50");
     ioc.time_in_force = TimeInForce::Ioc;
     ioc.client_order_id = "c-1";
@@ -41,17 +43,51 @@ TEST(UpbitOrders, TheFormParametersFollowTheVenuesOrder) {
     market_ioc.time_in_force = TimeInForce::Ioc;
     OrderRequest empty_id = request(OrderType::Market, Side::Sell, "0.1");
     empty_id.client_order_id = "";
-    const std::vector<std::pair<OrderRequest, std::string>> cases = {
-        {request(OrderType::Limit, Side::Buy, "1.500", "100"), std::string(limit_query)},
-        {ioc, "market=KRW-BTC&side=ask&ord_type=limit&volume=2&price=100.5&time_in_force=ioc&identifier=c-1"},
-        {fok, "market=KRW-BTC&side=bid&ord_type=limit&volume=1&price=3&time_in_force=fok"},
-        // A market buy names the total to spend, quantity x price, as its price and has no volume.
-        {request(OrderType::Market, Side::Buy, "0.5", "68000000"), "market=KRW-BTC&side=bid&ord_type=price&price=34000000"},
-        {request(OrderType::Market, Side::Sell, "0.25", "9"), "market=KRW-BTC&side=ask&ord_type=market&volume=0.25&price=9"},
-        {market_ioc, "market=KRW-BTC&side=bid&ord_type=price&price=50000"},
-        {empty_id, "market=KRW-BTC&side=ask&ord_type=market&volume=0.1&identifier="},
+    // An identifier that would close its string and add a member, or add a pair to the hashed text.
+    OrderRequest injecting = request(OrderType::Limit, Side::Buy, "1", "2");
+    injecting.client_order_id = R"(id","side":"ask&side=ask)";
+    struct Case {
+        OrderRequest request;
+        std::string body, hashed;
     };
-    for (const auto& [r, body] : cases) EXPECT_EQ(body_of(r), body) << body;
+    const std::vector<Case> cases = {
+        {request(OrderType::Limit, Side::Buy, "1.500", "100"),
+         R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1.5","price":"100"})", std::string(limit_query)},
+        {ioc, R"({"market":"KRW-BTC","side":"ask","ord_type":"limit","volume":"2","price":"100.5","time_in_force":"ioc","identifier":"c-1"})",
+         "market=KRW-BTC&side=ask&ord_type=limit&volume=2&price=100.5&time_in_force=ioc&identifier=c-1"},
+        {fok, R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1","price":"3","time_in_force":"fok"})",
+         "market=KRW-BTC&side=bid&ord_type=limit&volume=1&price=3&time_in_force=fok"},
+        // A market buy names the total to spend, quantity x price, as its price and has no volume.
+        {request(OrderType::Market, Side::Buy, "0.5", "68000000"),
+         R"({"market":"KRW-BTC","side":"bid","ord_type":"price","price":"34000000"})",
+         "market=KRW-BTC&side=bid&ord_type=price&price=34000000"},
+        {request(OrderType::Market, Side::Sell, "0.25", "9"),
+         R"({"market":"KRW-BTC","side":"ask","ord_type":"market","volume":"0.25","price":"9"})",
+         "market=KRW-BTC&side=ask&ord_type=market&volume=0.25&price=9"},
+        {market_ioc, R"({"market":"KRW-BTC","side":"bid","ord_type":"price","price":"50000"})",
+         "market=KRW-BTC&side=bid&ord_type=price&price=50000"},
+        {empty_id, R"({"market":"KRW-BTC","side":"ask","ord_type":"market","volume":"0.1","identifier":""})",
+         "market=KRW-BTC&side=ask&ord_type=market&volume=0.1&identifier="},
+        {injecting, R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1","price":"2","identifier":"id\",\"side\":\"ask&side=ask"})",
+         R"(market=KRW-BTC&side=bid&ord_type=limit&volume=1&price=2&identifier=id","side":"ask&side=ask)"},
+    };
+    for (const Case& c : cases) {
+        const auto sent = sent_for(c.request);
+        ASSERT_TRUE(sent) << c.body;
+        EXPECT_EQ(sent->first, c.body);
+        EXPECT_EQ(sent->second, hex_encode(digest_bytes(sha512(c.hashed)))) << c.hashed;
+    }
+}
+
+// The venue's answer to a new order, as the venue writes it.
+TEST(UpbitOrders, TheVenuesNewOrderReplyReads) {
+    ScriptedUpbit venue;
+    venue.rest->reply(201, std::string(new_order_reply));
+    auto placed = venue.adapter->place_order(request(OrderType::Limit, Side::Sell, "1", "140000000"));
+    EXPECT_EQ(venue.last_sent().body,
+              std::optional<std::string>(R"({"market":"KRW-BTC","side":"ask","ord_type":"limit","volume":"1","price":"140000000"})"));
+    EXPECT_EQ(placed, (Order{std::string(order_uuid), std::nullopt, btc_krw, Side::Sell, OrderType::Limit, OrderStatus::New,
+                             dec("1.0"), dec("0.0"), dec("140000000"), std::nullopt}));
 }
 
 TEST(UpbitOrders, APlacedOrderIsReadFromTheReplyWithTheRequestedSymbol) {

@@ -1,4 +1,4 @@
-// Orders: placing with the venue's refusals and the form parameters in the venue's order,
+// Orders: placing with the venue's refusals and the body's members in the venue's order,
 // cancelling and querying by uuid, each taken only on the venue's order object, the open orders,
 // and the reading of the venue's order rows.
 #include "exchanges/upbit/adapter.hpp"

@@ -41,7 +41,7 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
     venue_.route("POST", "/v1/orders", std::string(order_reply));
     venue_.route("DELETE", "/v1/order", std::string(order_reply));
     venue_.route("GET", "/v1/order", std::string(order_reply));
-    venue_.route("GET", "/v1/orders", "[" + std::string(order_reply) + "]");
+    venue_.route("GET", "/v1/orders/open", "[" + std::string(order_reply) + "]");
     venue_.route("GET", "/v1/accounts", R"([{"currency":"KRW","balance":"1","locked":"0"}])");
     auto upbit = adapter();
     OrderRequest limit;
@@ -67,7 +67,7 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
         {"POST", "/v1/orders", R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1.5","price":"100"})", true},
         {"DELETE", "/v1/order?" + uuid, "", false},
         {"GET", "/v1/order?" + uuid, "", false},
-        {"GET", "/v1/orders?state=wait&market=KRW-BTC", "", false},
+        {"GET", "/v1/orders/open?market=KRW-BTC&states[]=wait&states[]=watch&page=1&limit=100", "", false},
         {"GET", "/v1/accounts", "", false},
     };
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -1,6 +1,6 @@
 // Orders over a scripted transport: the refusals in their order with nothing sent, the body's
 // members in the venue's order, the order rows with their defaults and failures, the open orders
-// with and without a market, and the cancel.
+// page by page with and without a market, and the cancel.
 #include "upbit/fixture.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
@@ -194,12 +194,38 @@ TEST(UpbitOrders, OrderRowsTakeTheirDefaultsAndFailOnAnUnknownSideOrState) {
     EXPECT_EQ(parse(R"({"side":"ask","ord_type":"best","volume":"x"})"), bare);
 }
 
+// A page of `count` open orders "{first}" on, each of its own market.
+std::string open_page(size_t first, size_t count) {
+    std::string rows = "[";
+    for (size_t i = first; i < first + count; ++i)
+        rows += (i > first ? "," : "") + (R"({"uuid":")" + std::to_string(i) + R"(","side":"bid","state":"wait","market":"KRW-C)" +
+                                           std::to_string(i) + R"("})");
+    return rows + "]";
+}
+
+std::vector<std::string> ids_of(const std::vector<Order>& orders) {
+    std::vector<std::string> ids;
+    for (const Order& order : orders) ids.push_back(order.id);
+    return ids;
+}
+
+std::vector<std::string> ids_from(size_t first, size_t count) {
+    std::vector<std::string> ids;
+    for (size_t i = first; i < first + count; ++i) ids.push_back(std::to_string(i));
+    return ids;
+}
+
 TEST(UpbitOrders, OpenOrdersWithAMarketGiveItToEveryOrder) {
     ScriptedUpbit venue;
-    venue.reply(R"([{"uuid":"a","side":"bid","market":"KRW-ETH"},{"uuid":"b","side":"ask","market":"BTC-XRP"}])");
+    venue.reply(R"([{"uuid":"a","side":"bid","market":"KRW-ETH"},{"uuid":"b","side":"ask","state":"watch","market":"BTC-XRP"}])");
     auto orders = venue.adapter->open_orders(btc_krw);
     ASSERT_TRUE(orders) << orders.error().to_string();
-    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/orders?state=wait&market=KRW-BTC");
+    ASSERT_EQ(venue.rest->sent.size(), 1u);
+    EXPECT_EQ(venue.last_sent().url,
+              "https://api.upbit.test/v1/orders/open?market=KRW-BTC&states[]=wait&states[]=watch&page=1&limit=100");
+    EXPECT_EQ(token_query_hash(venue.last_sent()),
+              hex_encode(digest_bytes(sha512(std::string(states_hashed) + "&page=1&limit=100"))));
+    EXPECT_FALSE(venue.last_sent().body);
     ASSERT_EQ(orders->size(), 2u);
     EXPECT_EQ((*orders)[0].symbol, btc_krw);
     EXPECT_EQ((*orders)[1].symbol, btc_krw);
@@ -210,7 +236,7 @@ TEST(UpbitOrders, OpenOrdersWithoutAMarketReadEachOrdersOwn) {
     venue.reply(R"([{"uuid":"a","side":"bid","market":"KRW-ETH"},{"uuid":"b","side":"ask"}])");
     auto orders = venue.adapter->open_orders(std::nullopt);
     ASSERT_TRUE(orders) << orders.error().to_string();
-    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/orders?state=wait");
+    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/orders/open?states[]=wait&states[]=watch&page=1&limit=100");
     ASSERT_EQ(orders->size(), 2u);
     EXPECT_EQ((*orders)[0].symbol, (model::Symbol{"ETH", "KRW"}));
     EXPECT_EQ((*orders)[1].symbol, (model::Symbol{"", ""}));
@@ -221,6 +247,46 @@ TEST(UpbitOrders, OpenOrdersWithoutAMarketReadEachOrdersOwn) {
     venue.reply(R"([{"side":"bid"},{"side":"sell"}])");
     EXPECT_EQ(venue.adapter->open_orders(std::nullopt),
               std::unexpected(model::ExchangeError::deserialization("unknown side \"sell\"")));
+}
+
+// Every page is read until one holds less than 100 orders; an order that a newer one pushed onto
+// the next page is listed once; a failure on any page fails the whole list.
+TEST(UpbitOrders, OpenOrdersReadEveryPage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> pages;
+        std::vector<std::string> ids;
+    };
+    std::vector<std::string> shifted_ids = ids_from(0, 100);
+    shifted_ids.push_back("100");
+    const std::vector<Case> cases = {
+        {"two and a bit", {open_page(0, 100), open_page(100, 100), open_page(200, 1)}, ids_from(0, 201)},
+        {"a whole last page", {open_page(0, 100), "[]"}, ids_from(0, 100)},
+        {"one shifted on", {open_page(0, 100), open_page(99, 2)}, shifted_ids},
+    };
+    for (const Case& c : cases) {
+        ScriptedUpbit venue;
+        for (const std::string& page : c.pages) venue.reply(page);
+        auto orders = venue.adapter->open_orders(std::nullopt);
+        ASSERT_TRUE(orders) << c.what << ": " << orders.error().to_string();
+        EXPECT_EQ(ids_of(*orders), c.ids) << c.what;
+        ASSERT_EQ(venue.rest->sent.size(), c.pages.size()) << c.what;
+        for (size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(venue.rest->sent[i].url, "https://api.upbit.test/v1/orders/open?states[]=wait&states[]=watch&page=" +
+                                                   std::to_string(i + 1) + "&limit=100");
+    }
+
+    ScriptedUpbit failing;
+    failing.reply(open_page(0, 100));
+    failing.rest->reply(429, "");
+    EXPECT_EQ(failing.adapter->open_orders(btc_krw), std::unexpected(model::ExchangeError::rate_limited()));
+
+    // A venue that answers every page alike would never end the list.
+    ScriptedUpbit repeating;
+    repeating.reply(open_page(0, 100)).reply(open_page(0, 100)).reply(open_page(0, 100));
+    EXPECT_EQ(repeating.adapter->open_orders(std::nullopt),
+              std::unexpected(model::ExchangeError::deserialization("open orders page 2 holds no order not listed before")));
+    EXPECT_EQ(repeating.rest->sent.size(), 2u);
 }
 
 TEST(UpbitOrders, ACancelSucceedsOnTheOrderItCancelsAndPassesTheVenuesError) {

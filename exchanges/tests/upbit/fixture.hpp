@@ -162,6 +162,25 @@ struct ScriptedUpbit {
 
 inline const model::Symbol btc_krw{"BTC", "KRW"};
 
+// An order of (BTC, KRW), good till cancelled.
+inline OrderRequest order_request(model::OrderType type, model::Side side, std::string_view quantity,
+                                  std::optional<std::string_view> price = {}) {
+    OrderRequest r;
+    r.symbol = btc_krw;
+    r.order_type = type;
+    r.side = side;
+    r.quantity = dec(quantity);
+    if (price) r.price = dec(*price);
+    return r;
+}
+
+// The ids of orders, in their order.
+inline std::vector<std::string> ids_of(const std::vector<model::Order>& orders) {
+    std::vector<std::string> ids;
+    for (const model::Order& order : orders) ids.push_back(order.id);
+    return ids;
+}
+
 // ---- wire texts, as the venue writes them ------------------------------------------------------
 
 inline constexpr std::string_view trade_message =

@@ -14,16 +14,6 @@ using model::OrderType;
 using model::Side;
 using namespace testing;
 
-OrderRequest request(OrderType type, Side side, std::string_view quantity, std::optional<std::string_view> price = {}) {
-    OrderRequest r;
-    r.symbol = btc_krw;
-    r.order_type = type;
-    r.side = side;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    return r;
-}
-
 // The body a placement sends, and the hash its token carries.
 std::optional<std::pair<std::string, std::string>> sent_for(const OrderRequest& r) {
     ScriptedUpbit venue;
@@ -34,34 +24,34 @@ std::optional<std::pair<std::string, std::string>> sent_for(const OrderRequest& 
 }
 
 TEST(UpbitOrders, TheBodysMembersFollowTheVenuesOrderAndTheHashCoversThemAsTheyAre) {
-    OrderRequest ioc = request(OrderType::Limit, Side::Sell, "2", "100.50");
+    OrderRequest ioc = order_request(OrderType::Limit, Side::Sell, "2", "100.50");
     ioc.time_in_force = TimeInForce::Ioc;
     ioc.client_order_id = "c-1";
-    OrderRequest fok = request(OrderType::Limit, Side::Buy, "1", "3");
+    OrderRequest fok = order_request(OrderType::Limit, Side::Buy, "1", "3");
     fok.time_in_force = TimeInForce::Fok;
-    OrderRequest market_ioc = request(OrderType::Market, Side::Buy, "0.001", "50000000");
+    OrderRequest market_ioc = order_request(OrderType::Market, Side::Buy, "0.001", "50000000");
     market_ioc.time_in_force = TimeInForce::Ioc;
-    OrderRequest empty_id = request(OrderType::Market, Side::Sell, "0.1");
+    OrderRequest empty_id = order_request(OrderType::Market, Side::Sell, "0.1");
     empty_id.client_order_id = "";
     // An identifier that would close its string and add a member, or add a pair to the hashed text.
-    OrderRequest injecting = request(OrderType::Limit, Side::Buy, "1", "2");
+    OrderRequest injecting = order_request(OrderType::Limit, Side::Buy, "1", "2");
     injecting.client_order_id = R"(id","side":"ask&side=ask)";
     struct Case {
         OrderRequest request;
         std::string body, hashed;
     };
     const std::vector<Case> cases = {
-        {request(OrderType::Limit, Side::Buy, "1.500", "100"),
+        {order_request(OrderType::Limit, Side::Buy, "1.500", "100"),
          R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1.5","price":"100"})", std::string(limit_query)},
         {ioc, R"({"market":"KRW-BTC","side":"ask","ord_type":"limit","volume":"2","price":"100.5","time_in_force":"ioc","identifier":"c-1"})",
          "market=KRW-BTC&side=ask&ord_type=limit&volume=2&price=100.5&time_in_force=ioc&identifier=c-1"},
         {fok, R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1","price":"3","time_in_force":"fok"})",
          "market=KRW-BTC&side=bid&ord_type=limit&volume=1&price=3&time_in_force=fok"},
         // A market buy names the total to spend, quantity x price, as its price and has no volume.
-        {request(OrderType::Market, Side::Buy, "0.5", "68000000"),
+        {order_request(OrderType::Market, Side::Buy, "0.5", "68000000"),
          R"({"market":"KRW-BTC","side":"bid","ord_type":"price","price":"34000000"})",
          "market=KRW-BTC&side=bid&ord_type=price&price=34000000"},
-        {request(OrderType::Market, Side::Sell, "0.25", "9"),
+        {order_request(OrderType::Market, Side::Sell, "0.25", "9"),
          R"({"market":"KRW-BTC","side":"ask","ord_type":"market","volume":"0.25","price":"9"})",
          "market=KRW-BTC&side=ask&ord_type=market&volume=0.25&price=9"},
         {market_ioc, R"({"market":"KRW-BTC","side":"bid","ord_type":"price","price":"50000"})",
@@ -83,7 +73,7 @@ TEST(UpbitOrders, TheBodysMembersFollowTheVenuesOrderAndTheHashCoversThemAsTheyA
 TEST(UpbitOrders, TheVenuesNewOrderReplyReads) {
     ScriptedUpbit venue;
     venue.rest->reply(201, std::string(new_order_reply));
-    auto placed = venue.adapter->place_order(request(OrderType::Limit, Side::Sell, "1", "140000000"));
+    auto placed = venue.adapter->place_order(order_request(OrderType::Limit, Side::Sell, "1", "140000000"));
     EXPECT_EQ(venue.last_sent().body,
               std::optional<std::string>(R"({"market":"KRW-BTC","side":"ask","ord_type":"limit","volume":"1","price":"140000000"})"));
     EXPECT_EQ(placed, (Order{std::string(order_uuid), std::nullopt, btc_krw, Side::Sell, OrderType::Limit, OrderStatus::New,
@@ -93,7 +83,7 @@ TEST(UpbitOrders, TheVenuesNewOrderReplyReads) {
 TEST(UpbitOrders, APlacedOrderIsReadFromTheReplyWithTheRequestedSymbol) {
     ScriptedUpbit venue;
     venue.reply(order_reply);
-    auto placed = venue.adapter->place_order(request(OrderType::Limit, Side::Buy, "1.5", "100"));
+    auto placed = venue.adapter->place_order(order_request(OrderType::Limit, Side::Buy, "1.5", "100"));
     Order expected;
     expected.id = std::string(order_uuid);
     expected.client_order_id = "c-1";
@@ -115,37 +105,37 @@ TEST(UpbitOrders, RefusalsComeInTheirOrderAndNothingIsSent) {
     const auto refused = [](std::string_view feature, std::string_view reason) {
         return unsupported_feature("Upbit", feature, reason);
     };
-    OrderRequest stop_post = request(OrderType::StopLimit, Side::Buy, "1", "1");
+    OrderRequest stop_post = order_request(OrderType::StopLimit, Side::Buy, "1", "1");
     stop_post.post_only = true;
-    OrderRequest stop_market = request(OrderType::StopMarket, Side::Sell, "0");
-    OrderRequest zero_post = request(OrderType::Limit, Side::Buy, "0", "1");
+    OrderRequest stop_market = order_request(OrderType::StopMarket, Side::Sell, "0");
+    OrderRequest zero_post = order_request(OrderType::Limit, Side::Buy, "0", "1");
     zero_post.post_only = true;
-    OrderRequest post = request(OrderType::Limit, Side::Buy, "1", "1");
+    OrderRequest post = order_request(OrderType::Limit, Side::Buy, "1", "1");
     post.post_only = true;
     post.reduce_only = true;
-    OrderRequest stp = request(OrderType::Limit, Side::Buy, "1", "1");
+    OrderRequest stp = order_request(OrderType::Limit, Side::Buy, "1", "1");
     stp.self_trade_prevention = SelfTradePrevention::CancelMaker;
     stp.reduce_only = true;
-    OrderRequest reduce = request(OrderType::Market, Side::Sell, "1");
+    OrderRequest reduce = order_request(OrderType::Market, Side::Sell, "1");
     reduce.reduce_only = true;
     reduce.time_in_force = TimeInForce::Fok;
-    OrderRequest market_fok = request(OrderType::Market, Side::Buy, "1");
+    OrderRequest market_fok = order_request(OrderType::Market, Side::Buy, "1");
     market_fok.time_in_force = TimeInForce::Fok;
     const std::vector<std::pair<OrderRequest, model::ExchangeError>> cases = {
         {stop_post, stop},
         {stop_market, stop},
         {zero_post, model::ExchangeError::invalid_order("quantity must be positive")},
-        {request(OrderType::Limit, Side::Buy, "-1", "1"), model::ExchangeError::invalid_order("quantity must be positive")},
-        {request(OrderType::Limit, Side::Buy, "1"), model::ExchangeError::invalid_order("limit order requires a price")},
-        {request(OrderType::Limit, Side::Buy, "1", "0"), model::ExchangeError::invalid_order("price must be positive")},
+        {order_request(OrderType::Limit, Side::Buy, "-1", "1"), model::ExchangeError::invalid_order("quantity must be positive")},
+        {order_request(OrderType::Limit, Side::Buy, "1"), model::ExchangeError::invalid_order("limit order requires a price")},
+        {order_request(OrderType::Limit, Side::Buy, "1", "0"), model::ExchangeError::invalid_order("price must be positive")},
         {post, refused("post_only", "Upbit's order API carries no post-only flag")},
         {stp, refused("a self-trade-prevention policy", "Upbit's order API carries no STP field")},
         {reduce, refused("reduce_only", "Upbit is spot-only and has no positions to reduce")},
         {market_fok, refused("a FOK time-in-force on a market order", "Upbit accepts time_in_force only on a limit order")},
-        {request(OrderType::Market, Side::Buy, "1"),
+        {order_request(OrderType::Market, Side::Buy, "1"),
          model::ExchangeError::invalid_order(
              "Upbit: a spot market buy requires a price; the venue spends quantity x price of the quote currency")},
-        {request(OrderType::Market, Side::Buy, "1", "0"),
+        {order_request(OrderType::Market, Side::Buy, "1", "0"),
          model::ExchangeError::invalid_order("Upbit: the price of a spot market buy must be positive")},
     };
     for (const auto& [r, expected] : cases) {
@@ -201,12 +191,6 @@ std::string open_page(size_t first, size_t count) {
         rows += (i > first ? "," : "") + (R"({"uuid":")" + std::to_string(i) + R"(","side":"bid","state":"wait","market":"KRW-C)" +
                                            std::to_string(i) + R"("})");
     return rows + "]";
-}
-
-std::vector<std::string> ids_of(const std::vector<Order>& orders) {
-    std::vector<std::string> ids;
-    for (const Order& order : orders) ids.push_back(order.id);
-    return ids;
 }
 
 std::vector<std::string> ids_from(size_t first, size_t count) {

@@ -15,22 +15,6 @@ using model::OrderType;
 using model::Side;
 using namespace testing;
 
-OrderRequest order(OrderType type, Side side, std::string_view quantity, std::optional<std::string_view> price = {}) {
-    OrderRequest r;
-    r.symbol = btc_krw;
-    r.order_type = type;
-    r.side = side;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    return r;
-}
-
-std::vector<std::string> ids_of(const std::vector<Order>& orders) {
-    std::vector<std::string> ids;
-    for (const Order& o : orders) ids.push_back(o.id);
-    return ids;
-}
-
 class UpbitSimulatedOrders : public ::testing::Test {
 protected:
     UpbitSimulatedOrders() {
@@ -44,7 +28,7 @@ protected:
 };
 
 TEST_F(UpbitSimulatedOrders, OrdersArePlacedQueriedAndCancelledWithEveryTokenChecked) {
-    OrderRequest limit = order(OrderType::Limit, Side::Buy, "1.500", "100");
+    OrderRequest limit = order_request(OrderType::Limit, Side::Buy, "1.500", "100");
     // Escaped in the body, hashed as it is.
     limit.client_order_id = "c-1&side=ask \"\xc3\xa9\"\\";
     auto placed = adapter_->place_order(limit);
@@ -52,10 +36,10 @@ TEST_F(UpbitSimulatedOrders, OrdersArePlacedQueriedAndCancelledWithEveryTokenChe
     EXPECT_EQ(*placed, (Order{"cdd92199-2897-4e14-9448-000000000001", *limit.client_order_id, btc_krw, Side::Buy,
                               OrderType::Limit, OrderStatus::New, dec("1.5"), dec("0.0"), dec("100"), std::nullopt}));
     EXPECT_EQ(desk_.identifier_of(placed->id), *limit.client_order_id);
-    OrderRequest spend = order(OrderType::Market, Side::Buy, "0.5", "68000000");
+    OrderRequest spend = order_request(OrderType::Market, Side::Buy, "0.5", "68000000");
     spend.time_in_force = TimeInForce::Ioc;
     auto bought = adapter_->place_order(spend);
-    auto sold = adapter_->place_order(order(OrderType::Market, Side::Sell, "0.25"));
+    auto sold = adapter_->place_order(order_request(OrderType::Market, Side::Sell, "0.25"));
     ASSERT_TRUE(bought && sold) << (bought ? sold.error() : bought.error()).to_string();
     EXPECT_EQ(bought->price, dec("34000000"));
     EXPECT_EQ(sold->quantity, dec("0.25"));

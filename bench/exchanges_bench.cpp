@@ -1024,8 +1024,8 @@ void BM_UpbitOrderbook15GeneralReader(benchmark::State& state) {
 }
 BENCHMARK(BM_UpbitOrderbook15GeneralReader);
 
-// A signed POST of a limit order: the form text, its SHA-512 hash, the nonce, the claims, the
-// HS512 token in URL-safe Base64, and the reading of the reply's order.
+// A signed POST of a limit order: the JSON body and the text its SHA-512 hash covers, the nonce,
+// the claims, the HS512 token in URL-safe Base64, and the reading of the reply's order.
 void BM_UpbitSignedPost(benchmark::State& state) {
     exchanges::AdapterSetup<exchanges::upbit::UpbitEndpoints> setup;
     setup.transport = std::make_unique<InstantTransport>(

@@ -1,6 +1,7 @@
 // Every text, as a stream message and as the body of every REST reply the Upbit adapter reads,
 // gives values or errors: no crash, no throw, no leak. Where the one-pass reading of the hot
-// messages takes a text, the general reader gives the same event.
+// messages takes a text, the general reader gives the same event. No text, as a value the
+// adapter sends, changes the shape of the query or the body it goes into.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,14 @@ void check_readers(std::string_view text) {
     (void)exchanges::upbit::upbit_market_symbol(text);
     for (uint16_t status : {200, 400, 401, 429})
         (void)exchanges::upbit::upbit_error(net::HttpResponse{{{"retry-after", std::string(text)}}, std::string(text), status});
+    // A host's text goes whole into its one pair of a query and its one member of a body: no
+    // "&", "=" or bracket stands unencoded after the name, and the body reads back as that text.
+    const exchanges::upbit::QueryParams given{{"identifier", text}};
+    if (exchanges::upbit::upbit_wire_query(given).find_first_of("&=[]", 11) != std::string::npos) __builtin_trap();
+    if (auto body = exchanges::read_document(exchanges::upbit::upbit_json_body(given))) {
+        const auto& members = body->as_object();
+        if (members.size() != 1 || members[0].first != "identifier" || members[0].second.as_text() != text) __builtin_trap();
+    }
     if (auto value = exchanges::read_document(text)) {
         (void)exchanges::upbit::upbit_candle_row(*value);
         (void)exchanges::upbit::upbit_parse_order(*value, btc);

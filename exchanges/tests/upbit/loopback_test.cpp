@@ -1,5 +1,5 @@
 // The adapter over the real transport chain against the loopback venue: what reaches the venue's
-// REST service byte for byte (methods, targets, form bodies, the token and content headers), and
+// REST service byte for byte (methods, targets, JSON bodies, the token and content headers), and
 // the stream over TLS in binary and gzip frames, with its repair by the whole set.
 #include "upbit/fixture.hpp"
 #include "tarvex/net/testing/ws_wait.hpp"
@@ -41,7 +41,7 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
     venue_.route("POST", "/v1/orders", std::string(order_reply));
     venue_.route("DELETE", "/v1/order", std::string(order_reply));
     venue_.route("GET", "/v1/order", std::string(order_reply));
-    venue_.route("GET", "/v1/orders", "[" + std::string(order_reply) + "]");
+    venue_.route("GET", "/v1/orders/open", "[" + std::string(order_reply) + "]");
     venue_.route("GET", "/v1/accounts", R"([{"currency":"KRW","balance":"1","locked":"0"}])");
     auto upbit = adapter();
     OrderRequest limit;
@@ -61,13 +61,13 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
     ASSERT_EQ(requests.size(), 5u);
     struct Expected {
         std::string method, target, body;
-        bool form;
+        bool json;
     };
     const std::vector<Expected> expected = {
-        {"POST", "/v1/orders", std::string(limit_query), true},
+        {"POST", "/v1/orders", R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1.5","price":"100"})", true},
         {"DELETE", "/v1/order?" + uuid, "", false},
         {"GET", "/v1/order?" + uuid, "", false},
-        {"GET", "/v1/orders?state=wait&market=KRW-BTC", "", false},
+        {"GET", "/v1/orders/open?market=KRW-BTC&states[]=wait&states[]=watch&page=1&limit=100", "", false},
         {"GET", "/v1/accounts", "", false},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -80,7 +80,7 @@ TEST_F(UpbitLoopback, TradingReachesTheVenueWithExactTargetsBodiesAndHeaders) {
         EXPECT_EQ(headers.front().first, "authorization");
         EXPECT_TRUE(headers.front().second.starts_with("Bearer eyJhbGciOiJIUzUxMiIsInR5cCI6IkpXVCJ9.")) << r.target;
         EXPECT_EQ(r.values_of("Content-Type"),
-                  expected[i].form ? std::vector<std::string>{"application/x-www-form-urlencoded"} : std::vector<std::string>{});
+                  expected[i].json ? std::vector<std::string>{"application/json; charset=utf-8"} : std::vector<std::string>{});
         EXPECT_EQ(r.target.find(api_secret), std::string::npos);
     }
     // The first request took the nonce of the clock, so its token is the openssl vector.

@@ -1,8 +1,10 @@
-// Signed requests: tokens equal to the openssl vectors for a GET without parameters, a POST form
-// and a DELETE; the nonce's growth; the order of the market and credentials checks; and the
-// mapping of the venue's error replies, rule by rule.
+// Signed requests: tokens equal to the openssl vectors for a GET without parameters, a POST's
+// JSON body and a DELETE; the hashes of the venue's own texts; values hashed as they are and sent
+// encoded; the nonce's growth; the order of the market and credentials checks; and the mapping of
+// the venue's error replies, rule by rule.
 #include "upbit/fixture.hpp"
 #include "tarvex/exchanges/decimals.hpp"
+#include "tarvex/exchanges/digests.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace upbit_signing_test {
@@ -12,13 +14,8 @@ using net::HttpMethod;
 using namespace testing;
 
 using Headers = net::HeaderList;
-const Headers form{{"Content-Type", "application/x-www-form-urlencoded"}};
 
-Headers with_form(std::string_view token) {
-    Headers headers{{"Authorization", bearer(token)}};
-    headers.insert(headers.end(), form.begin(), form.end());
-    return headers;
-}
+std::string sha512_hex(std::string_view text) { return hex_encode(digest_bytes(sha512(text))); }
 
 TEST(UpbitSigning, AGetWithoutParametersSignsOnlyTheKeyAndNonceAndSendsNoQuery) {
     ScriptedUpbit venue;
@@ -31,7 +28,7 @@ TEST(UpbitSigning, AGetWithoutParametersSignsOnlyTheKeyAndNonceAndSendsNoQuery) 
     EXPECT_FALSE(sent.body);
 }
 
-TEST(UpbitSigning, APostSendsItsFormBodyAndHashesTheSameText) {
+TEST(UpbitSigning, APostSendsAJsonBodyAndHashesItsMembersInTheirOrder) {
     ScriptedUpbit venue;
     venue.reply(order_reply);
     OrderRequest limit;
@@ -43,19 +40,22 @@ TEST(UpbitSigning, APostSendsItsFormBodyAndHashesTheSameText) {
     const net::HttpRequest& sent = venue.last_sent();
     EXPECT_EQ(sent.method, HttpMethod::Post);
     EXPECT_EQ(sent.url, "https://api.upbit.test/v1/orders");
-    EXPECT_EQ(sent.headers, with_form(limit_token));
-    EXPECT_EQ(sent.body, std::optional<std::string>(limit_query));
+    EXPECT_EQ(sent.headers, (Headers{{"Authorization", bearer(limit_token)},
+                                     {"Content-Type", "application/json; charset=utf-8"}}));
+    EXPECT_EQ(sent.body,
+              std::optional<std::string>(R"({"market":"KRW-BTC","side":"bid","ord_type":"limit","volume":"1.5","price":"100"})"));
 }
 
-TEST(UpbitSigning, ADeleteAndAGetOfOneParameterHashTheSameQuery) {
+TEST(UpbitSigning, ADeleteAndAGetOfOneParameterKeepTheirQueryAndHashTheSameText) {
     ScriptedUpbit cancel;
     cancel.reply(order_reply);
     ASSERT_TRUE(cancel.adapter->cancel_order(btc_krw, order_uuid));
-    // The cancel carries its query in the URL, as a GET does, not as a form body.
+    // The cancel carries its query in the URL, as a GET does, and no body: the venue refuses one.
     EXPECT_EQ(cancel.last_sent().method, HttpMethod::Delete);
     EXPECT_EQ(cancel.last_sent().url, "https://api.upbit.test/v1/order?uuid=" + std::string(order_uuid));
     EXPECT_EQ(cancel.last_sent().headers, (Headers{{"Authorization", bearer(uuid_token)}}));
     EXPECT_FALSE(cancel.last_sent().body);
+    EXPECT_EQ(token_query_hash(cancel.last_sent()), uuid_hash);
 
     ScriptedUpbit query;
     query.reply(order_reply);
@@ -66,11 +66,48 @@ TEST(UpbitSigning, ADeleteAndAGetOfOneParameterHashTheSameQuery) {
     EXPECT_FALSE(query.last_sent().body);
 }
 
-TEST(UpbitSigning, CallerTextsArePercentEncodedInTheQueryTheHashCovers) {
-    ScriptedUpbit venue;
-    venue.reply(R"({"uuid":"x&market=KRW-ETH d/é","side":"bid","state":"cancel"})");
-    ASSERT_TRUE(venue.adapter->cancel_order(btc_krw, "x&market=KRW-ETH d/é"));
-    EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=x%26market%3DKRW-ETH%20d%2F%C3%A9");
+// The venue's three texts: its example body, an array query and a uuid query.
+TEST(UpbitSigning, TheVenuesTextsHashToItsVectors) {
+    const QueryParams body{{"market", "KRW-BTC"}, {"side", "bid"}, {"volume", "1"}, {"price", "140000000"}, {"ord_type", "limit"}};
+    EXPECT_EQ(upbit_json_body(body), venue_order_body);
+    EXPECT_EQ(upbit_hashed_text(body), order_body_hashed);
+    EXPECT_EQ(sha512_hex(order_body_hashed), order_body_hash);
+
+    const QueryParams states{{"market", "KRW-BTC"}, {"states[]", "wait"}, {"states[]", "watch"}};
+    EXPECT_EQ(upbit_hashed_text(states), states_hashed);
+    // The brackets of an array key go as they are.
+    EXPECT_EQ(upbit_wire_query(states), states_hashed);
+    EXPECT_EQ(sha512_hex(states_hashed), states_hash);
+
+    EXPECT_EQ(upbit_hashed_text({{"uuid", order_uuid}}), uuid_hashed);
+    EXPECT_EQ(sha512_hex(uuid_hashed), uuid_hash);
+}
+
+// A caller's text that needs encoding is hashed as it is and sent encoded; no "&", "=", quote or
+// bracket in it adds a pair to the query or a member to the body.
+TEST(UpbitSigning, ValuesAreHashedAsTheyAreAndSentEncoded) {
+    struct Case {
+        std::string_view value, in_query, in_body;
+    };
+    const std::vector<Case> cases = {
+        {"x&market=KRW-ETH d/\xc3\xa9", "x%26market%3DKRW-ETH%20d%2F%C3%A9", "x&market=KRW-ETH d/\xc3\xa9"},
+        {R"(a","side":"ask)", "a%22%2C%22side%22%3A%22ask", R"(a\",\"side\":\"ask)"},
+        {"states[]=watch", "states%5B%5D%3Dwatch", "states[]=watch"},
+        {"100%+1", "100%25%2B1", "100%+1"},
+        {"back\\slash\n", "back%5Cslash%0A", "back\\\\slash\\n"},
+    };
+    for (const Case& c : cases) {
+        const QueryParams params{{"uuid", c.value}};
+        EXPECT_EQ(upbit_wire_query(params), "uuid=" + std::string(c.in_query)) << c.value;
+        EXPECT_EQ(upbit_json_body(params), R"({"uuid":")" + std::string(c.in_body) + R"("})") << c.value;
+        EXPECT_EQ(upbit_hashed_text(params), "uuid=" + std::string(c.value)) << c.value;
+
+        ScriptedUpbit venue;
+        venue.reply(R"({"uuid":"other","side":"bid","state":"cancel"})");
+        (void)venue.adapter->cancel_order(btc_krw, c.value);
+        EXPECT_EQ(venue.last_sent().url, "https://api.upbit.test/v1/order?uuid=" + std::string(c.in_query));
+        EXPECT_EQ(token_query_hash(venue.last_sent()), sha512_hex("uuid=" + std::string(c.value))) << c.value;
+    }
 }
 
 TEST(UpbitSigning, NoncesGrowWithinOneMillisecondAndAfterTheClockStepsBack) {

@@ -52,11 +52,26 @@ std::expected<model::Decimal, model::ExchangeError> upbit_decimal_field(const mo
 // A float member: a JSON number, or a text holding one.
 std::expected<double, model::ExchangeError> upbit_float_field(const model::BufferedValue& value, std::string_view key);
 
+// The (name, value) pairs of a signed request, in the order they are sent: the URL query of a GET
+// or a DELETE, the members of a POST's JSON body.
+using QueryParams = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// What the token's hash covers: each pair as name=value, joined by "&" in their order, nothing
+// encoded, as the venue rebuilds it from the query it decodes or the body it reads.
+std::string upbit_hashed_text(const QueryParams& params);
+// The URL query of a GET or a DELETE: names and values percent-encoded, but for the brackets of
+// an array key ("states[]"); the pairs joined by "&" in their order.
+std::string upbit_wire_query(const QueryParams& params);
+// The body of a POST: a compact JSON object whose members are the pairs in their order, every
+// value a JSON text, so a quote or a backslash in a value stays inside its string.
+std::string upbit_json_body(const QueryParams& params);
+
 // "tvex-" and the nonce number in lower-case hexadecimal.
 std::string upbit_nonce_text(uint64_t nonce);
 // The HS512 token of one request: claims of the access key, the nonce and, for a non-empty
-// query, its SHA-512 hash; signed with the secret's bytes as they are.
-SecretString upbit_token(const Credentials& credentials, std::string_view nonce, std::string_view query);
+// `hashed` (the parameters as name=value pairs before any encoding), its SHA-512 hash; signed
+// with the secret's bytes as they are.
+SecretString upbit_token(const Credentials& credentials, std::string_view nonce, std::string_view hashed);
 
 // The candle path of an interval, or none for an interval the venue has no candles of.
 std::optional<std::string_view> upbit_candle_path(std::string_view interval);

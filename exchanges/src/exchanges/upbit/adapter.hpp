@@ -1,8 +1,8 @@
 #pragma once
 // The Upbit adapter: the spot market only. REST requests go through `upbit_public_request` and
-// `upbit_signed_request` (an HS512 bearer token with the query's SHA-512 hash), both read by
-// `upbit_error`; the stream through one public connection, whose messages arrive in binary
-// frames that the connection hands over as text.
+// `upbit_signed_request` (an HS512 bearer token with the SHA-512 hash of its parameters), both
+// read by `upbit_error`; the stream through one public connection, whose messages arrive in
+// binary frames that the connection hands over as text.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -41,10 +41,6 @@ StreamAnswer upbit_stream_answer(std::string_view text);
 
 // The keep-alive the venue answers with {"status":"UP"}.
 inline constexpr std::string_view upbit_keep_alive = "PING";
-
-// The (name, value) pairs of a signed request, in the order they are sent: its query text, the
-// URL query of a GET or a DELETE and the form body of a POST, is what the token's hash covers.
-using QueryParams = std::vector<std::pair<std::string_view, std::string_view>>;
 
 struct UpbitAdapterAccess;  // the tests' way to the adapter's record
 
@@ -116,8 +112,9 @@ inline const char* upbit_unit_side_fault(const model::Decimal& price, const mode
 std::expected<model::BufferedValue, model::ExchangeError> upbit_public_request(const UpbitAdapter& adapter,
                                                                         std::string_view path, std::string_view query,
                                                                         const model::KeptValue* keep = nullptr);
-// One signed request: the query text of `params` in the URL of a GET or a DELETE, as the form
-// body of a POST, its hash in the token either way; read by upbit_error, as above.
+// One signed request: `params` as the URL query of a GET or a DELETE, which send no body, or as
+// the JSON body of a POST; the token hashes their text before encoding either way; read by
+// upbit_error, as above.
 std::expected<model::BufferedValue, model::ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
                                                                         std::string_view path,
                                                                         const QueryParams& params,

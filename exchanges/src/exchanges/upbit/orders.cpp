@@ -1,6 +1,8 @@
-// Orders: placing with the venue's refusals and the form parameters in the venue's order,
-// cancelling and querying by uuid, each taken only on the venue's order object, the open orders,
-// and the reading of the venue's order rows.
+// Orders: placing with the venue's refusals and the body's members in the venue's order,
+// cancelling and querying by uuid, each taken only on the venue's order object, the open orders
+// page by page, and the reading of the venue's order rows.
+#include <unordered_set>
+
 #include "exchanges/upbit/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/exchange_error.hpp"
@@ -17,6 +19,9 @@ namespace {
 
 using model::BufferedValue;
 using model::OrderType;
+
+// The most orders one answer of the open orders holds, which each request asks for.
+constexpr size_t open_orders_page = 100;
 
 // Exactly as the venue's rule reads: 18 blanks after "path;" and after "immediately".
 constexpr std::string_view stop_refusal =
@@ -153,13 +158,40 @@ std::expected<model::Order, model::ExchangeError> UpbitAdapter::query_order(cons
 std::expected<std::vector<model::Order>, model::ExchangeError> UpbitAdapter::open_orders(
     const std::optional<model::Symbol>& symbol) {
     const std::string market = symbol ? upbit_market_code(*symbol) : std::string();
-    QueryParams params{{"state", "wait"}};
-    if (symbol) params.emplace_back("market", market);
-    auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/orders", params);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    if (reply->kind() != BufferedValue::Kind::List) return std::unexpected(model::ExchangeError::deserialization("missing orders"));
-    return convert_rows<model::Order>(reply->as_list(),
-                                      [&](const BufferedValue& row) { return upbit_open_order_row(row, symbol); });
+    const std::string limit = std::to_string(open_orders_page);
+    std::vector<model::Order> orders;
+    std::unordered_set<std::string> listed;
+    // Page after page until one holds less than a whole page: the venue answers at most
+    // `open_orders_page` orders at a time, and an account may have more open.
+    for (uint64_t page = 1;; ++page) {
+        const std::string page_text = std::to_string(page);
+        QueryParams params;
+        if (symbol) params.emplace_back("market", market);
+        // Both open states: an order waiting to be filled and a reserved one waiting for its trigger.
+        params.insert(params.end(), {{"states[]", "wait"}, {"states[]", "watch"}, {"page", page_text},
+                                     {"limit", limit}});
+        auto reply = upbit_signed_request(*this, net::HttpMethod::Get, "/v1/orders/open", params);
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        if (reply->kind() != BufferedValue::Kind::List)
+            return std::unexpected(model::ExchangeError::deserialization("missing orders"));
+        auto rows = convert_rows<model::Order>(reply->as_list(),
+                                               [&](const BufferedValue& row) { return upbit_open_order_row(row, symbol); });
+        if (!rows) return std::unexpected(std::move(rows.error()));
+        // An order that moved to a later page while the pages were read (a newer one came before
+        // it) is listed once.
+        bool new_order = false;
+        for (model::Order& order : *rows) {
+            if (!order.id.empty() && !listed.insert(order.id).second) continue;
+            new_order = new_order || !order.id.empty();
+            orders.push_back(std::move(order));
+        }
+        if (rows->size() < open_orders_page) return orders;
+        // A whole page of orders already listed: the venue is not paging, and reading on would
+        // never end.
+        if (!new_order)
+            return std::unexpected(model::ExchangeError::deserialization("open orders page " + page_text +
+                                                                         " holds no order not listed before"));
+    }
 }
 
 }  // namespace tarvex::exchanges::upbit

@@ -1,5 +1,6 @@
 // The two REST requests every operation goes through, the HS512 token of the signed one with its
-// nonce and query hash, and the reading of every reply with the mapping of the venue's errors.
+// nonce and the hash of its parameters, the query and body texts they are sent as, and the
+// reading of every reply with the mapping of the venue's errors.
 #include <algorithm>
 #include <charconv>
 
@@ -11,6 +12,7 @@
 #include "tarvex/exchanges/retrying_transport.hpp"
 #include "tarvex/exchanges/stream_templates.hpp"
 #include "tarvex/exchanges/web_token.hpp"
+#include "tarvex/model/json_writer.hpp"
 
 namespace tarvex::exchanges::upbit {
 namespace {
@@ -45,6 +47,13 @@ model::ExchangeError signing_mapped_error(const net::HttpResponse& reply, const 
     return model::ExchangeError::exchange(name.empty() ? std::to_string(reply.status) : quote_reply(name), quote_reply(message));
 }
 
+// The length of the pairs joined as name=value by "&", before any encoding.
+size_t pairs_room(const QueryParams& params) {
+    size_t room = 0;
+    for (const auto& [name, value] : params) room += name.size() + value.size() + 2;
+    return room;
+}
+
 }  // namespace
 
 std::expected<BufferedValue, model::ExchangeError> upbit_error(const net::HttpResponse& reply, const model::KeptValue* keep) {
@@ -75,13 +84,13 @@ std::string upbit_nonce_text(uint64_t nonce) {
     return text;
 }
 
-SecretString upbit_token(const Credentials& credentials, std::string_view nonce, std::string_view query) {
+SecretString upbit_token(const Credentials& credentials, std::string_view nonce, std::string_view hashed) {
     // The claims name the key as JSON string content, so no key text can change the object.
     SecretString claims;
-    if (query.empty()) {
+    if (hashed.empty()) {
         claims = fill_secret_template(plain_claims, {credentials.api_key.view(), nonce});
     } else {
-        Sha512Digest hash = sha512(query);
+        Sha512Digest hash = sha512(hashed);
         claims = fill_secret_template(hashed_claims, {credentials.api_key.view(), nonce, hex_encode(digest_bytes(hash))});
     }
     std::string token = token_signing_input(token_header, claims.view());
@@ -109,33 +118,78 @@ std::expected<BufferedValue, model::ExchangeError> upbit_public_request(const Up
     return upbit_error(*reply, keep);
 }
 
+std::string upbit_hashed_text(const QueryParams& params) {
+    std::string text;
+    text.reserve(pairs_room(params));
+    for (const auto& [name, value] : params) {
+        if (!text.empty()) text += '&';
+        text.append(name).append("=").append(value);
+    }
+    return text;
+}
+
+std::string upbit_wire_query(const QueryParams& params) {
+    const size_t room = pairs_room(params);
+    std::string query;
+    query.reserve(room + room / 4);
+    for (const auto& [name, value] : params) {
+        if (!query.empty()) query += '&';
+        // An array key ("states[]") keeps its brackets, which the venue reads as they are.
+        const bool array_key = name.ends_with("[]");
+        append_percent_encoded(query, array_key ? name.substr(0, name.size() - 2) : name);
+        if (array_key) query += "[]";
+        query += '=';
+        append_percent_encoded(query, value);
+    }
+    return query;
+}
+
+std::string upbit_json_body(const QueryParams& params) {
+    const size_t room = pairs_room(params) + 4 * params.size() + 2;
+    std::string body;
+    body.reserve(room + room / 8);
+    body += '{';
+    for (const auto& [name, value] : params) {
+        if (body.size() > 1) body += ',';
+        model::append_json_string(body, name);
+        body += ':';
+        model::append_json_string(body, value);
+    }
+    body += '}';
+    return body;
+}
+
 std::expected<BufferedValue, model::ExchangeError> upbit_signed_request(UpbitAdapter& adapter, net::HttpMethod method,
                                                                  std::string_view path, const QueryParams& params,
                                                                  const model::KeptValue* keep) {
     if (auto routed = adapter.route_check(); !routed) return std::unexpected(std::move(routed.error()));
-    std::string query = encoded_query(params);
     auto credentials = require_credentials(adapter.credentials_);
     if (!credentials) return std::unexpected(std::move(credentials.error()));
-    // A GET and a DELETE (the cancel) carry their parameters in the URL; the other methods carry
-    // them as a form body. The token hashes the same text either way.
-    const bool in_url = (method == net::HttpMethod::Get || method == net::HttpMethod::Delete) && !query.empty();
+    // The venue hashes the pairs as it reads them, before any encoding: a GET's or a DELETE's
+    // decoded query, a POST's JSON members, in the order they stand.
+    const std::string hashed = upbit_hashed_text(params);
+    // A GET and a DELETE (the cancel) carry their parameters in the URL and have no body; the
+    // other methods carry them as a JSON object of texts in the same order.
+    const bool in_url = method == net::HttpMethod::Get || method == net::HttpMethod::Delete;
+    const std::string query = in_url ? upbit_wire_query(params) : std::string();
     std::string url;
-    url.reserve(adapter.base_url_.size() + path.size() + (in_url ? query.size() + 1 : 0));
+    url.reserve(adapter.base_url_.size() + path.size() + query.size() + 1);
     url.append(adapter.base_url_).append(path);
-    if (in_url) url.append("?").append(query);
+    if (!query.empty()) url.append("?").append(query);
+    const std::string body = in_url || params.empty() ? std::string() : upbit_json_body(params);
 
     // Each attempt takes a new nonce and so a new token: the venue refuses a nonce it has seen.
     SecretString token;
     const auto build = [&]() -> net::RequestBuild::Result {
-        token = upbit_token(**credentials, upbit_nonce_text(adapter.take_nonce()), query);
+        token = upbit_token(**credentials, upbit_nonce_text(adapter.take_nonce()), hashed);
         net::HttpRequest request(method, url);
         std::string authorization;
         authorization.reserve(token.size() + 7);
         authorization.append("Bearer ").append(token.view());
         request.header_owned("Authorization", std::move(authorization));
-        if (!in_url && !query.empty()) {
-            request.header("Content-Type", "application/x-www-form-urlencoded");
-            request.body = query;
+        if (!body.empty()) {
+            request.header("Content-Type", "application/json; charset=utf-8");
+            request.body = body;
         }
         return request;
     };

@@ -440,15 +440,20 @@ const std::string bitget_trade =
     R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"trade","instId":"BTCUSDT"},"data":[{"ts":"1695709835822",)"
     R"("price":"26293.4","size":"0.0013","side":"buy","tradeId":"1000000000"}],"ts":1695709835822})";
 
-std::string bitget_books() {
+// Ten levels a side, with `numbers` after them: the checksum of the form the venue sent until
+// 2026-05 by default.
+std::string bitget_books(std::string_view numbers = R"("checksum":0,"seq":123)") {
     std::string text = R"({"action":"update","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[)";
     for (int i = 0; i < 10; ++i)
         text += std::string(i ? "," : "") + "[\"26274." + std::to_string(10 + i) + "\",\"0.00" + std::to_string(i + 1) + "\"]";
     text += R"(],"bids":[)";
     for (int i = 0; i < 10; ++i)
         text += std::string(i ? "," : "") + "[\"26273." + std::to_string(10 + i) + "\",\"1.5" + std::to_string(i) + "\"]";
-    return text + R"(],"checksum":0,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
+    return text + "]," + std::string(numbers) + R"(,"ts":"1695710946294"}],"ts":1695710946294})";
 }
+// The form the venue sends today: no checksum, the book's "seq" and the one before, "pseq", here
+// the coin-margined ones past 2^53.
+const std::string bitget_numbered_books = bitget_books(R"("seq":1483653649791156272,"pseq":1483653649371725838)");
 
 // What a poll does with a received text: the one-pass reading, else the general reader.
 std::vector<model::Event> bitget_decode(std::string_view text) {
@@ -477,6 +482,15 @@ void BM_BitgetBooks20(benchmark::State& state) {
 }
 BENCHMARK(BM_BitgetBooks20);
 
+void BM_BitgetBooks20Numbered(benchmark::State& state) {
+    for (auto _ : state) {
+        auto events = bitget_decode(bitget_numbered_books);
+        if (events.size() != 1) state.SkipWithError("books message did not decode");
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BitgetBooks20Numbered);
+
 // The general reader alone, for comparison with the one-pass reading.
 void BM_BitgetTradeGeneralReader(benchmark::State& state) {
     const exchanges::DerivativesWatch watch;
@@ -496,6 +510,15 @@ void BM_BitgetBooks20GeneralReader(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BitgetBooks20GeneralReader);
+
+void BM_BitgetBooks20NumberedGeneralReader(benchmark::State& state) {
+    const exchanges::DerivativesWatch watch;
+    for (auto _ : state) {
+        auto events = exchanges::bitget::bitget_decode_message(bitget_numbered_books, bitget_symbols(), watch);
+        benchmark::DoNotOptimize(events);
+    }
+}
+BENCHMARK(BM_BitgetBooks20NumberedGeneralReader);
 
 // A connection that hands out the texts queued on it, for a poll through the adapter.
 struct QueuedTexts {
@@ -532,11 +555,17 @@ private:
     std::shared_ptr<QueuedTexts> texts_;
 };
 
-// One "books" update through a poll of the adapter: the one-pass reading, the book kept for the
-// checksum (50 levels a side) taking the change, and the checksum of its 25 best levels a side
-// compared with the venue's. The updates set one bid's size back and forth, each with its true
-// checksum, so every poll gives its delta.
-void BM_BitgetBooksUpdateThroughThePoll(benchmark::State& state) {
+// Writes `value` over the `width` digits of `text` that start at `at`.
+void write_digits(std::string& text, size_t at, size_t width, uint64_t value) {
+    for (size_t i = width; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+}
+
+// One "books" update through a poll of the adapter, on a book of 50 levels a side: the one-pass
+// reading, the venue's numbering followed, and with `checksums` (the form the venue sent until
+// 2026-05) the book kept for the checksum taking the change and the checksum of its 25 best levels
+// a side compared with the venue's. The updates set one bid's size back and forth, each numbered
+// after the one before (and with its true checksum), so every poll gives its delta.
+void bitget_update_through_the_poll(benchmark::State& state, bool checksums) {
     auto texts = std::make_shared<QueuedTexts>();
     exchanges::AdapterSetup<exchanges::bitget::BitgetEndpoints> setup;
     setup.transport = std::make_unique<InstantTransport>();
@@ -556,12 +585,19 @@ void BM_BitgetBooksUpdateThroughThePoll(benchmark::State& state) {
             out += (out.size() > 1 ? ",[\"" : "[\"") + level.price.to_string() + "\",\"" + level.quantity.to_string() + "\"]";
         return out + "]";
     };
+    // Twelve digits each, as the captured USDT-futures numbers have; the first is the snapshot's.
+    constexpr uint64_t first_seq = 427'583'461'144;
+    constexpr size_t seq_digits = 12;
     std::string scratch;
     const auto message = [&](std::string_view action, const std::string& bid_rows, const std::string& ask_rows) {
+        const std::string numbers =
+            checksums ? R"("checksum":)" + std::to_string(exchanges::bitget::bitget_book_checksum(bids, asks, scratch)) +
+                            R"(,"seq":)" + std::to_string(first_seq)
+                      : R"("seq":)" + std::to_string(first_seq) + R"(,"pseq":)" +
+                            (action == "snapshot" ? "0" : std::to_string(first_seq));
         return R"({"action":")" + std::string(action) + R"(","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},)"
-               R"("data":[{"asks":)" + ask_rows + R"(,"bids":)" + bid_rows + R"(,"checksum":)" +
-               std::to_string(exchanges::bitget::bitget_book_checksum(bids, asks, scratch)) +
-               R"(,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
+               R"("data":[{"asks":)" + ask_rows + R"(,"bids":)" + bid_rows + "," + numbers +
+               R"(,"ts":"1695710946294"}],"ts":1695710946294})";
     };
     texts->incoming.push_back(message("snapshot", rows(bids), rows(asks)));
     if (adapter->poll_events().size() != 1) return state.SkipWithError("snapshot was not taken");
@@ -570,16 +606,27 @@ void BM_BitgetBooksUpdateThroughThePoll(benchmark::State& state) {
         bids[3].quantity = *model::Decimal::parse(i == 0 ? "2.5000" : "1.5000");
         updates[i] = message("update", rows({bids[3]}), "[]");
     }
+    const size_t seq_at = updates[0].find(R"("seq":)") + 6;
+    const size_t pseq_at = checksums ? 0 : updates[0].find(R"("pseq":)") + 7;
+    uint64_t seq = first_seq;
     size_t at = 0;
     for (auto _ : state) {
-        texts->incoming.push_back(updates[at++ & 1]);
+        std::string& update = updates[at++ & 1];
+        if (!checksums) write_digits(update, pseq_at, seq_digits, seq);
+        write_digits(update, seq_at, seq_digits, ++seq);
+        texts->incoming.push_back(update);
         auto events = adapter->poll_events();
         if (events.size() != 1 || events[0].kind() != model::EventKind::BookDelta)
-            state.SkipWithError("update did not pass its checksum");
+            state.SkipWithError("update did not follow the book");
         benchmark::DoNotOptimize(events.data());
     }
 }
+
+void BM_BitgetBooksUpdateThroughThePoll(benchmark::State& state) { bitget_update_through_the_poll(state, true); }
 BENCHMARK(BM_BitgetBooksUpdateThroughThePoll);
+
+void BM_BitgetBooksNumberedUpdateThroughThePoll(benchmark::State& state) { bitget_update_through_the_poll(state, false); }
+BENCHMARK(BM_BitgetBooksNumberedUpdateThroughThePoll);
 
 // A signed POST: a limit order's checks and JSON body, the timestamp text, HMAC-SHA256 in
 // Base64, the six headers, and the reading of the reply.

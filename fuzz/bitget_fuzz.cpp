@@ -1,10 +1,11 @@
 // Every text, as a stream message, as a REST reply body and as the "data" of a reply whose
 // envelope is well formed, gives values or errors through every reader of the Bitget adapter: no
 // crash, no throw, no leak. Where the one-pass reading of the hot messages takes a text, the
-// general reader gives the same events and checksums. And the book built from the adapter's
-// events, as the texts come one after another, matches the venue's checksum of each message
-// whose book event comes out, and after a refused book message no delta comes out until the
-// book's snapshot has.
+// general reader gives the same events, numbers and checksums. And the book built from the
+// adapter's events, as the texts come one after another, matches the venue's checksum of each
+// message whose book event comes out; no delta comes out before the book's first snapshot, nor
+// after a refused book message until the book's next snapshot has; and every delta that comes
+// out follows the venue's numbering of the book event before it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,10 +73,10 @@ void check_stream_readers(std::string_view text) {
     using exchanges::DerivativeStream;
     static const exchanges::DerivativesWatch watch = {{"BTCUSDT", DerivativeStream::Funding},
                                                       {"BTCUSDT", DerivativeStream::MarkIndex}};
-    exchanges::bitget::BookChecksums general_checksums, scanned_checksums;
-    const auto general = exchanges::bitget::bitget_decode_message(text, btc_symbols(), watch, general_checksums);
-    if (const auto scanned = exchanges::bitget::bitget_scan_hot_message(text, btc_symbols(), scanned_checksums)) {
-        if (!general || *general != *scanned || general_checksums != scanned_checksums) __builtin_trap();
+    exchanges::bitget::BookRowChecks general_checks, scanned_checks;
+    const auto general = exchanges::bitget::bitget_decode_message(text, btc_symbols(), watch, general_checks);
+    if (const auto scanned = exchanges::bitget::bitget_scan_hot_message(text, btc_symbols(), scanned_checks)) {
+        if (!general || *general != *scanned || general_checks != scanned_checks) __builtin_trap();
     }
     if (!general) (void)exchanges::bitget::bitget_refused_book(text, btc_symbols());
     (void)exchanges::bitget::read_envelope(text);
@@ -96,26 +97,26 @@ public:
 
     void check(std::string_view text) {
         *now_ms_ += 250;
-        exchanges::bitget::BookChecksums checksums;
-        const auto decoded = exchanges::bitget::bitget_decode_message(text, btc_symbols(), {}, checksums);
+        exchanges::bitget::BookRowChecks checks;
+        const auto decoded = exchanges::bitget::bitget_decode_message(text, btc_symbols(), {}, checks);
         if (!decoded) {
             const exchanges::RefusedBook refused = exchanges::bitget::bitget_refused_book(text, btc_symbols());
             using Scope = exchanges::RefusedBook::Scope;
             if (refused.scope == Scope::Every || (refused.scope == Scope::Market && refused.symbol == btc))
                 awaiting_snapshot_ = true;
         }
-        // The checksum of the message's one book event of the market, when it has exactly one.
+        // The checks of the message's one book event of the market, when it has exactly one.
         size_t carried = 0;
-        std::optional<int32_t> checksum;
+        exchanges::bitget::BookRowCheck check;
         if (decoded) {
             size_t book = 0;
             for (const model::Event& event : *decoded) {
                 if (!is_book(event)) continue;
-                const std::optional<int32_t> its = book < checksums.size() ? checksums[book] : std::nullopt;
+                const exchanges::bitget::BookRowCheck its = book < checks.size() ? checks[book] : exchanges::bitget::BookRowCheck{};
                 ++book;
                 if (*event.symbol_ref() != btc) continue;
                 ++carried;
-                checksum = its;
+                check = its;
             }
         }
         stream_->incoming.emplace_back(text);
@@ -124,20 +125,38 @@ public:
             if (!is_book(event) || *event.symbol_ref() != btc) continue;
             if (const auto* snapshot = std::get_if<model::OrderBookSnapshot>(&event.value)) {
                 awaiting_snapshot_ = false;
+                snapshot_seen_ = true;
                 bids_.clear();
                 asks_.clear();
                 apply(snapshot->bids, snapshot->asks);
             } else {
-                if (awaiting_snapshot_) __builtin_trap();  // a delta laid on a book that missed a message
+                // A delta laid on a book that has had no snapshot or missed a message.
+                if (!snapshot_seen_ || awaiting_snapshot_) __builtin_trap();
+                if (carried == 1 && numbering_known_ && !follows(check)) __builtin_trap();
                 const auto& delta = std::get<model::BookDelta>(event.value);
                 apply(delta.bids, delta.asks);
             }
             came_out = true;
+            // Only the message's one book event is known by its numbers.
+            numbering_known_ = carried == 1;
+            after_snapshot_ = event.kind() == model::EventKind::BookSnapshot;
+            last_seq_ = check.seq;
         }
-        if (came_out && carried == 1 && checksum && book_checksum() != *checksum) __builtin_trap();
+        if (came_out && carried == 1 && check.checksum && book_checksum() != *check.checksum) __builtin_trap();
     }
 
 private:
+    // The venue's rule: an update names the seq before it as its pseq (the first after a snapshot
+    // has the snapshot's seq within its own two), a pseq 0 is a reset, and without a pseq the seq
+    // rises.
+    bool follows(const exchanges::bitget::BookRowCheck& row) const {
+        if (row.pseq) {
+            if (*row.pseq == 0 || !row.seq) return false;
+            if (!last_seq_) return true;
+            return after_snapshot_ ? *row.pseq <= *last_seq_ && *last_seq_ <= *row.seq : *row.pseq == *last_seq_;
+        }
+        return !row.seq || !last_seq_ || *row.seq > *last_seq_;
+    }
     static bool is_book(const model::Event& event) {
         return event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
     }
@@ -166,6 +185,10 @@ private:
     std::map<model::Decimal, model::BookLevel> asks_;
     std::string text_;
     bool awaiting_snapshot_ = false;
+    bool snapshot_seen_ = false;
+    bool numbering_known_ = false;  // the last book event out is known by its numbers
+    bool after_snapshot_ = false;
+    std::optional<uint64_t> last_seq_;
 };
 
 }  // namespace

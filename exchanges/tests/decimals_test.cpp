@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,48 @@ TEST(HotCursorNumbers, ANumberTooLargeForAFloatIsLeftToTheGeneralReader) {
         HotCursor in(text);
         EXPECT_EQ(in.skip_any_scalar(), passed) << text;
     }
+}
+
+// An unsigned 64-bit integer, as a JSON integer or a text of its digits alone, is read exactly up
+// to 2^64 - 1, past 2^53 where a float would round it; every other form is left to the general
+// reader.
+TEST(HotCursorNumbers, AnUnsignedIntegerIsReadExactlyToTwentyDigits) {
+    const auto read = [](std::string_view text, bool digits_text) -> std::optional<uint64_t> {
+        HotCursor in(text);
+        uint64_t out = 0;
+        if (!(digits_text ? in.unsigned_digits_text(out) : in.unsigned_integer(out))) return std::nullopt;
+        EXPECT_TRUE(in.finished() || in.take(',')) << text;  // the white space after it is passed
+        return out;
+    };
+    const struct {
+        std::string_view text;
+        bool digits_text;
+        std::optional<uint64_t> value;
+    } cases[] = {
+        {"0", false, 0},
+        {"7 ,", false, 7},
+        {"9007199254740993", false, 9007199254740993u},
+        {"9999999999999999999", false, 9999999999999999999u},
+        {"18446744073709551615", false, UINT64_MAX},
+        {"18446744073709551616", false, std::nullopt},
+        {"99999999999999999999", false, std::nullopt},
+        {"100000000000000000000", false, std::nullopt},
+        {"01", false, std::nullopt},
+        {"-1", false, std::nullopt},
+        {"1.0", false, std::nullopt},
+        {"1e3", false, std::nullopt},
+        {"", false, std::nullopt},
+        {R"("5")", false, std::nullopt},
+        {R"("18446744073709551615" ,)", true, UINT64_MAX},
+        {R"("007")", true, 7},
+        {R"("18446744073709551616")", true, std::nullopt},
+        {R"("")", true, std::nullopt},
+        {R"("+5")", true, std::nullopt},
+        {R"(" 5")", true, std::nullopt},
+        {R"("5.0")", true, std::nullopt},
+        {"5", true, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.text, c.digits_text), c.value) << c.text;
 }
 
 // Before: a level at price -99 or 0 was kept, and so was a snapshot level of quantity -0.

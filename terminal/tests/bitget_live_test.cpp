@@ -28,13 +28,13 @@ std::string trade(MarketKind market, int id, std::string_view price, int64_t tim
            R"("}],"ts":)" + std::to_string(time) + "}";
 }
 
-// `checksum`: the venue's, of the book the message leaves, e.g. for the first snapshot:
-//   python3 -c "import zlib; c=zlib.crc32(b'100:1:101:1:99:2'); print(c-2**32*(c>=2**31))"
+// As the venue streams its books today: no checksum, each row numbered by its "seq" and the seq
+// before it, "pseq" (0 on a snapshot).
 std::string books(MarketKind market, std::string_view action, std::string_view bids, std::string_view asks,
-                  std::string_view checksum) {
+                  uint64_t seq, uint64_t pseq) {
     return R"({"action":")" + std::string(action) + R"(","arg":)" + arg(market, "books") + R"(,"data":[{"asks":)" +
-           std::string(asks) + R"(,"bids":)" + std::string(bids) + R"(,"checksum":)" + std::string(checksum) +
-           R"(,"ts":"1700000003000"}],"ts":1700000003000})";
+           std::string(asks) + R"(,"bids":)" + std::string(bids) + R"(,"ts":"1700000003000","seq":)" +
+           std::to_string(seq) + R"(,"pseq":)" + std::to_string(pseq) + R"(}],"ts":1700000003000})";
 }
 
 std::string subscribe_text(MarketKind market, std::string_view channel) {
@@ -89,11 +89,11 @@ TEST_P(BitgetLive, StreamsBackfillsAndSurvivesADrop) {
 
     for (std::string_view channel : {"trade", "books", "ticker"})
         venue_.ws.push_text(R"({"event":"subscribe","arg":)" + arg(market, channel) + "}");
-    venue_.ws.push_text(books(market, "snapshot", R"([["100","1"],["99","2"]])", R"([["101","1"]])", "804358769"));
+    venue_.ws.push_text(books(market, "snapshot", R"([["100","1"],["99","2"]])", R"([["101","1"]])", 427583461144, 0));
     venue_.ws.push_text(trade(market, 1, "101.5", 1700000001000));
     venue_.ws.push_text(trade(market, 2, "101.6", 1700000002000));
-    // Of b'100:3:101.7:2:99:2'.
-    venue_.ws.push_text(books(market, "update", R"([["100","3"]])", R"([["101","0"],["101.7","2"]])", "1917092917"));
+    venue_.ws.push_text(
+        books(market, "update", R"([["100","3"]])", R"([["101","0"],["101.7","2"]])", 427583480559, 427583461144));
     venue_.ws.push_text(R"({"action":"snapshot","arg":)" + arg(market, "ticker") +
                         R"(,"data":[{"instId":"BTCUSDT","lastPr":"101.6","bidPr":"100","askPr":"101.7","baseVolume":"1234",)"
                         R"("markPrice":"101.5","fundingRate":"0.0001","indexPrice":"101.4","ts":"1700000004000"}],"ts":1700000004000})");
@@ -114,7 +114,7 @@ TEST_P(BitgetLive, StreamsBackfillsAndSurvivesADrop) {
     if (HasFatalFailure()) return;
 
     // The venue starts the new connection's book with a snapshot: nothing from before survives.
-    venue_.ws.push_text(books(market, "snapshot", R"([["98","5"]])", R"([["102","1"]])", "-1765751569"));  // b'98:5:102:1'
+    venue_.ws.push_text(books(market, "snapshot", R"([["98","5"]])", R"([["102","1"]])", 427583480664, 0));
     venue_.ws.push_text(trade(market, 3, "101.4", 1700000005000));
     ASSERT_TRUE(tick_until([&] { return tape_prices().size() == 3; }));
     EXPECT_EQ(tape_prices(), (std::vector<std::string>{"101.5", "101.6", "101.4"}));

@@ -124,6 +124,15 @@ inline constexpr std::string_view books_snapshot_message =
     R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[["26274.9","0.0009"],["26275.0","0.0500"]],"bids":[["26274.8","0.0009"]],"checksum":-1422482040,"seq":123,"ts":"1695710946294"}],"ts":1695710946294})";
 inline constexpr std::string_view books_update_message =
     R"({"action":"update","arg":{"instType":"SPOT","channel":"books","instId":"BTCUSDT"},"data":[{"asks":[["26275.0","0"]],"bids":[],"checksum":-306279066,"seq":124,"ts":"1695710946295"}],"ts":1695710946295})";
+// A futures book as the venue streams it today, captured: no checksum, each row numbered by its
+// "seq" and the "seq" before it, "pseq" (0 on the snapshot).
+inline const model::Symbol mav_usdt{"MAV", "USDT"};
+inline constexpr std::string_view chain_snapshot_message =
+    R"({"action":"snapshot","arg":{"instType":"USDT-FUTURES","channel":"books","instId":"MAVUSDT"},"data":[{"asks":[["0.01039","4499.23"],["0.0104","116536.86"]],"bids":[["0.01038","4311.15"],["0.01037","175152.28"]],"ts":"1789456510736","seq":427583461144,"pseq":0}],"ts":1789456511968})";
+inline constexpr std::string_view chain_update_message =
+    R"({"action":"update","arg":{"instType":"USDT-FUTURES","channel":"books","instId":"MAVUSDT"},"data":[{"asks":[],"bids":[["0.00519","30828.52"]],"ts":"1789456512452","seq":427583480559,"pseq":427583461144}],"ts":1789456512453})";
+inline constexpr std::string_view chain_next_update_message =
+    R"({"action":"update","arg":{"instType":"USDT-FUTURES","channel":"books","instId":"MAVUSDT"},"data":[{"asks":[["0.0104","116536.86"],["0.01042","382403.68"]],"bids":[["0.01036","463711.3"],["0.01035","175053.47"]],"ts":"1789456512458","seq":427583480664,"pseq":427583480559}],"ts":1789456512511})";
 inline constexpr std::string_view ticker_message =
     R"({"action":"snapshot","arg":{"instType":"SPOT","channel":"ticker","instId":"BTCUSDT"},"data":[{"instId":"BTCUSDT","lastPr":"27000.5","open24h":"27000.5","high24h":"30668.5","low24h":"26999.0","change24h":"-0.00002","bidPr":"27000","askPr":"27000.5","bidSz":"0.00004","askSz":"0.0003","baseVolume":"2.0","quoteVolume":"54001.0","openUtc":"27000.5","changeUtc24h":"0","ts":"1695702438018"}],"ts":1695702438029})";
 inline constexpr std::string_view futures_ticker_message =

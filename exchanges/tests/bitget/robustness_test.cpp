@@ -11,9 +11,9 @@ namespace bitget_robustness_test {
 using model::MarketKind;
 using namespace testing;
 
-const std::vector<std::string_view> stream_texts = {trade_message,  books_snapshot_message, books_update_message,
-                                                    ticker_message, futures_ticker_message, orders_message,
-                                                    account_message};
+const std::vector<std::string_view> stream_texts = {trade_message,          books_snapshot_message, books_update_message,
+                                                    chain_snapshot_message, chain_update_message,   ticker_message,
+                                                    futures_ticker_message, orders_message,         account_message};
 const DerivativesWatch watch_all{{"BTCUSDT", DerivativeStream::Funding}, {"BTCUSDT", DerivativeStream::MarkIndex}};
 
 TEST(BitgetRobustness, EveryProperPrefixOfAStreamTextFails) {

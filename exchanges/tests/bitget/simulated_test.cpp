@@ -3,12 +3,11 @@
 // 240 subscription requests within an hour, is closed; 4,096 bytes a request; 1,000 channels a
 // connection; a connection that has received no "ping" for 2 minutes is closed; 300 connection
 // attempts per 5 minutes per address. The venue answers each channel of a request on its own and
-// every book subscription with the whole book; each book message carries the venue's checksum of
-// the book it leaves, which the adapter checks. Spot and USDT futures go through every session
-// with nothing closed, and an hour of repairs beyond a connection's budget opens new connections
-// instead.
-#include <zlib.h>
-
+// every book subscription with the whole book; each book message carries, as the venue's do
+// today, no checksum but the book's "seq" and the "seq" before it, "pseq" (0 on a snapshot), which
+// the adapter follows. Spot and USDT futures go through every session with nothing closed, an hour
+// of repairs beyond a connection's budget opens new connections instead, and an update the venue
+// loses, or a numbering it begins afresh, has that book asked for again.
 #include <cstdio>
 #include <map>
 #include <set>
@@ -34,7 +33,6 @@ constexpr uint64_t hour_ms = 3'600'000;
 constexpr uint64_t ping_within_ms = 120'000;
 constexpr size_t most_request_bytes = 4'096;
 constexpr size_t most_channels = 1'000;
-constexpr size_t checksum_depth = 25;
 
 // What the venue saw over a run, for the tests to read after the sessions.
 struct Tally {
@@ -44,25 +42,22 @@ struct Tally {
     std::map<uint64_t, size_t> requests;  // by connection number
 };
 
-// The venue's checksum: the signed CRC32 of the best 25 levels of each side interleaved, bid first,
-// "price:size" with the venue's own digits.
-int32_t venue_checksum(const BookSideTexts& bids, const BookSideTexts& asks) {
-    std::string text;
-    for (size_t i = 0; i < checksum_depth && (i < bids.size() || i < asks.size()); ++i) {
-        for (const BookSideTexts* side : {&bids, &asks}) {
-            if (i >= side->size()) continue;
-            if (!text.empty()) text += ':';
-            text += (*side)[i].first + ":" + (*side)[i].second;
-        }
-    }
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-    return static_cast<int32_t>(static_cast<uint32_t>(crc));
-}
+// What may befall a market's next update on the venue's side.
+enum class Break : uint8_t {
+    Lost,   // the book changes, and the update never reaches the connection
+    Reset,  // the venue begins the book's numbering afresh: the update comes with the "pseq" 0
+};
 
 class BitgetVenue final : public exchanges::testing::VenueModel {
 public:
+    // Futures numbers pass 2^53, as the venue's coin-margined books' do.
     BitgetVenue(std::shared_ptr<Tally> tally, bool futures)
-        : tally_(std::move(tally)), inst_type_(futures ? "USDT-FUTURES" : "SPOT") {}
+        : tally_(std::move(tally)),
+          inst_type_(futures ? "USDT-FUTURES" : "SPOT"),
+          first_seq_(futures ? 1483653649371725838u : 427583461144u) {}
+
+    // The market's next update (instrument id `id`) meets `kind`.
+    void break_next_update(const std::string& id, Break kind) { breaks_[id] = kind; }
 
     TextKind kind(std::string_view text) const override {
         if (text == "ping") return TextKind::KeepAlive;
@@ -109,8 +104,9 @@ public:
             if (session.channels.size() > most_channels) refuse(session, now_ms);
             if (channel == "books") {
                 ++tally_->book_subscriptions;
-                const VenueBook& book = books_[id].levels;
-                session.push(book_text(id, "snapshot", book.bid_texts(), book.ask_texts(), now_ms), now_ms);
+                const Book& book = book_at(id);
+                session.push(book_text(id, "snapshot", book.levels.bid_texts(), book.levels.ask_texts(), book.seq, 0, now_ms),
+                             now_ms);
             }
         }
     }
@@ -128,7 +124,7 @@ public:
             if (session->open)
                 for (const auto& [key, market] : session->channels) watched.insert(key.substr(key.find(' ') + 1));
         for (const std::string& id : watched) {
-            Book& book = books_[id];
+            Book& book = book_at(id);
             // Sizes that never come back, so that a book that missed a change never matches again
             // by chance; now and then a level leaves. The sizes keep a trailing zero, the venue's
             // digits that the checksum covers.
@@ -137,7 +133,18 @@ public:
                 book.levels.set_bids({{"9" + std::to_string(k) + ".5", step_ % 7 == 0 ? "0" : std::to_string(step_) + ".250"}});
             const BookSideTexts asks =
                 book.levels.set_asks({{"10" + std::to_string(k) + ".5", step_ % 7 == 3 ? "0" : std::to_string(step_) + ".750"}});
-            venue.push_to_channel("books " + id, book_text(id, "update", bids, asks, now_ms));
+            // The numbers rise by uneven steps, as the venue's do.
+            uint64_t pseq = book.seq;
+            book.seq += 17 + step_ % 5;
+            const auto broken = breaks_.find(id);
+            const std::optional<Break> befalls = broken != breaks_.end() ? std::optional(broken->second) : std::nullopt;
+            if (befalls) breaks_.erase(broken);
+            if (befalls == Break::Reset) {
+                book.seq = 1;
+                pseq = 0;
+            }
+            if (befalls != Break::Lost)
+                venue.push_to_channel("books " + id, book_text(id, "update", bids, asks, book.seq, pseq, now_ms));
             venue.push_to_channel("trade " + id, R"({"action":"update","arg":)" + arg_text("trade", id) + R"(,"data":[{"ts":")" +
                                                      std::to_string(now_ms) + R"(","price":"100.)" + std::to_string(step_ % 100) +
                                                      R"(","size":"0.25","side":")" + (step_ % 2 == 0 ? "buy" : "sell") +
@@ -164,24 +171,27 @@ public:
     std::string book_key(const model::Symbol& market) const override { return "books " + bitget_inst_id(market); }
     std::string refused_book_text(const model::Symbol& market) const override {
         return R"({"action":"update","arg":)" + arg_text("books", bitget_inst_id(market)) +
-               R"(,"data":[{"asks":[],"bids":[["-5","1"]],"checksum":0,"ts":"1700000000000"}],"ts":1700000000000})";
+               R"(,"data":[{"asks":[],"bids":[["-5","1"]],"ts":"1700000000000","seq":7,"pseq":6}],"ts":1700000000000})";
     }
     std::string unreadable_book_text() const override {
         return R"({"action":"update","arg":{"instType":")" + inst_type_ +
-               R"(","channel":"books","instId":7},"data":[{"asks":[],"bids":[],"checksum":0,"ts":"1700000000000"}],"ts":1700000000000})";
+               R"(","channel":"books","instId":7},"data":[{"asks":[],"bids":[],"ts":"1700000000000","seq":7,"pseq":6}],"ts":1700000000000})";
     }
 
 private:
-    // A book ten levels deep a side to start with.
+    // A book ten levels deep a side to start with, and the "seq" of its latest state.
     struct Book {
-        Book() {
+        explicit Book(uint64_t first_seq) : seq(first_seq) {
             for (int k = 0; k < 10; ++k) {
                 (void)levels.set_bids({{"9" + std::to_string(k) + ".5", "1.000"}});
                 (void)levels.set_asks({{"10" + std::to_string(k) + ".5", "1.000"}});
             }
         }
         VenueBook levels;
+        uint64_t seq;
     };
+
+    Book& book_at(const std::string& id) { return books_.try_emplace(id, first_seq_).first->second; }
 
     std::string arg_text(std::string_view channel, std::string_view id) const {
         return R"({"instType":")" + inst_type_ + R"(","channel":")" + std::string(channel) + R"(","instId":")" +
@@ -192,15 +202,14 @@ private:
         const auto found = books_.find(bitget_inst_id(market));
         return found == books_.end() ? empty : found->second.levels;
     }
-    // A "books" message of `action`: the changed levels (the whole book on a snapshot) and the
-    // checksum of the whole book it leaves.
+    // A "books" message of `action`: the changed levels (the whole book on a snapshot), the book's
+    // "seq" after them and the "seq" before, "pseq".
     std::string book_text(const std::string& id, std::string_view action, const BookSideTexts& bids,
-                          const BookSideTexts& asks, uint64_t now_ms) const {
-        const VenueBook& book = books_.at(id).levels;
+                          const BookSideTexts& asks, uint64_t seq, uint64_t pseq, uint64_t now_ms) const {
         return R"({"action":")" + std::string(action) + R"(","arg":)" + arg_text("books", id) + R"(,"data":[{"asks":)" +
-               VenueBook::text_rows(asks) + R"(,"bids":)" + VenueBook::text_rows(bids) + R"(,"checksum":)" +
-               std::to_string(venue_checksum(book.bid_texts(), book.ask_texts())) + R"(,"seq":)" + std::to_string(step_) +
-               R"(,"ts":")" + std::to_string(now_ms) + R"("}],"ts":)" + std::to_string(now_ms) + "}";
+               VenueBook::text_rows(asks) + R"(,"bids":)" + VenueBook::text_rows(bids) + R"(,"ts":")" +
+               std::to_string(now_ms) + R"(","seq":)" + std::to_string(seq) + R"(,"pseq":)" + std::to_string(pseq) +
+               R"(}],"ts":)" + std::to_string(now_ms) + "}";
     }
     void refuse(SimSession& session, uint64_t now_ms) {
         ++tally_->errors;
@@ -209,7 +218,9 @@ private:
 
     std::shared_ptr<Tally> tally_;
     std::string inst_type_;
+    uint64_t first_seq_;
     std::map<std::string, Book> books_;  // by instrument id
+    std::map<std::string, Break> breaks_;  // by instrument id: what befalls its next update
     uint64_t step_ = 0;
 };
 
@@ -278,6 +289,42 @@ TEST_P(BitgetSimulated, AnHourOfRefusedBooksRenewsTheConnectionInsteadOfOverrunn
         requests += count;
     }
     EXPECT_GT(requests, size_t{240});
+}
+
+// The venue loses one market's update on its way, or begins that book's numbering afresh: the
+// next update shows it, and that book alone is asked for again on the same connection; meanwhile
+// nothing is laid on it, and every book ends as the venue's.
+TEST_P(BitgetSimulated, ALostUpdateOrANumberingBegunAfreshHasThatBookAskedForAgain) {
+    for (const Break kind : {Break::Lost, Break::Reset}) {
+        SCOPED_TRACE(kind == Break::Lost ? "lost" : "reset");
+        auto tally = std::make_shared<Tally>();
+        BitgetVenue venue(tally, futures());
+        const auto run = bitget_sessions(tally, futures()).run_of(venue);
+        const auto markets = exchanges::testing::VenueRun::markets(5);
+        run->subscribe(run->add_adapter(), markets);
+        ASSERT_TRUE(run->run_until_converged(20'000));
+        EXPECT_EQ(tally->book_subscriptions, 5u);
+        venue.break_next_update("M2USDT", kind);
+        const size_t before = run->events().size();
+        // The update after a lost one shows the break; the reset one shows it itself.
+        for (int i = 0; i < 3; ++i) run->step();
+        EXPECT_EQ(tally->book_subscriptions, 6u);
+        // No update of the market is laid between the break and the venue's snapshot.
+        const auto& events = run->events();
+        const auto of_market = [&](model::EventKind kind) {
+            return std::find_if(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), [&](const model::Event& e) {
+                return e.kind() == kind && *e.symbol_ref() == markets[2];
+            });
+        };
+        EXPECT_NE(of_market(model::EventKind::BookSnapshot), events.end());
+        EXPECT_GT(of_market(model::EventKind::BookDelta), of_market(model::EventKind::BookSnapshot));
+        ASSERT_TRUE(run->run_until_converged(20'000));
+        run->run_for(2'000);
+        run->expect_sound();
+        EXPECT_EQ(tally->book_subscriptions, 6u);
+        EXPECT_EQ(tally->errors, 0u);
+        EXPECT_EQ(run->venue().sessions().size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SpotAndFutures, BitgetSimulated, ::testing::Bool(),

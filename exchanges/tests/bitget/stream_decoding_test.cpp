@@ -10,7 +10,7 @@ using model::BookLevel;
 using model::Event;
 using namespace testing;
 
-const SymbolMap subscribed = symbol_map({{"BTCUSDT", btc_usdt}});
+const SymbolMap subscribed = symbol_map({{"BTCUSDT", btc_usdt}, {"MAVUSDT", mav_usdt}});
 
 std::vector<Event> decoded(std::string_view text, const DerivativesWatch& watch = {}) {
     auto events = bitget_decode_message(text, subscribed, watch);
@@ -36,11 +36,19 @@ TEST(BitgetDecoding, TradesTickersAndBooks) {
                                                      1695702438018}}}));
     const std::vector<BookLevel> asks{{dec("26274.9"), dec("0.0009")}, {dec("26275.0"), dec("0.0500")}};
     const std::vector<BookLevel> bids{{dec("26274.8"), dec("0.0009")}};
+    // A book event's id is its row's "seq", its time the row's "ts".
     EXPECT_EQ(decoded(books_snapshot_message),
-              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 1695710946294, bids, asks, 1695710946294}}}));
+              (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 123, bids, asks, 1695710946294}}}));
     EXPECT_EQ(decoded(books_update_message),
-              (std::vector<Event>{Event{model::BookDelta{btc_usdt, 1695710946295, 1695710946295, {},
-                                                        {BookLevel{dec("26275.0"), dec("0")}}, 1695710946295}}}));
+              (std::vector<Event>{
+                  Event{model::BookDelta{btc_usdt, 124, 124, {}, {BookLevel{dec("26275.0"), dec("0")}}, 1695710946295}}}));
+    EXPECT_EQ(decoded(chain_snapshot_message),
+              (std::vector<Event>{Event{model::OrderBookSnapshot{
+                  mav_usdt, 427583461144, {{dec("0.01038"), dec("4311.15")}, {dec("0.01037"), dec("175152.28")}},
+                  {{dec("0.01039"), dec("4499.23")}, {dec("0.0104"), dec("116536.86")}}, 1789456510736}}}));
+    EXPECT_EQ(decoded(chain_update_message),
+              (std::vector<Event>{Event{model::BookDelta{mav_usdt, 427583480559, 427583480559,
+                                                        {{dec("0.00519"), dec("30828.52")}}, {}, 1789456512452}}}));
 }
 
 TEST(BitgetDecoding, ABookIsASnapshotOnlyForTheActionSnapshotAndTakesItsIdsFromTs) {
@@ -70,19 +78,72 @@ TEST(BitgetDecoding, ABookIsASnapshotOnlyForTheActionSnapshotAndTakesItsIdsFromT
               (std::vector<Event>{Event{model::OrderBookSnapshot{btc_usdt, 0, {}, {}, 0}}}));
 }
 
-TEST(BitgetDecoding, EachBookRowGivesItsChecksumInBothReadings) {
-    const auto checksums = [](const std::string& text) {
-        BookChecksums general, scanned;
-        EXPECT_TRUE(bitget_decode_message(text, subscribed, {}, general)) << text;
-        EXPECT_TRUE(bitget_scan_hot_message(text, subscribed, scanned)) << text;
+// What a row carries to check the book by, alike in both readings: its numbers as JSON integers
+// or texts of digits, exact past 2^53 (where a float would make 2^53 + 1 of 2^53) up to 2^64 - 1,
+// and its checksum.
+TEST(BitgetDecoding, EachBookRowGivesItsNumbersAndChecksumInBothReadings) {
+    const auto read = [](std::string_view text) {
+        BookRowChecks general, scanned;
+        auto events = bitget_decode_message(text, subscribed, {}, general);
+        auto scan = bitget_scan_hot_message(text, subscribed, scanned);
+        EXPECT_TRUE(events && scan) << text;
+        if (events && scan) {
+            EXPECT_EQ(*events, *scan) << text;
+        }
         EXPECT_EQ(general, scanned) << text;
-        return general;
+        return std::pair(events ? std::move(*events) : std::vector<Event>{}, general);
     };
-    EXPECT_EQ(checksums(std::string(books_snapshot_message)), BookChecksums{-1422482040});
-    EXPECT_EQ(checksums(message("books", R"([{"asks":[],"bids":[],"checksum":2147483647,"ts":"1"},)"
-                                         R"({"asks":[],"bids":[],"ts":"2"},{"asks":[],"bids":[],"checksum":-2147483648}])")),
-              (BookChecksums{2147483647, std::nullopt, -2147483648}));
-    EXPECT_EQ(checksums(std::string(trade_message)), BookChecksums{});
+    using Checks = BookRowChecks;
+    EXPECT_EQ(read(chain_snapshot_message).second, (Checks{{427583461144, 0, std::nullopt}}));
+    EXPECT_EQ(read(chain_update_message).second, (Checks{{427583480559, 427583461144, std::nullopt}}));
+    EXPECT_EQ(read(chain_next_update_message).second, (Checks{{427583480664, 427583480559, std::nullopt}}));
+    EXPECT_EQ(read(books_snapshot_message).second, (Checks{{123, std::nullopt, -1422482040}}));
+    EXPECT_EQ(read(trade_message).second, Checks{});
+    const struct {
+        std::string_view members;
+        BookRowCheck check;
+        uint64_t id;  // of the event
+    } rows[] = {
+        {R"("seq":9007199254740993,"pseq":"9007199254740992")", {9007199254740993u, 9007199254740992u, std::nullopt},
+         9007199254740993u},
+        {R"("seq":"1483653649791156272","pseq":1483653649371725838)", {1483653649791156272u, 1483653649371725838u, std::nullopt},
+         1483653649791156272u},
+        {R"("seq":18446744073709551615,"pseq":"18446744073709551615")", {UINT64_MAX, UINT64_MAX, std::nullopt}, UINT64_MAX},
+        {R"("seq":"007","pseq":0)", {7, 0, std::nullopt}, 7},
+        {R"("seq":0,"checksum":-2147483648)", {0, std::nullopt, INT32_MIN}, 0},
+        {R"("pseq":5,"checksum":2147483647)", {std::nullopt, 5, INT32_MAX}, 1700000000000},  // no seq: the ts is the id
+        {R"("seq" : 8 , "pseq" : 7)", {8, 7, std::nullopt}, 8},
+    };
+    for (const auto& row : rows) {
+        const auto [events, checks] = read(message(
+            "books", R"([{"asks":[],"bids":[],"ts":"1700000000000",)" + std::string(row.members) + "}]", "update"));
+        EXPECT_EQ(checks, Checks{row.check}) << row.members;
+        EXPECT_EQ(events, (std::vector<Event>{Event{model::BookDelta{btc_usdt, row.id, row.id, {}, {}, 1700000000000}}}))
+            << row.members;
+    }
+    // Each row of a message gives its own, in order.
+    EXPECT_EQ(read(message("books", R"([{"asks":[],"bids":[],"seq":2,"pseq":1},{"asks":[],"bids":[]},)"
+                                    R"({"asks":[],"bids":[],"seq":3,"checksum":-4}])"))
+                  .second,
+              (Checks{{2, 1, std::nullopt}, {}, {3, std::nullopt, -4}}));
+}
+
+// A "seq" or "pseq" that is no unsigned 64-bit integer, as a JSON number or a text of digits,
+// fails the message in the general reader, and the one-pass reading leaves it to it.
+TEST(BitgetDecoding, ABookNumberOfAnyOtherFormFailsTheMessage) {
+    for (std::string_view key : {"seq", "pseq"}) {
+        for (std::string_view value : {"-1", "-0", "1.0", "1e3", "18446744073709551616", "01", R"("18446744073709551616")",
+                                       R"("+5")", R"("-1")", R"("")", R"(" 5")", R"("5x")", R"("1.0")", "null", "true",
+                                       "[1]", R"({"n":1})"}) {
+            const std::string text =
+                message("books", R"([{"asks":[],"bids":[],")" + std::string(key) + R"(":)" + std::string(value) + "}]");
+            if (value != "01") {
+                EXPECT_EQ(refused(text), "deserialization error: book " + std::string(key) + " not an unsigned 64-bit integer")
+                    << text;
+            }
+            EXPECT_FALSE(bitget_scan_hot_message(text, subscribed)) << text;
+        }
+    }
 }
 
 TEST(BitgetDecoding, TradeAndTickerTimesReadLeniently) {
@@ -270,7 +331,7 @@ TEST(BitgetDecoding, ARefusedTextSaysWhichBooksItMayHaveBeenOf) {
 TEST(BitgetScan, TheOnePassReadingGivesTheGeneralReadersEventsOrStepsAside) {
     const std::vector<std::string> taken = {
         std::string(trade_message), std::string(books_snapshot_message), std::string(books_update_message),
-        message("trade", "[]"),
+        std::string(chain_snapshot_message), std::string(chain_update_message), message("trade", "[]"),
         message("books", R"([{"asks":[],"bids":[["1","2"]],"ts":"18446744073709551615"}])"),
         R"({"arg":{"channel":"books","instId":"ethusdt"},"data":[{"bids":[],"asks":[]}],"action":"snapshot"})",
         R"( {"arg":{"channel":"trade","instId":"BTCUSDT"},"data":[{"price":"1","size":"2","side":"sell","x":null}]} )"};

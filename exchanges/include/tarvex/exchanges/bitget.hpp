@@ -45,7 +45,8 @@ std::expected<model::BufferedValue, model::ExchangeError> read_envelope(std::str
 
 // The events of one stream text, none for a text of no channel of interest, or the error that
 // loses the whole text. `instruments` maps the instrument ids of the subscribed markets; the
-// ticker rows of instrument ids in `watch` also give their funding and mark-and-index events.
+// ticker rows of instrument ids in `watch` also give their funding and mark-and-index events. A
+// book event's id is its row's "seq" (its "ts" where the row has no "seq"), its time the "ts".
 std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch);
@@ -55,18 +56,28 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
 // gives events, they are the general reader's.
 std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments);
 
-// One entry per book event of a message, in order: its row's "checksum", none where the row has
-// none. A "checksum" that is no integer of 32 bits fails the message, as a "ts" that is no text
-// of an unsigned integer does.
-using BookChecksums = std::vector<std::optional<int32_t>>;
-// The two readers above, also giving the book events' checksums into `checksums` (cleared first;
-// what it holds after a failure means nothing).
+// What a book row carries to check the book by, none of each where the row leaves it out: its
+// "seq", the venue's number of the book's state after it (the book event's id), and "pseq", the
+// seq of the update before it (0 on a snapshot, and on the update after the venue reset its
+// numbering), each an unsigned 64-bit integer given as a JSON integer or a text of digits; and
+// its "checksum" of the best levels. A number or checksum of any other form fails the message,
+// as a "ts" that is no text of an unsigned integer does.
+struct BookRowCheck {
+    std::optional<uint64_t> seq;
+    std::optional<uint64_t> pseq;
+    std::optional<int32_t> checksum;
+    friend bool operator==(const BookRowCheck&, const BookRowCheck&) = default;
+};
+// One entry per book event of a message, in order.
+using BookRowChecks = std::vector<BookRowCheck>;
+// The two readers above, also giving what the book events' rows carry to check the book by into
+// `checks` (cleared first; what it holds after a failure means nothing).
 std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch,
-                                                                              BookChecksums& checksums);
+                                                                              BookRowChecks& checks);
 std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments,
-                                                                 BookChecksums& checksums);
+                                                                 BookRowChecks& checks);
 
 // What a stream text the general reader refused says of the books (read only then, on the cold
 // path): a "books" message names its market by its "arg"'s "instId"; a message of another

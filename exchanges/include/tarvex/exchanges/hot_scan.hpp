@@ -111,6 +111,13 @@ public:
         return integer(out, whole) && whole;
     }
 
+    // An integer without a sign that fits 64 bits (twenty digits at most), no fraction or
+    // exponent, no leading zero: what the general reader holds as an unsigned integer, read
+    // exactly, never through a float.
+    bool unsigned_integer(uint64_t& out);
+    // A text of decimal digits alone within 64 bits (u64_digits_text).
+    bool unsigned_digits_text(uint64_t& out);
+
     // A JSON number as its text: an optional minus, digits without a leading zero, then an
     // optional fraction and an optional exponent; `fraction` tells whether either is there.
     bool number(std::string_view& out, bool& fraction) {

@@ -5,6 +5,7 @@
 // for anything they refuse.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 namespace tarvex::exchanges {
@@ -26,6 +27,9 @@ std::expected<double, std::string_view> parse_f64_text(std::string_view text);
 std::expected<int64_t, std::string_view> parse_i64_text(std::string_view text);
 // An optional "+" and decimal digits; a "-" is an invalid digit.
 std::expected<uint64_t, std::string_view> parse_u64_text(std::string_view text);
+
+// Decimal digits alone (no sign, no space) of a number within 64 bits; none for anything else.
+std::optional<uint64_t> u64_digits_text(std::string_view text);
 
 double f64_text_or_zero(std::string_view text);
 int64_t i64_text_or_zero(std::string_view text);

@@ -45,22 +45,52 @@ StreamAnswer bitget_stream_answer(std::string_view text);
 
 struct BitgetAdapterAccess;  // the tests' way to the parts no operation fills
 
-// A subscribed book market's levels as the venue's messages build them (a snapshot replaces them,
-// an update sets each level, a zero size removes it), each with the digits it was received with:
-// what the venue's checksum covers. Each side is held worst first, so that the changes near the
-// top of the book, most of them, move few levels.
+// A "books" row as both readers take it.
+struct BitgetBookRow {
+    std::vector<model::BookLevel> bids;
+    std::vector<model::BookLevel> asks;
+    uint64_t ts = 0;
+    BookRowCheck check;
+};
+// The row's event, a snapshot or a delta: its id the row's "seq" (its "ts" where it has none), its
+// time the "ts" where that fits a signed time (0 otherwise).
+model::Event bitget_book_event(const model::Symbol& symbol, bool snapshot, BitgetBookRow&& row);
+
+// A subscribed book market as the adapter follows the venue's messages of it: where the venue's
+// numbering of the book stands, and, once the venue has sent a checksum of it, its levels as the
+// messages build them (a snapshot replaces them, an update sets each level, a zero size removes
+// it), each with the digits it was received with: what the checksum covers. Each side is held
+// worst first, so that the changes near the top of the book, most of them, move few levels. A
+// venue that sends no checksum costs no copy of the book.
 struct BitgetKeptBook {
     // Room for the levels of a side of a deep book at once, instead of growing to it.
     static constexpr size_t kept_side_room = 256;
 
-    explicit BitgetKeptBook(model::Symbol market);
+    explicit BitgetKeptBook(model::Symbol market) : symbol(std::move(market)) {}
 
-    void replace(const model::OrderBookSnapshot& snapshot);
+    // A snapshot of the venue's starts the book's numbering (and its levels, where they are kept)
+    // afresh.
+    void replace(const model::OrderBookSnapshot& snapshot, const BookRowCheck& row);
+    // Whether an update that `row` numbers follows the book's last event, which it then becomes:
+    // its "pseq" is the last "seq" (for the first update after a snapshot, the snapshot's seq lies
+    // within its "pseq" and "seq"); without a "pseq", its "seq" is above the last. An update before
+    // any snapshot, or with the "pseq" 0 of a numbering the venue reset, does not follow.
+    bool follows(const BookRowCheck& row);
     void apply(const model::BookDelta& delta);
-    // The venue's checksum of the levels held; `text` is the buffer it is written in.
+    // Whether the levels held match the venue's `checksum`; `text` is the buffer it is computed
+    // in. A book whose levels are not kept cannot be checked: it keeps them from its next
+    // snapshot on.
+    bool matches(int32_t checksum, std::string& text);
+    // The venue's checksum of the levels held.
     int32_t checksum(std::string& text) const;
+    // From now on the levels are kept.
+    void keep_levels();
 
     model::Symbol symbol;
+    bool snapshot_taken = false;     // a snapshot came since the book was subscribed
+    bool after_snapshot = false;     // no update has followed the last snapshot yet
+    std::optional<uint64_t> last_seq;  // of the last event taken; none where it had none
+    bool levels_kept = false;        // the venue has sent a checksum of the book
     std::vector<model::BookLevel> bids;  // lowest first
     std::vector<model::BookLevel> asks;  // highest first
 };
@@ -113,12 +143,14 @@ private:
     // Subscribes the market's `channel` ("trade", "books", "ticker") on the public stream.
     std::expected<void, model::ExchangeError> subscribe_public(const model::Symbol& symbol, std::string_view channel);
     // The events of one stream text into `events`, each book event of a subscribed book only once
-    // its kept book has taken it and matched its checksum, and while that book is in step. A
-    // public text the readers refuse puts the books it may have been of out of step.
+    // its kept book has taken it in the venue's numbering and matched its checksum, and while that
+    // book is in step. A public text the readers refuse puts the books it may have been of out of
+    // step.
     void take(std::string_view text, const SymbolMap& instruments, bool public_text, std::vector<model::Event>& events);
-    // Whether a book event may pass: its market's kept book takes it and is checked against the
-    // message's checksum (when it has one); a mismatch puts the market out of step.
-    bool book_checks(const model::Event& event, std::optional<int32_t> checksum);
+    // Whether a book event may pass: its market's kept book takes it, an update only where it
+    // follows the venue's numbering, and is checked against its row's checksum (when it has one);
+    // a break in the numbering or a mismatch puts the market out of step.
+    bool book_checks(const model::Event& event, const BookRowCheck& row);
     // Asks the venue for the market's book afresh on the same connection (its unsubscribe, then
     // its subscribe); whether both went out.
     bool resend_book(const model::Symbol& symbol);
@@ -153,7 +185,7 @@ private:
     model::MarketKind market_;
     StreamBookResync books_;                  // which books are in step, and their repairs
     std::vector<BitgetKeptBook> kept_books_;  // one per subscribed book market
-    BookChecksums checksums_;                 // of the message being taken, reused
+    BookRowChecks book_rows_;                 // of the message being taken, reused
     std::string checksum_text_;               // the text a checksum covers, reused
 };
 

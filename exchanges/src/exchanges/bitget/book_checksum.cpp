@@ -1,5 +1,6 @@
-// The venue's book as its "books" messages build it, and the checksum each message carries of it:
-// the CRC32 of the best levels of both sides interleaved, with the venue's own digits. A level is
+// The venue's book as its "books" messages build it, and what each message carries to check it by:
+// the venue's numbering of the book's updates, and (where the venue sends one) the checksum, the
+// CRC32 of the best levels of both sides interleaved, with the venue's own digits. A level is
 // kept as a decimal at the scale it was read with, which writes back exactly the plain texts the
 // venue sends ("0.0500", "26275.0").
 #include <zlib.h>
@@ -72,19 +73,50 @@ int32_t bitget_book_checksum(std::span<const BookLevel> bids, std::span<const Bo
     return crc_of(text);
 }
 
-BitgetKeptBook::BitgetKeptBook(model::Symbol market) : symbol(std::move(market)) {
-    bids.reserve(kept_side_room);
-    asks.reserve(kept_side_room);
-}
-
-void BitgetKeptBook::replace(const model::OrderBookSnapshot& snapshot) {
+void BitgetKeptBook::replace(const model::OrderBookSnapshot& snapshot, const BookRowCheck& row) {
+    snapshot_taken = after_snapshot = true;
+    last_seq = row.seq;
+    if (row.checksum) keep_levels();
+    if (!levels_kept) return;
     replace_side(bids, snapshot.bids, true);
     replace_side(asks, snapshot.asks, false);
 }
 
+bool BitgetKeptBook::follows(const BookRowCheck& row) {
+    if (!snapshot_taken) return false;
+    bool next = true;
+    if (row.pseq) {
+        // A "pseq" 0 on an update: the venue has begun its numbering afresh, and what changed
+        // meanwhile is not known. One without a "seq" leaves the next update nothing to follow.
+        next = *row.pseq != 0 && row.seq &&
+               (!last_seq || (after_snapshot ? *row.pseq <= *last_seq && *last_seq <= *row.seq : *row.pseq == *last_seq));
+    } else if (row.seq && last_seq) {
+        next = *row.seq > *last_seq;  // a repeat or a step back is out of order
+    }
+    if (!next) return false;
+    after_snapshot = false;
+    // A row without a "seq" says nothing of the next one's place.
+    last_seq = row.seq;
+    return true;
+}
+
 void BitgetKeptBook::apply(const model::BookDelta& delta) {
+    if (!levels_kept) return;
     for (const BookLevel& level : delta.bids) set_level(bids, level, true);
     for (const BookLevel& level : delta.asks) set_level(asks, level, false);
+}
+
+bool BitgetKeptBook::matches(int32_t venue_checksum, std::string& text) {
+    if (levels_kept) return checksum(text) == venue_checksum;
+    keep_levels();
+    return false;
+}
+
+void BitgetKeptBook::keep_levels() {
+    if (levels_kept) return;
+    levels_kept = true;
+    bids.reserve(kept_side_room);
+    asks.reserve(kept_side_room);
 }
 
 int32_t BitgetKeptBook::checksum(std::string& text) const {

@@ -35,15 +35,16 @@ Read<Event> trade_row(const BufferedValue& row, const model::Symbol& symbol) {
     return Event{model::TradePrint{symbol, *price, *quantity, *aggressor, stream_time_text(row, "ts")}};
 }
 
-// The row's "ts", its update id: 0 without one; a "ts" that is no text of an unsigned integer
-// fails the message.
-Read<uint64_t> book_update_id(const BufferedValue& row) {
+// The row's "ts", its time: 0 without one; a "ts" that is no text of an unsigned integer fails
+// the message.
+Read<uint64_t> book_time(const BufferedValue& row) {
     const BufferedValue* ts = find_member(row, "ts");
     if (ts == nullptr) return 0;
     if (ts->kind() != Kind::Text) return std::unexpected(model::ExchangeError::deserialization("book ts not a text"));
-    auto id = parse_u64_text(ts->as_text());
-    if (!id) return std::unexpected(model::ExchangeError::deserialization("book ts not a number: " + std::string(id.error())));
-    return *id;
+    auto time = parse_u64_text(ts->as_text());
+    if (!time)
+        return std::unexpected(model::ExchangeError::deserialization("book ts not a number: " + std::string(time.error())));
+    return *time;
 }
 
 // The row's "checksum", none without one.
@@ -56,18 +57,36 @@ Read<std::optional<int32_t>> book_checksum(const BufferedValue& row) {
     return static_cast<int32_t>(*value);
 }
 
-// A snapshot when the message's action says so, else a delta, of the row's "ts" as update id.
-Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot, BookChecksums& checksums) {
-    auto update = book_update_id(row);
-    if (!update) return std::unexpected(std::move(update.error()));
+// The row's "seq" or "pseq" (`key`), none without one: a JSON integer, or a text of digits, as the
+// venue's pages call "pseq" a String.
+Read<std::optional<uint64_t>> book_sequence(const BufferedValue& row, std::string_view key) {
+    const BufferedValue* member = find_member(row, key);
+    if (member == nullptr) return std::nullopt;
+    if (member->kind() == Kind::Unsigned) return member->as_unsigned();
+    if (member->kind() == Kind::Text) {
+        if (auto number = u64_digits_text(member->as_text())) return *number;
+    }
+    return std::unexpected(
+        model::ExchangeError::deserialization("book " + std::string(key) + " not an unsigned 64-bit integer"));
+}
+
+// A snapshot when the message's action says so, else a delta, whose id is the row's "seq" (its
+// "ts" where it has none) and whose time is its "ts".
+Read<Event> book_row(const BufferedValue& row, const model::Symbol& symbol, bool snapshot, BookRowChecks& checks) {
+    auto time = book_time(row);
+    if (!time) return std::unexpected(std::move(time.error()));
+    auto seq = book_sequence(row, "seq");
+    if (!seq) return std::unexpected(std::move(seq.error()));
+    auto pseq = book_sequence(row, "pseq");
+    if (!pseq) return std::unexpected(std::move(pseq.error()));
     auto checksum = book_checksum(row);
     if (!checksum) return std::unexpected(std::move(checksum.error()));
     auto bids = parse_string_depth_levels(find_member(row, "bids"));
     if (!bids) return std::unexpected(std::move(bids.error()));
     auto asks = parse_string_depth_levels(find_member(row, "asks"));
     if (!asks) return std::unexpected(std::move(asks.error()));
-    checksums.push_back(*checksum);
-    return single_update_book_event(symbol, *update, snapshot, std::move(*bids), std::move(*asks));
+    checks.push_back(BookRowCheck{*seq, *pseq, *checksum});
+    return bitget_book_event(symbol, snapshot, BitgetBookRow{std::move(*bids), std::move(*asks), *time, checks.back()});
 }
 
 // A readable decimal text under `key`, or none: derivatives values never fail a message.
@@ -138,15 +157,15 @@ Read<std::vector<Event>> account_rows(model::BufferedList* rows) {
 std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch) {
-    BookChecksums checksums;
-    return bitget_decode_message(text, instruments, watch, checksums);
+    BookRowChecks checks;
+    return bitget_decode_message(text, instruments, watch, checks);
 }
 
 std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_message(std::string_view text,
                                                                               const SymbolMap& instruments,
                                                                               const DerivativesWatch& watch,
-                                                                              BookChecksums& checksums) {
-    checksums.clear();
+                                                                              BookRowChecks& checks) {
+    checks.clear();
     auto message = parse_stream_message(text);
     if (!message) return std::unexpected(std::move(message.error()));
     const BufferedValue* arg = find_member(*message, "arg");
@@ -170,7 +189,7 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
         const std::string* action = optional_stream_text(*message, "action");
         const bool snapshot = action != nullptr && *action == "snapshot";
         return convert_rows<Event>(*rows,
-                                   [&](const BufferedValue& row) { return book_row(row, market, snapshot, checksums); });
+                                   [&](const BufferedValue& row) { return book_row(row, market, snapshot, checks); });
     }
     if (*channel == "ticker") {
         const model::Symbol market = symbol();
@@ -186,6 +205,17 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
         return order_rows(*rows, inst_type != nullptr && *inst_type == "SPOT" ? BitgetLine::Spot : BitgetLine::Futures);
     }
     return std::vector<Event>{};
+}
+
+model::Event bitget_book_event(const model::Symbol& symbol, bool snapshot, BitgetBookRow&& row) {
+    const uint64_t id = row.check.seq.value_or(row.ts);
+    const int64_t time = row.ts <= uint64_t{INT64_MAX} ? static_cast<int64_t>(row.ts) : 0;
+    if (snapshot) {
+        model::OrderBookSnapshot book{symbol, id, std::move(row.bids), std::move(row.asks), time};
+        drop_empty_levels(book);
+        return model::Event{std::move(book)};
+    }
+    return model::Event{model::BookDelta{symbol, id, id, std::move(row.bids), std::move(row.asks), time}};
 }
 
 StreamAnswer bitget_stream_answer(std::string_view text) {

@@ -2,7 +2,8 @@
 // traffic, and building a whole JSON value for each costs more than the rest of the terminal's
 // work on it. The scan takes the venue's usual form only: scalar members ("action", "ts"), "arg"
 // before "data", an object of texts naming the channel and the instrument, and "data", an array
-// of flat objects of texts, book rows with their two level lists and their integer checksum.
+// of flat objects of texts, book rows with their two level lists, their numbers ("seq", "pseq")
+// and their integer checksum.
 // Anything else, and every field that would fail, goes to the general reader, which gives the
 // same events and the exact failure texts.
 #include "exchanges/bitget/adapter.hpp"
@@ -19,8 +20,8 @@ constexpr size_t book_side_room = 16;
 
 class BitgetScan {
 public:
-    BitgetScan(std::string_view text, const SymbolMap& instruments, BookChecksums& checksums)
-        : in_(text), instruments_(instruments), checksums_(checksums) {}
+    BitgetScan(std::string_view text, const SymbolMap& instruments, BookRowChecks& checks)
+        : in_(text), instruments_(instruments), checks_(checks) {}
 
     std::optional<std::vector<model::Event>> run() {
         in_.skip_space();
@@ -36,23 +37,15 @@ public:
         if (books_) {
             // The action may follow the rows, so the book events are made last.
             const bool snapshot = action_ == "snapshot";
-            for (BookRow& row : book_rows_) {
-                events_.push_back(
-                    single_update_book_event(symbol_, row.update_id, snapshot, std::move(row.bids), std::move(row.asks)));
-                checksums_.push_back(row.checksum);
+            for (BitgetBookRow& row : book_rows_) {
+                checks_.push_back(row.check);
+                events_.push_back(bitget_book_event(symbol_, snapshot, std::move(row)));
             }
         }
         return std::move(events_);
     }
 
 private:
-    struct BookRow {
-        std::vector<model::BookLevel> bids;
-        std::vector<model::BookLevel> asks;
-        uint64_t update_id = 0;
-        std::optional<int32_t> checksum;
-    };
-
     bool arg() {
         ScanOnce channel_seen, id_seen;
         std::string_view channel, inst_id;
@@ -94,8 +87,8 @@ private:
     }
 
     bool book_row() {
-        ScanOnce bids_seen, asks_seen, ts_seen, checksum_seen;
-        BookRow& row = book_rows_.emplace_back();
+        ScanOnce bids_seen, asks_seen, ts_seen, seq_seen, pseq_seen, checksum_seen;
+        BitgetBookRow& row = book_rows_.emplace_back();
         const bool read = in_.members([&](std::string_view key) {
             if (key == "bids" || key == "asks") {
                 const bool bids = key == "bids";
@@ -104,22 +97,29 @@ private:
                 levels.reserve(book_side_room);
                 return in_.text_levels(levels);
             }
-            if (key == "ts") return ts_seen.first() && update_id(row.update_id);
-            if (key == "checksum") return checksum_seen.first() && checksum(row.checksum.emplace());
+            if (key == "ts") return ts_seen.first() && time(row.ts);
+            if (key == "seq" || key == "pseq") {
+                const bool seq = key == "seq";
+                return (seq ? seq_seen : pseq_seen).first() && sequence((seq ? row.check.seq : row.check.pseq).emplace());
+            }
+            if (key == "checksum") return checksum_seen.first() && checksum(row.check.checksum.emplace());
             return in_.skip_scalar();
         });
         return read && bids_seen.seen && asks_seen.seen;
     }
 
     // A text of an unsigned integer; any other "ts" fails the message in the general reader.
-    bool update_id(uint64_t& out) {
+    bool time(uint64_t& out) {
         std::string_view text;
         if (!in_.text(text)) return false;
-        auto id = parse_u64_text(text);
-        if (!id) return false;
-        out = *id;
+        auto value = parse_u64_text(text);
+        if (!value) return false;
+        out = *value;
         return true;
     }
+
+    // An unsigned integer of 64 bits, or a text of its digits.
+    bool sequence(uint64_t& out) { return in_.at('"') ? in_.unsigned_digits_text(out) : in_.unsigned_integer(out); }
 
     // An integer of 32 bits; "-0", which the general reader takes as a float, is left to it.
     bool checksum(int32_t& out) {
@@ -137,22 +137,22 @@ private:
     bool books_ = false;
     model::Symbol symbol_;
     std::string_view action_;
-    std::vector<BookRow> book_rows_;
+    std::vector<BitgetBookRow> book_rows_;
     std::vector<model::Event> events_;
-    BookChecksums& checksums_;
+    BookRowChecks& checks_;
 };
 
 }  // namespace
 
 std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments) {
-    BookChecksums checksums;
-    return BitgetScan(text, instruments, checksums).run();
+    BookRowChecks checks;
+    return BitgetScan(text, instruments, checks).run();
 }
 
 std::optional<std::vector<model::Event>> bitget_scan_hot_message(std::string_view text, const SymbolMap& instruments,
-                                                                 BookChecksums& checksums) {
-    checksums.clear();
-    return BitgetScan(text, instruments, checksums).run();
+                                                                 BookRowChecks& checks) {
+    checks.clear();
+    return BitgetScan(text, instruments, checks).run();
 }
 
 }  // namespace tarvex::exchanges::bitget

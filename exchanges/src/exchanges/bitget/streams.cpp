@@ -1,5 +1,5 @@
-// The public stream's subscriptions and polling with the books' checksums and repairs, and the
-// private stream's start with its login and subscription, and its restart after it ended.
+// The public stream's subscriptions and polling with the books' numbering, checksums and repairs,
+// and the private stream's start with its login and subscription, and its restart after it ended.
 #include <algorithm>
 
 #include "exchanges/bitget/adapter.hpp"
@@ -78,12 +78,12 @@ std::vector<model::Event> BitgetAdapter::poll_events() {
 
 void BitgetAdapter::take(std::string_view text, const SymbolMap& instruments, bool public_text,
                          std::vector<model::Event>& events) {
-    std::optional<std::vector<model::Event>> taken = bitget_scan_hot_message(text, instruments, checksums_);
+    std::optional<std::vector<model::Event>> taken = bitget_scan_hot_message(text, instruments, book_rows_);
     if (!taken) {
         // Past the hot scan: the venue's answers to the stream's own texts, which its queue
         // follows. None of them is of a book.
         if (public_text && public_stream_.take_answer(bitget_stream_answer(text))) return;
-        auto decoded = bitget_decode_message(text, instruments, derivatives_watch_, checksums_);
+        auto decoded = bitget_decode_message(text, instruments, derivatives_watch_, book_rows_);
         if (!decoded) {
             // The message is dropped; a book it was of has missed it.
             if (public_text) books_.refused(bitget_refused_book(text, instruments));
@@ -91,30 +91,33 @@ void BitgetAdapter::take(std::string_view text, const SymbolMap& instruments, bo
         }
         taken = std::move(*decoded);
     }
-    size_t book = 0;  // the book events come with their checksums, in order
+    size_t book = 0;  // the book events come with their rows' checks, in order
     for (model::Event& event : *taken) {
         const bool book_event =
             event.kind() == model::EventKind::BookSnapshot || event.kind() == model::EventKind::BookDelta;
-        if (book_event) {
-            const std::optional<int32_t> checksum = book < checksums_.size() ? checksums_[book++] : std::nullopt;
-            if (!book_checks(event, checksum)) continue;
-        }
+        if (book_event && !book_checks(event, book < book_rows_.size() ? book_rows_[book++] : BookRowCheck{})) continue;
         events.push_back(std::move(event));
     }
 }
 
-bool BitgetAdapter::book_checks(const model::Event& event, std::optional<int32_t> checksum) {
+bool BitgetAdapter::book_checks(const model::Event& event, const BookRowCheck& row) {
     const model::Symbol& symbol = *event.symbol_ref();
     const auto kept = std::ranges::find(kept_books_, symbol, &BitgetKeptBook::symbol);
     if (kept == kept_books_.end()) return books_.admit(event);  // no book of ours
     if (const auto* snapshot = std::get_if<model::OrderBookSnapshot>(&event.value)) {
-        kept->replace(*snapshot);
+        kept->replace(*snapshot, row);
     } else {
-        // Out of step, the kept book is not the venue's: nothing is laid on it until a snapshot.
+        // Out of step, the book is not the venue's: nothing is laid on it until a snapshot.
         if (!books_.in_step(symbol)) return false;
+        if (!kept->follows(row)) {
+            // An update is missing, came out of order, or the venue reset its numbering: the book
+            // would go on without what changed meanwhile.
+            books_.fault(symbol);
+            return false;
+        }
         kept->apply(std::get<model::BookDelta>(event.value));
     }
-    if (checksum && kept->checksum(checksum_text_) != *checksum) {
+    if (row.checksum && !kept->matches(*row.checksum, checksum_text_)) {
         // The book held is not the venue's: a message was lost or misread. Neither this event nor
         // anything laid on it is passed on until the venue's next snapshot.
         books_.fault(symbol);

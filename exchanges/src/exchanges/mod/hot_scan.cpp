@@ -4,9 +4,40 @@
 #include <cmath>
 #include <string>
 
+#include "tarvex/exchanges/number_texts.hpp"
 #include "tarvex/model/number_text.hpp"
 
 namespace tarvex::exchanges {
+
+bool HotCursor::unsigned_integer(uint64_t& out) {
+    const auto digit_at = [this](const char* at) { return at < end_ && *at >= '0' && *at <= '9'; };
+    const char* const start = p_;
+    const char* p = p_;
+    // Nineteen digits always fit; only a twentieth can overflow.
+    const char* const sure_end = end_ - p > 19 ? p + 19 : end_;
+    uint64_t value = 0;
+    while (p < sure_end && *p >= '0' && *p <= '9') value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (digit_at(p)) {
+        const auto digit = static_cast<uint64_t>(*p++ - '0');
+        if (value > (UINT64_MAX - digit) / 10 || digit_at(p)) return false;
+        value = value * 10 + digit;
+    }
+    if (p == start || (p - start > 1 && *start == '0')) return false;
+    if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+    p_ = p;
+    out = value;
+    skip_space();
+    return true;
+}
+
+bool HotCursor::unsigned_digits_text(uint64_t& out) {
+    std::string_view digits;
+    if (!text(digits)) return false;
+    const std::optional<uint64_t> value = u64_digits_text(digits);
+    if (!value) return false;
+    out = *value;
+    return true;
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "tarvex/exchanges/number_texts.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -116,6 +117,12 @@ std::expected<double, std::string_view> parse_f64_text(std::string_view text) {
 
 std::expected<int64_t, std::string_view> parse_i64_text(std::string_view text) { return parse_integer<int64_t>(text); }
 std::expected<uint64_t, std::string_view> parse_u64_text(std::string_view text) { return parse_integer<uint64_t>(text); }
+
+std::optional<uint64_t> u64_digits_text(std::string_view text) {
+    if (text.empty() || !std::ranges::all_of(text, text_digit)) return std::nullopt;
+    auto value = parse_u64_text(text);
+    return value ? std::optional(*value) : std::nullopt;
+}
 
 double f64_text_or_zero(std::string_view text) { return parse_f64_text(text).value_or(0.0); }
 int64_t i64_text_or_zero(std::string_view text) { return parse_i64_text(text).value_or(0); }

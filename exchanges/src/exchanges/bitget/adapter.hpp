@@ -174,6 +174,12 @@ private:
     std::expected<void, model::ExchangeError> start_private();
     // Replaces a private stream that has ended with a fresh start; a failure is final.
     void restart_private(std::vector<model::Event>& events);
+    // The checks of an order on either API, before anything is built: a reduce-only spot order's
+    // refusal, then the shared ones.
+    std::expected<void, model::ExchangeError> check_placement(const OrderRequest& request) const;
+    // The quote amount a spot market buy spends, which goes out as its size; none for every other
+    // order.
+    std::expected<std::optional<model::Decimal>, model::ExchangeError> spot_spend(const OrderRequest& request) const;
     // `spend`: the quote amount of a spot market buy, which goes out as its size.
     std::expected<model::Order, model::ExchangeError> place_plain(const OrderRequest& request, std::string_view force,
                                                            const std::optional<model::Decimal>& spend);

@@ -102,23 +102,27 @@ model::ExchangeError bitget_unconfirmed(std::string_view what, const model::Buff
     return model::ExchangeError::deserialization(std::move(text));
 }
 
+std::expected<void, model::ExchangeError> BitgetAdapter::check_placement(const OrderRequest& request) const {
+    if (request.reduce_only && !futures_form()) return std::unexpected(spot_reduce_only(bitget_venue().display_name));
+    return check_order(request);
+}
+
+std::expected<std::optional<model::Decimal>, model::ExchangeError> BitgetAdapter::spot_spend(
+    const OrderRequest& request) const {
+    // The spot line reads a market buy's size as the quote currency to spend.
+    if (futures_form()) return std::nullopt;
+    return market_buy_quote_amount(request, QuoteSizedBuys::Bitget);
+}
+
 std::expected<model::Order, model::ExchangeError> BitgetAdapter::classic_place_order(const OrderRequest& request) {
-    if (request.reduce_only && !futures_form()) {
-        return std::unexpected(spot_reduce_only(bitget_venue().display_name));
-    }
-    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+    if (auto checked = check_placement(request); !checked) return std::unexpected(std::move(checked.error()));
     if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)
         return place_plan(request);
     auto force = bitget_time_in_force(request, "force");
     if (!force) return std::unexpected(std::move(force.error()));
-    // The spot line reads a market buy's size as the quote currency to spend.
-    std::optional<model::Decimal> spend;
-    if (!futures_form()) {
-        auto amount = market_buy_quote_amount(request, QuoteSizedBuys::Bitget);
-        if (!amount) return std::unexpected(std::move(amount.error()));
-        spend = *amount;
-    }
-    return place_plain(request, *force, spend);
+    auto spend = spot_spend(request);
+    if (!spend) return std::unexpected(std::move(spend.error()));
+    return place_plain(request, *force, *spend);
 }
 
 std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plain(const OrderRequest& request,
@@ -194,7 +198,7 @@ void BitgetAdapter::add_futures_members(const OrderRequest& request, JsonBody& b
 }
 
 std::expected<void, model::ExchangeError> BitgetAdapter::classic_cancel_order(const model::Symbol& symbol,
-                                                               std::string_view order_id) {
+                                                                       std::string_view order_id) {
     const bool futures = futures_form();
     JsonBody body;
     body.text("orderId", order_id).text("symbol", bitget_inst_id(symbol));
@@ -212,7 +216,7 @@ std::expected<void, model::ExchangeError> BitgetAdapter::classic_cancel_order(co
 }
 
 std::expected<model::Order, model::ExchangeError> BitgetAdapter::classic_query_order(const model::Symbol& symbol,
-                                                                      std::string_view order_id) {
+                                                                              std::string_view order_id) {
     if (futures_form()) {
         const std::string query = "symbol=" + bitget_query_value(bitget_inst_id(symbol)) + "&productType=" +
                                   std::string(product_type) + "&orderId=" + bitget_query_value(order_id);

@@ -8,7 +8,6 @@
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/market_checks.hpp"
-#include "tarvex/exchanges/order_checks.hpp"
 #include "tarvex/exchanges/symbols.hpp"
 
 namespace tarvex::exchanges::bitget {
@@ -76,20 +75,15 @@ std::expected<JsonBody, ExchangeError> BitgetAdapter::unified_order_body(const O
                                                    "the unified account's place-order takes no self-trade mode"));
     auto time_in_force = bitget_time_in_force(request, "timeInForce");
     if (!time_in_force) return std::unexpected(std::move(time_in_force.error()));
-    // A spot market buy is sized in the quote coin.
-    std::optional<model::Decimal> spend;
-    if (!futures_form()) {
-        auto amount = market_buy_quote_amount(request, QuoteSizedBuys::Bitget);
-        if (!amount) return std::unexpected(std::move(amount.error()));
-        spend = *amount;
-    }
+    auto spend = spot_spend(request);
+    if (!spend) return std::unexpected(std::move(spend.error()));
     const bool limit = request.order_type == OrderType::Limit;
     JsonBody body;
     body.text("category", inst_type_)
         .text("symbol", bitget_inst_id(request.symbol))
         .text("side", bitget_side_text(request.side))
         .text("orderType", limit ? "limit" : "market")
-        .text("qty", decimal_to_plain_text(spend ? *spend : request.quantity))
+        .text("qty", decimal_to_plain_text(spend->value_or(request.quantity)))
         .text("timeInForce", *time_in_force);
     // The venue reads a price on limit orders only.
     if (limit) body.text("price", decimal_to_plain_text(*request.price));
@@ -116,11 +110,9 @@ std::expected<JsonBody, ExchangeError> BitgetAdapter::unified_strategy_body(cons
 }
 
 std::expected<model::Order, ExchangeError> BitgetAdapter::unified_place_order(const OrderRequest& request) {
-    const std::string_view venue = bitget_venue().display_name;
-    if (request.reduce_only && !futures_form()) return std::unexpected(spot_reduce_only(venue));
-    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+    if (auto checked = check_placement(request); !checked) return std::unexpected(std::move(checked.error()));
     if (futures_form() && isolated_margin_)
-        return std::unexpected(unsupported_feature(venue, "isolated margin",
+        return std::unexpected(unsupported_feature(bitget_venue().display_name, "isolated margin",
                                                    "the unified account's place-order takes no margin mode"));
     if (request.client_order_id && !client_id_reads(*request.client_order_id))
         return std::unexpected(ExchangeError::invalid_order(

@@ -4,7 +4,7 @@
 // general reader gives the same events and checksums. And the book built from the adapter's
 // events, as the texts come one after another, matches the venue's checksum of each message
 // whose book event comes out, and after a refused book message no delta comes out until the
-// book's snapshot has.
+// book's snapshot has. An adapter of a unified account reads every text as its v3 replies.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +62,34 @@ struct Venue {
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
     std::unique_ptr<exchanges::Exchange> adapter;
 };
+
+// An adapter the venue has told the account is unified (its first signed call refused as a
+// unified key's), so that its operations read the text as v3 replies; one afresh for each text,
+// as a text may tell it otherwise.
+void read_as_unified(model::MarketKind market, exchanges::PositionMode mode, std::string_view text) {
+    Venue venue(market, mode);
+    venue.replies->body = R"({"code":"40085","msg":"unified","data":null})";
+    venue.replies->status = 400;
+    (void)venue.adapter->balances();
+    venue.read(text);
+}
+
+// The unified account's readers over the text as the data of an accepted reply.
+void check_unified_readers(std::string_view text) {
+    using namespace exchanges::bitget;
+    (void)read_unified_envelope(text);
+    const std::string wrapped = R"({"code":"00000","data":)" + std::string(text) + "}";
+    const auto data = [&] { return read_unified_envelope(wrapped); };
+    if (!data()) return;
+    (void)bitget_unified_order_ids(*data());
+    (void)bitget_unified_balances(*data());
+    if (auto row = bitget_unified_order_row(*data()))
+        (void)bitget_unified_order_from_row(std::move(*row), btc, BitgetLine::Spot);
+    if (auto page = bitget_unified_order_page(*data()))
+        for (RawUnifiedOrder& row : page->list) (void)bitget_unified_order_from_row(std::move(row), btc, BitgetLine::Futures);
+    if (auto rows = bitget_strategy_order_rows(*data()))
+        for (RawStrategyOrder& row : *rows) (void)bitget_strategy_order_from_row(std::move(row), btc);
+}
 
 const exchanges::SymbolMap& btc_symbols() {
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
@@ -179,5 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Venue hedged_futures(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge);
     spot.read(text);
     hedged_futures.read(text);
+    check_unified_readers(text);
+    read_as_unified(model::MarketKind::Spot, exchanges::PositionMode::OneWay, text);
+    read_as_unified(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge, text);
     return 0;
 }

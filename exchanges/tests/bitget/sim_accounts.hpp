@@ -213,8 +213,6 @@ private:
     // ---- the unified account's v3 paths --------------------------------------------------------
 
     net::HttpResponse unified(const std::string& path) {
-        if (path == "/api/v3/account/settings")
-            return reply(R"({"accountMode":"unified","holdMode":")" + std::string(hedge ? "hedge_mode" : "one_way_mode") + "\"}");
         if (path == "/api/v3/account/assets") return net::HttpResponse{{}, std::string(v3_assets_reply), 200};
         if (path == "/api/v3/trade/place-order") return place();
         if (path == "/api/v3/trade/place-strategy-order") return place_strategy();

@@ -189,7 +189,8 @@ TEST(BitgetSimulatedAccounts, AnAccountThatChangesKindIsFollowedAndNothingIsPlac
     EXPECT_EQ(venue.held_orders(), 2u);
 }
 
-// The venue refuses a client id that is already taken, and checks the signature of every v3 call.
+// The venue refuses a client id that is already taken: its refusal is the answer, and nothing is
+// placed again on either API.
 TEST(BitgetSimulatedAccounts, TheVenuesOwnRefusalsPassUnchanged) {
     SimBitget venue;
     const auto adapter = adapter_at(venue, settings(MarketKind::Spot));
@@ -198,6 +199,18 @@ TEST(BitgetSimulatedAccounts, TheVenuesOwnRefusalsPassUnchanged) {
     ASSERT_TRUE(adapter->place_order(request));
     EXPECT_EQ(adapter->place_order(request), std::unexpected(model::ExchangeError::exchange("25212", "Duplicate clientOid")));
     EXPECT_EQ(venue.held_orders(), 1u);
+    EXPECT_EQ(venue.requests["v2"], 1u);
+    EXPECT_EQ(venue.requests["v3"], 2u);
+
+    AdapterSetup<BitgetEndpoints> setup;
+    setup.transport = std::make_unique<SimBitgetTransport>(venue);
+    setup.endpoints = test_endpoints();
+    BitgetAdapter wrong_secret(std::move(setup), settings(MarketKind::Spot),
+                               Credentials(SecretString(api_key), SecretString("other"), SecretString(passphrase)));
+    // A refusal of the signature is no word on the account's kind: nothing is sent again.
+    EXPECT_EQ(wrong_secret.balances(),
+              std::unexpected(model::ExchangeError::authentication_failed("sign signature error")));
+    EXPECT_EQ(venue.paths.size(), 3u);
 }
 
 }  // namespace bitget_simulated_accounts_test

@@ -21,7 +21,7 @@ using model::OrderType;
 constexpr std::string_view client_id_prefix = "tvex";
 constexpr size_t most_client_id = 32;
 // The open orders come at most 100 a page.
-constexpr size_t page_rows = 100;
+constexpr size_t rows_a_page = 100;
 // A venue that hands out new cursors without end is not followed past this many pages.
 constexpr size_t most_pages = 1'000;
 
@@ -226,7 +226,7 @@ std::expected<std::vector<model::Order>, ExchangeError> BitgetAdapter::unified_o
     const std::string inst_id = symbol ? bitget_inst_id(*symbol) : std::string();
     std::string first_query = category;
     if (symbol) first_query.append("&symbol=").append(bitget_query_value(inst_id));
-    first_query.append("&limit=").append(std::to_string(page_rows));
+    first_query.append("&limit=").append(std::to_string(rows_a_page));
 
     std::vector<RawUnifiedOrder> rows;
     std::unordered_set<std::string> cursors;
@@ -242,7 +242,7 @@ std::expected<std::vector<model::Order>, ExchangeError> BitgetAdapter::unified_o
         const size_t count = read->list.size();
         std::ranges::move(read->list, std::back_inserter(rows));
         // A short page is the last; so is one without a cursor, or with one already followed.
-        if (count < page_rows || read->cursor.empty() || !cursors.insert(read->cursor).second) break;
+        if (count < rows_a_page || read->cursor.empty() || !cursors.insert(read->cursor).second) break;
         query = first_query + "&cursor=" + bitget_query_value(read->cursor);
     }
     auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v3/trade/unfilled-strategy-orders",

@@ -5,7 +5,8 @@
 // adapter's events, as the texts come one after another, matches the venue's checksum of each
 // message whose book event comes out; no delta comes out before the book's first snapshot, nor
 // after a refused book message until the book's next snapshot has; and every delta that comes
-// out follows the venue's numbering of the book event before it.
+// out follows the venue's numbering of the book event before it. An adapter of a unified account
+// reads every text as its v3 replies.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,19 +26,25 @@ using namespace tarvex::fuzzing;
 
 const model::Symbol btc{"BTC", "USDT"};
 
+// A keyed adapter of `market` whose every reply is `replies`' and whose streams, when it has a
+// connector, hand out what `stream` holds.
+std::unique_ptr<exchanges::Exchange> keyed_adapter(model::MarketKind market, exchanges::PositionMode mode,
+                                                   std::shared_ptr<Replies> replies, std::shared_ptr<Stream> stream) {
+    exchanges::AdapterSetup<exchanges::bitget::BitgetEndpoints> setup;
+    setup.transport = std::make_unique<EchoTransport>(std::move(replies));
+    if (stream) setup.connector = std::make_unique<QueueConnector>(std::move(stream));
+    setup.clock = [] { return uint64_t{1'709'622'489'012}; };
+    exchanges::AdapterConfig config;
+    config.market = market;
+    config.position_mode = mode;
+    return exchanges::bitget::make_bitget_adapter(
+        std::move(setup), config,
+        exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("secret"),
+                               exchanges::SecretString("passphrase")));
+}
+
 struct Venue {
-    Venue(model::MarketKind market, exchanges::PositionMode mode) {
-        exchanges::AdapterSetup<exchanges::bitget::BitgetEndpoints> setup;
-        setup.transport = std::make_unique<EchoTransport>(replies);
-        setup.connector = std::make_unique<QueueConnector>(stream);
-        setup.clock = [] { return uint64_t{1'709'622'489'012}; };
-        exchanges::AdapterConfig config;
-        config.market = market;
-        config.position_mode = mode;
-        adapter = exchanges::bitget::make_bitget_adapter(
-            std::move(setup), config,
-            exchanges::Credentials(exchanges::SecretString("key"), exchanges::SecretString("secret"),
-                                   exchanges::SecretString("passphrase")));
+    Venue(model::MarketKind market, exchanges::PositionMode mode) : adapter(keyed_adapter(market, mode, replies, stream)) {
         (void)adapter->subscribe_trades(btc);
         (void)adapter->subscribe_order_book(btc);
         (void)adapter->subscribe_ticker(btc);
@@ -46,6 +53,11 @@ struct Venue {
     // Every reader of the adapter over the text as a whole reply and as the data of an accepted
     // one (the plan endpoint and a market's open orders besides), and the text through a poll.
     void read(std::string_view text) {
+        // Each text starts on the classic paths: the text before may have told the adapter the
+        // account is unified.
+        replies->body = R"({"code":"40084","msg":"classic","data":null})";
+        replies->status = 400;
+        (void)adapter->balances();
         read_through(*adapter, *replies, *stream, btc, text);
         read_through(*adapter, *replies, *stream, btc,
                      R"({"code":"00000","msg":"success","data":)" + std::string(text) + "}");
@@ -63,6 +75,39 @@ struct Venue {
     std::shared_ptr<Stream> stream = std::make_shared<Stream>();
     std::unique_ptr<exchanges::Exchange> adapter;
 };
+
+// An adapter of `market` that the venue has told the account is unified (its first signed call
+// refused as a unified key's), so that its operations read the text as v3 replies: built afresh
+// for each text, as a text may tell it otherwise, and without streams, which the other adapters
+// read.
+void read_as_unified(model::MarketKind market, exchanges::PositionMode mode, std::string_view text) {
+    auto replies = std::make_shared<Replies>();
+    const auto adapter = keyed_adapter(market, mode, replies, nullptr);
+    replies->body = R"({"code":"40085","msg":"unified","data":null})";
+    replies->status = 400;
+    (void)adapter->balances();
+    Stream stream;
+    read_through(*adapter, *replies, stream, btc, text);
+    read_through(*adapter, *replies, stream, btc, R"({"code":"00000","msg":"success","data":)" + std::string(text) + "}");
+    read_trigger_routes(*adapter, *replies, btc);
+}
+
+// The unified account's readers over the text as the data of an accepted reply.
+void check_unified_readers(std::string_view text) {
+    using namespace exchanges::bitget;
+    (void)read_unified_envelope(text);
+    const std::string wrapped = R"({"code":"00000","data":)" + std::string(text) + "}";
+    const auto data = [&] { return read_unified_envelope(wrapped); };
+    if (!data()) return;
+    (void)bitget_unified_order_ids(*data());
+    (void)bitget_unified_balances(*data());
+    if (auto row = bitget_unified_order_row(*data()))
+        (void)bitget_unified_order_from_row(std::move(*row), btc, BitgetLine::Spot);
+    if (auto page = bitget_unified_order_page(*data()))
+        for (RawUnifiedOrder& row : page->list) (void)bitget_unified_order_from_row(std::move(row), btc, BitgetLine::Futures);
+    if (auto rows = bitget_strategy_order_rows(*data()))
+        for (RawStrategyOrder& row : *rows) (void)bitget_strategy_order_from_row(std::move(row), btc);
+}
 
 const exchanges::SymbolMap& btc_symbols() {
     static const exchanges::SymbolMap symbols = exchanges::symbol_map({{"BTCUSDT", btc}});
@@ -202,5 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Venue hedged_futures(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge);
     spot.read(text);
     hedged_futures.read(text);
+    check_unified_readers(text);
+    read_as_unified(model::MarketKind::Spot, exchanges::PositionMode::OneWay, text);
+    read_as_unified(model::MarketKind::UsdMFutures, exchanges::PositionMode::Hedge, text);
     return 0;
 }

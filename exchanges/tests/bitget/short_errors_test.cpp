@@ -1,6 +1,6 @@
 // Replies and stream messages whose values are a megabyte long: whatever each reader makes of
 // them, every error it gives stays short.
-#include "bitget/fixture.hpp"
+#include "bitget/unified.hpp"
 #include "support/long_values.hpp"
 
 namespace tarvex::exchanges::bitget {
@@ -71,6 +71,47 @@ TEST(BitgetShortErrors, EveryReplyValueLongGivesAShortError) {
                                 "}",
                             error_of(400));
         expect_short_errors(R"({"code":"40808","msg":"Parameter verification exception","data":null})", error_of(200));
+    }
+}
+
+// A unified account's replies, whole as the venue writes them, each read by the operation that
+// asks for it: `before` are the replies of the requests that come first.
+struct UnifiedOperation {
+    std::string_view name;
+    AdapterConfig config;
+    std::vector<std::string> before;
+    std::string_view reply;
+    std::function<std::string(BitgetAdapter&)> call;
+};
+
+TEST(BitgetShortErrors, EveryUnifiedReplyValueLongGivesAShortError) {
+    const std::string not_held = R"({"code":"25204","msg":"Order does not exist","data":null})";
+    const AdapterConfig futures = config_for(MarketKind::UsdMFutures);
+    const UnifiedOperation unified_operations[] = {
+        {"place", futures, {}, v3_place_reply,
+         [](BitgetAdapter& a) { return error_text(a.place_order(order_of(OrderType::Limit))); }},
+        {"strategy", futures, {}, v3_place_reply,
+         [](BitgetAdapter& a) { return error_text(a.place_order(order_of(OrderType::StopLimit))); }},
+        {"cancel", futures, {}, v3_cancel_reply, [](BitgetAdapter& a) { return error_text(a.cancel_order(btc_usdt, "1")); }},
+        {"order info", config_for(MarketKind::Spot), {}, v3_order_info_reply,
+         [](BitgetAdapter& a) { return error_text(a.query_order(btc_usdt, "1")); }},
+        {"strategy query", futures, {not_held, not_held}, v3_unfilled_strategy_reply,
+         [](BitgetAdapter& a) { return error_text(a.query_order(btc_usdt, "1")); }},
+        {"unfilled", futures, {}, v3_unfilled_orders_reply,
+         [](BitgetAdapter& a) { return error_text(a.open_orders(std::nullopt)); }},
+        {"unfilled strategy", futures, {envelope(R"({"list":[]})")}, v3_unfilled_strategy_reply,
+         [](BitgetAdapter& a) { return error_text(a.open_orders(std::nullopt)); }},
+        {"assets", futures, {}, v3_assets_reply, [](BitgetAdapter& a) { return error_text(a.balances()); }},
+        {"refusal", futures, {}, classic_mode_refusal, [](BitgetAdapter& a) { return error_text(a.balances()); }},
+    };
+    for (const UnifiedOperation& operation : unified_operations) {
+        SCOPED_TRACE(operation.name);
+        expect_short_errors(operation.reply, [&](const std::string& body) {
+            ScriptedBitget venue = unified_account(operation.config);
+            for (const std::string& earlier : operation.before) venue.rest->reply(400, earlier);
+            venue.rest->reply(200, body);
+            return operation.call(*venue.adapter);
+        });
     }
 }
 

@@ -173,6 +173,51 @@ INSTANTIATE_TEST_SUITE_P(
                          R"(duplicate field `code` at line 1 column 22 (body: {"code":"00000","code":"00000"}))")},
         EnvelopeCase{429, R"({"code":"00000")", {{"retry-after", "3"}}, model::ExchangeError::exchange("429", R"({"code":"00000")")}));
 
+// printf '%s' '1709622489012GET/api/v3/trade/order-info?orderId=111111111111111111' |
+//   openssl dgst -sha256 -hmac b1f0c3d5e7a9b2c4d6e8f0a1b3c5d7e9f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1 -binary | openssl base64
+TEST(BitgetSigning, TheV3PathsAreSignedAsTheClassicOnes) {
+    ScriptedBitget venue;
+    venue.reply_data("{}");
+    ASSERT_TRUE(bitget_signed_request(*venue.adapter, net::HttpMethod::Get, "/api/v3/trade/order-info",
+                                      "orderId=111111111111111111", ""));
+    EXPECT_EQ(venue.rest->sent.at(0).url, "https://rest.bitget.test/api/v3/trade/order-info?orderId=111111111111111111");
+    EXPECT_EQ(venue.rest->sent.at(0).headers, signed_headers("WxRjyNgwpcCaYvoJU1YLSDFRkKTryjMuub7zq3dd4Vo="));
+}
+
+// The unified account's codes map to the kinds the classic ones map to, its reason kept; on a
+// classic path they are the venue's codes as they come.
+TEST(BitgetEnvelope, TheUnifiedCodesOnTheV3PathsOnly) {
+    using model::ExchangeError;
+    const std::pair<std::string_view, ExchangeError> cases[] = {
+        {"429", ExchangeError::rate_limited()},
+        {"25004", ExchangeError::rate_limited()},
+        {"40006", ExchangeError::authentication_failed("the venue's reason")},
+        {"40008", ExchangeError::authentication_failed("the venue's reason")},
+        {"40009", ExchangeError::authentication_failed("the venue's reason")},
+        {"25202", ExchangeError::insufficient_balance()},
+        {"25203", ExchangeError::insufficient_balance()},
+        {"25204", ExchangeError::not_found("the venue's reason")},
+        {"43001", ExchangeError::not_found("the venue's reason")},
+        {"25212", ExchangeError::exchange("25212", "the venue's reason")},
+        {"25100", ExchangeError::exchange("25100", "the venue's reason")},
+        {"40084", ExchangeError::exchange("40084", "the venue's reason")},
+        {"40085", ExchangeError::exchange("40085", "the venue's reason")},
+    };
+    for (const auto& [code, expected] : cases) {
+        const std::string body = R"({"code":")" + std::string(code) + R"(","msg":"the venue's reason","data":null})";
+        EXPECT_EQ(read_unified_envelope(body), std::unexpected(expected)) << code;
+        ScriptedBitget venue;
+        venue.rest->reply(400, body).reply(400, body);
+        EXPECT_EQ(bitget_signed_request(*venue.adapter, net::HttpMethod::Get, "/api/v3/account/assets", "", ""),
+                  std::unexpected(expected)) << code;
+        const bool unified_only = code.starts_with("25") || code == "40006" || code == "40008";
+        if (unified_only) {
+            EXPECT_EQ(bitget_signed_request(*venue.adapter, net::HttpMethod::Get, "/api/v2/spot/account/assets", "", ""),
+                      std::unexpected(ExchangeError::exchange(std::string(code), "the venue's reason"))) << code;
+        }
+    }
+}
+
 TEST(BitgetEnvelope, ASuccessHandsBackTheDataWhateverTheStatus) {
     EXPECT_EQ(read_envelope(R"({"code":"00000","msg":"success","requestTime":1,"data":[{"a":"1"}]})")->as_list().size(), 1u);
     EXPECT_TRUE(read_envelope(R"({"code":"00000"})")->is_null());

@@ -1,9 +1,9 @@
 #pragma once
 // What code outside exchanges/ may know of the Bitget adapter (the version 2 interface, spot and
-// the USDT-margined "mix" line): the endpoints of its services, with the production values by
-// default, the adapter built at them behind the `Exchange` interface, and the readers of the
-// venue's texts. The terminal's tests build it at endpoints on 127.0.0.1; the fuzz target drives
-// the readers.
+// the USDT-margined "mix" line, and the v3 interface of unified trading accounts): the endpoints
+// of its services, with the production values by default, the adapter built at them behind the
+// `Exchange` interface, and the readers of the venue's texts. The terminal's tests build it at
+// endpoints on 127.0.0.1; the fuzz target drives the readers.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -141,5 +141,76 @@ std::optional<model::Order> bitget_next_stream_order(model::BufferedList::iterat
                                                      std::optional<model::ExchangeError>& error);
 // An asset row as a balance; unreadable amounts are zero.
 model::Balance bitget_asset_balance(const RawAsset& asset);
+
+// ---- the unified account's replies (the v3 interface) -----------------------------------------
+
+// `read_envelope` with the unified account's codes beside the classic ones: "25004" a rate
+// limit, "40006" and "40008" an authentication failure, "25202" and "25203" insufficient
+// balance, "25204" an order not found; every other code, "40084" and "40085" included, is
+// `Exchange` with the venue's code and message.
+std::expected<model::BufferedValue, model::ExchangeError> read_unified_envelope(std::string_view body);
+
+// The "data" of a placement or an ordinary cancellation: the order's ids, either of which the
+// venue may give as null (read as empty).
+struct UnifiedOrderIds {
+    std::string orderId;
+    std::string clientOid;
+};
+std::expected<UnifiedOrderIds, model::ExchangeError> bitget_unified_order_ids(model::BufferedValue&& data);
+
+// An ordinary order row of the unified account (order-info, unfilled-orders); every field a
+// text, empty where the row leaves it out ("orderId" and "clientOid" also where null).
+struct RawUnifiedOrder {
+    std::string orderId;
+    std::string clientOid;
+    std::string symbol;
+    std::string side;
+    std::string orderType;
+    std::string orderStatus;
+    std::string qty;         // base; "0" on a spot market buy, which is sized by its quote amount
+    std::string cumExecQty;  // base
+    std::string price;
+    std::string avgPrice;
+};
+
+// One page of the open orders: its rows and the cursor the next page is asked from.
+struct UnifiedOrderPage {
+    std::vector<RawUnifiedOrder> list;
+    std::string cursor;  // empty where absent or null
+};
+
+// A trigger strategy order row (unfilled-strategy-orders, history-strategy-orders).
+struct RawStrategyOrder {
+    std::string orderId;
+    std::string clientOid;
+    std::string symbol;
+    std::string side;
+    std::string status;
+    std::string qty;  // base
+    std::string triggerOrderType;
+    std::string triggerOrderPrice;
+};
+
+// One order row (the data of order-info).
+std::expected<RawUnifiedOrder, model::ExchangeError> bitget_unified_order_row(model::BufferedValue&& data);
+// The data of unfilled-orders: {"list":[rows],"cursor":text}.
+std::expected<UnifiedOrderPage, model::ExchangeError> bitget_unified_order_page(model::BufferedValue&& data);
+// The data of a strategy order list: a JSON array of rows.
+std::expected<std::vector<RawStrategyOrder>, model::ExchangeError> bitget_strategy_order_rows(model::BufferedValue&& data);
+
+// A row as an order of `symbol`, its id the row's "orderId" or, where that is empty, its
+// "clientOid". Statuses: "live" and "new" are New, "partially_filled", "filled", "cancelled" and
+// "canceled" (the stream's spelling) as named; a spot market buy's quantity is the base it bought.
+std::expected<model::Order, model::ExchangeError> bitget_unified_order_from_row(RawUnifiedOrder row, model::Symbol symbol,
+                                                                         BitgetLine line);
+// A strategy row as a stop order of `symbol` ("limit" StopLimit at its "triggerOrderPrice",
+// "market" StopMarket). Statuses: "pending" and "submitting" are New, "success" Filled (the
+// trigger has placed its order; the row names no fills), "failed" Rejected, "cancelled" Canceled.
+std::expected<model::Order, model::ExchangeError> bitget_strategy_order_from_row(RawStrategyOrder row, model::Symbol symbol);
+
+// The data of /api/v3/account/assets: one balance per "assets" row, free "available" and locked
+// "locked" (the hold of spot orders; the margin of futures orders is not in it), in the reply's
+// order; unreadable amounts are zero.
+std::expected<std::vector<model::Balance>, model::ExchangeError> bitget_unified_balances(model::BufferedValue&& data);
 
 }  // namespace tarvex::exchanges::bitget

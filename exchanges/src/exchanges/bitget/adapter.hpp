@@ -1,8 +1,9 @@
 #pragma once
 // The Bitget adapter: the version 2 interface, spot ("SPOT") and the USDT-margined futures of
-// the "mix" line ("USDT-FUTURES"). REST requests go through `bitget_public_request` and
-// `bitget_signed_request`, which read the venue's reply envelope; streams through one public
-// connection (and a private connection once one was started).
+// the "mix" line ("USDT-FUTURES"), and for unified trading accounts the v3 interface of the same
+// two categories. REST requests go through `bitget_public_request` and `bitget_signed_request`,
+// which read the venue's reply envelope; streams through one public connection (and a private
+// connection once one was started).
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,12 +15,14 @@
 #include "tarvex/exchanges/adapter_config.hpp"
 #include "tarvex/exchanges/adapter_setup.hpp"
 #include "tarvex/exchanges/bitget.hpp"
+#include "tarvex/exchanges/client_ids.hpp"
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/derivatives_watch.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/json_body.hpp"
 #include "tarvex/exchanges/order_request.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/recent_ids.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/stream_book_resync.hpp"
 #include "tarvex/exchanges/symbols.hpp"
@@ -55,6 +58,14 @@ struct BitgetBookRow {
 // The row's event, a snapshot or a delta: its id the row's "seq" (its "ts" where it has none), its
 // time the "ts" where that fits a signed time (0 otherwise).
 model::Event bitget_book_event(const model::Symbol& symbol, bool snapshot, BitgetBookRow&& row);
+
+// The interface an account's signed calls take: a classic account's the version 2 paths, a
+// unified trading account's the v3 paths. Each refuses the other kind's key with its own code.
+enum class BitgetApi : uint8_t { Classic, Unified };
+
+// The API the venue's refusal of a call on `api` says the account takes: the other one, where a
+// classic call is refused with "40085" or a v3 call with "40084"; none for every other outcome.
+std::optional<BitgetApi> bitget_refused_for_api(const model::ExchangeError& error, BitgetApi api);
 
 // A subscribed book market as the adapter follows the venue's messages of it: where the venue's
 // numbering of the book stands, and, once the venue has sent a checksum of it, its levels as the
@@ -138,6 +149,41 @@ private:
                                                                                     std::string_view body);
 
     std::expected<void, model::ExchangeError> route_check() const;
+    // `call` on the API the account is known to take (the classic one until the venue has said
+    // otherwise) and, where the venue refuses it for the account's kind, once more on the other.
+    // What the venue says is remembered for the adapter's life. A refused call did nothing, so a
+    // placement goes out again only after such a refusal, and at most once.
+    template <class Call>
+    auto on_account_api(Call&& call) -> decltype(call(BitgetApi::Classic));
+
+    // The classic account's operations (the version 2 paths).
+    std::expected<model::Order, model::ExchangeError> classic_place_order(const OrderRequest& request);
+    std::expected<void, model::ExchangeError> classic_cancel_order(const model::Symbol& symbol, std::string_view order_id);
+    std::expected<model::Order, model::ExchangeError> classic_query_order(const model::Symbol& symbol,
+                                                                   std::string_view order_id);
+    std::expected<std::vector<model::Order>, model::ExchangeError> classic_open_orders(
+        const std::optional<model::Symbol>& symbol);
+    std::expected<std::vector<model::Balance>, model::ExchangeError> classic_balances();
+
+    // The unified account's operations (the v3 paths). The venue keeps ordinary and strategy
+    // orders apart, and may know an order by its client id alone: an id is asked of each in turn
+    // (where the adapter met it first) until one knows it.
+    std::expected<model::Order, model::ExchangeError> unified_place_order(const OrderRequest& request);
+    std::expected<void, model::ExchangeError> unified_cancel_order(std::string_view order_id);
+    std::expected<model::Order, model::ExchangeError> unified_query_order(const model::Symbol& symbol,
+                                                                   std::string_view order_id);
+    std::expected<std::vector<model::Order>, model::ExchangeError> unified_open_orders(
+        const std::optional<model::Symbol>& symbol);
+    std::expected<std::vector<model::Balance>, model::ExchangeError> unified_balances();
+    // The body of a v3 placement, without its client id: an ordinary order's, or a trigger
+    // strategy order's.
+    std::expected<JsonBody, model::ExchangeError> unified_order_body(const OrderRequest& request) const;
+    std::expected<JsonBody, model::ExchangeError> unified_strategy_body(const OrderRequest& request) const;
+    // The "posSide" and "reduceOnly" members of a v3 futures order.
+    void add_position_members(const OrderRequest& request, JsonBody& body) const;
+    // The order of a v3 row as the adapter names it: by its client id where the venue placed it
+    // without an order id.
+    model::Order named_by_placement(model::Order order) const;
     // The futures ("mix") form of orders, queries and balances.
     bool futures_form() const;
     // Subscribes the market's `channel` ("trade", "books", "ticker") on the public stream.
@@ -160,6 +206,12 @@ private:
     std::expected<void, model::ExchangeError> start_private();
     // Replaces a private stream that has ended with a fresh start; a failure is final.
     void restart_private(std::vector<model::Event>& events);
+    // The checks of an order on either API, before anything is built: a reduce-only spot order's
+    // refusal, then the shared ones.
+    std::expected<void, model::ExchangeError> check_placement(const OrderRequest& request) const;
+    // The quote amount a spot market buy spends, which goes out as its size; none for every other
+    // order.
+    std::expected<std::optional<model::Decimal>, model::ExchangeError> spot_spend(const OrderRequest& request) const;
     // `spend`: the quote amount of a spot market buy, which goes out as its size.
     std::expected<model::Order, model::ExchangeError> place_plain(const OrderRequest& request, std::string_view force,
                                                            const std::optional<model::Decimal>& spend);
@@ -183,6 +235,10 @@ private:
     bool hedge_mode_;
     bool private_stream_active_ = false;
     model::MarketKind market_;
+    std::optional<BitgetApi> account_api_;  // none until the venue has answered a signed call
+    ClientIdCounter client_ids_;            // of v3 orders placed without a client id
+    RecentIds strategy_ids_;                // of v3 trigger strategy orders met
+    RecentIds client_named_ids_;            // v3 orders the venue placed without an order id
     StreamBookResync books_;                  // which books are in step, and their repairs
     std::vector<BitgetKeptBook> kept_books_;  // one per subscribed book market
     BookRowChecks book_rows_;                 // of the message being taken, reused
@@ -204,8 +260,45 @@ std::string bitget_inst_id(const model::Symbol& symbol);
 
 // "buy" or "sell", else `Deserialization` "unknown side {}" with the text in quoted form.
 std::expected<model::Side, model::ExchangeError> bitget_side(std::string_view text);
+// "market" or "limit", else `Deserialization` "unknown order type {}".
+std::expected<model::OrderType, model::ExchangeError> bitget_order_type(std::string_view text);
+// `Deserialization` "{what} {text}", the text in quoted form.
+model::ExchangeError bitget_unknown_text(std::string_view what, std::string_view text);
+
+// The value of an ordinary order's time in force ("force" on the classic paths, "timeInForce" on
+// v3, which take the same texts), or the refusal of post-only with another time in force; `field`
+// names the venue's field in it.
+std::expected<std::string_view, model::ExchangeError> bitget_time_in_force(const OrderRequest& request,
+                                                                    std::string_view field);
+// "buy" or "sell".
+std::string_view bitget_side_text(model::Side side);
+// The query value of a caller's text: an id or market holding "&" or "#" stays one value.
+std::string bitget_query_value(std::string_view text);
+// A reply whose code said done but whose data does not read as the venue's confirmation of the
+// operation: `what` is missing, and the data is shown.
+model::ExchangeError bitget_unconfirmed(std::string_view what, const model::BufferedValue& data);
 
 // The login message of the private stream, signed over "{seconds}GET/user/verify".
 SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms);
+
+template <class Call>
+auto BitgetAdapter::on_account_api(Call&& call) -> decltype(call(BitgetApi::Classic)) {
+    const BitgetApi first = account_api_.value_or(BitgetApi::Classic);
+    auto answer = call(first);
+    if (answer) {
+        account_api_ = first;
+        return answer;
+    }
+    const std::optional<BitgetApi> serving = bitget_refused_for_api(answer.error(), first);
+    if (!serving) return answer;
+    account_api_ = *serving;
+    auto again = call(*serving);
+    // An account between the two (being upgraded or switched) may refuse both: the latest
+    // refusal is what is remembered, and the call ends here.
+    if (!again) {
+        if (const std::optional<BitgetApi> back = bitget_refused_for_api(again.error(), *serving)) account_api_ = *back;
+    }
+    return again;
+}
 
 }  // namespace tarvex::exchanges::bitget

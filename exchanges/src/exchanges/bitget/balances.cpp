@@ -1,5 +1,5 @@
-// Balances: the spot assets and the futures accounts, one balance per row, zero balances
-// included, in the reply's order.
+// A classic account's balances: the spot assets and the futures accounts, one balance per row,
+// zero balances included, in the reply's order.
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -40,7 +40,7 @@ std::expected<std::vector<model::Balance>, model::ExchangeError> balance_rows(mo
 
 }  // namespace
 
-std::expected<std::vector<model::Balance>, model::ExchangeError> BitgetAdapter::balances() {
+std::expected<std::vector<model::Balance>, model::ExchangeError> BitgetAdapter::classic_balances() {
     if (futures_form()) {
         auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/account/accounts",
                                           "productType=USDT-FUTURES", "");

@@ -39,6 +39,7 @@ BitgetAdapter::BitgetAdapter(AdapterSetup<Endpoints> setup, const AdapterConfig&
       isolated_margin_(config.isolated_margin),
       hedge_mode_(config.position_mode == PositionMode::Hedge),
       market_(config.market),
+      client_ids_(setup_.clock()),
       books_(setup_.clock) {
     // The longest text a checksum covers: 25 levels a side, each number at most 31 characters
     // and its separator.

@@ -35,34 +35,34 @@ constexpr model::FieldSpec<RawAsset> asset_fields[] = {
 };
 constexpr model::RecordSpec<RawAsset> asset_record{"struct RawAsset", "struct RawAsset with 3 elements", asset_fields};
 
-model::ExchangeError unknown(std::string_view what, std::string_view text) {
-    std::string message(what);
-    message.push_back(' ');
-    model::append_quoted_short(message, text);
-    return model::ExchangeError::deserialization(std::move(message));
-}
-
-std::expected<model::OrderType, model::ExchangeError> order_type(std::string_view text) {
-    if (text == "market") return model::OrderType::Market;
-    if (text == "limit") return model::OrderType::Limit;
-    return std::unexpected(unknown("unknown order type", text));
-}
-
 std::expected<model::OrderStatus, model::ExchangeError> order_status(std::string_view text) {
     using model::OrderStatus;
     if (text == "new" || text == "live" || text == "init") return OrderStatus::New;
     if (text == "partially_filled") return OrderStatus::PartiallyFilled;
     if (text == "filled" || text == "full_fill") return OrderStatus::Filled;
     if (text == "canceled" || text == "cancelled") return OrderStatus::Canceled;
-    return std::unexpected(unknown("unknown status", text));
+    return std::unexpected(bitget_unknown_text("unknown status", text));
 }
 
 }  // namespace
 
+model::ExchangeError bitget_unknown_text(std::string_view what, std::string_view text) {
+    std::string message(what);
+    message.push_back(' ');
+    model::append_quoted_short(message, text);
+    return model::ExchangeError::deserialization(std::move(message));
+}
+
+std::expected<model::OrderType, model::ExchangeError> bitget_order_type(std::string_view text) {
+    if (text == "market") return model::OrderType::Market;
+    if (text == "limit") return model::OrderType::Limit;
+    return std::unexpected(bitget_unknown_text("unknown order type", text));
+}
+
 std::expected<model::Side, model::ExchangeError> bitget_side(std::string_view text) {
     if (text == "buy") return model::Side::Buy;
     if (text == "sell") return model::Side::Sell;
-    return std::unexpected(unknown("unknown side", text));
+    return std::unexpected(bitget_unknown_text("unknown side", text));
 }
 
 model::JsonResult<RawOrder> read_raw_order(model::BufferedValue&& row) {
@@ -85,7 +85,7 @@ std::expected<model::Order, model::ExchangeError> bitget_order_from_row(RawOrder
     if (!row.clientOid.empty()) order.client_order_id = std::move(row.clientOid);
     auto side = bitget_side(row.side);
     if (!side) return std::unexpected(std::move(side.error()));
-    auto type = order_type(row.orderType);
+    auto type = bitget_order_type(row.orderType);
     if (!type) return std::unexpected(std::move(type.error()));
     auto status = order_status(row.status);
     if (!status) return std::unexpected(std::move(status.error()));

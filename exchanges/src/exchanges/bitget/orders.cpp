@@ -1,5 +1,6 @@
-// Orders: placing on the ordinary and the plan (trigger) endpoint in the spot or the futures
-// form, with the local checks and the venue's bodies; cancelling, querying and the open orders.
+// A classic account's orders: placing on the ordinary and the plan (trigger) endpoint in the spot
+// or the futures form, with the local checks and the venue's bodies; cancelling, querying and the
+// open orders. Each operation takes the account's API first (account_api.cpp).
 #include "exchanges/bitget/adapter.hpp"
 #include "tarvex/exchanges/decimals.hpp"
 #include "tarvex/exchanges/encodings.hpp"
@@ -49,8 +50,6 @@ constexpr model::RecordSpec<RawMixPending> pending_record{"struct RawMixPending"
 constexpr std::string_view margin_coin = "USDT";
 constexpr std::string_view product_type = "USDT-FUTURES";
 
-std::string_view side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
-
 std::string_view self_trade_text(SelfTradePrevention policy) {
     switch (policy) {
         case SelfTradePrevention::CancelMaker: return "cancel_maker";
@@ -61,13 +60,30 @@ std::string_view self_trade_text(SelfTradePrevention policy) {
     return {};
 }
 
-// The "force" of an ordinary order, or the refusal of post-only with another time in force.
-std::expected<std::string_view, model::ExchangeError> force_of(const OrderRequest& request) {
+std::expected<PlaceResult, model::ExchangeError> bitget_read_place_result(model::BufferedValue&& data) {
+    return read_value_reply(std::move(data), place_record);
+}
+
+// The placed order the data names: an order id, which an accepted order always has.
+std::expected<PlaceResult, model::ExchangeError> placed_order(const model::BufferedValue& data) {
+    auto placed = bitget_read_place_result(model::BufferedValue(data));
+    if (!placed) return std::unexpected(std::move(placed.error()));
+    if (placed->orderId.empty()) return std::unexpected(bitget_unconfirmed("no order id in the reply", data));
+    return placed;
+}
+
+}  // namespace
+
+std::string_view bitget_side_text(model::Side side) { return side == model::Side::Buy ? "buy" : "sell"; }
+
+std::expected<std::string_view, model::ExchangeError> bitget_time_in_force(const OrderRequest& request,
+                                                                    std::string_view field) {
     if (request.post_only) {
-        if (request.time_in_force != TimeInForce::Gtc)
+        if (request.time_in_force != TimeInForce::Gtc) {
+            const std::string reason = "`post_only` is one of the values Bitget's `" + std::string(field) + "` field takes";
             return std::unexpected(unsupported_feature(bitget_venue().display_name,
-                                                       "post_only together with a non-GTC time-in-force",
-                                                       "`post_only` is one of the values Bitget's `force` field takes"));
+                                                       "post_only together with a non-GTC time-in-force", reason));
+        }
         return "post_only";
     }
     switch (request.time_in_force) {
@@ -78,48 +94,35 @@ std::expected<std::string_view, model::ExchangeError> force_of(const OrderReques
     return "gtc";
 }
 
-std::expected<PlaceResult, model::ExchangeError> bitget_read_place_result(model::BufferedValue&& data) {
-    return read_value_reply(std::move(data), place_record);
-}
+std::string bitget_query_value(std::string_view text) { return percent_encode(text); }
 
-// A reply whose code said done but whose data does not read as the venue's confirmation of the
-// operation: `what` is missing, and the data is shown.
-model::ExchangeError unconfirmed(std::string_view what, const model::BufferedValue& data) {
+model::ExchangeError bitget_unconfirmed(std::string_view what, const model::BufferedValue& data) {
     std::string text(what);
     text.append(" (data: ").append(quote_reply(data)).push_back(')');
     return model::ExchangeError::deserialization(std::move(text));
 }
 
-// The placed order the data names: an order id, which an accepted order always has.
-std::expected<PlaceResult, model::ExchangeError> placed_order(const model::BufferedValue& data) {
-    auto placed = bitget_read_place_result(model::BufferedValue(data));
-    if (!placed) return std::unexpected(std::move(placed.error()));
-    if (placed->orderId.empty()) return std::unexpected(unconfirmed("no order id in the reply", data));
-    return placed;
+std::expected<void, model::ExchangeError> BitgetAdapter::check_placement(const OrderRequest& request) const {
+    if (request.reduce_only && !futures_form()) return std::unexpected(spot_reduce_only(bitget_venue().display_name));
+    return check_order(request);
 }
 
-// The query value of a caller's text: an id or market holding "&" or "#" stays one value.
-std::string query_value(std::string_view text) { return percent_encode(text); }
+std::expected<std::optional<model::Decimal>, model::ExchangeError> BitgetAdapter::spot_spend(
+    const OrderRequest& request) const {
+    // The spot line reads a market buy's size as the quote currency to spend.
+    if (futures_form()) return std::nullopt;
+    return market_buy_quote_amount(request, QuoteSizedBuys::Bitget);
+}
 
-}  // namespace
-
-std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_order(const OrderRequest& request) {
-    if (request.reduce_only && !futures_form()) {
-        return std::unexpected(spot_reduce_only(bitget_venue().display_name));
-    }
-    if (auto checked = check_order(request); !checked) return std::unexpected(std::move(checked.error()));
+std::expected<model::Order, model::ExchangeError> BitgetAdapter::classic_place_order(const OrderRequest& request) {
+    if (auto checked = check_placement(request); !checked) return std::unexpected(std::move(checked.error()));
     if (request.order_type == OrderType::StopMarket || request.order_type == OrderType::StopLimit)
         return place_plan(request);
-    auto force = force_of(request);
+    auto force = bitget_time_in_force(request, "force");
     if (!force) return std::unexpected(std::move(force.error()));
-    // The spot line reads a market buy's size as the quote currency to spend.
-    std::optional<model::Decimal> spend;
-    if (!futures_form()) {
-        auto amount = market_buy_quote_amount(request, QuoteSizedBuys::Bitget);
-        if (!amount) return std::unexpected(std::move(amount.error()));
-        spend = *amount;
-    }
-    return place_plain(request, *force, spend);
+    auto spend = spot_spend(request);
+    if (!spend) return std::unexpected(std::move(spend.error()));
+    return place_plain(request, *force, *spend);
 }
 
 std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plain(const OrderRequest& request,
@@ -127,7 +130,7 @@ std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plain(con
                                                                       const std::optional<model::Decimal>& spend) {
     JsonBody body;
     body.text("symbol", bitget_inst_id(request.symbol))
-        .text("side", side_text(sent_side(request)))
+        .text("side", bitget_side_text(sent_side(request)))
         .text("orderType", request.order_type == OrderType::Market ? "market" : "limit")
         .text("force", force)
         .text("size", decimal_to_plain_text(spend ? *spend : request.quantity));
@@ -154,7 +157,7 @@ std::expected<model::Order, model::ExchangeError> BitgetAdapter::place_plan(cons
     const bool futures = futures_form();
     JsonBody body;
     body.text("symbol", bitget_inst_id(request.symbol))
-        .text("side", side_text(sent_side(request)))
+        .text("side", bitget_side_text(sent_side(request)))
         .text("orderType", request.order_type == OrderType::StopLimit ? "limit" : "market")
         .text("size", decimal_to_plain_text(request.quantity))
         .text("triggerPrice", decimal_to_plain_text(*request.stop_price))
@@ -194,8 +197,8 @@ void BitgetAdapter::add_futures_members(const OrderRequest& request, JsonBody& b
     }
 }
 
-std::expected<void, model::ExchangeError> BitgetAdapter::cancel_order(const model::Symbol& symbol,
-                                                               std::string_view order_id) {
+std::expected<void, model::ExchangeError> BitgetAdapter::classic_cancel_order(const model::Symbol& symbol,
+                                                                       std::string_view order_id) {
     const bool futures = futures_form();
     JsonBody body;
     body.text("orderId", order_id).text("symbol", bitget_inst_id(symbol));
@@ -208,15 +211,15 @@ std::expected<void, model::ExchangeError> BitgetAdapter::cancel_order(const mode
     auto cancelled = bitget_read_place_result(model::BufferedValue(*data));
     if (!cancelled) return std::unexpected(std::move(cancelled.error()));
     if (cancelled->orderId.empty() && cancelled->clientOid.empty())
-        return std::unexpected(unconfirmed("no cancelled order in the reply", *data));
+        return std::unexpected(bitget_unconfirmed("no cancelled order in the reply", *data));
     return {};
 }
 
-std::expected<model::Order, model::ExchangeError> BitgetAdapter::query_order(const model::Symbol& symbol,
-                                                                      std::string_view order_id) {
+std::expected<model::Order, model::ExchangeError> BitgetAdapter::classic_query_order(const model::Symbol& symbol,
+                                                                              std::string_view order_id) {
     if (futures_form()) {
-        const std::string query = "symbol=" + query_value(bitget_inst_id(symbol)) + "&productType=" +
-                                  std::string(product_type) + "&orderId=" + query_value(order_id);
+        const std::string query = "symbol=" + bitget_query_value(bitget_inst_id(symbol)) + "&productType=" +
+                                  std::string(product_type) + "&orderId=" + bitget_query_value(order_id);
         auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/order/detail", query, "");
         if (!data) return std::unexpected(std::move(data.error()));
         auto row = read_raw_order(std::move(*data));
@@ -225,7 +228,7 @@ std::expected<model::Order, model::ExchangeError> BitgetAdapter::query_order(con
     }
     // The spot query names the order alone.
     auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/spot/trade/orderInfo",
-                                      "orderId=" + query_value(order_id), "");
+                                      "orderId=" + bitget_query_value(order_id), "");
     if (!data) return std::unexpected(std::move(data.error()));
     auto rows = bitget_order_rows(std::move(*data));
     if (!rows) return std::unexpected(std::move(rows.error()));
@@ -233,19 +236,19 @@ std::expected<model::Order, model::ExchangeError> BitgetAdapter::query_order(con
     return bitget_order_from_row(std::move(rows->front()), symbol, BitgetLine::Spot);
 }
 
-std::expected<std::vector<model::Order>, model::ExchangeError> BitgetAdapter::open_orders(
+std::expected<std::vector<model::Order>, model::ExchangeError> BitgetAdapter::classic_open_orders(
     const std::optional<model::Symbol>& symbol) {
     std::vector<RawOrder> rows;
     if (futures_form()) {
         std::string query = "productType=" + std::string(product_type);
-        if (symbol) query.append("&symbol=").append(query_value(bitget_inst_id(*symbol)));
+        if (symbol) query.append("&symbol=").append(bitget_query_value(bitget_inst_id(*symbol)));
         auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/mix/order/orders-pending", query, "");
         if (!data) return std::unexpected(std::move(data.error()));
         auto pending = read_value_reply(std::move(*data), pending_record);
         if (!pending) return std::unexpected(std::move(pending.error()));
         rows = std::move(pending->entrustedList);
     } else {
-        const std::string query = symbol ? "symbol=" + query_value(bitget_inst_id(*symbol)) : std::string();
+        const std::string query = symbol ? "symbol=" + bitget_query_value(bitget_inst_id(*symbol)) : std::string();
         auto data = bitget_signed_request(*this, net::HttpMethod::Get, "/api/v2/spot/trade/unfilled-orders", query, "");
         if (!data) return std::unexpected(std::move(data.error()));
         auto read = bitget_order_rows(std::move(*data));

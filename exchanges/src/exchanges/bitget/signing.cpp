@@ -1,5 +1,6 @@
-// The two REST requests every operation goes through, the signature, the reading of the reply
-// envelope with its code table, and the private stream's login.
+// The two REST requests every operation goes through, the signature (the same on the classic and
+// the v3 paths), the reading of the reply envelope with the code tables of both kinds of account,
+// and the private stream's login.
 #include <algorithm>
 
 #include "exchanges/bitget/adapter.hpp"
@@ -12,18 +13,32 @@
 namespace tarvex::exchanges::bitget {
 namespace {
 
-// The error of a code other than "00000".
-model::ExchangeError envelope_error(std::string code, std::string msg) {
+// The error of a code other than "00000". The unified account's replies use codes of their own
+// beside the classic ones, which keep their meaning there.
+model::ExchangeError envelope_error(std::string code, std::string msg, BitgetApi api) {
     msg = quote_reply(msg);
-    const auto is = [&](std::initializer_list<std::string_view> codes) {
-        return std::ranges::find(codes, code) != codes.end();
+    const auto is = [&](std::initializer_list<std::string_view> classic, std::initializer_list<std::string_view> unified) {
+        return std::ranges::find(classic, code) != classic.end() ||
+               (api == BitgetApi::Unified && std::ranges::find(unified, code) != unified.end());
     };
-    if (is({"30007", "429"})) return model::ExchangeError::rate_limited();
-    if (is({"40009", "40012", "40037"})) return model::ExchangeError::authentication_failed(std::move(msg));
-    if (is({"43011", "43012"})) return model::ExchangeError::insufficient_balance();
-    if (is({"40034", "43001"})) return model::ExchangeError::not_found(std::move(msg));
+    if (is({"30007", "429"}, {"25004"})) return model::ExchangeError::rate_limited();
+    if (is({"40009", "40012", "40037"}, {"40006", "40008"}))
+        return model::ExchangeError::authentication_failed(std::move(msg));
+    if (is({"43011", "43012"}, {"25202", "25203"})) return model::ExchangeError::insufficient_balance();
+    if (is({"40034", "43001"}, {"25204"})) return model::ExchangeError::not_found(std::move(msg));
     return model::ExchangeError::exchange(quote_reply(code), std::move(msg));
 }
+
+std::expected<model::BufferedValue, model::ExchangeError> read_envelope_of(std::string_view body, BitgetApi api) {
+    auto envelope = read_code_envelope(body);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    if (envelope->code != "00000")
+        return std::unexpected(envelope_error(std::move(envelope->code), std::move(envelope->msg), api));
+    return std::move(envelope->data);
+}
+
+// The v3 paths are the unified account's.
+constexpr std::string_view unified_prefix = "/api/v3/";
 
 // Standard Base64 of HMAC-SHA256 keyed with the secret; the digest is wiped once encoded.
 SecretString base64_signature(std::string_view secret, std::string_view text) {
@@ -39,11 +54,19 @@ constexpr std::string_view login_template =
 }  // namespace
 
 std::expected<model::BufferedValue, model::ExchangeError> read_envelope(std::string_view body) {
-    auto envelope = read_code_envelope(body);
-    if (!envelope) return std::unexpected(std::move(envelope.error()));
-    if (envelope->code != "00000")
-        return std::unexpected(envelope_error(std::move(envelope->code), std::move(envelope->msg)));
-    return std::move(envelope->data);
+    return read_envelope_of(body, BitgetApi::Classic);
+}
+
+std::expected<model::BufferedValue, model::ExchangeError> read_unified_envelope(std::string_view body) {
+    return read_envelope_of(body, BitgetApi::Unified);
+}
+
+std::optional<BitgetApi> bitget_refused_for_api(const model::ExchangeError& error, BitgetApi api) {
+    const auto* refusal = error.get_if<model::ExchangeError::Exchange>();
+    if (refusal == nullptr) return std::nullopt;
+    if (api == BitgetApi::Classic && refusal->code == "40085") return BitgetApi::Unified;
+    if (api == BitgetApi::Unified && refusal->code == "40084") return BitgetApi::Classic;
+    return std::nullopt;
 }
 
 std::expected<model::BufferedValue, model::ExchangeError> bitget_public_request(const BitgetAdapter& adapter,
@@ -94,7 +117,7 @@ std::expected<model::BufferedValue, model::ExchangeError> bitget_signed_request(
     };
     auto reply = adapter.setup_.transport->execute_fresh(build);
     if (reply) hide_secrets(reply->body, {api_key, api_secret, (*passphrase)->view(), signature.view()});
-    return envelope_reply_data(std::move(reply), read_envelope);
+    return envelope_reply_data(std::move(reply), path.starts_with(unified_prefix) ? read_unified_envelope : read_envelope);
 }
 
 SecretString bitget_login_message(const Credentials& credentials, const SecretString& passphrase, uint64_t clock_ms) {

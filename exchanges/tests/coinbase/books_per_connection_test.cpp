@@ -23,6 +23,18 @@ model::Symbol market(size_t i) { return model::Symbol{"M" + std::to_string(i), "
 std::string product(size_t i) { return "M" + std::to_string(i) + "-USD"; }
 
 std::string subscribe(size_t i, std::string_view channel) { return channel_request("subscribe", product(i), channel, {}); }
+std::string unsubscribe(size_t i, std::string_view channel) {
+    return channel_request("unsubscribe", product(i), channel, {});
+}
+
+// What a poll gave, as (kind, market) pairs.
+using Named = std::vector<std::pair<EventKind, model::Symbol>>;
+Named named(const std::vector<Event>& events) {
+    Named out;
+    for (const Event& event : events)
+        if (const model::Symbol* symbol = event.symbol_ref()) out.emplace_back(event.kind(), *symbol);
+    return out;
+}
 
 // A keyless adapter without the address's budget: every text leaves at once, one a channel and
 // market, none carrying a token.
@@ -35,6 +47,9 @@ struct Venue : ScriptedCoinbase {
             ASSERT_TRUE(adapter->subscribe_order_book(market(i)));
             ASSERT_TRUE(adapter->subscribe_ticker(market(i)));
         }
+    }
+    void subscribe_books(size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) ASSERT_TRUE(adapter->subscribe_order_book(market(i)));
     }
     std::vector<std::string>& sent(size_t connection) { return streams->connections.at(connection)->sent; }
     void push(size_t connection, std::string_view text) {
@@ -213,6 +228,42 @@ TEST(CoinbaseBooksPerConnection, ARefusalOfARequestOfNoBookMovesNothing) {
     venue.streams->connections.at(0)->end();
     (void)venue.adapter->poll_events();
     EXPECT_EQ(venue.sent(1), (std::vector<std::string>{heartbeats_request({}), subscribe(0, "level2")}));
+}
+
+// The host leaves a book and takes it again before the venue's refusal of its first subscription
+// arrives. The venue answers in order: the refusal is the first subscription's, and the second,
+// which the venue takes once another book has left, holds the book on its connection, held and
+// tracked once: no other connection is asked for it, its snapshot and delta go out once, and a
+// number skipped asks for it again there.
+TEST(CoinbaseBooksPerConnection, ABookLeftAndTakenAgainBeforeItsRefusalIsHeldOnceByItsLaterSubscription) {
+    Venue venue;
+    venue.subscribe_books(0, 2);
+    for (uint64_t i = 0; i < 3; ++i) venue.push(0, subscriptions_ack(i));
+    (void)venue.adapter->poll_events();
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(market(2)));
+    venue.adapter->unsubscribe(market(2));
+    venue.adapter->unsubscribe(market(0));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(market(2)));
+    EXPECT_EQ(std::vector(venue.sent(0).begin() + 3, venue.sent(0).end()),
+              (std::vector<std::string>{subscribe(2, "level2"), unsubscribe(2, "level2"), unsubscribe(0, "level2"),
+                                        subscribe(2, "level2")}));
+    venue.push(0, books_error_message);
+    for (uint64_t i = 3; i < 6; ++i) venue.push(0, subscriptions_ack(i));
+    venue.push(0, l2_message(6, "snapshot", l2_row("bid", "1", "1"), product(2)));
+    venue.push(0, l2_message(7, "update", l2_row("bid", "1", "2"), product(2)));
+    EXPECT_EQ(named(venue.adapter->poll_events()),
+              (Named{{EventKind::BookSnapshot, market(2)}, {EventKind::BookDelta, market(2)}}));
+    EXPECT_EQ(venue.streams->connections.size(), 1u);
+    EXPECT_EQ(venue.sent(0).size(), 7u);
+    EXPECT_EQ(CoinbaseAdapterAccess::subscriptions(*venue.adapter),
+              (std::vector<std::pair<std::string, std::string>>{{product(1), "level2"}, {product(2), "level2"}}));
+
+    venue.push(0, trade_message(9));  // 8 was lost
+    EXPECT_EQ(named(venue.adapter->poll_events()), (Named{{EventKind::Trade, btc_usd}}));
+    EXPECT_EQ(std::vector(venue.sent(0).begin() + 7, venue.sent(0).end()),
+              (std::vector<std::string>{unsubscribe(1, "level2"), subscribe(1, "level2"), unsubscribe(2, "level2"),
+                                        subscribe(2, "level2")}));
+    EXPECT_EQ(venue.streams->connections.size(), 1u);
 }
 
 // What the reader takes for the venue's refusal of books: its error, in any case, and nothing

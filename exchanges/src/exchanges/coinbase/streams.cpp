@@ -134,7 +134,7 @@ void CoinbaseAdapter::unsubscribe(const model::Symbol& symbol) {
 }
 
 void CoinbaseAdapter::refused_books(CoinbaseLink& link) {
-    std::vector<StreamChannel> refused = link.stream.refused_subscription();
+    std::vector<StreamChannel> refused = std::move(link.stream.refused_subscription().dropped);
     if (refused.empty()) return;
     // The venue holds fewer than the request would have made, which no connection is given again.
     // This one is tried with half of the refused on top of what it holds, so that a request joined

@@ -81,6 +81,7 @@ void OutboundQueue::reset() {
     last_sent_.reset();
     paused_until_ = 0;
     live_.clear();
+    held_.clear();
     awaited_.clear();
 }
 
@@ -168,7 +169,7 @@ void OutboundQueue::mark_sent(const Entry& front, std::span<const size_t> taken,
     }
     awaited.unanswered = std::max<size_t>(awaited.channels.size(), 1);
     awaited_.push_back(std::move(awaited));
-    if (awaited_.size() > most_awaited) awaited_.pop_front();
+    if (awaited_.size() > most_awaited) settle_oldest();
 }
 
 std::expected<OutboundQueue::Flushed, model::ExchangeError> OutboundQueue::flush(net::WsConnection& connection,
@@ -222,7 +223,16 @@ std::expected<bool, model::ExchangeError> OutboundQueue::send_front(net::WsConne
 
 void OutboundQueue::forget_answered(uint64_t now_ms) {
     while (!awaited_.empty() && now_ms >= awaited_.front().sent_ms && now_ms - awaited_.front().sent_ms >= awaited_for_ms)
-        awaited_.pop_front();
+        settle_oldest();
+}
+
+void OutboundQueue::settle_oldest() {
+    const Awaited& oldest = awaited_.front();
+    for (const StreamChannel& channel : oldest.channels) {
+        std::erase_if(held_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+        if (oldest.op == StreamOp::Subscribe) held_.push_back(channel);
+    }
+    awaited_.pop_front();
 }
 
 void OutboundQueue::answered(size_t channels) {
@@ -231,22 +241,37 @@ void OutboundQueue::answered(size_t channels) {
         const size_t taken = std::min(channels, oldest.unanswered);
         oldest.unanswered -= taken;
         channels -= taken;
-        if (oldest.unanswered == 0) awaited_.pop_front();
+        if (oldest.unanswered == 0) settle_oldest();
     }
 }
 
 void OutboundQueue::answered_request() {
-    if (!awaited_.empty()) awaited_.pop_front();
+    if (!awaited_.empty()) settle_oldest();
 }
 
-std::vector<StreamChannel> OutboundQueue::refused_subscription() {
+bool OutboundQueue::requested_later(const StreamChannel& channel) const {
+    if (last_request_of(channel) != nullptr) return true;
+    return std::any_of(std::next(awaited_.begin()), awaited_.end(), [&](const Awaited& later) {
+        return std::ranges::any_of(later.channels, [&](const StreamChannel& asked) { return asked.same_channel(channel); });
+    });
+}
+
+RefusedSubscription OutboundQueue::refused_subscription() {
     if (awaited_.empty()) return {};
-    Awaited refused = std::move(awaited_.front());
+    RefusedSubscription refusal;
+    const Awaited& refused = awaited_.front();
+    if (!refused.whole_set && refused.op == StreamOp::Subscribe) {
+        refusal.asked = refused.channels;
+        // The venue answers in the order it was asked: a channel requested again since is held
+        // or not as that later request leaves it, which the venue answers in its turn.
+        for (const StreamChannel& channel : refused.channels) {
+            if (requested_later(channel)) continue;
+            std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+            refusal.dropped.push_back(channel);
+        }
+    }
     awaited_.pop_front();
-    if (refused.whole_set || refused.op != StreamOp::Subscribe) return {};
-    for (const StreamChannel& channel : refused.channels)
-        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
-    return std::move(refused.channels);
+    return refusal;
 }
 
 void OutboundQueue::refused_for_rate(uint64_t now_ms) {

@@ -12,6 +12,14 @@ namespace {
 constexpr uint64_t awaited_for_ms = 60'000;
 constexpr size_t most_awaited = 256;
 
+bool lists_channel(std::span<const StreamChannel> list, const StreamChannel& channel) {
+    return std::ranges::any_of(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
+}
+
+void forget_channel(std::vector<StreamChannel>& list, const StreamChannel& channel) {
+    std::erase_if(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
+}
+
 }  // namespace
 
 OutboundQueue::OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive,
@@ -42,7 +50,7 @@ const OutboundQueue::Entry* OutboundQueue::last_request_of(const StreamChannel& 
 
 bool OutboundQueue::subscribed(const StreamChannel& channel) const {
     if (const Entry* last = last_request_of(channel)) return last->op == StreamOp::Subscribe;
-    return std::ranges::any_of(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+    return lists_channel(live_, channel);
 }
 
 void OutboundQueue::request(StreamOp op, StreamChannel channel) {
@@ -109,23 +117,27 @@ void OutboundQueue::spend(uint64_t now_ms, bool request) {
 bool OutboundQueue::paced() const { return !conduct_.windows.empty() || conduct_.spacing_ms != 0 || address_texts_; }
 
 std::vector<size_t> OutboundQueue::joined_with_front() const {
-    const Entry& front = waiting_.front();
     std::vector<size_t> taken{0};
     // Without a budget nothing waits for another: every request leaves as it was asked.
     if (conduct_.max_parts <= 1 || !paced()) return taken;
-    // A later request moves ahead of those between only when none of them is of its channel, so
-    // that every channel's requests keep their order.
-    std::vector<const StreamChannel*> passed;
-    for (size_t i = 1; i < waiting_.size() && taken.size() < conduct_.max_parts; ++i) {
-        const Entry& entry = waiting_[i];
-        if (entry.kind != Entry::Kind::Request) continue;
-        const bool blocked = std::ranges::any_of(passed, [&](const StreamChannel* channel) {
-            return channel->same_channel(entry.channel);
-        });
-        const bool joins = entry.op == front.op && entry.channel.group == front.channel.group && !blocked &&
-                           std::ranges::none_of(taken, [&](size_t at) { return waiting_[at].channel.same_channel(entry.channel); });
-        if (joins) taken.push_back(i);
-        else passed.push_back(&entry.channel);
+    const Entry& front = waiting_.front();
+    // The channels of the requests met so far, the front's first. A later request moves ahead of
+    // those between only when none of them is of its channel, so that every channel's requests
+    // keep their order, and one request names a channel once. The deque is walked, never indexed,
+    // and the channels met are searched where they lie side by side.
+    std::vector<const StreamChannel*> met;
+    met.reserve(waiting_.size());
+    met.push_back(&front.channel);
+    taken.reserve(std::min(conduct_.max_parts, waiting_.size()));
+    size_t at = 0;
+    for (auto entry = std::next(waiting_.begin()); entry != waiting_.end() && taken.size() < conduct_.max_parts; ++entry) {
+        ++at;
+        if (entry->kind != Entry::Kind::Request) continue;
+        const StreamChannel& channel = entry->channel;
+        if (entry->op == front.op && channel.group == front.channel.group &&
+            std::ranges::none_of(met, [&](const StreamChannel* seen) { return seen->same_channel(channel); }))
+            taken.push_back(at);
+        met.push_back(&channel);
     }
     return taken;
 }
@@ -159,7 +171,7 @@ void OutboundQueue::mark_sent(const Entry& front, std::span<const size_t> taken,
     if (front.kind == Entry::Kind::Request) {
         for (size_t at : taken) {
             const StreamChannel& channel = waiting_[at].channel;
-            std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+            forget_channel(live_, channel);
             if (front.op == StreamOp::Subscribe) live_.push_back(channel);
             awaited.channels.push_back(channel);
             awaited.queued.push_back(waiting_[at].queued);
@@ -229,7 +241,7 @@ void OutboundQueue::forget_answered(uint64_t now_ms) {
 void OutboundQueue::settle_oldest() {
     const Awaited& oldest = awaited_.front();
     for (const StreamChannel& channel : oldest.channels) {
-        std::erase_if(held_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+        forget_channel(held_, channel);
         if (oldest.op == StreamOp::Subscribe) held_.push_back(channel);
     }
     awaited_.pop_front();
@@ -252,7 +264,7 @@ void OutboundQueue::answered_request() {
 bool OutboundQueue::requested_later(const StreamChannel& channel) const {
     if (last_request_of(channel) != nullptr) return true;
     return std::any_of(std::next(awaited_.begin()), awaited_.end(), [&](const Awaited& later) {
-        return std::ranges::any_of(later.channels, [&](const StreamChannel& asked) { return asked.same_channel(channel); });
+        return lists_channel(later.channels, channel);
     });
 }
 
@@ -266,7 +278,7 @@ RefusedSubscription OutboundQueue::refused_subscription() {
         // or not as that later request leaves it, which the venue answers in its turn.
         for (const StreamChannel& channel : refused.channels) {
             if (requested_later(channel)) continue;
-            std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+            forget_channel(live_, channel);
             refusal.dropped.push_back(channel);
         }
     }
@@ -289,7 +301,7 @@ void OutboundQueue::refused_for_rate(uint64_t now_ms) {
     // The venue holds what the request would have changed as it was before it.
     for (size_t i = 0; i < refused.channels.size(); ++i) {
         StreamChannel& channel = refused.channels[i];
-        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+        forget_channel(live_, channel);
         if (refused.op == StreamOp::Unsubscribe) live_.push_back(channel);
         requeue(Entry{Entry::Kind::Request, refused.op, std::move(channel), {}, refused.queued[i]});
     }

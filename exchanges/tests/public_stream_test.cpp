@@ -274,20 +274,60 @@ TEST_F(PublicStreamTest, ASubscriptionRefusedForGoodIsHandedBackAndNotRestored) 
     EXPECT_EQ(sent(), (std::vector<std::string>{"sub trades:A", "sub book:A,B"}));
     ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "C")));  // waits for the budget
     stream_.answered_request();  // the trades
-    EXPECT_EQ(stream_.refused_subscription(), (std::vector<StreamChannel>{channel("book", "A"), channel("book", "B")}));
-    EXPECT_TRUE(stream_.refused_subscription().empty());  // nothing more awaits an answer
+    const std::vector<StreamChannel> both{channel("book", "A"), channel("book", "B")};
+    RefusedSubscription refused = stream_.refused_subscription();
+    EXPECT_EQ(refused.asked, both);
+    EXPECT_EQ(refused.dropped, both);
+    refused = stream_.refused_subscription();  // nothing more awaits an answer
+    EXPECT_TRUE(refused.asked.empty() && refused.dropped.empty());
     run(1'000, 1);
     EXPECT_EQ(sent(), (std::vector<std::string>{"sub trades:A", "sub book:A,B", "sub book:C"}));
     stream_.unsubscribe(model::Symbol{"C", "USD"});
     run(1'000, 1);
     EXPECT_EQ(sent().back(), "unsub book:C");
     stream_.answered_request();  // book C
-    EXPECT_TRUE(stream_.refused_subscription().empty());
+    EXPECT_TRUE(stream_.refused_subscription().dropped.empty());
     ASSERT_EQ(stream_.channels().size(), 1u);
 
     script_->connections.back()->end();
     poll();
     EXPECT_EQ(sent(1), std::vector<std::string>{"sub trades:A"});
+}
+
+// The venue answers in the order it was asked: a refusal answers the oldest request awaited,
+// and a channel requested again since it was sent (left and subscribed afresh) is neither
+// dropped nor handed back by it, since the venue answers that later request in its turn. What the
+// venue holds follows its answers alone.
+TEST_F(PublicStreamTest, ARefusalLeavesAChannelRequestedAgainSinceToTheLaterRequest) {
+    const auto held = [&] { return std::vector<StreamChannel>(stream_.held().begin(), stream_.held().end()); };
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "A")));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "B")));
+    stream_.answered_request();  // book A
+    EXPECT_EQ(held(), (std::vector<StreamChannel>{channel("book", "A")}));
+    stream_.leave(channel("book", "B"));
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "B")));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"sub book:A", "sub book:B", "unsub book:B", "sub book:B"}));
+
+    RefusedSubscription refused = stream_.refused_subscription();  // the first of book B
+    EXPECT_EQ(refused.asked, std::vector<StreamChannel>{channel("book", "B")});
+    EXPECT_TRUE(refused.dropped.empty());
+    EXPECT_EQ(stream_.channels().size(), 2u);
+    stream_.answered_request();  // its unsubscription
+    refused = stream_.refused_subscription();  // the second: nothing is asked after it
+    EXPECT_EQ(refused.dropped, std::vector<StreamChannel>{channel("book", "B")});
+    EXPECT_EQ(stream_.channels().size(), 1u);
+    EXPECT_EQ(held(), (std::vector<StreamChannel>{channel("book", "A")}));
+
+    ASSERT_TRUE(stream_.subscribe(&connector_, channel("book", "B")));
+    stream_.answered_request();
+    EXPECT_EQ(held(), (std::vector<StreamChannel>{channel("book", "A"), channel("book", "B")}));
+    stream_.leave(channel("book", "A"));
+    EXPECT_EQ(held().size(), 2u);  // until the venue answers
+    stream_.answered_request();
+    EXPECT_EQ(held(), (std::vector<StreamChannel>{channel("book", "B")}));
+    script_->connections.back()->end();
+    poll();
+    EXPECT_TRUE(held().empty());  // a new connection holds nothing the venue has answered
 }
 
 // A venue that takes a whole set gets one request with every channel, sent again as the set

@@ -23,6 +23,21 @@ model::Symbol market(size_t i) { return model::Symbol{"M" + std::to_string(i), "
 std::string product(size_t i) { return "M" + std::to_string(i) + "-USD"; }
 
 std::string subscribe(size_t i, std::string_view channel) { return channel_request("subscribe", product(i), channel, {}); }
+std::string unsubscribe(size_t i, std::string_view channel) {
+    return channel_request("unsubscribe", product(i), channel, {});
+}
+std::string subscribe_product(std::string_view product, std::string_view channel) {
+    return channel_request("subscribe", product, channel, {});
+}
+
+// What a poll gave, as (kind, market) pairs.
+using Named = std::vector<std::pair<EventKind, model::Symbol>>;
+Named named(const std::vector<Event>& events) {
+    Named out;
+    for (const Event& event : events)
+        if (const model::Symbol* symbol = event.symbol_ref()) out.emplace_back(event.kind(), *symbol);
+    return out;
+}
 
 // A keyless adapter without the address's budget: every text leaves at once, one a channel and
 // market, none carrying a token.
@@ -35,6 +50,9 @@ struct Venue : ScriptedCoinbase {
             ASSERT_TRUE(adapter->subscribe_order_book(market(i)));
             ASSERT_TRUE(adapter->subscribe_ticker(market(i)));
         }
+    }
+    void subscribe_books(size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) ASSERT_TRUE(adapter->subscribe_order_book(market(i)));
     }
     std::vector<std::string>& sent(size_t connection) { return streams->connections.at(connection)->sent; }
     void push(size_t connection, std::string_view text) {
@@ -165,9 +183,8 @@ TEST(CoinbaseBooksPerConnection, AConnectionClosedAfterItsRefusalRestoresWhatThe
 }
 
 // Without a key the books that wait leave joined; a joined request refused whole on a connection
-// that holds five is tried again as halves, one on the same connection and the rest on a new
-// one, every book once, none dropped, and each connection's books stay within what it was
-// refused.
+// that holds five goes to a new one, every book once, none dropped, and none back to the
+// connection that refused it.
 TEST(CoinbaseBooksPerConnection, AJoinedRequestRefusedWholeIsSubscribedAgainEveryBookOnce) {
     ScriptedCoinbase venue(MarketKind::Spot, Credentials{}, true, std::make_shared<AddressBudget>(TextWindow{6, 1'000}));
     for (size_t i = 0; i < 10; ++i) ASSERT_TRUE(venue.adapter->subscribe_order_book(market(i)));
@@ -192,7 +209,9 @@ TEST(CoinbaseBooksPerConnection, AJoinedRequestRefusedWholeIsSubscribedAgainEver
             for (size_t i = 0; i < 10; ++i) asked[product(i)] += text.find('"' + product(i) + '"') != std::string::npos;
         }
     for (size_t i = 0; i < 10; ++i) EXPECT_EQ(asked[product(i)], i < 5 ? 1u : 2u) << i;
-    // Five held and half of the five refused: seven on the first, the other three on the second.
+    std::vector<std::string> second{heartbeats_request({})};
+    for (size_t i = 5; i < 10; ++i) second.push_back(subscribe(i, "level2"));
+    EXPECT_EQ(venue.streams->connections.at(1)->sent, second);
     std::vector<std::pair<std::string, std::string>> expected;
     for (size_t i = 0; i < 10; ++i) expected.emplace_back(product(i), "level2");
     EXPECT_EQ(CoinbaseAdapterAccess::subscriptions(*venue.adapter), expected);
@@ -213,6 +232,131 @@ TEST(CoinbaseBooksPerConnection, ARefusalOfARequestOfNoBookMovesNothing) {
     venue.streams->connections.at(0)->end();
     (void)venue.adapter->poll_events();
     EXPECT_EQ(venue.sent(1), (std::vector<std::string>{heartbeats_request({}), subscribe(0, "level2")}));
+}
+
+// A book the venue refused waits for room while no connection opens, and BTC/USDC, which the
+// venue serves as BTC-USD, joins it meanwhile: the waiting book is held, so it goes out once, its
+// snapshot starts both names' books, and BTC/USD streams on after BTC/USDC leaves.
+TEST(CoinbaseBooksPerConnection, ATwinJoiningABookThatWaitsForRoomSharesIt) {
+    Venue venue;
+    const model::Symbol btc_usdc{"BTC", "USDC"};
+    for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(venue.adapter->subscribe_order_book(market(i)));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usd));
+    for (uint64_t i = 0; i < 3; ++i) venue.push(0, subscriptions_ack(i));
+    venue.push(0, books_error_message);
+    venue.streams->fail_connect = model::ExchangeError::network("refused");
+    EXPECT_TRUE(venue.adapter->poll_events().empty());
+    venue.streams->fail_connect.reset();
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(btc_usdc));
+    venue.clock->now += 1'000;
+    (void)venue.adapter->poll_events();
+    ASSERT_EQ(venue.streams->connections.size(), 2u);
+    EXPECT_EQ(venue.sent(1), (std::vector<std::string>{heartbeats_request({}), subscribe_product("BTC-USD", "level2")}));
+
+    venue.push(1, subscriptions_ack(0));
+    venue.push(1, subscriptions_ack(1));
+    venue.push(1, l2_message(2, "snapshot", l2_row("bid", "10", "1")));
+    EXPECT_EQ(named(venue.adapter->poll_events()),
+              (Named{{EventKind::BookSnapshot, btc_usd}, {EventKind::BookSnapshot, btc_usdc}}));
+    venue.adapter->unsubscribe(btc_usdc);
+    EXPECT_EQ(venue.sent(1).size(), 2u);
+    venue.push(1, l2_message(3, "update", l2_row("bid", "10", "2")));
+    EXPECT_EQ(named(venue.adapter->poll_events()), (Named{{EventKind::BookDelta, btc_usd}}));
+}
+
+// Twenty books held on the first connection show what the venue takes. A refusal on a further
+// connection that holds none or one book says that connection is full, not that every one is: the
+// refused book goes to another connection, never back to the one that refused it, and it and the
+// twenty books after it take two connections, not one each. A further connection the refusal
+// leaves with nothing ends.
+TEST(CoinbaseBooksPerConnection, ARefusalOnAConnectionOfNoneOrOneBookKeepsTheRoomTheVenueShowed) {
+    for (const size_t held : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(held);
+        Venue venue;
+        venue.subscribe_books(0, 21 + held);
+        for (uint64_t i = 0; i <= 20; ++i) venue.push(0, subscriptions_ack(i));
+        for (uint64_t i = 0; i <= held; ++i) venue.push(1, subscriptions_ack(i));
+        venue.push(1, books_error_message);  // of the last book
+        const size_t refused = 20 + held;
+        (void)venue.adapter->poll_events();
+        EXPECT_EQ(venue.sent(1).size(), 2 + held);
+        EXPECT_EQ(venue.streams->connections.at(1)->closed_by_close, held == 0);
+        ASSERT_EQ(venue.streams->connections.size(), 3u);
+        EXPECT_EQ(venue.sent(2), (std::vector<std::string>{heartbeats_request({}), subscribe(refused, "level2")}));
+
+        venue.subscribe_books(refused + 1, refused + 21);
+        ASSERT_EQ(venue.streams->connections.size(), 4u);
+        EXPECT_EQ(venue.books(2), 20u);
+        EXPECT_EQ(venue.books(3), 1u);
+    }
+}
+
+// A venue that keeps refusing a book on every connection gets it again at most once a pacing
+// interval, which grows while the refusals go on, and each time on a connection of its own.
+TEST(CoinbaseBooksPerConnection, ABookTheVenueKeepsRefusingGoesOutAtMostOnceAPacingInterval) {
+    Venue venue;
+    ASSERT_TRUE(venue.adapter->subscribe_trades(market(0)));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(market(1)));
+    const auto refuse_on = [&](size_t connection) {
+        venue.push(connection, subscriptions_ack(0));
+        if (connection == 0) venue.push(connection, subscriptions_ack(1));
+        venue.push(connection, books_error_message);
+    };
+    refuse_on(0);
+    (void)venue.adapter->poll_events();
+    ASSERT_EQ(venue.streams->connections.size(), 2u);
+    EXPECT_EQ(venue.sent(1), (std::vector<std::string>{heartbeats_request({}), subscribe(1, "level2")}));
+    for (const uint64_t wait_ms : {1'000, 2'000}) {
+        const size_t connections = venue.streams->connections.size();
+        refuse_on(connections - 1);
+        for (uint64_t waited = 0; waited < wait_ms; waited += 250) {
+            (void)venue.adapter->poll_events();
+            EXPECT_EQ(venue.streams->connections.size(), connections) << wait_ms << " " << waited;
+            venue.clock->now += 250;
+        }
+        (void)venue.adapter->poll_events();
+        ASSERT_EQ(venue.streams->connections.size(), connections + 1) << wait_ms;
+        EXPECT_TRUE(venue.streams->connections.at(connections - 1)->closed_by_close);
+        EXPECT_EQ(venue.sent(connections), (std::vector<std::string>{heartbeats_request({}), subscribe(1, "level2")}));
+    }
+    EXPECT_EQ(venue.sent(0), (std::vector<std::string>{heartbeats_request({}), subscribe(0, "market_trades"),
+                                                       subscribe(1, "level2")}));
+}
+
+// The host leaves a book and takes it again before the venue's refusal of its first subscription
+// arrives. The venue answers in order: the refusal is the first subscription's, and the second,
+// which the venue takes once another book has left, holds the book on its connection, held and
+// tracked once: no other connection is asked for it, its snapshot and delta go out once, and a
+// number skipped asks for it again there.
+TEST(CoinbaseBooksPerConnection, ABookLeftAndTakenAgainBeforeItsRefusalIsHeldOnceByItsLaterSubscription) {
+    Venue venue;
+    venue.subscribe_books(0, 2);
+    for (uint64_t i = 0; i < 3; ++i) venue.push(0, subscriptions_ack(i));
+    (void)venue.adapter->poll_events();
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(market(2)));
+    venue.adapter->unsubscribe(market(2));
+    venue.adapter->unsubscribe(market(0));
+    ASSERT_TRUE(venue.adapter->subscribe_order_book(market(2)));
+    EXPECT_EQ(std::vector(venue.sent(0).begin() + 3, venue.sent(0).end()),
+              (std::vector<std::string>{subscribe(2, "level2"), unsubscribe(2, "level2"), unsubscribe(0, "level2"),
+                                        subscribe(2, "level2")}));
+    venue.push(0, books_error_message);
+    for (uint64_t i = 3; i < 6; ++i) venue.push(0, subscriptions_ack(i));
+    venue.push(0, l2_message(6, "snapshot", l2_row("bid", "1", "1"), product(2)));
+    venue.push(0, l2_message(7, "update", l2_row("bid", "1", "2"), product(2)));
+    EXPECT_EQ(named(venue.adapter->poll_events()),
+              (Named{{EventKind::BookSnapshot, market(2)}, {EventKind::BookDelta, market(2)}}));
+    EXPECT_EQ(venue.streams->connections.size(), 1u);
+    EXPECT_EQ(venue.sent(0).size(), 7u);
+    EXPECT_EQ(CoinbaseAdapterAccess::subscriptions(*venue.adapter),
+              (std::vector<std::pair<std::string, std::string>>{{product(1), "level2"}, {product(2), "level2"}}));
+
+    venue.push(0, trade_message(9));  // 8 was lost
+    EXPECT_EQ(named(venue.adapter->poll_events()), (Named{{EventKind::Trade, btc_usd}}));
+    EXPECT_EQ(std::vector(venue.sent(0).begin() + 7, venue.sent(0).end()),
+              (std::vector<std::string>{unsubscribe(1, "level2"), subscribe(1, "level2"), unsubscribe(2, "level2"),
+                                        subscribe(2, "level2")}));
+    EXPECT_EQ(venue.streams->connections.size(), 1u);
 }
 
 // What the reader takes for the venue's refusal of books: its error, in any case, and nothing

@@ -473,7 +473,10 @@ TEST(CoinbaseSimulated, FortyKeylessSourcesShareTheAddressesTexts) {
 // refused book is subscribed on a connection with room, and every market of 40 gets its trades,
 // book and ticker, with nothing closed and nothing refused for the rate. With a key each book is
 // a request of its own, so the refusals tell the venue's figure exactly and three connections
-// hold the 40 books; without one, a joined request refused is halved, which may take one more.
+// hold the 40 books. Without one, the books that waited leave joined, and both connections' are
+// refused whole: the second, left with nothing, ends, no refused book goes back to the
+// connection that refused it, and the connections after them are given the middle between what
+// the venue was seen to hold and what it refused, which takes up to six in all.
 TEST(CoinbaseSimulated, BooksRefusedForWhatAConnectionHoldsGoToOneWithRoom) {
     for (const bool with_key : {false, true}) {
         auto tally = std::make_shared<Tally>();
@@ -485,7 +488,7 @@ TEST(CoinbaseSimulated, BooksRefusedForWhatAConnectionHoldsGoToOneWithRoom) {
         if (with_key) {
             EXPECT_EQ(tally->connections, 3u);
         } else {
-            EXPECT_LE(tally->connections, 4u);
+            EXPECT_LE(tally->connections, 6u);
         }
     }
 }

@@ -42,6 +42,15 @@ struct StreamChannel {
     friend bool operator==(const StreamChannel&, const StreamChannel&) = default;
 };
 
+// What the venue's refusal for good of a subscription takes back: the channels the request
+// named, and those of them it leaves unsubscribed on the connection. A channel requested again
+// since (left, or subscribed afresh) is not among the latter: the venue's answer to that later
+// request decides it.
+struct RefusedSubscription {
+    std::vector<StreamChannel> asked;
+    std::vector<StreamChannel> dropped;
+};
+
 // Writes the request of `op` for `channels` as it is sent: one channel, several of one group
 // joined, or (for a venue that takes a whole set) every channel of the connection. `number`
 // counts the requests the stream has written, this one included, over all its connections (a
@@ -100,6 +109,10 @@ public:
     bool requests_fit(uint64_t now_ms, size_t count) const;
     // Whether the venue holds, or is about to hold, the channel subscribed on this connection.
     bool subscribed(const StreamChannel& channel) const;
+    // The channels the venue holds on this connection as far as it has answered the requests of
+    // them (a whole set's are not followed); a request it never answers counts as taken once it
+    // is no longer awaited.
+    std::span<const StreamChannel> held() const { return held_; }
     // When the latest text left, if one has.
     std::optional<uint64_t> last_sent_ms() const { return last_sent_; }
     // How many requests have been written, over every connection.
@@ -113,9 +126,10 @@ public:
     void answered_request();
     void refused_for_rate(uint64_t now_ms);
     // The venue refused the oldest request unanswered for good (a cap of the connection's): a
-    // subscription's channels are not subscribed on this connection and are returned, so that
-    // they can go elsewhere; any other request is taken as answered, and none is returned.
-    std::vector<StreamChannel> refused_subscription();
+    // subscription's channels that no later request decides are not subscribed on this
+    // connection and are returned, so that they can go elsewhere; any other request is taken as
+    // answered, and nothing is returned.
+    RefusedSubscription refused_subscription();
 
 private:
     struct Entry {
@@ -156,6 +170,11 @@ private:
                                                           std::span<const StreamChannel> set);
     void mark_sent(const Entry& entry, std::span<const size_t> taken, uint64_t now_ms);
     void forget_answered(uint64_t now_ms);
+    // The oldest request awaited is answered, or no longer awaited: what it asked of its channels
+    // is what the venue holds of them.
+    void settle_oldest();
+    // Whether a request of `channel` waits, or was sent after the oldest awaited one.
+    bool requested_later(const StreamChannel& channel) const;
     // Queues `entry` last, counting it.
     void queue(Entry entry);
     // Queues `entry` again where its count puts it among those waiting.
@@ -174,6 +193,7 @@ private:
     std::optional<uint64_t> last_sent_;
     uint64_t paused_until_ = 0;
     std::vector<StreamChannel> live_;  // subscribed on this connection, as far as was sent
+    std::vector<StreamChannel> held_;  // subscribed on this connection, as far as the venue answered
     std::deque<Awaited> awaited_;
 };
 

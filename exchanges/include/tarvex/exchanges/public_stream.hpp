@@ -115,11 +115,14 @@ public:
     // Takes what a venue's reader of its answers made of a text; false when it was no answer.
     bool take_answer(StreamAnswer answer);
     // The venue refused the oldest request unanswered for good, for what the connection holds
-    // (a cap of products on one connection): the remembered channels it would have subscribed
-    // are forgotten here, with no unsubscription, since the venue holds none of them, and
-    // returned, so that the adapter can subscribe them on another connection. Any other request
-    // (an unsubscription, the connection's own channels) is taken as answered.
-    std::vector<StreamChannel> refused_subscription();
+    // (a cap of products on one connection): the remembered channels it would have subscribed,
+    // and that no later request of theirs decides, are forgotten here, with no unsubscription,
+    // since the venue holds none of them, and returned as dropped, so that the adapter can
+    // subscribe them on another connection. Any other request (an unsubscription, the
+    // connection's own channels) is taken as answered.
+    RefusedSubscription refused_subscription();
+    // The channels the venue holds on the open connection, as far as it has answered (OutboundQueue).
+    std::span<const StreamChannel> held() const { return queue_.held(); }
 
     // How many connections have been opened so far. What a stream delivered over an earlier
     // connection may have missed messages since (a book, say), so a change here tells the

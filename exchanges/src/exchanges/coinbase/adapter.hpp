@@ -31,6 +31,7 @@
 #include "tarvex/exchanges/credentials.hpp"
 #include "tarvex/exchanges/exchange.hpp"
 #include "tarvex/exchanges/public_stream.hpp"
+#include "tarvex/exchanges/resync_pacing.hpp"
 #include "tarvex/exchanges/secret_string.hpp"
 #include "tarvex/exchanges/stream_answer.hpp"
 #include "tarvex/exchanges/stream_book_resync.hpp"
@@ -90,12 +91,24 @@ struct CoinbaseLink {
     StreamBookResync books;
     std::optional<uint64_t> last_sequence;  // of the open connection; none before its first message
     uint64_t counted_generation = 0;        // the connection `last_sequence` counts on
-    // The level2 products it may hold, lowered when the venue refuses it a request; an
-    // unsubscription frees room below it.
+    // The level2 products it may hold: after the venue refused it a request, what the venue held
+    // of it then; an unsubscription frees room below it. A further connection that ends with
+    // nothing left starts afresh.
     size_t book_room = coinbase_books_per_connection;
 
     size_t books_held() const;
+    // The level2 products the venue holds on the open connection, as far as it has answered.
+    size_t books_taken() const;
     bool has_book_room(size_t most) const { return books_held() < std::min(book_room, most); }
+};
+
+// A book the venue refused for what its connection held. It waits for a connection with room and
+// goes out again as its pacing allows, once at once and then less and less often while the venue
+// goes on refusing it; the pacing is kept once the book is placed, for the venue's next refusal.
+struct CoinbaseRefusedBook {
+    StreamChannel pair;
+    ResyncPacing pacing;
+    bool waiting = true;
 };
 
 // A product the host holds under its -USDC name, perhaps beside its own: which of the channels
@@ -167,12 +180,20 @@ private:
     // The connection a new pair goes to: the first for trades and tickers; for a book, the first
     // with room, a new one when none has.
     CoinbaseLink& link_for(CoinbaseChannel channel);
-    // The venue refused `link` a request for what it held: its books wait for connections with
-    // room, and no connection is given as many books again.
+    // The venue refused `link` a request for what it held: its books wait for other connections
+    // with room, and the room of every connection is learnt from what the venue held.
     void refused_books(CoinbaseLink& link);
-    // Subscribes what waits for a connection with room, each as its turn comes; what cannot be
+    // The room of the connections to come after the venue refused `asked` books to a connection
+    // that held `held`.
+    void learn_book_room(size_t held, size_t asked);
+    // Whether the product's channel waits for a connection with room.
+    bool waits_for_room(const model::Symbol& product, CoinbaseChannel channel) const;
+    // Subscribes what waits for a connection with room, each as its pacing allows; what cannot be
     // subscribed now waits for a later poll, never dropped.
     void place_refused_books();
+    // Every further connection left with nothing ends; the next book that needs one opens it
+    // anew, with the room of a new connection.
+    void end_idle_links();
     // One text of `link`'s connection, its events appended to `events`.
     void take_text(CoinbaseLink& link, const std::string& text, std::vector<model::Event>& events);
     // Takes a message's place in its connection's count: a number skipped means messages were
@@ -222,10 +243,11 @@ private:
     // beyond on the others. Never empty.
     std::vector<CoinbaseLink> links_;
     // The most level2 products a connection is given: lowered when the venue refuses a request
-    // that this many would have held.
+    // that this many would have held, never below what it has been seen to hold on one.
     size_t book_room_ = coinbase_books_per_connection;
-    // What the venue refused for what a connection held (books), waiting for room.
-    std::vector<StreamChannel> refused_books_;
+    size_t books_seen_ = 0;  // the most the venue has been seen to hold on one connection
+    // What the venue refused for what a connection held (books), waiting for room or placed.
+    std::vector<CoinbaseRefusedBook> refused_books_;
     std::vector<CoinbaseTwin> twins_;           // products held under a -USDC name
 };
 

@@ -37,11 +37,16 @@ bool CoinbaseAdapter::twin_holds(const model::Symbol& symbol, const model::Symbo
     if (twin == nullptr) {
         if (name == Name::Own) return false;  // the product's own name alone
         twin = &twins_.emplace_back(CoinbaseTwin{product, symbol});
-        // What the product holds so far, its own name holds, each book whole since.
-        for (size_t at = 0; at < twin->held[Name::Own].size(); ++at)
-            twin->held[Name::Own][at] = std::ranges::any_of(
-                links_, [&](const CoinbaseLink& link) { return holds(link, product, static_cast<CoinbaseChannel>(at)); });
-        twin->whole[Name::Own] = twin->held[Name::Own][index_of(CoinbaseChannel::Book)];
+        // What the product holds so far, its own name holds, each book on a connection whole
+        // since; a book that waits for room is held too, and its snapshot, when it comes, starts
+        // both names' books.
+        for (size_t at = 0; at < twin->held[Name::Own].size(); ++at) {
+            const auto channel = static_cast<CoinbaseChannel>(at);
+            const bool streamed =
+                std::ranges::any_of(links_, [&](const CoinbaseLink& link) { return holds(link, product, channel); });
+            twin->held[Name::Own][at] = streamed || waits_for_room(product, channel);
+            if (channel == CoinbaseChannel::Book) twin->whole[Name::Own] = streamed;
+        }
     }
     return twin->held[other_than(name)][index_of(channel)];
 }

@@ -53,6 +53,8 @@ std::string coinbase_stream_request(StreamOp op, std::span<const StreamChannel> 
 
 size_t CoinbaseLink::books_held() const { return static_cast<size_t>(std::ranges::count_if(stream.channels(), is_book)); }
 
+size_t CoinbaseLink::books_taken() const { return static_cast<size_t>(std::ranges::count_if(stream.held(), is_book)); }
+
 CoinbaseLink* CoinbaseAdapter::link_holding(const StreamChannel& channel) {
     for (CoinbaseLink& link : links_)
         if (std::ranges::any_of(link.stream.channels(), [&](const StreamChannel& held) { return held.same_channel(channel); }))
@@ -79,9 +81,10 @@ std::expected<void, model::ExchangeError> CoinbaseAdapter::subscribe_public(cons
     model::Symbol product = coinbase_symbol_from_product(product_id);
     StreamChannel pair = pair_of(channel, std::move(product_id), product);
     CoinbaseLink* holding = link_holding(pair);
-    // Where the product's other name holds the channel already, its messages serve this name too.
+    // Where the product's other name holds the channel already, its messages serve this name too;
+    // a channel that waits for room is held, and goes out as its turn comes.
     const bool shared = twin_holds(symbol, product, channel);
-    if (!shared) {
+    if (!shared && !waits_for_room(product, channel)) {
         CoinbaseLink& link = holding != nullptr ? *holding : link_for(channel);
         auto sent = link.stream.subscribe(setup_.connector.get(), std::move(pair));
         if (!sent) {
@@ -125,42 +128,74 @@ void CoinbaseAdapter::unsubscribe(const model::Symbol& symbol) {
         if (ended[static_cast<size_t>(CoinbaseChannel::Book)])
             for (CoinbaseLink& link : links_) link.books.forget(product);
     }
-    std::erase_if(refused_books_, [&](const StreamChannel& waiting) {
-        return waiting.market == product && ended[static_cast<size_t>(channel_named(waiting.group))];
+    std::erase_if(refused_books_, [&](const CoinbaseRefusedBook& book) {
+        return book.pair.market == product && ended[static_cast<size_t>(channel_named(book.pair.group))];
     });
-    // A further connection left with nothing ends; the next book that needs one opens it anew.
-    for (size_t at = 1; at < links_.size(); ++at)
-        if (links_[at].stream.channels().empty()) links_[at].stream.restart();
+    end_idle_links();
 }
 
-void CoinbaseAdapter::refused_books(CoinbaseLink& link) {
-    std::vector<StreamChannel> refused = link.stream.refused_subscription();
-    if (refused.empty()) return;
-    // The venue holds fewer than the request would have made, which no connection is given again.
-    // This one is tried with half of the refused on top of what it holds, so that a request joined
-    // past the venue's figure costs a few halvings, not one try a product; one refused alone
-    // leaves it full. A connection that holds none keeps room for one, and what it was refused
-    // waits there rather than open connection after connection.
-    const size_t held = link.books_held();
-    book_room_ = std::max<size_t>(1, std::min(book_room_, held + refused.size() - 1));
-    link.book_room = std::max<size_t>(held + refused.size() / 2, held == 0 ? 1 : held);
-    for (StreamChannel& channel : refused) {
-        if (is_book(channel) && channel.market) link.books.forget(*channel.market);
-        refused_books_.push_back(std::move(channel));
+void CoinbaseAdapter::end_idle_links() {
+    for (size_t at = 1; at < links_.size(); ++at) {
+        CoinbaseLink& link = links_[at];
+        if (!link.stream.channels().empty()) continue;
+        link.stream.restart();
+        link.book_room = coinbase_books_per_connection;
     }
 }
 
+void CoinbaseAdapter::refused_books(CoinbaseLink& link) {
+    // The venue answers in order: when it refuses, it has answered every request before and none
+    // after, so what it holds as far as it has answered is what it held when it refused.
+    const size_t held = link.books_taken();
+    RefusedSubscription refused = link.stream.refused_subscription();
+    const auto asked = static_cast<size_t>(std::ranges::count_if(refused.asked, is_book));
+    if (asked == 0) return;
+    learn_book_room(held, asked);
+    // The venue's word is that this connection is full: what it refused goes to another.
+    link.book_room = held;
+    const uint64_t now = setup_.clock();
+    for (StreamChannel& channel : refused.dropped) {
+        if (is_book(channel) && channel.market) link.books.forget(*channel.market);
+        auto book = std::ranges::find_if(refused_books_,
+                                         [&](const CoinbaseRefusedBook& known) { return known.pair.same_channel(channel); });
+        if (book == refused_books_.end()) book = refused_books_.insert(book, CoinbaseRefusedBook{std::move(channel), {}, true});
+        book->waiting = true;
+        book->pacing.fault(now);
+    }
+}
+
+void CoinbaseAdapter::learn_book_room(size_t held, size_t asked) {
+    for (const CoinbaseLink& link : links_) books_seen_ = std::max(books_seen_, link.books_taken());
+    // The venue takes fewer books than `held` + `asked` on one connection, and at least as many as
+    // it has been seen to hold. A refusal below that (books held on another connection, a lone
+    // book refused on an empty one) tells nothing of what every connection takes.
+    const size_t most = held + asked - 1;
+    if (most < std::max<size_t>(books_seen_, 1)) return;
+    // A joined request refused whole leaves the figure anywhere between: the connections to come
+    // are given the middle, so that a figure far below the request costs a few halvings, not a
+    // refusal a book.
+    book_room_ = std::min(book_room_, (books_seen_ + most + 1) / 2);
+}
+
+bool CoinbaseAdapter::waits_for_room(const model::Symbol& product, CoinbaseChannel channel) const {
+    return std::ranges::any_of(refused_books_, [&](const CoinbaseRefusedBook& book) {
+        return book.waiting && book.pair.market == product && channel_named(book.pair.group) == channel;
+    });
+}
+
 void CoinbaseAdapter::place_refused_books() {
-    std::vector<StreamChannel> waiting = std::exchange(refused_books_, {});
-    for (StreamChannel& channel : waiting) {
-        if (link_holding(channel) != nullptr) continue;  // subscribed again meanwhile
-        const CoinbaseChannel kind = channel_named(channel.group);
+    const uint64_t now = setup_.clock();
+    for (CoinbaseRefusedBook& book : refused_books_) {
+        if (!book.waiting || !book.pacing.may_resync(now)) continue;
+        book.pacing.resynced(now);
+        const CoinbaseChannel kind = channel_named(book.pair.group);
         CoinbaseLink& link = link_for(kind);
-        if (auto sent = link.stream.subscribe(setup_.connector.get(), channel); !sent) {
-            refused_books_.push_back(std::move(channel));
+        if (auto sent = link.stream.subscribe(setup_.connector.get(), book.pair); !sent) {
+            book.pacing.fault(now);  // still waiting, and the next try waits its turn
             continue;
         }
-        if (kind == CoinbaseChannel::Book && channel.market) link.books.subscribed(*channel.market);
+        book.waiting = false;
+        if (kind == CoinbaseChannel::Book && book.pair.market) link.books.subscribed(*book.pair.market);
     }
 }
 
@@ -206,6 +241,7 @@ std::vector<model::Event> CoinbaseAdapter::poll_events() {
         }
         link.stream.drain([&](const std::string& text) { take_text(link, text, events); });
     }
+    end_idle_links();  // the venue may have refused a further connection all it held
     for (CoinbaseLink& link : links_) {
         // A request the venue left unanswered: the last resort is a new connection, which the
         // supervision opens, and which sends each of its books afresh.

@@ -12,6 +12,14 @@ namespace {
 constexpr uint64_t awaited_for_ms = 60'000;
 constexpr size_t most_awaited = 256;
 
+bool lists_channel(std::span<const StreamChannel> list, const StreamChannel& channel) {
+    return std::ranges::any_of(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
+}
+
+void forget_channel(std::vector<StreamChannel>& list, const StreamChannel& channel) {
+    std::erase_if(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
+}
+
 }  // namespace
 
 OutboundQueue::OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive,
@@ -42,7 +50,7 @@ const OutboundQueue::Entry* OutboundQueue::last_request_of(const StreamChannel& 
 
 bool OutboundQueue::subscribed(const StreamChannel& channel) const {
     if (const Entry* last = last_request_of(channel)) return last->op == StreamOp::Subscribe;
-    return std::ranges::any_of(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+    return lists_channel(live_, channel);
 }
 
 void OutboundQueue::request(StreamOp op, StreamChannel channel) {
@@ -81,6 +89,7 @@ void OutboundQueue::reset() {
     last_sent_.reset();
     paused_until_ = 0;
     live_.clear();
+    held_.clear();
     awaited_.clear();
 }
 
@@ -108,23 +117,27 @@ void OutboundQueue::spend(uint64_t now_ms, bool request) {
 bool OutboundQueue::paced() const { return !conduct_.windows.empty() || conduct_.spacing_ms != 0 || address_texts_; }
 
 std::vector<size_t> OutboundQueue::joined_with_front() const {
-    const Entry& front = waiting_.front();
     std::vector<size_t> taken{0};
     // Without a budget nothing waits for another: every request leaves as it was asked.
     if (conduct_.max_parts <= 1 || !paced()) return taken;
-    // A later request moves ahead of those between only when none of them is of its channel, so
-    // that every channel's requests keep their order.
-    std::vector<const StreamChannel*> passed;
-    for (size_t i = 1; i < waiting_.size() && taken.size() < conduct_.max_parts; ++i) {
-        const Entry& entry = waiting_[i];
-        if (entry.kind != Entry::Kind::Request) continue;
-        const bool blocked = std::ranges::any_of(passed, [&](const StreamChannel* channel) {
-            return channel->same_channel(entry.channel);
-        });
-        const bool joins = entry.op == front.op && entry.channel.group == front.channel.group && !blocked &&
-                           std::ranges::none_of(taken, [&](size_t at) { return waiting_[at].channel.same_channel(entry.channel); });
-        if (joins) taken.push_back(i);
-        else passed.push_back(&entry.channel);
+    const Entry& front = waiting_.front();
+    // The channels of the requests met so far, the front's first. A later request moves ahead of
+    // those between only when none of them is of its channel, so that every channel's requests
+    // keep their order, and one request names a channel once. The deque is walked, never indexed,
+    // and the channels met are searched where they lie side by side.
+    std::vector<const StreamChannel*> met;
+    met.reserve(waiting_.size());
+    met.push_back(&front.channel);
+    taken.reserve(std::min(conduct_.max_parts, waiting_.size()));
+    size_t at = 0;
+    for (auto entry = std::next(waiting_.begin()); entry != waiting_.end() && taken.size() < conduct_.max_parts; ++entry) {
+        ++at;
+        if (entry->kind != Entry::Kind::Request) continue;
+        const StreamChannel& channel = entry->channel;
+        if (entry->op == front.op && channel.group == front.channel.group &&
+            std::ranges::none_of(met, [&](const StreamChannel* seen) { return seen->same_channel(channel); }))
+            taken.push_back(at);
+        met.push_back(&channel);
     }
     return taken;
 }
@@ -158,7 +171,7 @@ void OutboundQueue::mark_sent(const Entry& front, std::span<const size_t> taken,
     if (front.kind == Entry::Kind::Request) {
         for (size_t at : taken) {
             const StreamChannel& channel = waiting_[at].channel;
-            std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+            forget_channel(live_, channel);
             if (front.op == StreamOp::Subscribe) live_.push_back(channel);
             awaited.channels.push_back(channel);
             awaited.queued.push_back(waiting_[at].queued);
@@ -168,7 +181,7 @@ void OutboundQueue::mark_sent(const Entry& front, std::span<const size_t> taken,
     }
     awaited.unanswered = std::max<size_t>(awaited.channels.size(), 1);
     awaited_.push_back(std::move(awaited));
-    if (awaited_.size() > most_awaited) awaited_.pop_front();
+    if (awaited_.size() > most_awaited) settle_oldest();
 }
 
 std::expected<OutboundQueue::Flushed, model::ExchangeError> OutboundQueue::flush(net::WsConnection& connection,
@@ -222,7 +235,16 @@ std::expected<bool, model::ExchangeError> OutboundQueue::send_front(net::WsConne
 
 void OutboundQueue::forget_answered(uint64_t now_ms) {
     while (!awaited_.empty() && now_ms >= awaited_.front().sent_ms && now_ms - awaited_.front().sent_ms >= awaited_for_ms)
-        awaited_.pop_front();
+        settle_oldest();
+}
+
+void OutboundQueue::settle_oldest() {
+    const Awaited& oldest = awaited_.front();
+    for (const StreamChannel& channel : oldest.channels) {
+        forget_channel(held_, channel);
+        if (oldest.op == StreamOp::Subscribe) held_.push_back(channel);
+    }
+    awaited_.pop_front();
 }
 
 void OutboundQueue::answered(size_t channels) {
@@ -231,22 +253,37 @@ void OutboundQueue::answered(size_t channels) {
         const size_t taken = std::min(channels, oldest.unanswered);
         oldest.unanswered -= taken;
         channels -= taken;
-        if (oldest.unanswered == 0) awaited_.pop_front();
+        if (oldest.unanswered == 0) settle_oldest();
     }
 }
 
 void OutboundQueue::answered_request() {
-    if (!awaited_.empty()) awaited_.pop_front();
+    if (!awaited_.empty()) settle_oldest();
 }
 
-std::vector<StreamChannel> OutboundQueue::refused_subscription() {
+bool OutboundQueue::requested_later(const StreamChannel& channel) const {
+    if (last_request_of(channel) != nullptr) return true;
+    return std::any_of(std::next(awaited_.begin()), awaited_.end(), [&](const Awaited& later) {
+        return lists_channel(later.channels, channel);
+    });
+}
+
+RefusedSubscription OutboundQueue::refused_subscription() {
     if (awaited_.empty()) return {};
-    Awaited refused = std::move(awaited_.front());
+    RefusedSubscription refusal;
+    const Awaited& refused = awaited_.front();
+    if (!refused.whole_set && refused.op == StreamOp::Subscribe) {
+        refusal.asked = refused.channels;
+        // The venue answers in the order it was asked: a channel requested again since is held
+        // or not as that later request leaves it, which the venue answers in its turn.
+        for (const StreamChannel& channel : refused.channels) {
+            if (requested_later(channel)) continue;
+            forget_channel(live_, channel);
+            refusal.dropped.push_back(channel);
+        }
+    }
     awaited_.pop_front();
-    if (refused.whole_set || refused.op != StreamOp::Subscribe) return {};
-    for (const StreamChannel& channel : refused.channels)
-        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
-    return std::move(refused.channels);
+    return refusal;
 }
 
 void OutboundQueue::refused_for_rate(uint64_t now_ms) {
@@ -264,7 +301,7 @@ void OutboundQueue::refused_for_rate(uint64_t now_ms) {
     // The venue holds what the request would have changed as it was before it.
     for (size_t i = 0; i < refused.channels.size(); ++i) {
         StreamChannel& channel = refused.channels[i];
-        std::erase_if(live_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+        forget_channel(live_, channel);
         if (refused.op == StreamOp::Unsubscribe) live_.push_back(channel);
         requeue(Entry{Entry::Kind::Request, refused.op, std::move(channel), {}, refused.queued[i]});
     }

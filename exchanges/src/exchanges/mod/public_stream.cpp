@@ -142,15 +142,13 @@ bool PublicStream::take_answer(StreamAnswer answer) {
     return true;
 }
 
-std::vector<StreamChannel> PublicStream::refused_subscription() {
-    std::vector<StreamChannel> refused = queue_.refused_subscription();
-    // A channel of the connection itself, or one forgotten since, is not handed back.
-    std::erase_if(refused, [&](const StreamChannel& channel) { return !remembered(channel); });
-    for (const StreamChannel& channel : refused) {
-        // A subscription of it still waiting is dropped; the venue holds none of it to end.
-        queue_.leave(channel);
+RefusedSubscription PublicStream::refused_subscription() {
+    RefusedSubscription refused = queue_.refused_subscription();
+    // A channel of the connection itself is not handed back. No request of a dropped channel
+    // waits, and the venue holds none of it to end.
+    std::erase_if(refused.dropped, [&](const StreamChannel& channel) { return !remembered(channel); });
+    for (const StreamChannel& channel : refused.dropped)
         std::erase_if(channels_, [&](const StreamChannel& held) { return held.same_channel(channel); });
-    }
     return refused;
 }
 

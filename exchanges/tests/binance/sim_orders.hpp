@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "binance/fixture.hpp"
+#include "support/query_text.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 
@@ -91,24 +92,7 @@ private:
     }
 
     static std::map<std::string, std::string> read_params(std::string_view query) {
-        std::map<std::string, std::string> params;
-        while (!query.empty()) {
-            const std::string_view pair = query.substr(0, query.find('&'));
-            query.remove_prefix(std::min(query.size(), pair.size() + 1));
-            const size_t eq = pair.find('=');
-            std::string value;
-            for (size_t i = eq + 1; i < pair.size(); ++i) {
-                unsigned byte = 0;
-                if (pair[i] == '%' && i + 2 < pair.size() &&
-                    std::from_chars(pair.data() + i + 1, pair.data() + i + 3, byte, 16).ptr == pair.data() + i + 3) {
-                    value += static_cast<char>(byte);
-                    i += 2;
-                } else {
-                    value += pair[i];
-                }
-            }
-            params[std::string(pair.substr(0, eq))] = value;
-        }
+        std::map<std::string, std::string> params = exchanges::testing::query_params(query);
         for (const char* signing : {"recvWindow", "timestamp", "signature"}) params.erase(signing);
         return params;
     }

@@ -20,6 +20,7 @@
 
 #include "bitget/fixture.hpp"
 #include "bitget/unified_texts.hpp"
+#include "support/query_text.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -44,7 +45,8 @@ public:
         const std::string path = request.url.substr(path_at, query_at - path_at);
         if (!signed_as_the_venue_signs(request, request.url.substr(path_at)))
             return error("40009", "sign signature error");
-        params_ = query_at == std::string::npos ? std::map<std::string, std::string>{} : read_query(request.url.substr(query_at + 1));
+        params_ = query_at == std::string::npos ? std::map<std::string, std::string>{}
+                                                : exchanges::testing::query_params(request.url.substr(query_at + 1));
         body_.clear();
         if (request.body && !read_body(*request.body)) return error("40808", "Parameter verification exception");
         const bool v3 = path.starts_with("/api/v3/");
@@ -115,25 +117,6 @@ private:
                headers["ACCESS-SIGN"] == base64_encode(digest_bytes(hmac_sha256(api_secret, prehash)));
     }
 
-    static std::map<std::string, std::string> read_query(std::string_view query) {
-        std::map<std::string, std::string> params;
-        while (!query.empty()) {
-            const std::string_view pair = query.substr(0, query.find('&'));
-            query.remove_prefix(std::min(query.size(), pair.size() + 1));
-            const size_t eq = pair.find('=');
-            std::string value;
-            for (size_t i = eq + 1; i < pair.size(); ++i) {
-                if (pair[i] == '%' && i + 2 < pair.size()) {
-                    value += static_cast<char>(std::stoi(std::string(pair.substr(i + 1, 2)), nullptr, 16));
-                    i += 2;
-                } else {
-                    value += pair[i];
-                }
-            }
-            params[std::string(pair.substr(0, eq))] = value;
-        }
-        return params;
-    }
     // Every member of the body is a JSON text.
     bool read_body(std::string_view text) {
         auto body = parse_stream_message(text);

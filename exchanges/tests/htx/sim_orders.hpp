@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "htx/fixture.hpp"
+#include "support/query_text.hpp"
 #include "tarvex/exchanges/digests.hpp"
 #include "tarvex/exchanges/encodings.hpp"
 #include "tarvex/exchanges/reply_readers.hpp"
@@ -103,21 +104,6 @@ private:
                      R"(,"unknownException":false})");
     }
 
-    static std::string decoded(std::string_view text) {
-        std::string out;
-        for (size_t i = 0; i < text.size(); ++i) {
-            unsigned byte = 0;
-            if (text[i] == '%' && i + 2 < text.size() &&
-                std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16).ptr == text.data() + i + 3) {
-                out += static_cast<char>(byte);
-                i += 2;
-            } else {
-                out += text[i];
-            }
-        }
-        return out;
-    }
-
     // The venue sorts what it received by name and signs it as the client must have: the four
     // signature parameters and the request's own, all but the signature itself.
     bool signed_as_the_venue_signs(std::string_view method, const std::string& host, const std::string& path, std::string query) {
@@ -130,14 +116,14 @@ private:
             const size_t eq = item.find('=');
             const std::string name(item.substr(0, eq));
             const std::string value(eq == std::string_view::npos ? "" : item.substr(eq + 1));
-            if (name == "Signature") signature = decoded(value);
+            if (name == "Signature") signature = exchanges::testing::percent_decoded(value);
             else items.emplace_back(name, value);
         }
         std::ranges::stable_sort(items, {}, &std::pair<std::string, std::string>::first);
         std::string text;
         for (const auto& [name, value] : items) {
             text += (text.empty() ? "" : "&") + name + "=" + value;
-            params_[decoded(name)] = decoded(value);
+            params_[exchanges::testing::percent_decoded(name)] = exchanges::testing::percent_decoded(value);
         }
         std::string lower_host = host;
         for (char& c : lower_host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -9,6 +9,7 @@
 #include <ranges>
 
 #include "exchanges/bitget/adapter.hpp"
+#include "tarvex/exchanges/depth_levels.hpp"
 
 namespace tarvex::exchanges::bitget {
 namespace {
@@ -122,6 +123,17 @@ void BitgetKeptBook::keep_levels() {
 int32_t BitgetKeptBook::checksum(std::string& text) const {
     write_checksum_text(std::views::reverse(bids), std::views::reverse(asks), text);
     return crc_of(text);
+}
+
+model::Event bitget_book_event(const model::Symbol& symbol, bool snapshot, BitgetBookRow&& row) {
+    const uint64_t id = row.check.seq.value_or(row.ts);
+    const int64_t time = row.ts <= uint64_t{INT64_MAX} ? static_cast<int64_t>(row.ts) : 0;
+    if (snapshot) {
+        model::OrderBookSnapshot book{symbol, id, std::move(row.bids), std::move(row.asks), time};
+        drop_empty_levels(book);
+        return model::Event{std::move(book)};
+    }
+    return model::Event{model::BookDelta{symbol, id, id, std::move(row.bids), std::move(row.asks), time}};
 }
 
 }  // namespace tarvex::exchanges::bitget

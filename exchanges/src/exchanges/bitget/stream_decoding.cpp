@@ -175,23 +175,25 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
     BufferedValue* data = find_member(*message, "data");
     model::BufferedList* rows = data != nullptr && data->kind() == Kind::List ? &data->as_list() : nullptr;
 
-    if (*channel == "account") return account_rows(rows);
+    // Compared as views, which the compiler keeps inline, rather than through the string's compare.
+    const std::string_view name = *channel;
+    if (name == "account") return account_rows(rows);
     if (rows == nullptr) return std::vector<Event>{};
     const std::string* id = optional_stream_text(*arg, "instId");
     const auto symbol = [&] { return resolve_symbol(instruments, id != nullptr ? std::string_view(*id) : ""); };
 
-    if (*channel == "trade") {
+    if (name == "trade") {
         const model::Symbol market = symbol();
         return convert_rows<Event>(*rows, [&](const BufferedValue& row) { return trade_row(row, market); });
     }
-    if (*channel == "books") {
+    if (name == "books") {
         const model::Symbol market = symbol();
         const std::string* action = optional_stream_text(*message, "action");
-        const bool snapshot = action != nullptr && *action == "snapshot";
+        const bool snapshot = action != nullptr && std::string_view(*action) == "snapshot";
         return convert_rows<Event>(*rows,
                                    [&](const BufferedValue& row) { return book_row(row, market, snapshot, checks); });
     }
-    if (*channel == "ticker") {
+    if (name == "ticker") {
         const model::Symbol market = symbol();
         std::vector<Event> events;
         events.reserve(rows->size());
@@ -199,23 +201,12 @@ std::expected<std::vector<model::Event>, model::ExchangeError> bitget_decode_mes
             if (auto read = ticker_row(row, market, watch, events); !read) return std::unexpected(std::move(read.error()));
         return events;
     }
-    if (*channel == "orders") {
+    if (name == "orders") {
         // The subscription's instType says which line the rows come from.
         const std::string* inst_type = optional_stream_text(*arg, "instType");
-        return order_rows(*rows, inst_type != nullptr && *inst_type == "SPOT" ? BitgetLine::Spot : BitgetLine::Futures);
+        return order_rows(*rows, inst_type != nullptr && std::string_view(*inst_type) == "SPOT" ? BitgetLine::Spot : BitgetLine::Futures);
     }
     return std::vector<Event>{};
-}
-
-model::Event bitget_book_event(const model::Symbol& symbol, bool snapshot, BitgetBookRow&& row) {
-    const uint64_t id = row.check.seq.value_or(row.ts);
-    const int64_t time = row.ts <= uint64_t{INT64_MAX} ? static_cast<int64_t>(row.ts) : 0;
-    if (snapshot) {
-        model::OrderBookSnapshot book{symbol, id, std::move(row.bids), std::move(row.asks), time};
-        drop_empty_levels(book);
-        return model::Event{std::move(book)};
-    }
-    return model::Event{model::BookDelta{symbol, id, id, std::move(row.bids), std::move(row.asks), time}};
 }
 
 StreamAnswer bitget_stream_answer(std::string_view text) {

@@ -52,7 +52,8 @@ endfunction()
 # so that their copies are the ones taken; the other libraries follow, whole too, so that their
 # code keeps the checks the tests' own code leaves out (see below). Each library is one link
 # option: CMake drops a repeated option, so a separate --whole-archive per library would reach the
-# first library only.
+# first library only. In the sanitizer tree, a test (sanitized_links) checks each program for
+# library code that lost its checks.
 set_property(GLOBAL PROPERTY TARVEX_SANITIZE_OPTIMISED "")
 function(tarvex_link_libraries_first target library)
   get_property(closure GLOBAL PROPERTY TARVEX_LIBRARY_CLOSURE_${library})
@@ -73,15 +74,33 @@ function(tarvex_link_libraries_first target library)
   else()
     return()
   endif()
+  set(archives "")
   foreach(lib ${order})
     if(TARGET ${lib})
       get_target_property(type ${lib} TYPE)
       if(type STREQUAL "STATIC_LIBRARY")
         target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:${lib}>,--no-whole-archive")
         add_dependencies(${target} ${lib})
+        list(APPEND archives $<TARGET_FILE:${lib}>)
       endif()
     endif()
   endforeach()
+  if(TARVEX_SANITIZE AND archives)
+    set_property(GLOBAL APPEND PROPERTY TARVEX_LINKED_WHOLE -- $<TARGET_FILE:${target}> ${archives})
+  endif()
+endfunction()
+
+# The test that every sanitizer program kept its libraries' checks: one process for all programs,
+# which reads each library once; and the check's own test, on a program built to fail it. Called
+# once every program is defined.
+function(tarvex_add_link_check)
+  get_property(linked GLOBAL PROPERTY TARVEX_LINKED_WHOLE)
+  if(linked)
+    add_test(NAME sanitized_links COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_sanitized_links ${linked})
+    add_test(NAME sanitized_links_check COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_sanitized_links_test
+             ${CMAKE_CXX_COMPILER} $<$<BOOL:${TARVEX_HAVE_LLD}>:-fuse-ld=lld>)
+    set_tests_properties(sanitized_links sanitized_links_check PROPERTIES LABELS links TIMEOUT 600)
+  endif()
 endfunction()
 
 # One static library per folder: sources under src/, public headers under include/,

@@ -40,41 +40,74 @@ function(tarvex_add_gtest target)
   endif()
 endfunction()
 
-# Tests and fuzz targets link the libraries they exercise before their own objects, whole, where
-# those libraries are built with more optimisation than the programs' own code: the inline
-# functions and templates both compile are then the libraries' copies, not the ones of the
-# programs' files, which the linker would otherwise take first. In an optimised tree the tests'
-# own code is built at -O0 (it compiles in two thirds of the time and runs briefly) and every
+# Tests and fuzz targets link the libraries they exercise whole, ahead of their own objects. The
+# inline functions and templates that a library and a program both compile are then the library's
+# copies, for the library's own callers too: the linker keeps the first copy it meets, and the
+# programs' own code is built with less, in optimisation and in checks. In an optimised tree the
+# tests' own code is built at -O0 (it compiles in two thirds of the time and runs briefly) and every
 # library at the tree's level. Under the sanitizers everything is built at -O0, which compiles in
 # half the time, except the libraries marked SANITIZE_OPTIMISED: the JSON readers and the venue
 # adapters, where the venue tests' long sessions (an hour of messages, replies of a hundred
-# thousand rows) spend most of their time and run several times faster at -O1.
+# thousand rows) spend most of their time and run several times faster at -O1. Those come first,
+# so that their copies are the ones taken; the other libraries follow, whole too, so that their
+# code keeps the checks the tests' own code leaves out (see below). Each library is one link
+# option: CMake drops a repeated option, so a separate --whole-archive per library would reach the
+# first library only. In the sanitizer tree, a test (sanitized_links) checks each program for
+# library code that lost its checks.
 set_property(GLOBAL PROPERTY TARVEX_SANITIZE_OPTIMISED "")
-function(tarvex_link_optimised_first target library)
+function(tarvex_link_libraries_first target library)
   get_property(closure GLOBAL PROPERTY TARVEX_LIBRARY_CLOSURE_${library})
   if(TARVEX_SANITIZE)
     get_property(optimised GLOBAL PROPERTY TARVEX_SANITIZE_OPTIMISED)
+    set(first "")
+    set(rest "")
+    foreach(lib ${closure})
+      if(lib IN_LIST optimised)
+        list(APPEND first ${lib})
+      else()
+        list(APPEND rest ${lib})
+      endif()
+    endforeach()
+    set(order ${first} ${rest})
   elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-    set(optimised ${closure})
+    set(order ${closure})
   else()
     return()
   endif()
-  foreach(lib ${closure})
-    if(lib IN_LIST optimised AND TARGET ${lib})
+  set(archives "")
+  foreach(lib ${order})
+    if(TARGET ${lib})
       get_target_property(type ${lib} TYPE)
       if(type STREQUAL "STATIC_LIBRARY")
-        target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+        target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:${lib}>,--no-whole-archive")
         add_dependencies(${target} ${lib})
+        list(APPEND archives $<TARGET_FILE:${lib}>)
       endif()
     endif()
   endforeach()
+  if(TARVEX_SANITIZE AND archives)
+    set_property(GLOBAL APPEND PROPERTY TARVEX_LINKED_WHOLE -- $<TARGET_FILE:${target}> ${archives})
+  endif()
+endfunction()
+
+# The test that every sanitizer program kept its libraries' checks: one process for all programs,
+# which reads each library once; and the check's own test, on a program built to fail it. Called
+# once every program is defined.
+function(tarvex_add_link_check)
+  get_property(linked GLOBAL PROPERTY TARVEX_LINKED_WHOLE)
+  if(linked)
+    add_test(NAME sanitized_links COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_sanitized_links ${linked})
+    add_test(NAME sanitized_links_check COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_sanitized_links_test
+             ${CMAKE_CXX_COMPILER} $<$<BOOL:${TARVEX_HAVE_LLD}>:-fuse-ld=lld>)
+    set_tests_properties(sanitized_links sanitized_links_check PROPERTIES LABELS links TIMEOUT 600)
+  endif()
 endfunction()
 
 # One static library per folder: sources under src/, public headers under include/,
 # GoogleTest cases under tests/ (with scripted fakes under tests/support/).
 function(tarvex_library name)
   cmake_parse_arguments(ARG "SANITIZE_OPTIMISED" "" "DEPS;TEST_DEPS;TEST_INCLUDES" ${ARGN})
-  # The library and every tarvex library below it, for tarvex_link_optimised_first.
+  # The library and every tarvex library below it, for tarvex_link_libraries_first.
   set(closure ${name})
   foreach(dep ${ARG_DEPS})
     if(dep MATCHES "^tarvex::(.+)$")
@@ -122,7 +155,8 @@ function(tarvex_library name)
     # In the tests' own code (GoogleTest's macros, the scripted venues), UBSan's null and alignment
     # checks, one at nearly every use of a pointer or reference, are about 30% of its compile time
     # under the sanitizers. A null use there still stops the test, with ASan's report of it; the
-    # libraries under test keep every check.
+    # libraries under test keep every check, their inline code too, as they are linked whole ahead
+    # of this code (tarvex_link_libraries_first).
     if(TARVEX_SANITIZE)
       target_compile_options(${name}_tests PRIVATE -fno-sanitize=null,alignment)
     endif()
@@ -131,7 +165,7 @@ function(tarvex_library name)
     # Every test file parses GoogleTest and the same standard headers; parse them once.
     target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
                               <optional> <expected> <memory> <functional>)
-    tarvex_link_optimised_first(${name}_tests ${name})
+    tarvex_link_libraries_first(${name}_tests ${name})
     tarvex_add_gtest(${name}_tests)
   endif()
 endfunction()

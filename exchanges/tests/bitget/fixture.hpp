@@ -107,6 +107,30 @@ struct ScriptedBitget {
 
 inline const model::Symbol btc_usdt{"BTC", "USDT"};
 
+// An order of the test market, and the changes that the order tests make to one.
+inline OrderRequest order_of(model::OrderType type, model::Side side, std::string_view quantity,
+                             std::optional<std::string_view> price = {}, std::optional<std::string_view> stop = {}) {
+    OrderRequest r;
+    r.symbol = btc_usdt;
+    r.order_type = type;
+    r.side = side;
+    r.quantity = dec(quantity);
+    if (price) r.price = dec(*price);
+    if (stop) r.stop_price = dec(*stop);
+    return r;
+}
+
+template <class Change>
+OrderRequest with(OrderRequest r, Change change) {
+    change(r);
+    return r;
+}
+inline const auto ioc = [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; };
+inline const auto fok = [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; };
+inline const auto post_only = [](OrderRequest& r) { r.post_only = true; };
+inline const auto reduce = [](OrderRequest& r) { r.reduce_only = true; };
+inline const auto client = [](std::string id) { return [id](OrderRequest& r) { r.client_order_id = id; }; };
+
 // The envelope of a successful reply around `data`.
 inline std::string envelope(std::string_view data) {
     return R"({"code":"00000","msg":"success","requestTime":1695800278693,"data":)" + std::string(data) + "}";

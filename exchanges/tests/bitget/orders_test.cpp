@@ -11,35 +11,12 @@ using model::OrderType;
 using model::Side;
 using namespace testing;
 
-OrderRequest order(OrderType type, Side side, std::string_view quantity, std::optional<std::string_view> price = {},
-                   std::optional<std::string_view> stop = {}) {
-    OrderRequest r;
-    r.symbol = btc_usdt;
-    r.order_type = type;
-    r.side = side;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    if (stop) r.stop_price = dec(*stop);
-    return r;
-}
-
-template <class Change>
-OrderRequest with(OrderRequest r, Change change) {
-    change(r);
-    return r;
-}
-
 const AdapterConfig spot = settings(MarketKind::Spot);
 const AdapterConfig one_way = settings(MarketKind::UsdMFutures);
 const AdapterConfig hedge = settings(MarketKind::UsdMFutures, PositionMode::Hedge);
 const AdapterConfig isolated = settings(MarketKind::UsdMFutures, PositionMode::OneWay, true);
 
-const auto ioc = [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; };
-const auto fok = [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; };
-const auto post_only = [](OrderRequest& r) { r.post_only = true; };
-const auto reduce = [](OrderRequest& r) { r.reduce_only = true; };
 const auto policy = [](SelfTradePrevention p) { return [p](OrderRequest& r) { r.self_trade_prevention = p; }; };
-const auto client = [](std::string id) { return [id](OrderRequest& r) { r.client_order_id = id; }; };
 
 struct BodyCase {
     std::string_view name;
@@ -55,65 +32,65 @@ std::vector<BodyCase> body_cases() {
     constexpr std::string_view mix_plain = "/api/v2/mix/order/place-order";
     constexpr std::string_view mix_plan = "/api/v2/mix/order/place-plan-order";
     return {
-        {"market sell", spot, order(OrderType::Market, Side::Sell, "10"), spot_plain,
+        {"market sell", spot, order_of(OrderType::Market, Side::Sell, "10"), spot_plain,
          R"({"force":"gtc","orderType":"market","side":"sell","size":"10","symbol":"BTCUSDT"})"},
-        {"spot market buy spends quantity x price", spot, order(OrderType::Market, Side::Buy, "0.0735", "68.02"),
+        {"spot market buy spends quantity x price", spot, order_of(OrderType::Market, Side::Buy, "0.0735", "68.02"),
          spot_plain,
          R"({"force":"gtc","orderType":"market","price":"68.02","side":"buy","size":"4.99947","symbol":"BTCUSDT"})"},
-        {"market with a price of zero", spot, with(order(OrderType::Market, Side::Sell, "1.500", "0"), ioc), spot_plain,
+        {"market with a price of zero", spot, with(order_of(OrderType::Market, Side::Sell, "1.500", "0"), ioc), spot_plain,
          R"({"force":"ioc","orderType":"market","price":"0","side":"sell","size":"1.5","symbol":"BTCUSDT"})"},
-        {"market post-only gtc", spot, with(order(OrderType::Market, Side::Sell, "1"), post_only), spot_plain,
+        {"market post-only gtc", spot, with(order_of(OrderType::Market, Side::Sell, "1"), post_only), spot_plain,
          R"({"force":"post_only","orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT"})"},
-        {"limit fok", spot, with(order(OrderType::Limit, Side::Buy, "0.00000001", "300.10"), fok), spot_plain,
+        {"limit fok", spot, with(order_of(OrderType::Limit, Side::Buy, "0.00000001", "300.10"), fok), spot_plain,
          R"({"force":"fok","orderType":"limit","price":"300.1","side":"buy","size":"0.00000001","symbol":"BTCUSDT"})"},
-        {"cancel maker", spot, with(order(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelMaker)),
+        {"cancel maker", spot, with(order_of(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelMaker)),
          spot_plain, R"({"force":"gtc","orderType":"limit","price":"5","side":"buy","size":"1","stpMode":"cancel_maker","symbol":"BTCUSDT"})"},
-        {"cancel taker", spot, with(order(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelTaker)),
+        {"cancel taker", spot, with(order_of(OrderType::Limit, Side::Buy, "1", "5"), policy(SelfTradePrevention::CancelTaker)),
          spot_plain, R"({"force":"gtc","orderType":"limit","price":"5","side":"buy","size":"1","stpMode":"cancel_taker","symbol":"BTCUSDT"})"},
         {"cancel both, client id with a quote", spot,
-         with(with(order(OrderType::Limit, Side::Sell, "3", "9"), policy(SelfTradePrevention::CancelBoth)),
+         with(with(order_of(OrderType::Limit, Side::Sell, "3", "9"), policy(SelfTradePrevention::CancelBoth)),
               client("a\",\"size\":\"1\\")),
          spot_plain,
          R"({"clientOid":"a\",\"size\":\"1\\","force":"gtc","orderType":"limit","price":"9","side":"sell","size":"3","stpMode":"cancel_both","symbol":"BTCUSDT"})"},
-        {"an empty client id", spot, with(order(OrderType::Market, Side::Sell, "1"), client("")), spot_plain,
+        {"an empty client id", spot, with(order_of(OrderType::Market, Side::Sell, "1"), client("")), spot_plain,
          R"({"clientOid":"","force":"gtc","orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT"})"},
-        {"futures one-way", one_way, order(OrderType::Market, Side::Buy, "1"), mix_plain,
+        {"futures one-way", one_way, order_of(OrderType::Market, Side::Buy, "1"), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT"})"},
         {"futures every member", one_way,
-         with(with(with(order(OrderType::Limit, Side::Sell, "2", "7"), reduce), client("c1")),
+         with(with(with(order_of(OrderType::Limit, Side::Sell, "2", "7"), reduce), client("c1")),
               policy(SelfTradePrevention::CancelTaker)),
          mix_plain,
          R"({"clientOid":"c1","force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","price":"7","productType":"USDT-FUTURES","reduceOnly":"YES","side":"sell","size":"2","stpMode":"cancel_taker","symbol":"BTCUSDT"})"},
-        {"futures isolated", isolated, order(OrderType::Market, Side::Sell, "1"), mix_plain,
+        {"futures isolated", isolated, order_of(OrderType::Market, Side::Sell, "1"), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"isolated","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT"})"},
-        {"hedge open", hedge, order(OrderType::Market, Side::Buy, "1"), mix_plain,
+        {"hedge open", hedge, order_of(OrderType::Market, Side::Buy, "1"), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"open"})"},
         // A hedge close names the position: a sell closes the long ("buy"), a buy the short ("sell").
-        {"hedge close of a long", hedge, with(order(OrderType::Market, Side::Sell, "1"), reduce), mix_plain,
+        {"hedge close of a long", hedge, with(order_of(OrderType::Market, Side::Sell, "1"), reduce), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"close"})"},
-        {"hedge close of a short", hedge, with(order(OrderType::Limit, Side::Buy, "2", "7"), reduce), mix_plain,
+        {"hedge close of a short", hedge, with(order_of(OrderType::Limit, Side::Buy, "2", "7"), reduce), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","price":"7","productType":"USDT-FUTURES","side":"sell","size":"2","symbol":"BTCUSDT","tradeSide":"close"})"},
-        {"hedge open sell", hedge, order(OrderType::Market, Side::Sell, "1"), mix_plain,
+        {"hedge open sell", hedge, order_of(OrderType::Market, Side::Sell, "1"), mix_plain,
          R"({"force":"gtc","marginCoin":"USDT","marginMode":"crossed","orderType":"market","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT","tradeSide":"open"})"},
-        {"spot stop market", spot, order(OrderType::StopMarket, Side::Sell, "1", {}, "250"), spot_plan,
+        {"spot stop market", spot, order_of(OrderType::StopMarket, Side::Sell, "1", {}, "250"), spot_plan,
          R"({"orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"250","triggerType":"fill_price"})"},
         {"spot stop limit ignores post-only, ioc and the policy", spot,
-         with(with(with(with(order(OrderType::StopLimit, Side::Buy, "2", "10", "11"), post_only), ioc),
+         with(with(with(with(order_of(OrderType::StopLimit, Side::Buy, "2", "10", "11"), post_only), ioc),
                    policy(SelfTradePrevention::CancelBoth)),
               client("s\"1")),
          spot_plan,
          R"({"clientOid":"s\"1","executePrice":"10","orderType":"limit","side":"buy","size":"2","symbol":"BTCUSDT","triggerPrice":"11","triggerType":"fill_price"})"},
-        {"stop market with a price and a negative trigger", spot, order(OrderType::StopMarket, Side::Sell, "1", "3", "-5"),
+        {"stop market with a price and a negative trigger", spot, order_of(OrderType::StopMarket, Side::Sell, "1", "3", "-5"),
          spot_plan,
          R"({"executePrice":"3","orderType":"market","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"-5","triggerType":"fill_price"})"},
-        {"futures plan one-way reduce-only", one_way, with(order(OrderType::StopMarket, Side::Sell, "1", {}, "250"), reduce),
+        {"futures plan one-way reduce-only", one_way, with(order_of(OrderType::StopMarket, Side::Sell, "1", {}, "250"), reduce),
          mix_plan,
          R"({"marginCoin":"USDT","marginMode":"crossed","orderType":"market","planType":"normal_plan","productType":"USDT-FUTURES","reduceOnly":"YES","side":"sell","size":"1","symbol":"BTCUSDT","triggerPrice":"250","triggerType":"mark_price"})"},
-        {"futures plan hedge close of a short", hedge, with(order(OrderType::StopLimit, Side::Buy, "1", "249", "250"), reduce),
+        {"futures plan hedge close of a short", hedge, with(order_of(OrderType::StopLimit, Side::Buy, "1", "249", "250"), reduce),
          mix_plan,
          R"({"executePrice":"249","marginCoin":"USDT","marginMode":"crossed","orderType":"limit","planType":"normal_plan","productType":"USDT-FUTURES","side":"sell","size":"1","symbol":"BTCUSDT","tradeSide":"close","triggerPrice":"250","triggerType":"mark_price"})"},
         {"futures plan hedge open isolated", settings(MarketKind::UsdMFutures, PositionMode::Hedge, true),
-         order(OrderType::StopMarket, Side::Buy, "1", {}, "250"), mix_plan,
+         order_of(OrderType::StopMarket, Side::Buy, "1", {}, "250"), mix_plan,
          R"({"marginCoin":"USDT","marginMode":"isolated","orderType":"market","planType":"normal_plan","productType":"USDT-FUTURES","side":"buy","size":"1","symbol":"BTCUSDT","tradeSide":"open","triggerPrice":"250","triggerType":"mark_price"})"},
     };
 }
@@ -136,7 +113,7 @@ TEST(BitgetPlaceOrder, SendsTheExactBodyOfEachOrder) {
 TEST(BitgetPlaceOrder, TheResultIsTheRequestAsPlaced) {
     ScriptedBitget venue;
     venue.reply_data(place_data).reply_data(R"({"orderId":"1002","clientOid":""})").reply_data(place_data).reply_data("{}");
-    const OrderRequest limit = with(order(OrderType::Limit, Side::Sell, "2", "7"), client("mine"));
+    const OrderRequest limit = with(order_of(OrderType::Limit, Side::Sell, "2", "7"), client("mine"));
     model::Order expected;
     expected.id = "1001";
     expected.client_order_id = "121211212122";  // the venue's, on the ordinary path
@@ -151,21 +128,21 @@ TEST(BitgetPlaceOrder, TheResultIsTheRequestAsPlaced) {
     expected.client_order_id.reset();
     EXPECT_EQ(venue.adapter->place_order(limit), expected);
     // A plan order keeps the caller's client id, or none.
-    const OrderRequest stop = with(order(OrderType::StopMarket, Side::Buy, "1", {}, "9"), client("mine"));
+    const OrderRequest stop = with(order_of(OrderType::StopMarket, Side::Buy, "1", {}, "9"), client("mine"));
     auto placed = venue.adapter->place_order(stop);
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->client_order_id, std::optional<std::string>("mine"));
     EXPECT_EQ(placed->order_type, OrderType::StopMarket);
     EXPECT_EQ(placed->price, std::nullopt);
     EXPECT_EQ(placed->filled_quantity, model::Decimal{});
-    auto without = venue.adapter->place_order(order(OrderType::StopMarket, Side::Buy, "1", {}, "9"));
+    auto without = venue.adapter->place_order(order_of(OrderType::StopMarket, Side::Buy, "1", {}, "9"));
     EXPECT_EQ(failure_of(without), model::ExchangeError::deserialization("no order id in the reply (data: {})"));
 }
 
 // Only data that names the order the venue placed confirms a placement, on either path.
 TEST(BitgetPlaceOrder, AReplyWithoutAnOrderIdIsNoConfirmation) {
-    for (const OrderRequest& request : {order(OrderType::Limit, Side::Sell, "2", "7"),
-                                        order(OrderType::StopMarket, Side::Buy, "1", {}, "9")}) {
+    for (const OrderRequest& request : {order_of(OrderType::Limit, Side::Sell, "2", "7"),
+                                        order_of(OrderType::StopMarket, Side::Buy, "1", {}, "9")}) {
         for (std::string_view data : {"{}", R"({"orderId":"","clientOid":"c"})", R"([])", R"(["","c"])"}) {
             ScriptedBitget venue;
             venue.reply_data(data);
@@ -179,7 +156,7 @@ TEST(BitgetPlaceOrder, AReplyWithoutAnOrderIdIsNoConfirmation) {
 TEST(BitgetPlaceOrder, ASpotMarketBuyIsReportedInItsBaseQuantity) {
     ScriptedBitget venue;
     venue.reply_data(place_data);
-    auto placed = venue.adapter->place_order(order(OrderType::Market, Side::Buy, "0.0735", "68.02"));
+    auto placed = venue.adapter->place_order(order_of(OrderType::Market, Side::Buy, "0.0735", "68.02"));
     ASSERT_TRUE(placed) << failure_of(placed).to_string();
     EXPECT_EQ(placed->quantity, dec("0.0735"));
     EXPECT_EQ(placed->price, dec("68.02"));
@@ -200,24 +177,24 @@ TEST(BitgetPlaceOrder, RefusalsComeInOrderAndSendNothing) {
         "on this order path (`post_only` is one of the values Bitget's `force` field takes);                  sending "
         "the order without it would place a different order than requested";
     const Case cases[] = {
-        {spot, with(order(OrderType::Market, Side::Buy, "0"), reduce), reduce_refusal},
-        {settings(MarketKind::Margin), with(order(OrderType::Market, Side::Buy, "1"), reduce), reduce_refusal},
-        {spot, order(OrderType::Market, Side::Buy, "0"), "invalid order: quantity must be positive"},
-        {spot, order(OrderType::Market, Side::Buy, "-1"), "invalid order: quantity must be positive"},
-        {spot, order(OrderType::Limit, Side::Buy, "1"), "invalid order: limit order requires a price"},
-        {spot, order(OrderType::Limit, Side::Buy, "1", "0"), "invalid order: price must be positive"},
-        {spot, order(OrderType::StopLimit, Side::Buy, "1"), "invalid order: limit order requires a price"},
-        {spot, order(OrderType::StopLimit, Side::Buy, "1", "-2", "1"), "invalid order: price must be positive"},
-        {spot, order(OrderType::StopMarket, Side::Buy, "1"), "invalid order: stop order requires a stop price"},
-        {one_way, with(with(order(OrderType::Limit, Side::Buy, "1", "5"), post_only), ioc), post_only_refusal},
-        {spot, with(with(order(OrderType::Market, Side::Buy, "1"), post_only), fok), post_only_refusal},
+        {spot, with(order_of(OrderType::Market, Side::Buy, "0"), reduce), reduce_refusal},
+        {settings(MarketKind::Margin), with(order_of(OrderType::Market, Side::Buy, "1"), reduce), reduce_refusal},
+        {spot, order_of(OrderType::Market, Side::Buy, "0"), "invalid order: quantity must be positive"},
+        {spot, order_of(OrderType::Market, Side::Buy, "-1"), "invalid order: quantity must be positive"},
+        {spot, order_of(OrderType::Limit, Side::Buy, "1"), "invalid order: limit order requires a price"},
+        {spot, order_of(OrderType::Limit, Side::Buy, "1", "0"), "invalid order: price must be positive"},
+        {spot, order_of(OrderType::StopLimit, Side::Buy, "1"), "invalid order: limit order requires a price"},
+        {spot, order_of(OrderType::StopLimit, Side::Buy, "1", "-2", "1"), "invalid order: price must be positive"},
+        {spot, order_of(OrderType::StopMarket, Side::Buy, "1"), "invalid order: stop order requires a stop price"},
+        {one_way, with(with(order_of(OrderType::Limit, Side::Buy, "1", "5"), post_only), ioc), post_only_refusal},
+        {spot, with(with(order_of(OrderType::Market, Side::Buy, "1"), post_only), fok), post_only_refusal},
         // A spot market buy is sized in the quote currency, which needs a price above zero.
-        {spot, order(OrderType::Market, Side::Buy, "1"),
+        {spot, order_of(OrderType::Market, Side::Buy, "1"),
          "invalid order: Bitget: a spot market buy requires a price; the venue spends quantity x price of the quote "
          "currency"},
-        {spot, order(OrderType::Market, Side::Buy, "1", "0"),
+        {spot, order_of(OrderType::Market, Side::Buy, "1", "0"),
          "invalid order: Bitget: the price of a spot market buy must be positive"},
-        {settings(MarketKind::CoinMFutures), with(order(OrderType::Market, Side::Buy, "1"), reduce),
+        {settings(MarketKind::CoinMFutures), with(order_of(OrderType::Market, Side::Buy, "1"), reduce),
          "exchange error (code unsupported): Bitget: coin-margined (inverse) futures is not routed by this client; the "
          "request would reach                  a different market than the one asked for"},
     };
@@ -236,14 +213,14 @@ TEST(BitgetPlaceOrder, AnUnreadableReplyFailsAfterTheOrderWasSent) {
              {R"({"orderId":"1","orderId":"2"})", "duplicate field `orderId`"}}) {
         ScriptedBitget venue;
         venue.reply_data(data);
-        EXPECT_EQ(failure_of(venue.adapter->place_order(order(OrderType::Market, Side::Sell, "1"))),
+        EXPECT_EQ(failure_of(venue.adapter->place_order(order_of(OrderType::Market, Side::Sell, "1"))),
                   model::ExchangeError::deserialization(expected));
         EXPECT_EQ(venue.rest->sent.size(), 1u);
     }
     // The array form holds the order id, then the client id.
     ScriptedBitget venue;
     venue.reply_data(R"(["77","c"])");
-    auto placed = venue.adapter->place_order(order(OrderType::Market, Side::Sell, "1"));
+    auto placed = venue.adapter->place_order(order_of(OrderType::Market, Side::Sell, "1"));
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->id, "77");
     EXPECT_EQ(placed->client_order_id, std::optional<std::string>("c"));
@@ -290,8 +267,8 @@ TEST(BitgetTrading, OnlyTheVenuesConfirmationIsASuccess) {
     const std::string bodies[] = {page, "{}", "null", R"({"code":"00000"})", R"({"code":"00000","data":{}})",
                                   R"({"code":"00000","data":[]})", R"({"code":"00000","data":[{}]})"};
     const std::function<bool(BitgetAdapter&)> operations[] = {
-        [](BitgetAdapter& a) { return a.place_order(order(OrderType::Limit, Side::Sell, "1", "2")).has_value(); },
-        [](BitgetAdapter& a) { return a.place_order(order(OrderType::StopMarket, Side::Sell, "1", {}, "2")).has_value(); },
+        [](BitgetAdapter& a) { return a.place_order(order_of(OrderType::Limit, Side::Sell, "1", "2")).has_value(); },
+        [](BitgetAdapter& a) { return a.place_order(order_of(OrderType::StopMarket, Side::Sell, "1", {}, "2")).has_value(); },
         [](BitgetAdapter& a) { return a.cancel_order(btc_usdt, "1").has_value(); },
         [](BitgetAdapter& a) { return a.query_order(btc_usdt, "1").has_value(); },
     };

@@ -16,18 +16,6 @@ inline ScriptedBitget unified_account(AdapterConfig config = config_for(model::M
     return venue;
 }
 
-inline OrderRequest order_of(model::OrderType type, model::Side side, std::string_view quantity,
-                             std::optional<std::string_view> price = {}, std::optional<std::string_view> stop = {}) {
-    OrderRequest r;
-    r.symbol = btc_usdt;
-    r.order_type = type;
-    r.side = side;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    if (stop) r.stop_price = dec(*stop);
-    return r;
-}
-
 // The path and query of a sent request, without the test host.
 inline std::string target_of(const net::HttpRequest& request) {
     constexpr std::string_view host = "https://rest.bitget.test";

@@ -18,16 +18,6 @@ using model::OrderType;
 using model::Side;
 using namespace testing;
 
-template <class Change>
-OrderRequest with(OrderRequest r, Change change) {
-    change(r);
-    return r;
-}
-const auto ioc = [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; };
-const auto fok = [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; };
-const auto post_only = [](OrderRequest& r) { r.post_only = true; };
-const auto reduce = [](OrderRequest& r) { r.reduce_only = true; };
-const auto client = [](std::string id) { return [id](OrderRequest& r) { r.client_order_id = id; }; };
 
 const AdapterConfig spot = settings(MarketKind::Spot);
 const AdapterConfig one_way = settings(MarketKind::UsdMFutures);

@@ -5,6 +5,7 @@
 // once, as written; what the budget holds back leaves at a later poll, oldest first, never with
 // the host thread sleeping for it. Requests that wait together are joined into one where the venue
 // reads several channels in one request, within its size per request.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,15 @@ struct StreamChannel {
     bool same_channel(const StreamChannel& other) const { return part == other.part && group == other.group; }
     friend bool operator==(const StreamChannel&, const StreamChannel&) = default;
 };
+
+// Whether `list` holds `channel`, by its channel alone (its market aside).
+inline bool lists_channel(std::span<const StreamChannel> list, const StreamChannel& channel) {
+    return std::ranges::any_of(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
+}
+// Takes `channel` out of `list`, by its channel alone.
+inline void forget_channel(std::vector<StreamChannel>& list, const StreamChannel& channel) {
+    std::erase_if(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
+}
 
 // What the venue's refusal for good of a subscription takes back: the channels the request
 // named, and those of them it leaves unsubscribed on the connection. A channel requested again

@@ -57,8 +57,7 @@ size_t CoinbaseLink::books_taken() const { return static_cast<size_t>(std::range
 
 CoinbaseLink* CoinbaseAdapter::link_holding(const StreamChannel& channel) {
     for (CoinbaseLink& link : links_)
-        if (std::ranges::any_of(link.stream.channels(), [&](const StreamChannel& held) { return held.same_channel(channel); }))
-            return &link;
+        if (lists_channel(link.stream.channels(), channel)) return &link;
     return nullptr;
 }
 

@@ -12,14 +12,6 @@ namespace {
 constexpr uint64_t awaited_for_ms = 60'000;
 constexpr size_t most_awaited = 256;
 
-bool lists_channel(std::span<const StreamChannel> list, const StreamChannel& channel) {
-    return std::ranges::any_of(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
-}
-
-void forget_channel(std::vector<StreamChannel>& list, const StreamChannel& channel) {
-    std::erase_if(list, [&](const StreamChannel& listed) { return listed.same_channel(channel); });
-}
-
 }  // namespace
 
 OutboundQueue::OutboundQueue(const StreamConduct& conduct, RequestWriter writer, TextWriter keep_alive,

@@ -11,7 +11,7 @@ PublicStream::PublicStream(std::string url, WallClock clock, PublicStreamOptions
       queue_(options_.conduct, options_.writer, options_.keep_alive, options_.address_texts) {}
 
 bool PublicStream::remembered(const StreamChannel& channel) const {
-    return std::ranges::any_of(channels_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+    return lists_channel(channels_, channel);
 }
 
 void PublicStream::queue_channels() {
@@ -147,8 +147,7 @@ RefusedSubscription PublicStream::refused_subscription() {
     // A channel of the connection itself is not handed back. No request of a dropped channel
     // waits, and the venue holds none of it to end.
     std::erase_if(refused.dropped, [&](const StreamChannel& channel) { return !remembered(channel); });
-    for (const StreamChannel& channel : refused.dropped)
-        std::erase_if(channels_, [&](const StreamChannel& held) { return held.same_channel(channel); });
+    for (const StreamChannel& channel : refused.dropped) forget_channel(channels_, channel);
     return refused;
 }
 

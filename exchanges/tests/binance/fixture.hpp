@@ -71,6 +71,8 @@ namespace testing {
 using exchanges::testing::config_for;
 using exchanges::testing::ConnectorScript;
 using exchanges::testing::dec;
+using exchanges::testing::order_request;
+using exchanges::testing::with;
 using exchanges::testing::failure_of;
 using exchanges::testing::LoopbackVenue;
 using exchanges::testing::ScriptedConnector;

@@ -38,10 +38,6 @@ struct PlaceCase {
     std::string parameters;  // or the refusal's display text
 };
 
-OrderRequest with(OrderRequest r, auto change) {
-    change(r);
-    return r;
-}
 
 std::vector<PlaceCase> place_cases() {
     using enum OrderType;

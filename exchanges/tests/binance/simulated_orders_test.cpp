@@ -25,14 +25,7 @@ std::unique_ptr<BinanceAdapter> adapter_at(SimOrderDesk& desk, MarketKind market
 
 OrderRequest order(OrderType type, std::string_view quantity, std::optional<std::string_view> price = std::nullopt,
                    std::optional<std::string_view> stop = std::nullopt) {
-    OrderRequest r;
-    r.symbol = btc_usdt;
-    r.order_type = type;
-    r.side = Side::Sell;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    if (stop) r.stop_price = dec(*stop);
-    return r;
+    return order_request(btc_usdt, type, Side::Sell, quantity, price, stop);
 }
 
 std::vector<std::string> ids(const std::vector<Order>& orders) {

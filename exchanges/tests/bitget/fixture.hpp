@@ -46,6 +46,8 @@ using exchanges::testing::config_for;
 using exchanges::testing::ConnectionScript;
 using exchanges::testing::ConnectorScript;
 using exchanges::testing::dec;
+using exchanges::testing::order_request;
+using exchanges::testing::with;
 using exchanges::testing::failure_of;
 using exchanges::testing::LoopbackVenue;
 using exchanges::testing::ScriptedConnection;
@@ -110,21 +112,9 @@ inline const model::Symbol btc_usdt{"BTC", "USDT"};
 // An order of the test market, and the changes that the order tests make to one.
 inline OrderRequest order_of(model::OrderType type, model::Side side, std::string_view quantity,
                              std::optional<std::string_view> price = {}, std::optional<std::string_view> stop = {}) {
-    OrderRequest r;
-    r.symbol = btc_usdt;
-    r.order_type = type;
-    r.side = side;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    if (stop) r.stop_price = dec(*stop);
-    return r;
+    return order_request(btc_usdt, type, side, quantity, price, stop);
 }
 
-template <class Change>
-OrderRequest with(OrderRequest r, Change change) {
-    change(r);
-    return r;
-}
 inline const auto ioc = [](OrderRequest& r) { r.time_in_force = TimeInForce::Ioc; };
 inline const auto fok = [](OrderRequest& r) { r.time_in_force = TimeInForce::Fok; };
 inline const auto post_only = [](OrderRequest& r) { r.post_only = true; };

@@ -21,11 +21,6 @@ OrderRequest order(OrderType type, std::string_view quantity = "0.5") {
     return r;
 }
 
-OrderRequest with(OrderRequest r, auto&& change) {
-    change(r);
-    return r;
-}
-
 struct BodyCase {
     std::string_view name;
     MarketKind market;

@@ -54,6 +54,8 @@ using exchanges::testing::config_for;
 using exchanges::testing::ConnectionScript;
 using exchanges::testing::ConnectorScript;
 using exchanges::testing::dec;
+using exchanges::testing::order_request;
+using exchanges::testing::with;
 using exchanges::testing::failure_of;
 using exchanges::testing::LoopbackVenue;
 using exchanges::testing::ScriptedConnection;

@@ -13,20 +13,7 @@ using namespace testing;
 
 OrderRequest order(OrderType type, Side side, std::string_view quantity, std::optional<std::string_view> price = {},
                    std::optional<std::string_view> stop = {}) {
-    OrderRequest r;
-    r.symbol = btc_usdt;
-    r.order_type = type;
-    r.side = side;
-    r.quantity = dec(quantity);
-    if (price) r.price = dec(*price);
-    if (stop) r.stop_price = dec(*stop);
-    return r;
-}
-
-template <class R, class Change>
-R with(R r, Change change) {
-    change(r);
-    return r;
+    return order_request(btc_usdt, type, side, quantity, price, stop);
 }
 
 struct BodyCase {
